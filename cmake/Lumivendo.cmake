@@ -48,3 +48,23 @@ function(lv_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   lv_warnings(${name})
 endfunction()
+
+# lv_folder_library(name [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A folder whose units are written by several people at once: every .cpp of the folder is a source
+# (a glob re-checked at each build), so adding a unit never touches this file.
+function(lv_folder_library name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  lv_library(${name} SOURCES ${sources} PUBLIC_LIBS ${ARG_PUBLIC_LIBS} PRIVATE_LIBS ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# lv_folder_test(name LIBS ... [OWN_MAIN]): every *.cpp of the test folder in one executable.
+function(lv_folder_test name)
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(ARG_OWN_MAIN)
+    lv_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS} OWN_MAIN)
+  else()
+    lv_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS})
+  endif()
+endfunction()
