@@ -1,7 +1,6 @@
 #include "platform/rtl/Currency.h"
 
 #include <cmath>
-#include <string>
 
 #include "platform/rtl/Decimal.h"
 #include "platform/rtl/Exception.h"
@@ -34,12 +33,9 @@ int64_t Step(int decimals) {
 Currency Currency::FromDouble(double v) {
   if (!std::isfinite(v) || std::fabs(v) >= 922337203685477.0)
     throw EConvertError("Valor monetário fora da faixa");
-  Decimal d = DecimalFromDouble(v);
-  d.RoundAt(4);
   int64_t raw = 0;
-  std::string digits = d.IntegerDigits() + d.FractionDigits(4);
-  for (char c : digits) raw = raw * 10 + (c - '0');
-  return FromRaw(d.negative ? -raw : raw);
+  if (!DecimalFromDouble(v).ToCurrencyRaw(raw)) throw EConvertError("Valor monetário fora da faixa");
+  return FromRaw(raw);
 }
 
 Currency Currency::RoundTo(int decimals) const {

@@ -69,6 +69,38 @@ std::string Decimal::FractionDigits(int count) const {
   return out;
 }
 
+std::string Decimal::PlainText(char decimalSeparator) const {
+  if (IsZero()) return "0";
+  std::string out = negative ? "-" : "";
+  out += IntegerDigits();
+  int decimals = static_cast<int>(digits.size()) - point;
+  if (decimals > 0) {
+    out += decimalSeparator;
+    out += FractionDigits(decimals);
+  }
+  return out;
+}
+
+double Decimal::ToDouble() const {
+  if (IsZero()) return 0;
+  std::string text = (negative ? "-0." : "0.") + digits + "e" + std::to_string(point);
+  double r = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), r);
+  if (res.ec != std::errc()) return negative ? -HUGE_VAL : HUGE_VAL;
+  return r;
+}
+
+bool Decimal::ToCurrencyRaw(int64_t& raw) const {
+  Decimal d = *this;
+  d.RoundAt(4);
+  if (d.point > 15) return false;
+  unsigned __int128 r = 0;
+  for (char c : d.IntegerDigits() + d.FractionDigits(4)) r = r * 10 + static_cast<unsigned>(c - '0');
+  if (r > static_cast<unsigned __int128>(INT64_MAX)) return false;
+  raw = d.negative ? -static_cast<int64_t>(r) : static_cast<int64_t>(r);
+  return true;
+}
+
 Decimal DecimalFromDouble(double v, int significant) {
   if (!std::isfinite(v)) throw EConvertError("Valor numérico inválido");
   Decimal d;

@@ -22,6 +22,11 @@ struct Decimal {
   // Digits before the point ("0" when none) and the given number of digits after it.
   std::string IntegerDigits() const;
   std::string FractionDigits(int count) const;
+  // Digits with the separator and no exponent, trailing zeros dropped ("0" for zero).
+  std::string PlainText(char decimalSeparator) const;
+  double ToDouble() const;
+  // Rounds to 4 decimals and gives the Currency raw value; false when out of range.
+  bool ToCurrencyRaw(int64_t& raw) const;
 };
 
 // Written with at most `significant` significant digits (15 as the design's doubles), then

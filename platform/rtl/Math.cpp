@@ -1,30 +1,16 @@
 #include "platform/rtl/Math.h"
 
-#include <charconv>
 #include <cmath>
-#include <string>
 
 #include "platform/rtl/Decimal.h"
 #include "platform/rtl/Exception.h"
 
 namespace platform::rtl {
 
-namespace {
-
-double ToDouble(const Decimal& d) {
-  if (d.IsZero()) return 0;
-  std::string text = (d.negative ? "-0." : "0.") + d.digits + "e" + std::to_string(d.point);
-  double r = 0;
-  std::from_chars(text.data(), text.data() + text.size(), r);
-  return r;
-}
-
-}  // namespace
-
 double SimpleRoundTo(double value, int digit) {
   Decimal d = DecimalFromDouble(value);
   d.RoundAt(-digit);
-  return ToDouble(d);
+  return d.ToDouble();
 }
 
 double RoundTo(double value, int digit) {
@@ -37,17 +23,17 @@ double RoundTo(double value, int digit) {
     bool lastOdd = keep > 0 && (d.digits[static_cast<std::size_t>(keep) - 1] - '0') % 2 == 1;
     if (exactHalf && !lastOdd) {
       d.TruncateAt(-digit);
-      return ToDouble(d);
+      return d.ToDouble();
     }
   }
   d.RoundAt(-digit);
-  return ToDouble(d);
+  return d.ToDouble();
 }
 
 double TruncTo(double value, int digit) {
   Decimal d = DecimalFromDouble(value);
   d.TruncateAt(-digit);
-  return ToDouble(d);
+  return d.ToDouble();
 }
 
 double Power(double base, double exponent) { return std::pow(base, exponent); }

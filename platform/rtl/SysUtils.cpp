@@ -290,10 +290,8 @@ bool TryStrToFloat(std::string_view s, double& v, const TFormatSettings& fs) {
     v = 0;
     return true;
   }
-  std::string text = (d.negative ? "-0." : "0.") + d.digits + "e" + std::to_string(d.point);
-  double r;
-  auto res = std::from_chars(text.data(), text.data() + text.size(), r);
-  if (res.ec != std::errc() || !std::isfinite(r)) return false;
+  double r = d.ToDouble();
+  if (!std::isfinite(r)) return false;
   v = r;
   return true;
 }
@@ -312,9 +310,9 @@ double StrToFloatDef(std::string_view s, double def, const TFormatSettings& fs) 
 std::string FloatToStr(double v, const TFormatSettings& fs) {
   Decimal d = DecimalFromDouble(v);
   if (d.IsZero()) return "0";
-  std::string out = d.negative ? "-" : "";
   int ndigits = static_cast<int>(d.digits.size());
   if (d.point > 15 || d.point < -4) {
+    std::string out = d.negative ? "-" : "";
     out += d.digits[0];
     if (ndigits > 1) {
       out += fs.DecimalSeparator;
@@ -323,39 +321,17 @@ std::string FloatToStr(double v, const TFormatSettings& fs) {
     out += "E" + std::to_string(d.point - 1);
     return out;
   }
-  out += d.IntegerDigits();
-  int decimals = ndigits - d.point;
-  if (decimals > 0) {
-    out += fs.DecimalSeparator;
-    out += d.FractionDigits(decimals);
-  }
-  return out;
+  return d.PlainText(fs.DecimalSeparator);
 }
 
-std::string CurrToStr(Currency v, const TFormatSettings& fs) {
-  Decimal d = DecimalFromCurrency(v);
-  if (d.IsZero()) return "0";
-  std::string out = d.negative ? "-" : "";
-  out += d.IntegerDigits();
-  int decimals = static_cast<int>(d.digits.size()) - d.point;
-  if (decimals > 0) {
-    out += fs.DecimalSeparator;
-    out += d.FractionDigits(decimals);
-  }
-  return out;
-}
+std::string CurrToStr(Currency v, const TFormatSettings& fs) { return DecimalFromCurrency(v).PlainText(fs.DecimalSeparator); }
 
 bool TryStrToCurr(std::string_view s, Currency& v, const TFormatSettings& fs) {
   Decimal d;
   if (!ParseDecimal(s, fs.DecimalSeparator, d)) return false;
-  d.RoundAt(4);
-  if (d.point > 15) return false;
-  std::string digits = d.IntegerDigits() + d.FractionDigits(4);
-  unsigned __int128 raw = 0;
-  for (char c : digits) raw = raw * 10 + static_cast<unsigned>(c - '0');
-  if (raw > static_cast<unsigned __int128>(INT64_MAX)) return false;
-  int64_t r = static_cast<int64_t>(raw);
-  v = Currency::FromRaw(d.negative ? -r : r);
+  int64_t raw = 0;
+  if (!d.ToCurrencyRaw(raw)) return false;
+  v = Currency::FromRaw(raw);
   return true;
 }
 
