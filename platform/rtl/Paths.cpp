@@ -1,0 +1,49 @@
+#include "platform/rtl/Paths.h"
+
+#include <cstdlib>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace platform::rtl {
+
+std::string QuenrivosaRoot() {
+  const char* env = std::getenv("QUENRIVOSA_ROOT");
+  if (env != nullptr && *env != '\0') return IncludeTrailingPathDelimiter(env);
+  const char* home = std::getenv("HOME");
+  return IncludeTrailingPathDelimiter(std::string(home != nullptr && *home != '\0' ? home : "/tmp") + "/Quenrivosa");
+}
+
+namespace {
+
+std::string Slashes(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    char d = c == '\\' ? '/' : c;
+    if (d == '/' && !out.empty() && out.back() == '/') continue;
+    out += d;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MapWindowsPath(std::string_view path) {
+  std::string p = Slashes(path);
+  bool drive = p.size() >= 2 && p[1] == ':' &&
+               ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
+  if (!drive) return p;
+  std::string rest = p.substr(2);
+  if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+  std::string root = QuenrivosaRoot();
+  if (p[0] == 'c' || p[0] == 'C') {
+    std::string first = rest.substr(0, rest.find('/'));
+    if (SameText(first, "Quenrivosa")) {
+      rest.erase(0, first.size());
+      if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+      return root + rest;
+    }
+  }
+  return root + std::string(1, UpperCase(std::string(1, p[0]))[0]) + "/" + rest;
+}
+
+}  // namespace platform::rtl

@@ -1,0 +1,191 @@
+#include "platform/rtl/IniFiles.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Paths.h"
+#include "tests/support/Raises.h"
+#include "tests/support/TempDir.h"
+
+namespace platform::rtl {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+TEST(TIniFile, ProfileSemanticsOnRead) {
+  TempDir dir;
+  WriteFile(dir / "a.ini",
+            "; comment\r\n"
+            "[Geral]\r\n"
+            "Nome =  Loja  Um  \r\n"
+            "Quoted=\" 2\"\r\n"
+            "Single=' x '\r\n"
+            "Numero=42\r\n"
+            "Hex=$1F\r\n"
+            "Ruim=12a\r\n"
+            "Flag=1\r\n"
+            "Off=0\r\n"
+            "Texto=SIM\r\n"
+            "Valor=1,5\r\n"
+            "Ponto=1.5\r\n"
+            "Vazio=\r\n"
+            "[outra]\r\n"
+            "k=v\r\n");
+  TIniFile ini((dir / "a.ini").string());
+  EXPECT_EQ(ini.ReadString("GERAL", "NOME", "d"), "Loja  Um");
+  EXPECT_EQ(ini.ReadString("geral", "quoted", "d"), " 2");
+  EXPECT_EQ(ini.ReadString("Geral", "Single", "d"), " x ");
+  EXPECT_EQ(ini.ReadString("Geral", "Vazio", "d"), "");  // present but empty is not missing
+  EXPECT_EQ(ini.ReadString("Geral", "Falta", "d"), "d");
+  EXPECT_EQ(ini.ReadString("Nenhuma", "Nome", "d"), "d");
+  EXPECT_EQ(ini.ReadInteger("Geral", "Numero", -1), 42);
+  EXPECT_EQ(ini.ReadInteger("Geral", "Hex", -1), 31);
+  EXPECT_EQ(ini.ReadInteger("Geral", "Ruim", -1), -1);
+  EXPECT_EQ(ini.ReadInteger("Geral", "Vazio", -1), -1);
+  EXPECT_TRUE(ini.ReadBool("Geral", "Flag", false));
+  EXPECT_FALSE(ini.ReadBool("Geral", "Off", true));
+  EXPECT_TRUE(ini.ReadBool("Geral", "Texto", true));   // not a number: the default
+  EXPECT_FALSE(ini.ReadBool("Geral", "Texto", false));
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("Geral", "Valor", 0), 1.5);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("Geral", "Ponto", -1), -1);
+  EXPECT_TRUE(ini.ValueExists("GERAL", "vazio"));
+  EXPECT_FALSE(ini.ValueExists("Geral", "Falta"));
+  EXPECT_TRUE(ini.SectionExists("OUTRA"));
+  std::vector<std::string> names;
+  ini.ReadSections(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Geral", "outra"}));
+  ini.ReadSection("geral", names);
+  ASSERT_EQ(names.size(), 12u);
+  EXPECT_EQ(names.front(), "Nome");
+  EXPECT_EQ(names.back(), "Vazio");
+  ini.ReadSectionValues("outra", names);
+  EXPECT_EQ(names, (std::vector<std::string>{"k=v"}));
+}
+
+TEST(TIniFile, MissingFileReadsAsEmpty) {
+  TempDir dir;
+  TIniFile ini((dir / "none.ini").string());
+  EXPECT_EQ(ini.ReadString("BD", "CONEXAO1", "x"), "x");
+  EXPECT_EQ(ini.ReadInteger("BD", "N", 7), 7);
+  std::vector<std::string> names{"stale"};
+  ini.ReadSections(names);
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.ini"));  // reading creates nothing
+}
+
+TEST(TIniFile, Windows1252FileIsReadAsSuch) {
+  TempDir dir;
+  WriteFile(dir / "ansi.ini", "[Loja]\r\nNome=Padaria S\xE3o Jo\xE3o\r\nS\xEDmbolo=\x80\r\n");
+  TIniFile ini((dir / "ansi.ini").string());
+  EXPECT_EQ(ini.ReadString("Loja", "Nome", ""), "Padaria São João");
+  EXPECT_EQ(ini.ReadString("Loja", "Símbolo", ""), "€");
+  // A UTF-8 file with a byte-order mark is read as UTF-8.
+  WriteFile(dir / "utf8.ini", "\xEF\xBB\xBF[Loja]\nNome=Padaria São João\n");
+  TIniFile utf8((dir / "utf8.ini").string());
+  EXPECT_EQ(utf8.ReadString("loja", "nome", ""), "Padaria São João");
+}
+
+TEST(TIniFile, WritesAreSavedAndSeenByOthers) {
+  TempDir dir;
+  const std::string path = (dir / "w.ini").string();
+  WriteFile(dir / "w.ini", "[A]\nx=1\n[B]\ny=2\n");
+  TIniFile writer(path);
+  writer.WriteString("a", "X", "novo");  // the existing key, whatever its case
+  writer.WriteInteger("C", "n", -5);
+  writer.WriteBool("C", "b", true);
+  writer.WriteFloat("C", "f", 2.25);
+  writer.WriteString("C", "blank", " 2 ");
+  EXPECT_EQ(ReadFile(dir / "w.ini"), "[A]\nx=novo\n\n\n[B]\ny=2\n\n\n[C]\nn=-5\nb=1\nf=2,25\nblank=\" 2 \"\n");
+  TIniFile reader(path);
+  EXPECT_EQ(reader.ReadString("A", "x", ""), "novo");
+  EXPECT_EQ(reader.ReadInteger("C", "n", 0), -5);
+  EXPECT_TRUE(reader.ReadBool("C", "b", false));
+  EXPECT_DOUBLE_EQ(reader.ReadFloat("C", "f", 0), 2.25);
+  EXPECT_EQ(reader.ReadString("C", "blank", ""), " 2 ");
+  writer.EraseSection("b");
+  writer.DeleteKey("C", "N");
+  EXPECT_FALSE(reader.SectionExists("B"));
+  EXPECT_FALSE(reader.ValueExists("C", "n"));
+  EXPECT_TRUE(reader.ValueExists("C", "b"));
+  // No temporary file is left beside the settings file.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1);
+}
+
+// A write that cannot complete (here: the file size limit is hit half way) leaves the old file
+// whole, leaves no temporary file, raises a clear error, and the object keeps the file's values.
+TEST(TIniFile, FailedWriteKeepsTheOldFile) {
+  TempDir dir;
+  const std::string path = (dir / "w.ini").string();
+  const std::string old = "[A]\nx=1\n";
+  WriteFile(dir / "w.ini", old);
+  TIniFile ini(path);
+  ASSERT_EQ(ini.ReadString("A", "x", ""), "1");
+
+  struct rlimit saved {};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool raised = false;
+  try {
+    ini.WriteString("A", "x", std::string(500, 'z'));
+  } catch (const EInOutError& e) {
+    raised = true;
+    EXPECT_EQ(std::string(e.what()).rfind("Não foi possível gravar o arquivo " + path + ": ", 0), 0u) << e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(ReadFile(dir / "w.ini"), old);
+  EXPECT_EQ(ini.ReadString("A", "x", ""), "1");
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(TIniFile, WriteIntoAMissingFolderRaises) {
+  TempDir dir;
+  TIniFile ini((dir / "no" / "x.ini").string());
+  EXPECT_THROW(ini.WriteString("A", "x", "1"), EInOutError);
+}
+
+TEST(Paths, WindowsPathsMapBelowTheRoot) {
+  const char* saved = std::getenv("QUENRIVOSA_ROOT");
+  std::string savedValue = saved ? saved : "";
+  setenv("QUENRIVOSA_ROOT", "/srv/qv", 1);
+  struct Case { const char* in; const char* out; };
+  const Case cases[] = {
+      {"c:\\Quenrivosa\\", "/srv/qv/"},
+      {"C:\\QUENRIVOSA\\Loja\\exec\\kelvask.DLL", "/srv/qv/Loja/exec/kelvask.DLL"},
+      {"c:/Quenrivosa/Loja/XMLs/", "/srv/qv/Loja/XMLs/"},
+      {"c:\\Quenrivosa", "/srv/qv/"},
+      {"c:\\QuenrivosaX\\a", "/srv/qv/C/QuenrivosaX/a"},
+      {"d:\\Backup\\\\x.txt", "/srv/qv/D/Backup/x.txt"},
+      {"Dados\\Usuarios.cds", "Dados/Usuarios.cds"},
+      {"/var/lib/x", "/var/lib/x"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(MapWindowsPath(c.in), c.out);
+  }
+  EXPECT_EQ(QuenrivosaRoot(), "/srv/qv/");
+  unsetenv("QUENRIVOSA_ROOT");
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(QuenrivosaRoot(), std::string(home) + "/Quenrivosa/");
+  if (saved) setenv("QUENRIVOSA_ROOT", savedValue.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace platform::rtl
