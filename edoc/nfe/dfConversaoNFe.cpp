@@ -188,6 +188,16 @@ const bool kLeitorEventosRegistrado = [] {
   return true;
 }();
 
+// The text of codes 1..N, numbered from 1; `outro` for any other code.
+template <std::size_t N>
+std::string DescricaoNumerada(const std::array<std::string_view, N>& textos, int codigo,
+                              std::string outro) {
+  if (codigo >= 1 && static_cast<std::size_t>(codigo) <= N) {
+    return std::string(textos[static_cast<std::size_t>(codigo - 1)]);
+  }
+  return outro;
+}
+
 // A whole decimal integer, or the default.
 int InteiroOuPadrao(std::string_view s, int padrao) {
   int v = 0;
@@ -298,9 +308,8 @@ std::string CorDENATRANToDescricao(std::string_view cCorDENATRAN) {
       "01-AMARELO", "02-AZUL",    "03-BEGE",  "04-BRANCA", "05-CINZA", "06-DOURADA",
       "07-GRENÁ",   "08-LARANJA", "09-MARROM", "10-PRATA", "11-PRETA", "12-ROSA",
       "13-ROXA",    "14-VERDE",   "15-VERMELHA", "16-FANTASIA"};
-  const int cor = InteiroOuPadrao(cCorDENATRAN, 0);
-  if (cor >= 1 && cor <= 16) return std::string(kCores[static_cast<std::size_t>(cor - 1)]);
-  return std::string(cCorDENATRAN) + "NÃO DEFINIDA";
+  return DescricaoNumerada(kCores, InteiroOuPadrao(cCorDENATRAN, 0),
+                           std::string(cCorDENATRAN) + "NÃO DEFINIDA");
 }
 
 std::string CondicaoVeiculoToDescricao(TdfCondicaoVeiculo t) {
@@ -322,8 +331,7 @@ std::string EspecieVeiculoToDescricao(int espVeic) {
   static constexpr std::array<std::string_view, 7> kEspecies{
       "01-PASSAGEIRO", "02-CARGA", "03-MISTO", "04-CORRIDA", "05-TRAÇÃO", "06-ESPECIAL",
       "07-COLEÇÃO"};
-  if (espVeic >= 1 && espVeic <= 7) return std::string(kEspecies[static_cast<std::size_t>(espVeic - 1)]);
-  return std::to_string(espVeic) + "NÃO DEFINIDA";
+  return DescricaoNumerada(kEspecies, espVeic, std::to_string(espVeic) + "NÃO DEFINIDA");
 }
 
 std::string TipoVeiculoToDescricao(int tpVeic) {
@@ -335,8 +343,7 @@ std::string TipoVeiculoToDescricao(int tpVeic) {
       "17-CAMINHÃO TRATOR",  "18-TRATOR DE RODAS",    "19-TRATOR DE ESTEIRAS",
       "20-TRATOR MISTO",     "21-QUADRICICLO",        "22-CHASSI/PLATAFORMA",
       "23-CAMINHONETE",      "24-SIDE-CAR",           "25-UTILITÁRIO",     "26-MOTOR-CASA"};
-  if (tpVeic >= 1 && tpVeic <= 26) return std::string(kTipos[static_cast<std::size_t>(tpVeic - 1)]);
-  return std::to_string(tpVeic) + "NÃO DEFINIDO";
+  return DescricaoNumerada(kTipos, tpVeic, std::to_string(tpVeic) + "NÃO DEFINIDO");
 }
 
 std::string CombustivelToDescricao(std::string_view tpComb) {
@@ -347,9 +354,8 @@ std::string CombustivelToDescricao(std::string_view tpComb) {
       "10-DIESEL / GNC",     "11-VIDE CAMPO OBSERVAÇÃO", "12-ÁLCOOL/GNV",
       "13-GASOLINA/GNV",     "14-DIESEL/GNV",          "15-GÁS NATURAL VEICULAR",
       "16-ÁLCOOL/GASOLINA",  "17-GASOLINA/ÁLCOOL/GNV", "18-GASOLINA/ELÉTRICO"};
-  const int comb = InteiroOuPadrao(tpComb, 0);
-  if (comb >= 1 && comb <= 18) return std::string(kCombustiveis[static_cast<std::size_t>(comb - 1)]);
-  return std::string(tpComb) + "NÃO DEFINIDO";
+  return DescricaoNumerada(kCombustiveis, InteiroOuPadrao(tpComb, 0),
+                           std::string(tpComb) + "NÃO DEFINIDO");
 }
 
 std::string TipoOperacaoToDescricao(TdfTipoOperacao t) {
