@@ -18,14 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/SysUtils.h"
+
 namespace edoc::frame {
 
 // ---------------------------------------------------------------------------------------------
 // Lookups on which every converter is built.
-
-// True when both texts are equal ignoring the letter case of A-Z/a-z. The codes of the layouts
-// are plain ASCII, so no other letter can ever match one of them.
-bool MesmoTextoSemCaixa(std::string_view a, std::string_view b);
 
 // Text -> value: the value of the last code equal to `s` (ignoring case, not trimmed); with no
 // match `ok` is false and the result is values[0].
@@ -36,7 +34,7 @@ E StrToValorEnum(bool& ok, std::string_view s, const std::array<std::string_view
   ok = false;
   E result = values[0];
   for (std::size_t i = 0; i < N; ++i) {
-    if (MesmoTextoSemCaixa(s, codes[i])) {
+    if (platform::rtl::AnsiSameText(s, codes[i])) {
       result = values[i];
       ok = true;
     }
@@ -52,7 +50,7 @@ E StrToValorEnum(bool& ok, std::string_view s, const std::array<std::string_view
   ok = false;
   E result = values[0];
   for (std::size_t i = 0; i < N && static_cast<long long>(i) <= lastIndex; ++i) {
-    if (MesmoTextoSemCaixa(s, codes[i])) {
+    if (platform::rtl::AnsiSameText(s, codes[i])) {
       result = values[i];
       ok = true;
     }

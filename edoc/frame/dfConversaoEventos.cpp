@@ -4,6 +4,7 @@
 
 #include "edoc/frame/dfConversao.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace edoc::frame {
 
@@ -139,15 +140,6 @@ constexpr std::array<std::string_view, 14> kNomesSchemaDFe{
 static_assert(static_cast<std::size_t>(TSchemaDFe::schprocEventoBPe) + 1 ==
               kNomesSchemaDFe.size());
 
-// Family names are upper-cased in the letters a to z only.
-std::string MaiusculasAZ(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return r;
-}
-
 }  // namespace
 
 std::string TpEventoToStr(TdfTpEvento t) { return ValorEnumToStrPorIndice(t, kCodigosTpEvento); }
@@ -155,7 +147,7 @@ std::string TpEventoToStr(TdfTpEvento t) { return ValorEnumToStrPorIndice(t, kCo
 std::string TpEventoToNome(TdfTpEvento t) { return kNomesTpEvento.ToStr(t); }
 
 void RegistraStrToTpEvento(TStrToTpEvento reader, std::string_view nomeDFe) {
-  std::string nome = MaiusculasAZ(nomeDFe);
+  std::string nome = platform::rtl::UpperCase(nomeDFe);
   for (const auto& r : ListaStrToTpEventoDFe) {
     if (r.NomeDFe == nome) return;
   }
@@ -163,7 +155,7 @@ void RegistraStrToTpEvento(TStrToTpEvento reader, std::string_view nomeDFe) {
 }
 
 TdfTpEvento StrToTpEventoPorDFe(bool& ok, std::string_view s, std::string_view nomeDFe) {
-  const std::string nome = MaiusculasAZ(nomeDFe);
+  const std::string nome = platform::rtl::UpperCase(nomeDFe);
   ok = false;
   TdfTpEvento result = TdfTpEvento::teNaoMapeado;
   for (const auto& r : ListaStrToTpEventoDFe) {
@@ -191,7 +183,7 @@ TSchemaDFe StrToSchemaDFe(std::string_view s) {
   // The prefix check respects letter case: "SCHresNFe" becomes "schSCHresNFe".
   if (nome.compare(0, 3, "sch") != 0) nome = "sch" + nome;
   for (std::size_t i = 0; i < kNomesSchemaDFe.size(); ++i) {
-    if (MesmoTextoSemCaixa(nome, kNomesSchemaDFe[i])) return static_cast<TSchemaDFe>(i);
+    if (platform::rtl::AnsiSameText(nome, kNomesSchemaDFe[i])) return static_cast<TSchemaDFe>(i);
   }
   throw platform::rtl::Exception("\"" + nome + "\" não é um valor TSchemaDFe válido.");
 }

@@ -2,7 +2,8 @@
 #include "edoc/nfe/dfConversaoNFe.h"
 
 #include <array>
-#include <charconv>
+
+#include "platform/rtl/SysUtils.h"
 
 namespace edoc::nfe {
 
@@ -198,14 +199,6 @@ std::string DescricaoNumerada(const std::array<std::string_view, N>& textos, int
   return outro;
 }
 
-// A whole decimal integer, or the default.
-int InteiroOuPadrao(std::string_view s, int padrao) {
-  int v = 0;
-  const char* fim = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), fim, v);
-  return (ec == std::errc() && p == fim && !s.empty()) ? v : padrao;
-}
-
 }  // namespace
 
 std::string FinalidadeNFeToStr(TdfFinalidadeNFe t) { return kFinalidadeNFe.ToStr(t); }
@@ -308,7 +301,7 @@ std::string CorDENATRANToDescricao(std::string_view cCorDENATRAN) {
       "01-AMARELO", "02-AZUL",    "03-BEGE",  "04-BRANCA", "05-CINZA", "06-DOURADA",
       "07-GRENÁ",   "08-LARANJA", "09-MARROM", "10-PRATA", "11-PRETA", "12-ROSA",
       "13-ROXA",    "14-VERDE",   "15-VERMELHA", "16-FANTASIA"};
-  return DescricaoNumerada(kCores, InteiroOuPadrao(cCorDENATRAN, 0),
+  return DescricaoNumerada(kCores, platform::rtl::StrToIntDef(cCorDENATRAN, 0),
                            std::string(cCorDENATRAN) + "NÃO DEFINIDA");
 }
 
@@ -354,7 +347,7 @@ std::string CombustivelToDescricao(std::string_view tpComb) {
       "10-DIESEL / GNC",     "11-VIDE CAMPO OBSERVAÇÃO", "12-ÁLCOOL/GNV",
       "13-GASOLINA/GNV",     "14-DIESEL/GNV",          "15-GÁS NATURAL VEICULAR",
       "16-ÁLCOOL/GASOLINA",  "17-GASOLINA/ÁLCOOL/GNV", "18-GASOLINA/ELÉTRICO"};
-  return DescricaoNumerada(kCombustiveis, InteiroOuPadrao(tpComb, 0),
+  return DescricaoNumerada(kCombustiveis, platform::rtl::StrToIntDef(tpComb, 0),
                            std::string(tpComb) + "NÃO DEFINIDO");
 }
 
