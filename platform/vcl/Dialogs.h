@@ -1,0 +1,17 @@
+// The standard message dialog. The keyboard pre-filter leaves it alone (TForm::IsStandardDialog).
+#pragma once
+
+#include <string>
+
+namespace platform::vcl {
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+// Button set: mbOK, mbYes|mbNo, mbOK|mbCancel ...
+constexpr unsigned mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8;
+
+// Shows the dialog modally; returns mrOk, mrYes, mrNo or mrCancel (Esc).
+int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons,
+               const std::string& caption = "");
+void ShowMessage(const std::string& text);
+
+}  // namespace platform::vcl

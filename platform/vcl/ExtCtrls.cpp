@@ -1,0 +1,154 @@
+// Panels, pictures, page controls and status bars.
+#include "platform/vcl/ExtCtrls.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QStyle>
+#include <QTabWidget>
+
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/QtText.h"
+
+namespace platform::vcl {
+
+TPanel::TPanel(TComponent* Owner, TWinControl* parent) : TWinControl(Owner, new QFrame, parent) {
+  auto* frame = static_cast<QFrame*>(Widget());
+  frame->setFocusPolicy(Qt::NoFocus);
+  auto* label = new QLabel(frame);
+  label->setAlignment(Qt::AlignCenter);
+  auto* layout = new QHBoxLayout(frame);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(label);
+  captionLabel_ = label;
+  SetBevelOuter(TBevelCut::bvRaised);
+}
+
+void TPanel::SetCaption(const std::string& caption) {
+  TWinControl::SetCaption(caption);
+  static_cast<QLabel*>(captionLabel_)->setText(ToQString(caption));
+  captionLabel_->lower();
+}
+
+void TPanel::SetBevelOuter(TBevelCut bevel) {
+  auto* frame = static_cast<QFrame*>(Widget());
+  switch (bevel) {
+    case TBevelCut::bvNone:
+      frame->setFrameStyle(QFrame::NoFrame);
+      break;
+    case TBevelCut::bvLowered:
+      frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      break;
+    case TBevelCut::bvRaised:
+      frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+      break;
+  }
+}
+
+TImage::TImage(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QLabel, parent) {
+  Widget()->setFocusPolicy(Qt::NoFocus);
+  static_cast<QLabel*>(Widget())->setAlignment(Qt::AlignCenter);
+}
+
+void TImage::LoadFromFile(const std::string& fileName) {
+  QPixmap pixmap;
+  if (!pixmap.load(ToQString(fileName)))
+    throw platform::rtl::Exception("Não foi possível abrir a imagem " + fileName);
+  static_cast<QLabel*>(Widget())->setPixmap(pixmap);
+}
+
+void TImage::SetStockPicture(TStockPicture picture) {
+  QStyle::StandardPixmap which = QStyle::SP_MessageBoxInformation;
+  switch (picture) {
+    case TStockPicture::Error:
+      which = QStyle::SP_MessageBoxCritical;
+      break;
+    case TStockPicture::Warning:
+      which = QStyle::SP_MessageBoxWarning;
+      break;
+    case TStockPicture::Question:
+      which = QStyle::SP_MessageBoxQuestion;
+      break;
+    case TStockPicture::Information:
+      break;
+  }
+  static_cast<QLabel*>(Widget())->setPixmap(QApplication::style()->standardIcon(which).pixmap(32, 32));
+}
+
+void TImage::SetStretch(bool stretch) { static_cast<QLabel*>(Widget())->setScaledContents(stretch); }
+
+bool TImage::Empty() const { return static_cast<QLabel*>(Widget())->pixmap().isNull(); }
+
+TTabSheet::TTabSheet(TComponent* Owner, TPageControl* pageControl)
+    : TWinControl(Owner, new QWidget, pageControl), pageControl_(pageControl) {
+  Widget()->setFocusPolicy(Qt::NoFocus);
+  pageControl_->pages_.push_back(this);
+  static_cast<QTabWidget*>(pageControl_->Widget())->addTab(Widget(), QString());
+}
+
+void TTabSheet::SetCaption(const std::string& caption) {
+  auto* tabs = static_cast<QTabWidget*>(pageControl_->Widget());
+  tabs->setTabText(tabs->indexOf(Widget()), ToQString(caption));
+}
+std::string TTabSheet::Caption() const {
+  auto* tabs = static_cast<QTabWidget*>(pageControl_->Widget());
+  return FromQString(tabs->tabText(tabs->indexOf(Widget())));
+}
+int TTabSheet::PageIndex() const {
+  return static_cast<QTabWidget*>(pageControl_->Widget())->indexOf(Widget());
+}
+bool TTabSheet::ShownByParent() const { return pageControl_->ActivePage() == this; }
+
+void TTabSheet::SetTabVisible(bool visible) {
+  static_cast<QTabWidget*>(pageControl_->Widget())->setTabVisible(PageIndex(), visible);
+}
+
+TPageControl::TPageControl(TComponent* Owner, TWinControl* parent)
+    : TWinControl(Owner, new QTabWidget, parent) {
+  QObject::connect(static_cast<QTabWidget*>(Widget()), &QTabWidget::currentChanged, Widget(), [this] {
+    Dispatch([this] {
+      if (OnChange) OnChange(this);
+    });
+  });
+}
+
+TTabSheet* TPageControl::ActivePage() const {
+  int index = ActivePageIndex();
+  for (TTabSheet* page : pages_)
+    if (page->PageIndex() == index) return page;
+  return nullptr;
+}
+void TPageControl::SetActivePage(TTabSheet* page) {
+  if (page != nullptr) static_cast<QTabWidget*>(Widget())->setCurrentWidget(page->Widget());
+}
+int TPageControl::ActivePageIndex() const { return static_cast<QTabWidget*>(Widget())->currentIndex(); }
+void TPageControl::SetActivePageIndex(int index) {
+  static_cast<QTabWidget*>(Widget())->setCurrentIndex(index);
+}
+
+TStatusBar::TStatusBar(TComponent* Owner, TWinControl* parent) : TWinControl(Owner, new QFrame, parent) {
+  Widget()->setFocusPolicy(Qt::NoFocus);
+  auto* layout = new QHBoxLayout(Widget());
+  layout->setContentsMargins(1, 1, 1, 1);
+  layout->setSpacing(2);
+  Widget()->resize(Widget()->width(), 22);
+  SetAlign(TAlign::alBottom);
+}
+
+void TStatusBar::AddPanel(int width) {
+  auto* panel = new TLabel(this, this);
+  auto* label = static_cast<QLabel*>(panel->Widget());
+  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  auto* layout = static_cast<QHBoxLayout*>(Widget()->layout());
+  if (width > 0) label->setFixedWidth(width);
+  layout->addWidget(label, width > 0 ? 0 : 1);
+  panels_.push_back(panel);
+}
+
+std::string TStatusBar::PanelText(int index) const { return panels_.at(index)->Caption(); }
+void TStatusBar::SetPanelText(int index, const std::string& text) { panels_.at(index)->SetCaption(text); }
+
+}  // namespace platform::vcl

@@ -1,0 +1,86 @@
+// Containers and pictures: panel, image, page control with tabs, status bar.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace platform::vcl {
+
+enum class TBevelCut { bvNone, bvLowered, bvRaised };
+
+class TPanel : public TWinControl {
+ public:
+  explicit TPanel(TComponent* Owner, TWinControl* parent = nullptr);
+  // A panel shows its caption centred, as Delphi's does.
+  void SetCaption(const std::string& caption) override;
+  void SetBevelOuter(TBevelCut bevel);
+
+ private:
+  QWidget* captionLabel_ = nullptr;
+};
+
+// Built-in pictures of the message boxes.
+enum class TStockPicture { Information, Error, Warning, Question };
+
+class TImage : public TControl {
+ public:
+  explicit TImage(TComponent* Owner, TWinControl* parent = nullptr);
+  // Raises platform::rtl::Exception when the file cannot be read as a picture.
+  void LoadFromFile(const std::string& fileName);
+  void SetStockPicture(TStockPicture picture);
+  void SetStretch(bool stretch);
+  bool Empty() const;
+};
+
+class TPageControl;
+
+class TTabSheet : public TWinControl {
+ public:
+  TTabSheet(TComponent* Owner, TPageControl* pageControl);
+  void SetCaption(const std::string& caption) override;
+  std::string Caption() const override;
+  TPageControl* PageControl() const { return pageControl_; }
+  int PageIndex() const;
+  void SetTabVisible(bool visible);
+
+ protected:
+  bool ShownByParent() const override;
+
+ private:
+  TPageControl* pageControl_;
+};
+
+class TPageControl : public TWinControl {
+ public:
+  explicit TPageControl(TComponent* Owner, TWinControl* parent = nullptr);
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  TTabSheet* Pages(int index) const { return pages_.at(index); }
+  TTabSheet* ActivePage() const;
+  void SetActivePage(TTabSheet* page);
+  int ActivePageIndex() const;
+  void SetActivePageIndex(int index);
+  TNotifyEvent OnChange;
+
+ private:
+  friend class TTabSheet;
+  std::vector<TTabSheet*> pages_;
+};
+
+// A bar of text panels at the bottom of a form.
+class TStatusBar : public TWinControl {
+ public:
+  explicit TStatusBar(TComponent* Owner, TWinControl* parent = nullptr);
+  // Adds a panel of that width (the last one takes the rest).
+  void AddPanel(int width);
+  int PanelCount() const { return static_cast<int>(panels_.size()); }
+  std::string PanelText(int index) const;
+  void SetPanelText(int index, const std::string& text);
+
+ private:
+  std::vector<TLabel*> panels_;
+};
+
+}  // namespace platform::vcl

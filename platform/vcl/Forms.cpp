@@ -1,0 +1,512 @@
+// Forms, modal loops, the key path and the application object.
+#include "platform/vcl/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolTip>
+#include <QWidget>
+#include <deque>
+#include <iostream>
+
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/KeyCodes.h"
+#include "platform/vcl/QtText.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Testing.h"
+
+namespace platform::vcl {
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+namespace {
+
+std::deque<std::function<void(TForm&)>>& Answers() {
+  static std::deque<std::function<void(TForm&)>> answers;
+  return answers;
+}
+bool strictModal = false;
+// Forms in their modal loops, innermost last.
+std::vector<TForm*>& ModalStack() {
+  static std::vector<TForm*> stack;
+  return stack;
+}
+
+// Runs a handler; false when it raised (the exception went to the application's handler).
+bool TryDispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+    return true;
+  } catch (...) {
+    if (Application != nullptr) {
+      Application->HandleException(std::current_exception());
+    } else {
+      std::cerr << "exceção sem tratador\n";
+    }
+    return false;
+  }
+}
+
+}  // namespace
+
+void Dispatch(const std::function<void()>& handler) { TryDispatch(handler); }
+
+// The window of a form: show, close and resize become the form's events.
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form) {
+    setProperty("lvForm", true);
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    Dispatch([this] {
+      if (form_->OnShow) form_->OnShow(form_);
+    });
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (form_->Modal()) {
+      // The modal loop runs the close query once it returns.
+      event->ignore();
+      if (form_->ModalResult() == mrNone) form_->SetModalResult(mrCancel);
+      return;
+    }
+    bool canClose = true;
+    TCloseAction action = TCloseAction::caHide;
+    bool ok = TryDispatch([&] {
+      if (form_->OnCloseQuery) form_->OnCloseQuery(form_, canClose);
+      if (canClose && form_->OnClose) form_->OnClose(form_, action);
+    });
+    if (!ok || !canClose || action == TCloseAction::caNone) {
+      event->ignore();
+      return;
+    }
+    event->accept();
+    if (Application != nullptr && Application->MainForm() == form_) QCoreApplication::exit(0);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    Dispatch([this] {
+      if (form_->OnResize) form_->OnResize(form_);
+    });
+  }
+
+ private:
+  TForm* form_;
+};
+
+// Every key press passes here before its control gets it: the application's message handler,
+// the form's key preview, the control's own handlers, then default and cancel buttons.
+class KeyRouter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        return KeyPress(watched, static_cast<QKeyEvent*>(event));
+      case QEvent::FocusIn:
+      case QEvent::FocusOut: {
+        auto* w = qobject_cast<QWidget*>(watched);
+        TControl* c = w != nullptr ? TControl::FromWidget(w) : nullptr;
+        if (c != nullptr && c->Widget() == w) {
+          bool in = event->type() == QEvent::FocusIn;
+          Dispatch([c, in] {
+            const TNotifyEvent& handler = in ? c->OnEnter : c->OnExit;
+            if (handler) handler(c);
+          });
+        }
+        return false;
+      }
+      case QEvent::ToolTip:
+        if (Application != nullptr && Application->OnHint)
+          Dispatch([] { Application->OnHint(nullptr); });
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  static bool KeyPress(QObject* watched, QKeyEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w == nullptr) return false;
+    // Once per key: at the focused widget (or the window when nothing has the focus), not again
+    // while Qt hands the event up to the parents.
+    QWidget* focus = w->window()->focusWidget();
+    if (focus != nullptr ? focus != w : !w->isWindow()) return false;
+    TControl* control = TControl::FromWidget(w);
+    TForm* form = control != nullptr ? control->ParentForm() : nullptr;
+    if (form == nullptr) return false;
+    if (control == form) control = nullptr;
+
+    Word key = VkFromQtKey(event->key(), event->modifiers());
+    TShiftState shift = ShiftFromQt(event->modifiers());
+    if (Application != nullptr && Application->OnMessage) {
+      TMsg msg;
+      msg.message = TMsg::KeyDown;
+      msg.key = key;
+      msg.shift = shift;
+      msg.control = control;
+      bool handled = false;
+      TryDispatch([&] { Application->OnMessage(msg, handled); });
+      if (handled) return true;
+    }
+    if (key != 0 && form->HandleFormKey(control, key, shift)) return true;
+
+    std::string text = FromQString(event->text());
+    if (!text.empty()) {
+      bool swallowed = false;
+      TryDispatch([&] {
+        if (form->KeyPreview() && form->OnKeyPress) form->OnKeyPress(form, text);
+        if (!text.empty() && control != nullptr && control->OnKeyPress)
+          control->OnKeyPress(control, text);
+        swallowed = text.empty();
+      });
+      if (swallowed) return true;
+    }
+
+    if (key == VK_RETURN && (control == nullptr || !control->WantsArrowsAndReturn())) {
+      if (auto* button = dynamic_cast<TButton*>(control)) {
+        button->Click();
+        return true;
+      }
+      for (int i = 0; i < form->ComponentCount(); ++i) {
+        auto* b = dynamic_cast<TButton*>(form->Components(i));
+        if (b != nullptr && b->Default() && b->CanFocus()) {
+          b->Click();
+          return true;
+        }
+      }
+    }
+    if (key == VK_ESCAPE) {
+      for (int i = 0; i < form->ComponentCount(); ++i) {
+        auto* b = dynamic_cast<TButton*>(form->Components(i));
+        if (b != nullptr && b->Cancel() && b->CanFocus()) {
+          b->Click();
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+};
+
+TForm::TForm(TComponent* Owner) : TWinControl(Owner, new FormWidget(this), nullptr) {
+  Widget()->resize(320, 240);
+  if (Application != nullptr && Application->MainForm() == nullptr) Application->SetMainForm(this);
+}
+
+FormWidget* TForm::FormWindow() const { return static_cast<FormWidget*>(Widget()); }
+
+TForm::~TForm() {
+  std::erase(ModalStack(), this);
+  if (Application != nullptr && Application->mainForm_ == this) Application->mainForm_ = nullptr;
+}
+
+std::string TForm::Caption() const { return FromQString(Widget()->windowTitle()); }
+void TForm::SetCaption(const std::string& caption) { Widget()->setWindowTitle(ToQString(caption)); }
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  Qt::WindowFlags flags = Widget()->windowFlags();
+  flags &= ~(Qt::Window | Qt::Dialog | Qt::FramelessWindowHint);
+  switch (style) {
+    case TFormBorderStyle::bsDialog:
+      flags |= Qt::Dialog;
+      break;
+    case TFormBorderStyle::bsNone:
+      flags |= Qt::Window | Qt::FramelessWindowHint;
+      break;
+    default:
+      flags |= Qt::Window;
+  }
+  Widget()->setWindowFlags(flags);
+}
+
+void TForm::SetBorderIcons(bool shown) {
+  Qt::WindowFlags flags = Widget()->windowFlags();
+  if (shown) {
+    flags &= ~Qt::CustomizeWindowHint;
+  } else {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    flags &= ~(Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint);
+  }
+  Widget()->setWindowFlags(flags);
+}
+
+void TForm::Centre() {
+  if (position_ == TPosition::poDesigned) return;
+  QRect area;
+  TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+  if (position_ == TPosition::poMainFormCenter && main != nullptr && main != this && main->Visible())
+    area = main->Widget()->geometry();
+  else if (QScreen* screen = QGuiApplication::primaryScreen())
+    area = screen->availableGeometry();
+  if (area.isValid()) Widget()->move(area.center() - QPoint(Width() / 2, Height() / 2));
+}
+
+void TForm::Show() {
+  Centre();
+  Widget()->show();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) Widget()->raise();
+  Widget()->activateWindow();
+}
+
+void TForm::Close() { Widget()->close(); }
+
+void TForm::SetModalResult(int result) {
+  modalResult_ = result;
+  if (result != mrNone && loop_ != nullptr) loop_->quit();
+}
+
+int TForm::ShowModal() {
+  if (loop_ != nullptr) throw platform::rtl::Exception("Formulário já está em modo modal");
+  std::function<void(TForm&)> answer;
+  if (!Answers().empty()) {
+    answer = std::move(Answers().front());
+    Answers().pop_front();
+  } else if (strictModal) {
+    throw platform::rtl::Exception("Tela modal sem resposta de teste: " + Name() + " \"" +
+                                   Caption() + "\"");
+  }
+  modalResult_ = mrNone;
+  hookError_ = nullptr;
+  QEventLoop loop;
+  loop_ = &loop;
+  ModalStack().push_back(this);
+  Widget()->setWindowModality(Qt::ApplicationModal);
+  Show();
+  if (answer) {
+    QTimer::singleShot(0, Widget(), [this, answer] {
+      try {
+        answer(*this);
+      } catch (...) {
+        hookError_ = std::current_exception();
+        if (modalResult_ == mrNone) SetModalResult(mrCancel);
+      }
+    });
+  }
+  for (;;) {
+    bool terminated = Application != nullptr && Application->Terminated();
+    if (modalResult_ == mrNone && !terminated) loop.exec();
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    if (hookError_ || terminated) break;
+    bool canClose = true;
+    TCloseAction action = TCloseAction::caHide;
+    bool ok = TryDispatch([&] {
+      if (OnCloseQuery) OnCloseQuery(this, canClose);
+      if (canClose && OnClose) OnClose(this, action);
+    });
+    if (ok && canClose && action != TCloseAction::caNone) break;
+    modalResult_ = mrNone;
+  }
+  loop_ = nullptr;
+  std::erase(ModalStack(), this);
+  Widget()->hide();
+  Widget()->setWindowModality(Qt::NonModal);
+  if (hookError_) std::rethrow_exception(std::exchange(hookError_, nullptr));
+  return modalResult_;
+}
+
+TControl* TForm::ActiveControl() const {
+  QWidget* focus = Widget()->focusWidget();
+  TControl* c = focus != nullptr ? TControl::FromWidget(focus) : nullptr;
+  return c == this ? nullptr : c;
+}
+
+void TForm::SetActiveControl(TControl* control) {
+  if (control != nullptr && control->Widget() != nullptr)
+    control->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::SelectNext(TControl* current, bool forward, bool checkTabStop) {
+  QWidget* window = Widget();
+  QWidget* start = current != nullptr ? current->Widget() : window->focusWidget();
+  if (start == nullptr) start = window;
+  QWidget* w = start;
+  for (int guard = 0; guard < 100000; ++guard) {
+    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (w == nullptr || w == start) return;
+    if (w->window() != window) continue;
+    TControl* c = TControl::FromWidget(w);
+    if (c == nullptr || c == this || c->Widget() != w || !c->CanFocus()) continue;
+    if (checkTabStop && !c->TabStop()) continue;
+    w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return;
+  }
+}
+
+bool TForm::HandleFormKey(TControl* target, Word& key, TShiftState shift) {
+  bool swallowed = false;
+  TryDispatch([&] {
+    if (keyPreview_ && OnKeyDown) OnKeyDown(this, key, shift);
+    if (key != 0 && target != nullptr && target->OnKeyDown) target->OnKeyDown(target, key, shift);
+    swallowed = key == 0;
+  });
+  return swallowed;
+}
+
+TApplication::TApplication() = default;
+TApplication::~TApplication() = default;
+
+void TApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  QGuiApplication::setApplicationDisplayName(ToQString(title));
+}
+
+void TApplication::Run() {
+  if (terminated_) return;
+  if (mainForm_ != nullptr) mainForm_->Show();
+  if (terminated_) return;
+  QApplication::exec();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  for (TForm* form : ModalStack()) form->SetModalResult(mrCancel);
+  QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TApplication::HandleException(std::exception_ptr error) {
+  try {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      if (OnException) {
+        OnException(nullptr, e);
+      } else {
+        MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+      }
+    } catch (...) {
+      platform::rtl::Exception unknown("Erro desconhecido");
+      if (OnException) {
+        OnException(nullptr, unknown);
+      } else {
+        MessageDlg(unknown.Message(), TMsgDlgType::mtError, mbOK);
+      }
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "erro no tratador de exceções: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "erro no tratador de exceções\n";
+  }
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  TMsgDlgType type = TMsgDlgType::mtCustom;
+  switch (flags & 0xF0) {
+    case MB_ICONERROR:
+      type = TMsgDlgType::mtError;
+      break;
+    case MB_ICONQUESTION:
+      type = TMsgDlgType::mtConfirmation;
+      break;
+    case MB_ICONWARNING:
+      type = TMsgDlgType::mtWarning;
+      break;
+    case MB_ICONINFORMATION:
+      type = TMsgDlgType::mtInformation;
+      break;
+  }
+  unsigned buttons = mbOK;
+  if ((flags & 0xF) == MB_OKCANCEL) buttons = mbOK | mbCancel;
+  if ((flags & 0xF) == MB_YESNO) buttons = mbYes | mbNo;
+  return MessageDlg(text, type, buttons, caption.empty() ? title_ : caption);
+}
+
+void TApplication::SetHintFont(const TFont& font) {
+  QFont f(ToQString(font.Name));
+  f.setPointSize(font.Size);
+  f.setBold(font.Bold);
+  f.setItalic(font.Italic);
+  QToolTip::setFont(f);
+}
+
+void MoveFocusByKey(const TMsg& msg) {
+  if (msg.message != TMsg::KeyDown || Screen == nullptr) return;
+  if (msg.key != VK_RETURN && msg.key != VK_DOWN && msg.key != VK_UP) return;
+  TForm* form = Screen->ActiveForm();
+  if (form == nullptr || form->IsStandardDialog()) return;
+  TControl* focused = form->ActiveControl();
+  if (focused != nullptr && focused->WantsArrowsAndReturn()) return;
+  form->SelectNext(focused, msg.key != VK_UP, true);
+}
+
+TForm* TScreen::ActiveForm() const {
+  if (!ModalStack().empty()) return ModalStack().back();
+  if (QWidget* active = QApplication::activeWindow())
+    if (auto* form = dynamic_cast<TForm*>(TControl::FromWidget(active))) return form;
+  TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+  return main != nullptr && main->Visible() ? main : nullptr;
+}
+
+TControl* TScreen::ActiveControl() const {
+  TForm* form = ActiveForm();
+  return form != nullptr ? form->ActiveControl() : nullptr;
+}
+
+void InitApplication() {
+  if (Application != nullptr) return;
+  QApplication::setQuitOnLastWindowClosed(false);
+  qApp->installEventFilter(new KeyRouter(qApp));
+  Application = new TApplication();
+  Screen = new TScreen();
+}
+
+void DoneApplication() {
+  delete Screen;
+  Screen = nullptr;
+  delete Application;
+  Application = nullptr;
+}
+
+namespace test {
+
+void AnswerNextModal(std::function<void(TForm& form)> answer) {
+  Answers().push_back(std::move(answer));
+}
+int PendingAnswers() { return static_cast<int>(Answers().size()); }
+void ClearAnswers() { Answers().clear(); }
+void SetStrictModal(bool strict) { strictModal = strict; }
+
+namespace {
+QWidget* KeyTarget(TForm& form) {
+  QWidget* focus = form.Widget()->focusWidget();
+  return focus != nullptr ? focus : form.Widget();
+}
+}  // namespace
+
+void PressKey(TForm& form, Word key, TShiftState shift) {
+  auto [qtKey, text] = QtKeyFromVk(key, shift);
+  Qt::KeyboardModifiers mods = QtModifiersFromShift(shift);
+  if (key >= VK_NUMPAD0 && key <= VK_DIVIDE) mods |= Qt::KeypadModifier;
+  QKeyEvent press(QEvent::KeyPress, qtKey, mods, ToQString(text));
+  QApplication::sendEvent(KeyTarget(form), &press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, mods, ToQString(text));
+  QApplication::sendEvent(KeyTarget(form), &release);
+}
+
+void TypeText(TForm& form, const std::string& text) {
+  for (QChar ch : ToQString(text)) {
+    // Qt's codes of the printable ASCII keys are their characters (letters in upper case).
+    int qtKey = ch.unicode() >= 0x20 && ch.unicode() < 0x7F ? ch.toUpper().unicode()
+                                                            : static_cast<int>(Qt::Key_unknown);
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(KeyTarget(form), &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(KeyTarget(form), &release);
+  }
+}
+
+}  // namespace test
+}  // namespace platform::vcl

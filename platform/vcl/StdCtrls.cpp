@@ -1,0 +1,209 @@
+// Standard controls over Qt widgets.
+#include "platform/vcl/StdCtrls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/QtText.h"
+
+namespace platform::vcl {
+
+namespace {
+Qt::Alignment Horizontal(TAlignment a) {
+  switch (a) {
+    case TAlignment::taRightJustify:
+      return Qt::AlignRight;
+    case TAlignment::taCenter:
+      return Qt::AlignHCenter;
+    default:
+      return Qt::AlignLeft;
+  }
+}
+}  // namespace
+
+TLabel::TLabel(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QLabel, parent) {
+  Widget()->setFocusPolicy(Qt::NoFocus);
+  static_cast<QLabel*>(Widget())->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+  TControl::SetCaption(caption);
+  // A carriage return starts a new line, as on Windows.
+  QString text = ToQString(caption);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+  static_cast<QLabel*>(Widget())->setText(text);
+}
+
+void TLabel::SetAlignment(TAlignment alignment) {
+  auto* label = static_cast<QLabel*>(Widget());
+  label->setAlignment(Horizontal(alignment) | (label->alignment() & Qt::AlignVertical_Mask));
+}
+
+void TLabel::SetLayoutCenter(bool centre) {
+  auto* label = static_cast<QLabel*>(Widget());
+  label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) |
+                      (centre ? Qt::AlignVCenter : Qt::AlignTop));
+}
+
+void TLabel::SetWordWrap(bool wrap) { static_cast<QLabel*>(Widget())->setWordWrap(wrap); }
+
+void TLabel::SetAutoSize(bool autoSize) {
+  if (autoSize) Widget()->adjustSize();
+}
+
+TEdit::TEdit(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QLineEdit, parent) {
+  QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged, Widget(), [this] {
+    Dispatch([this] {
+      if (OnChange) OnChange(this);
+    });
+  });
+}
+
+std::string TEdit::Text() const { return FromQString(static_cast<QLineEdit*>(Widget())->text()); }
+void TEdit::SetText(const std::string& text) {
+  static_cast<QLineEdit*>(Widget())->setText(ToQString(text));
+}
+int TEdit::MaxLength() const { return static_cast<QLineEdit*>(Widget())->maxLength(); }
+void TEdit::SetMaxLength(int length) {
+  static_cast<QLineEdit*>(Widget())->setMaxLength(length > 0 ? length : 32767);
+}
+void TEdit::SetPasswordChar(char c) {
+  static_cast<QLineEdit*>(Widget())->setEchoMode(c != 0 ? QLineEdit::Password : QLineEdit::Normal);
+}
+bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
+void TEdit::SetReadOnly(bool readOnly) { static_cast<QLineEdit*>(Widget())->setReadOnly(readOnly); }
+void TEdit::SetAlignment(TAlignment alignment) {
+  static_cast<QLineEdit*>(Widget())->setAlignment(Horizontal(alignment) | Qt::AlignVCenter);
+}
+void TEdit::SelectAll() { static_cast<QLineEdit*>(Widget())->selectAll(); }
+
+TMaskEdit::TMaskEdit(TComponent* Owner, TWinControl* parent) : TEdit(Owner, parent) {}
+std::string TMaskEdit::EditMask() const {
+  return FromQString(static_cast<QLineEdit*>(Widget())->inputMask());
+}
+void TMaskEdit::SetEditMask(const std::string& mask) {
+  static_cast<QLineEdit*>(Widget())->setInputMask(ToQString(mask));
+}
+
+TMemo::TMemo(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QPlainTextEdit, parent) {
+  auto* edit = static_cast<QPlainTextEdit*>(Widget());
+  edit->setTabChangesFocus(true);
+  QObject::connect(edit, &QPlainTextEdit::textChanged, Widget(), [this] {
+    Dispatch([this] {
+      if (OnChange) OnChange(this);
+    });
+  });
+}
+
+std::string TMemo::Text() const {
+  return FromQString(static_cast<QPlainTextEdit*>(Widget())->toPlainText());
+}
+void TMemo::SetText(const std::string& text) {
+  static_cast<QPlainTextEdit*>(Widget())->setPlainText(ToQString(text));
+}
+std::vector<std::string> TMemo::Lines() const {
+  std::vector<std::string> lines;
+  auto* doc = static_cast<QPlainTextEdit*>(Widget())->document();
+  if (doc->isEmpty()) return lines;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) lines.push_back(FromQString(b.text()));
+  return lines;
+}
+void TMemo::AddLine(const std::string& line) {
+  static_cast<QPlainTextEdit*>(Widget())->appendPlainText(ToQString(line));
+}
+bool TMemo::ReadOnly() const { return static_cast<QPlainTextEdit*>(Widget())->isReadOnly(); }
+void TMemo::SetReadOnly(bool readOnly) {
+  static_cast<QPlainTextEdit*>(Widget())->setReadOnly(readOnly);
+}
+
+TButton::TButton(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QPushButton, parent) {
+  auto* button = static_cast<QPushButton*>(Widget());
+  button->setAutoDefault(false);
+  QObject::connect(button, &QPushButton::clicked, Widget(), [this] { Click(); });
+}
+
+void TButton::SetCaption(const std::string& caption) {
+  TControl::SetCaption(caption);
+  static_cast<QPushButton*>(Widget())->setText(ToQString(caption));
+}
+
+void TButton::SetFlat(bool flat) { static_cast<QPushButton*>(Widget())->setFlat(flat); }
+
+void TButton::Click() {
+  if (!Enabled()) return;
+  if (modalResult_ != mrNone)
+    if (TForm* form = ParentForm()) form->SetModalResult(modalResult_);
+  Dispatch([this] {
+    if (OnClick) OnClick(this);
+  });
+}
+
+TCheckBox::TCheckBox(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QCheckBox, parent) {
+  QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::clicked, Widget(), [this] {
+    Dispatch([this] {
+      if (OnClick) OnClick(this);
+    });
+  });
+}
+void TCheckBox::SetCaption(const std::string& caption) {
+  TControl::SetCaption(caption);
+  static_cast<QCheckBox*>(Widget())->setText(ToQString(caption));
+}
+bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(Widget())->setChecked(checked); }
+
+TComboBox::TComboBox(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QComboBox, parent) {
+  auto* combo = static_cast<QComboBox*>(Widget());
+  combo->setEditable(true);
+  auto changed = [this] {
+    Dispatch([this] {
+      if (OnChange) OnChange(this);
+    });
+  };
+  QObject::connect(combo, &QComboBox::currentIndexChanged, Widget(), changed);
+  QObject::connect(combo, &QComboBox::editTextChanged, Widget(), changed);
+}
+void TComboBox::SetStyle(TComboBoxStyle style) {
+  static_cast<QComboBox*>(Widget())->setEditable(style == TComboBoxStyle::csDropDown);
+}
+std::string TComboBox::Text() const {
+  return FromQString(static_cast<QComboBox*>(Widget())->currentText());
+}
+void TComboBox::SetText(const std::string& text) {
+  auto* combo = static_cast<QComboBox*>(Widget());
+  if (combo->isEditable()) {
+    combo->setEditText(ToQString(text));
+  } else {
+    combo->setCurrentIndex(combo->findText(ToQString(text)));
+  }
+}
+std::vector<std::string> TComboBox::Items() const {
+  std::vector<std::string> items;
+  for (int i = 0; i < ItemCount(); ++i) items.push_back(Item(i));
+  return items;
+}
+int TComboBox::ItemCount() const { return static_cast<QComboBox*>(Widget())->count(); }
+std::string TComboBox::Item(int index) const {
+  return FromQString(static_cast<QComboBox*>(Widget())->itemText(index));
+}
+void TComboBox::SetItem(int index, const std::string& text) {
+  static_cast<QComboBox*>(Widget())->setItemText(index, ToQString(text));
+}
+void TComboBox::AddItem(const std::string& text) {
+  auto* combo = static_cast<QComboBox*>(Widget());
+  // Adding to an empty list selects nothing, as Delphi's list does.
+  bool first = combo->count() == 0;
+  combo->addItem(ToQString(text));
+  if (first) combo->setCurrentIndex(-1);
+}
+void TComboBox::ClearItems() { static_cast<QComboBox*>(Widget())->clear(); }
+int TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex(); }
+void TComboBox::SetItemIndex(int index) { static_cast<QComboBox*>(Widget())->setCurrentIndex(index); }
+
+}  // namespace platform::vcl

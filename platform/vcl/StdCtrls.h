@@ -1,0 +1,121 @@
+// Standard controls: label, edit, masked edit, memo, button, check box, combo box.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+namespace platform::vcl {
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* Owner, TWinControl* parent = nullptr);
+  void SetCaption(const std::string& caption) override;
+  void SetAlignment(TAlignment alignment);
+  void SetWordWrap(bool wrap);
+  void SetLayoutCenter(bool centre);
+  // Sizes the label to its text.
+  void SetAutoSize(bool autoSize);
+};
+
+class TEdit : public TControl {
+ public:
+  explicit TEdit(TComponent* Owner, TWinControl* parent = nullptr);
+  std::string Text() const override;
+  void SetText(const std::string& text) override;
+  std::string Caption() const override { return Text(); }
+  void SetCaption(const std::string& caption) override { SetText(caption); }
+  int MaxLength() const;
+  void SetMaxLength(int length);
+  // A non-empty character shows that character instead of each typed one.
+  void SetPasswordChar(char c);
+  bool ReadOnly() const;
+  void SetReadOnly(bool readOnly);
+  void SetAlignment(TAlignment alignment);
+  void SelectAll();
+  void Clear() { SetText(""); }
+  TNotifyEvent OnChange;
+};
+
+// An edit with an input mask in Qt's mask syntax ("99/99/9999;_").
+class TMaskEdit : public TEdit {
+ public:
+  explicit TMaskEdit(TComponent* Owner, TWinControl* parent = nullptr);
+  std::string EditMask() const;
+  void SetEditMask(const std::string& mask);
+};
+
+// A multi-line box; Enter and the arrows stay inside it.
+class TMemo : public TControl {
+ public:
+  explicit TMemo(TComponent* Owner, TWinControl* parent = nullptr);
+  std::string Text() const override;
+  void SetText(const std::string& text) override;
+  std::string Caption() const override { return Text(); }
+  void SetCaption(const std::string& caption) override { SetText(caption); }
+  std::vector<std::string> Lines() const;
+  void AddLine(const std::string& line);
+  void Clear() { SetText(""); }
+  bool ReadOnly() const;
+  void SetReadOnly(bool readOnly);
+  bool WantsArrowsAndReturn() const override { return true; }
+  TNotifyEvent OnChange;
+};
+
+class TButton : public TControl {
+ public:
+  explicit TButton(TComponent* Owner, TWinControl* parent = nullptr);
+  void SetCaption(const std::string& caption) override;
+  // Clicking sets the form's ModalResult to this value when it is not mrNone.
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int result) { modalResult_ = result; }
+  // Enter anywhere on the form presses the default button (unless the focus is on a button).
+  bool Default() const { return default_; }
+  void SetDefault(bool value) { default_ = value; }
+  // Esc anywhere on the form presses the cancel button.
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool value) { cancel_ = value; }
+  void SetFlat(bool flat);
+  // Presses the button as the operator would: runs OnClick, then applies ModalResult.
+  void Click();
+
+ private:
+  int modalResult_ = mrNone;
+  bool default_ = false;
+  bool cancel_ = false;
+};
+
+class TCheckBox : public TControl {
+ public:
+  explicit TCheckBox(TComponent* Owner, TWinControl* parent = nullptr);
+  void SetCaption(const std::string& caption) override;
+  bool Checked() const;
+  void SetChecked(bool checked);
+};
+
+enum class TComboBoxStyle { csDropDown, csDropDownList };
+
+class TComboBox : public TControl {
+ public:
+  explicit TComboBox(TComponent* Owner, TWinControl* parent = nullptr);
+  void SetStyle(TComboBoxStyle style);
+  std::string Text() const override;
+  void SetText(const std::string& text) override;
+  std::string Caption() const override { return Text(); }
+  void SetCaption(const std::string& caption) override { SetText(caption); }
+  std::vector<std::string> Items() const;
+  int ItemCount() const;
+  std::string Item(int index) const;
+  void SetItem(int index, const std::string& text);
+  void AddItem(const std::string& text);
+  void ClearItems();
+  // -1 when nothing is selected.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  TNotifyEvent OnChange;
+};
+
+}  // namespace platform::vcl
