@@ -1,0 +1,474 @@
+#include "platform/data/ClientDataSet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/data/TableFiles.h"
+
+namespace platform::data {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Quote(const std::string& identifier) {
+  std::string out = "\"";
+  for (char c : identifier) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::vector<std::string> SplitNames(const std::string& names) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : names + ";") {
+    if (c == ';' || c == ',') {
+      size_t b = cur.find_first_not_of(' ');
+      if (b != std::string::npos) out.push_back(Upper(cur.substr(b, cur.find_last_not_of(' ') - b + 1)));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
+}
+
+int IndexOf(const std::vector<TFieldDef>& defs, const std::string& name) {
+  std::string u = Upper(name);
+  for (size_t i = 0; i < defs.size(); ++i)
+    if (Upper(defs[i].name) == u) return static_cast<int>(i);
+  return -1;
+}
+
+const Variant kMinusOne = Variant(int64_t{-1});
+
+}  // namespace
+
+// ---- TDataSetProvider ----
+
+void TDataSetProvider::SetKeyGenerator(const std::string& field, const std::string& generator) {
+  if (!IsValidIdentifier(generator)) throw EDatabaseError("Nome de gerador inválido: '" + generator + "'");
+  generators_[Upper(field)] = generator;
+}
+
+void TDataSetProvider::AddDetail(const std::string& fieldName, TDataSetProvider& detail) {
+  details_.push_back({fieldName, &detail});
+}
+
+std::shared_ptr<detail::RecordSet> TDataSetProvider::GetData(const TParams* params) {
+  if (params)
+    for (int i = 0; i < query_.Params().Count(); ++i) {
+      TParam& p = query_.Params().Items(i);
+      if (TParam* given = params->FindParam(p.Name())) p.SetValue(given->Value(), given->DataType());
+    }
+  auto set = query_.Fetch();
+  for (const Detail& d : details_) {
+    TFieldDef def;
+    def.name = d.fieldName;
+    def.type = TFieldType::ftDataSet;
+    def.providerFlags = 0;
+    size_t index = set->defs.size();
+    // Rows of the detail for each header row; run once with empty links when there is none, for the
+    // detail's columns.
+    TSQLQuery& dq = d.provider->DataSet();
+    std::shared_ptr<const std::vector<TFieldDef>> nestedDefs;
+    auto linkParams = [&](const detail::Record* rec) {
+      for (int k = 0; k < dq.Params().Count(); ++k) {
+        TParam& p = dq.Params().Items(k);
+        int m = IndexOf(set->defs, p.Name());
+        if (m < 0) continue;
+        if (rec) p.SetValue(rec->values[static_cast<size_t>(m)], set->defs[static_cast<size_t>(m)].type);
+        else p.Clear();
+      }
+    };
+    if (set->rows.empty()) {
+      linkParams(nullptr);
+      nestedDefs = std::make_shared<const std::vector<TFieldDef>>(d.provider->GetData(nullptr)->defs);
+    }
+    for (auto& rec : set->rows) {
+      linkParams(rec.get());
+      auto nested = d.provider->GetData(nullptr);
+      if (!nestedDefs) nestedDefs = std::make_shared<const std::vector<TFieldDef>>(nested->defs);
+      rec->values.resize(index + 1);
+      rec->nested.resize(index + 1);
+      rec->nested[index] = nested;
+    }
+    def.nestedDefs = nestedDefs;
+    set->defs.push_back(def);
+  }
+  return set;
+}
+
+std::string TDataSetProvider::UpdateTable(const std::vector<TFieldDef>& defs) const {
+  if (!updateTable_.empty()) return updateTable_;
+  for (const auto& d : defs)
+    if (!d.originTable.empty()) return d.originTable;
+  throw EDatabaseError("Não foi possível determinar a tabela a atualizar");
+}
+
+std::vector<std::string> TDataSetProvider::Keys(const std::vector<TFieldDef>& defs) {
+  std::vector<std::string> keys;
+  for (const auto& d : defs)
+    if (d.providerFlags & pfInKey) keys.push_back(Upper(d.name));
+  if (!keys.empty()) return keys;
+  if (!keyFields_.empty()) return SplitNames(keyFields_);
+  if (primaryKey_.empty()) {
+    TStatementResult r = query_.SQLConnection()->Execute(
+        "select s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s "
+        "on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where c.RDB$RELATION_NAME = ? and "
+        "c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' order by s.RDB$FIELD_POSITION",
+        {{TFieldType::ftString, Variant(UpdateTable(defs))}}, true);
+    for (auto& row : r.rows) {
+      std::string name = std::get<std::string>(row[0]);
+      name.erase(name.find_last_not_of(' ') + 1);
+      // The key by the dataset's field name that reads that column.
+      for (const auto& d : defs)
+        if (Upper(d.originField) == name) {
+          primaryKey_.push_back(Upper(d.name));
+          break;
+        }
+    }
+    if (primaryKey_.empty()) throw EDatabaseError("Tabela " + UpdateTable(defs) + " sem chave para atualização");
+  }
+  return primaryKey_;
+}
+
+namespace {
+
+bool Writable(const TFieldDef& d, const std::string& table) {
+  return d.type != TFieldType::ftDataSet && !d.calculated && (d.providerFlags & pfInUpdate) && !d.originField.empty() &&
+         Upper(d.originTable) == Upper(table);
+}
+
+}  // namespace
+
+void TDataSetProvider::DeleteRecord(detail::Record& rec, const std::vector<TFieldDef>& defs, TUpdateKind& kind,
+                                    detail::Record*& failed) {
+  // Nested rows go first, so that the header's delete meets no reference to it.
+  for (const Detail& d : details_) {
+    int idx = IndexOf(defs, d.fieldName);
+    if (idx < 0 || !rec.nested[static_cast<size_t>(idx)]) continue;
+    auto& nested = *rec.nested[static_cast<size_t>(idx)];
+    for (auto& child : nested.deleted) d.provider->DeleteRecord(*child, nested.defs, kind, failed);
+    for (auto& child : nested.rows)
+      if (child->status != TUpdateStatus::usInserted) d.provider->DeleteRecord(*child, nested.defs, kind, failed);
+  }
+  kind = TUpdateKind::ukDelete;
+  failed = &rec;
+  std::string table = UpdateTable(defs);
+  const std::vector<Variant>& values = rec.original.empty() ? rec.values : rec.original;
+  std::string sql = "delete from " + Quote(table) + " where ";
+  std::vector<TBoundParam> params;
+  bool first = true;
+  for (const std::string& key : Keys(defs)) {
+    int i = IndexOf(defs, key);
+    if (i < 0) throw EDatabaseError("Campo chave " + key + " não encontrado");
+    const TFieldDef& d = defs[static_cast<size_t>(i)];
+    sql += (first ? "" : " and ") + Quote(d.originField.empty() ? d.name : d.originField) + " = ?";
+    params.push_back({d.type, values[static_cast<size_t>(i)]});
+    first = false;
+  }
+  query_.SQLConnection()->Execute(sql, params, false);
+  failed = nullptr;
+}
+
+void TDataSetProvider::ApplySet(detail::RecordSet& set, const std::vector<TFieldDef>& parentDefs,
+                                const std::vector<Variant>* parent, std::vector<Pending>& pending, TUpdateKind& kind,
+                                detail::Record*& failed) {
+  const std::vector<TFieldDef>& defs = set.defs;
+  if (defs.empty()) return;
+  for (auto& rec : set.deleted) DeleteRecord(*rec, defs, kind, failed);
+  TSQLConnection& conn = *query_.SQLConnection();
+  std::string table;
+  auto tableName = [&]() -> const std::string& {
+    if (table.empty()) table = UpdateTable(defs);
+    return table;
+  };
+  for (auto& recPtr : set.rows) {
+    detail::Record& rec = *recPtr;
+    std::vector<Variant> values = rec.values;
+    // Links to the header row and keys from generators.
+    if (parent && rec.status == TUpdateStatus::usInserted)
+      for (size_t i = 0; i < defs.size(); ++i) {
+        int m = IndexOf(parentDefs, defs[i].name);
+        TSQLQuery& q = query_;
+        if (m >= 0 && q.Params().FindParam(defs[i].name) && !(values[i] == (*parent)[static_cast<size_t>(m)])) {
+          values[i] = (*parent)[static_cast<size_t>(m)];
+          pending.push_back({&rec, i, values[i]});
+        }
+      }
+    if (rec.status == TUpdateStatus::usInserted)
+      for (size_t i = 0; i < defs.size(); ++i) {
+        auto g = generators_.find(Upper(defs[i].name));
+        if (g != generators_.end() && values[i] == kMinusOne) {
+          values[i] = Variant(conn.GenId(g->second));
+          pending.push_back({&rec, i, values[i]});
+        }
+      }
+    if (rec.status == TUpdateStatus::usInserted) {
+      kind = TUpdateKind::ukInsert;
+      failed = &rec;
+      std::string cols, marks;
+      std::vector<TBoundParam> params;
+      for (size_t i = 0; i < defs.size(); ++i) {
+        if (!Writable(defs[i], tableName()) || IsNull(values[i])) continue;
+        cols += (cols.empty() ? "" : ", ") + Quote(defs[i].originField);
+        marks += marks.empty() ? "?" : ", ?";
+        params.push_back({defs[i].type, values[i]});
+      }
+      if (params.empty()) throw EDatabaseError("Nenhum campo a gravar em " + tableName());
+      conn.Execute("insert into " + Quote(tableName()) + " (" + cols + ") values (" + marks + ")", params, false);
+      failed = nullptr;
+    } else if (rec.status == TUpdateStatus::usModified) {
+      kind = TUpdateKind::ukModify;
+      failed = &rec;
+      std::string sets;
+      std::vector<TBoundParam> params;
+      for (size_t i = 0; i < defs.size(); ++i) {
+        if (!Writable(defs[i], tableName()) || values[i] == rec.original[i]) continue;
+        sets += (sets.empty() ? "" : ", ") + Quote(defs[i].originField) + " = ?";
+        params.push_back({defs[i].type, values[i]});
+      }
+      if (!sets.empty()) {
+        std::string where;
+        for (const std::string& key : Keys(defs)) {
+          int k = IndexOf(defs, key);
+          if (k < 0) throw EDatabaseError("Campo chave " + key + " não encontrado");
+          const TFieldDef& d = defs[static_cast<size_t>(k)];
+          where += (where.empty() ? "" : " and ") + Quote(d.originField.empty() ? d.name : d.originField) + " = ?";
+          params.push_back({d.type, rec.original[static_cast<size_t>(k)]});
+        }
+        int64_t n = conn.Execute("update " + Quote(tableName()) + " set " + sets + " where " + where, params, false).rowsAffected;
+        if (n == 0) throw EFirebirdError("Registro não encontrado ou alterado por outro usuário", 0, 0);
+      }
+      failed = nullptr;
+    }
+    for (const Detail& d : details_) {
+      int idx = IndexOf(defs, d.fieldName);
+      if (idx < 0 || !rec.nested[static_cast<size_t>(idx)]) continue;
+      d.provider->ApplySet(*rec.nested[static_cast<size_t>(idx)], defs, &values, pending, kind, failed);
+    }
+  }
+}
+
+int TDataSetProvider::ApplyUpdates(detail::RecordSet& set, const ErrorHandler& handler) {
+  if (detail::ChangeCount(set) == 0) return 0;
+  TSQLConnection* conn = query_.SQLConnection();
+  if (!conn) throw EDatabaseError("Consulta sem conexão com o banco de dados");
+  bool joined = conn->InTransaction();
+  std::unique_ptr<TTransaction> tx;
+  if (joined) conn->ExecuteDirect("SAVEPOINT LV_APPLY");
+  else tx = conn->StartTransaction();
+  std::vector<Pending> pending;
+  TUpdateKind kind = TUpdateKind::ukModify;
+  detail::Record* failed = nullptr;
+  try {
+    ApplySet(set, {}, nullptr, pending, kind, failed);
+    if (joined) conn->ExecuteDirect("RELEASE SAVEPOINT LV_APPLY");
+    else tx->Commit();
+  } catch (const EDatabaseError& e) {
+    if (joined) {
+      try {
+        conn->ExecuteDirect("ROLLBACK TO SAVEPOINT LV_APPLY");
+        conn->ExecuteDirect("RELEASE SAVEPOINT LV_APPLY");
+      } catch (const EDatabaseError&) {
+      }
+    } else if (tx) {
+      tx->Rollback();
+    }
+    const auto* fb = dynamic_cast<const EFirebirdError*>(&e);
+    EReconcileError error(e.Message(), fb ? fb->ErrorCode() : 0);
+    static detail::Record none;
+    if (handler) handler(error, kind, failed ? *failed : none);
+    return 1;
+  }
+  for (const Pending& p : pending) p.record->values[p.index] = p.value;
+  detail::MergeChanges(set);
+  return 0;
+}
+
+// ---- TClientDataSet ----
+
+TClientDataSet::~TClientDataSet() {
+  if (master_) master_->DetachDetail(this);
+  for (TClientDataSet* d : details_) d->master_ = nullptr;
+}
+
+TParam& TClientDataSet::ParamByName(const std::string& name) {
+  if (TParam* p = params_.FindParam(name)) return *p;
+  return params_.Add(name);
+}
+
+void TClientDataSet::CreateDataSet() {
+  Close();
+  auto set = std::make_shared<detail::RecordSet>();
+  for (int i = 0; i < FieldCount(); ++i)
+    if (!Fields(i).Calculated()) set->defs.push_back(Fields(i).Def());
+  pending_ = set;
+  Open();
+}
+
+void TClientDataSet::EmptyDataSet() {
+  CheckActive();
+  Cancel();
+  Store()->rows.clear();
+  Store()->deleted.clear();
+  ResetCursor();
+}
+
+namespace {
+std::shared_ptr<detail::RecordSet> ReadTableFile(const std::string& path);
+}  // namespace
+
+void TClientDataSet::InternalOpen() {
+  if (master_) {
+    Rebind();
+    return;
+  }
+  std::shared_ptr<detail::RecordSet> set;
+  if (pending_) {
+    set = std::move(pending_);
+  } else if (provider_) {
+    set = provider_->GetData(&params_);
+  } else if (!fileName_.empty()) {
+    set = ReadTableFile(fileName_);
+  } else {
+    throw EDatabaseError("Missing data provider or data packet");
+  }
+  SetData(set->defs, set);
+}
+
+void TClientDataSet::InternalClose() {
+  for (TClientDataSet* d : details_) d->Close();
+}
+
+void TClientDataSet::ActiveRowChanged() {
+  TDataSet::ActiveRowChanged();
+  for (TClientDataSet* d : details_)
+    if (d->Active()) d->Rebind();
+}
+
+void TClientDataSet::BeforeModify() {
+  // Detail rows belong to a posted header row.
+  if (master_ && (master_->State() == TDataSetState::dsInsert || master_->State() == TDataSetState::dsEdit)) {
+    master_->Post();
+  }
+  if (master_ && !master_->CurrentRecord())
+    throw EDatabaseError("O registro mestre não existe");
+}
+
+void TClientDataSet::SetDataSetField(TClientDataSet& master, const std::string& fieldName) {
+  Close();
+  if (master_) master_->DetachDetail(this);
+  master_ = &master;
+  masterField_ = fieldName;
+  master.AttachDetail(this);
+}
+
+void TClientDataSet::DetachDetail(TClientDataSet* detail) {
+  details_.erase(std::remove(details_.begin(), details_.end(), detail), details_.end());
+}
+
+void TClientDataSet::Rebind() {
+  if (!master_->Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+  TField& field = master_->FieldByName(masterField_);
+  if (field.DataType() != TFieldType::ftDataSet) throw EDatabaseError("Field '" + masterField_ + "' is not a dataset field");
+  size_t idx = static_cast<size_t>(field.Index());
+  detail::Record* rec = master_->CurrentRecord();
+  std::shared_ptr<detail::RecordSet> set;
+  if (rec && idx < rec->nested.size() && rec->nested[idx]) {
+    set = rec->nested[idx];
+  } else {
+    set = std::make_shared<detail::RecordSet>();
+    if (field.Def().nestedDefs) set->defs = *field.Def().nestedDefs;
+  }
+  if (!Active() || fieldDefs_.size() != set->defs.size() + static_cast<size_t>(std::count_if(fields_.begin(), fields_.end(), [](const auto& f) { return f->Calculated(); })))
+    SetData(set->defs, set);
+  else
+    SetStore(set);
+  if (Active()) ResetCursor();
+}
+
+int TClientDataSet::ApplyUpdates(int maxErrors) {
+  (void)maxErrors;  // the first refused row stops the whole apply: one transaction, all or nothing
+  if (master_) return master_->ApplyUpdates(maxErrors);
+  CheckActive();
+  CheckBrowseMode();
+  if (!provider_) throw EDatabaseError("Missing data provider or data packet");
+  int errors = provider_->ApplyUpdates(*Store(), [&](const EReconcileError& e, TUpdateKind kind, detail::Record&) {
+    TReconcileAction action = TReconcileAction::raAbort;
+    if (OnReconcileError) OnReconcileError(*this, e, kind, action);
+  });
+  ActiveRowChanged();
+  return errors;
+}
+
+int TClientDataSet::ChangeCount() const {
+  if (!Active()) return 0;
+  return detail::ChangeCount(*Store());
+}
+
+void TClientDataSet::CancelUpdates() {
+  CheckActive();
+  Cancel();
+  detail::CancelChanges(*Store());
+  ResetCursor();
+}
+
+void TClientDataSet::MergeChangeLog() {
+  CheckActive();
+  detail::MergeChanges(*Store());
+}
+
+std::string TClientDataSet::XMLData() const {
+  CheckActive();
+  return WriteDataPacket(*Store());
+}
+
+void TClientDataSet::SetXMLData(const std::string& packet) {
+  auto set = ReadDataPacket(packet);
+  Close();
+  pending_ = set;
+  Open();
+}
+
+void TClientDataSet::SaveToFile(const std::string& path) const { SaveToFile(path, TFileOps::Default()); }
+
+void TClientDataSet::SaveToFile(const std::string& path, TFileOps& ops) const {
+  std::string packet = XMLData();
+  TTableFileSet files(ops);
+  files.Add(path, packet);
+  files.Commit();
+}
+
+namespace {
+
+std::shared_ptr<detail::RecordSet> ReadTableFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EDatabaseError("Arquivo não encontrado: " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    return ReadDataPacket(text.str());
+  } catch (const EDatabaseError& e) {
+    throw EDatabaseError("Arquivo de tabela inválido: " + path + ": " + e.Message());
+  }
+}
+
+}  // namespace
+
+void TClientDataSet::LoadFromFile(const std::string& path) {
+  auto set = ReadTableFile(path);
+  Close();
+  pending_ = set;
+  Open();
+}
+
+}  // namespace platform::data

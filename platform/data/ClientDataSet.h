@@ -1,0 +1,142 @@
+// Providers and client datasets: rows read through a provider into memory, edited there with a change
+// log (the delta), and applied back to their table in one transaction; local table files.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/data/DataSet.h"
+#include "platform/data/DbError.h"
+#include "platform/data/Query.h"
+
+namespace platform::data {
+
+class TClientDataSet;
+class TFileOps;
+
+// Reads a query's rows for client datasets and writes their changes back to the query's table by key.
+class TDataSetProvider {
+ public:
+  explicit TDataSetProvider(TSQLQuery& query) : query_(query) {}
+  TDataSetProvider(const TDataSetProvider&) = delete;
+  TDataSetProvider& operator=(const TDataSetProvider&) = delete;
+
+  TSQLQuery& DataSet() const { return query_; }
+  // Table written by ApplyUpdates; default: the table of the query's first column read from a table.
+  // Only columns read from that table are written.
+  void SetUpdateTableName(const std::string& table) { updateTable_ = table; }
+  // Key columns (names separated by ';'); default: the table's primary key.
+  void SetKeyFields(const std::string& fields) { keyFields_ = fields; }
+  // A row whose field holds -1 when inserted gets the generator's next value (written back to the row
+  // once the changes are committed).
+  void SetKeyGenerator(const std::string& field, const std::string& generator);
+  // Nested detail rows: each row read gets, in its field fieldName, the rows of the detail provider's
+  // query run with parameters taken from the fields of the same names. Inserted detail rows take
+  // those link fields from their header row.
+  void AddDetail(const std::string& fieldName, TDataSetProvider& detail);
+
+  // Used by TClientDataSet.
+  std::shared_ptr<detail::RecordSet> GetData(const TParams* params);
+  using ErrorHandler = std::function<void(const EReconcileError&, TUpdateKind, detail::Record&)>;
+  // Applies every pending change of set (nested rows included) in one transaction, or inside a savepoint
+  // of the connection's open transaction. On the first refused row everything is rolled back, handler is
+  // called, the change log stays as it was and 1 is returned; 0 after a commit (the log is then merged).
+  int ApplyUpdates(detail::RecordSet& set, const ErrorHandler& handler);
+
+ private:
+  struct Detail {
+    std::string fieldName;
+    TDataSetProvider* provider;
+  };
+  struct Pending {
+    detail::Record* record;
+    size_t index;
+    Variant value;
+  };
+  void ApplySet(detail::RecordSet& set, const std::vector<TFieldDef>& parentDefs, const std::vector<Variant>* parent,
+                std::vector<Pending>& pending, TUpdateKind& kind, detail::Record*& failed);
+  void DeleteRecord(detail::Record& rec, const std::vector<TFieldDef>& defs, TUpdateKind& kind, detail::Record*& failed);
+  std::vector<std::string> Keys(const std::vector<TFieldDef>& defs);
+  std::string UpdateTable(const std::vector<TFieldDef>& defs) const;
+  std::vector<TFieldDef> DetailDefs(const std::vector<TFieldDef>& defs) const;
+
+  TSQLQuery& query_;
+  std::string updateTable_;
+  std::string keyFields_;
+  std::vector<std::string> primaryKey_;
+  std::map<std::string, std::string> generators_;  // upper-case field -> generator
+  std::vector<Detail> details_;
+};
+
+enum class TReconcileAction { raSkip, raAbort, raMerge, raCorrect, raCancel, raRefresh };
+
+class TClientDataSet : public TDataSet {
+ public:
+  TClientDataSet() = default;
+  ~TClientDataSet() override;
+
+  void SetProvider(TDataSetProvider* provider) { provider_ = provider; }
+  TDataSetProvider* Provider() const { return provider_; }
+  // Parameters passed to the provider's query by name at Open.
+  TParams& Params() { return params_; }
+  TParam& ParamByName(const std::string& name);
+
+  // A file read at Open (when there is no provider).
+  void SetFileName(const std::string& path) { fileName_ = path; }
+  const std::string& FileName() const { return fileName_; }
+
+  // An empty table in memory with the fields declared by AddFieldDef.
+  void CreateDataSet();
+  void EmptyDataSet();
+
+  // Applies the change log through the provider (see TDataSetProvider::ApplyUpdates); returns the number
+  // of refused rows. Each refused row is reported to OnReconcileError with the server's message.
+  int ApplyUpdates(int maxErrors);
+  int ChangeCount() const;
+  void CancelUpdates();
+  void MergeChangeLog();
+
+  // The rows as an XML data packet (UTF-8), and back.
+  std::string XMLData() const;
+  void SetXMLData(const std::string& packet);
+  // Written to a temporary file in the same folder and renamed over the old one, so that a failed write
+  // keeps the old file. Raises EDatabaseError naming the file.
+  void SaveToFile(const std::string& path) const;
+  void SaveToFile(const std::string& path, TFileOps& ops) const;
+  // Raises EDatabaseError naming the file when it is missing or not a data packet; the dataset is then
+  // left closed.
+  void LoadFromFile(const std::string& path);
+
+  // Makes this dataset show the nested rows of master's field fieldName for master's current row.
+  void SetDataSetField(TClientDataSet& master, const std::string& fieldName);
+
+  std::function<void(TClientDataSet&, const EReconcileError&, TUpdateKind, TReconcileAction&)> OnReconcileError;
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  void ActiveRowChanged() override;
+  void BeforeModify() override;
+
+ private:
+  void Rebind();
+  void AttachDetail(TClientDataSet* detail) { details_.push_back(detail); }
+  void DetachDetail(TClientDataSet* detail);
+
+  TDataSetProvider* provider_ = nullptr;
+  TParams params_;
+  std::string fileName_;
+  TClientDataSet* master_ = nullptr;
+  std::string masterField_;
+  std::vector<TClientDataSet*> details_;
+  std::shared_ptr<detail::RecordSet> pending_;  // data set by SetXMLData/LoadFromFile for the next Open
+};
+
+// The XML data packet of a record set, and back (raises EDatabaseError on a packet it cannot read).
+std::string WriteDataPacket(const detail::RecordSet& set);
+std::shared_ptr<detail::RecordSet> ReadDataPacket(const std::string& packet);
+
+}  // namespace platform::data

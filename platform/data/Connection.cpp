@@ -1,0 +1,658 @@
+// The one place that talks to the Firebird client library (its OO interface) and translates its
+// status vectors into EFirebirdError.
+#include "platform/data/Connection.h"
+
+#include <firebird/Interface.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "platform/data/DbError.h"
+
+namespace platform::data {
+
+using platform::rtl::Currency;
+using namespace Firebird;
+
+namespace {
+
+constexpr int kDateOffset = 15018;             // ISC_DATE (days since 17/11/1858) of 30/12/1899
+constexpr double kTimeUnitsPerDay = 864000000;  // ISC_TIME counts 1/10000 s
+constexpr unsigned kCsUtf8 = 4;
+constexpr unsigned kCsOctets = 1;
+constexpr size_t kStatementCache = 128;
+
+IMaster* Master() {
+  static IMaster* master = fb_get_master_interface();
+  return master;
+}
+
+// One status object per call, disposed with it.
+struct Status {
+  IStatus* status = Master()->getStatus();
+  ThrowStatusWrapper wrapper{status};
+  ~Status() { status->dispose(); }
+  ThrowStatusWrapper* operator&() { return &wrapper; }
+};
+
+// The one translation of a status vector into our exception: the server's text, its first code.
+EFirebirdError Translate(IStatus* status) {
+  char buffer[4096];
+  Master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, status);
+  std::string message = buffer;
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  const intptr_t* errors = status->getErrors();
+  long code = 0;
+  if (errors && errors[0] == isc_arg_gds) code = static_cast<long>(errors[1]);
+  int sqlCode = errors ? static_cast<int>(isc_sqlcode(errors)) : 0;
+  if (message.empty()) message = "Erro do banco de dados";
+  return EFirebirdError(message, code, sqlCode);
+}
+
+template <typename F>
+auto Guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const FbException& e) {
+    throw Translate(e.getStatus());
+  }
+}
+
+int BytesPerChar(unsigned charSet) {
+  switch (charSet & 0xFF) {
+    case kCsUtf8: return 4;
+    case 3: return 3;  // UNICODE_FSS
+    default: return 1;
+  }
+}
+
+TFieldType ColumnType(unsigned sqlType, int scale, int subType) {
+  switch (sqlType) {
+    case SQL_TEXT:
+    case SQL_VARYING: return TFieldType::ftString;
+    case SQL_SHORT: return scale < 0 ? TFieldType::ftBCD : TFieldType::ftSmallint;
+    case SQL_LONG: return scale < 0 ? TFieldType::ftBCD : TFieldType::ftInteger;
+    case SQL_INT64: return scale < 0 ? (scale >= -4 ? TFieldType::ftBCD : TFieldType::ftFloat) : TFieldType::ftLargeint;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return TFieldType::ftFloat;
+    case SQL_TYPE_DATE: return TFieldType::ftDate;
+    case SQL_TYPE_TIME: return TFieldType::ftTime;
+    case SQL_TIMESTAMP: return TFieldType::ftDateTime;
+    case SQL_BLOB: return subType == 1 ? TFieldType::ftMemo : TFieldType::ftBlob;
+    case SQL_BOOLEAN: return TFieldType::ftBoolean;
+    default: return TFieldType::ftString;
+  }
+}
+
+int64_t ReadScaled(const unsigned char* p, unsigned sqlType) {
+  switch (sqlType) {
+    case SQL_SHORT: { int16_t v; std::memcpy(&v, p, 2); return v; }
+    case SQL_LONG: { int32_t v; std::memcpy(&v, p, 4); return v; }
+    default: { int64_t v; std::memcpy(&v, p, 8); return v; }
+  }
+}
+
+Currency ScaledToCurrency(int64_t v, int scale) {
+  // scale is -4..0: raw units of 1/10000.
+  int64_t raw = v;
+  for (int k = scale; k > -4; --k) raw *= 10;
+  return Currency::FromRaw(raw);
+}
+
+}  // namespace
+
+bool IsValidIdentifier(const std::string& name) {
+  if (name.empty() || name.size() > 63) return false;
+  if (!std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  });
+}
+
+struct TSQLConnection::Impl {
+  IAttachment* attachment = nullptr;
+  std::vector<ITransaction*> transactions;  // explicit ones, newest last
+  std::map<std::string, IStatement*> statements;
+
+  ~Impl() { Detach(); }
+
+  void Detach() {
+    Status st;
+    for (auto& [sql, stmt] : statements) {
+      try {
+        stmt->free(&st);
+      } catch (const FbException&) {
+        stmt->release();
+      }
+    }
+    statements.clear();
+    for (auto it = transactions.rbegin(); it != transactions.rend(); ++it) {
+      try {
+        (*it)->rollback(&st);
+      } catch (const FbException&) {
+        (*it)->release();
+      }
+    }
+    transactions.clear();
+    if (attachment) {
+      try {
+        attachment->detach(&st);
+      } catch (const FbException&) {
+        attachment->release();
+      }
+      attachment = nullptr;
+    }
+  }
+
+  ITransaction* Begin(bool readOnly) {
+    Status st;
+    IXpbBuilder* tpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    tpb->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
+    tpb->insertTag(&st, isc_tpb_read_committed);
+    tpb->insertTag(&st, isc_tpb_rec_version);
+    tpb->insertTag(&st, isc_tpb_wait);
+    tpb->insertInt(&st, isc_tpb_lock_timeout, 10);
+    ITransaction* tra = attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+    tpb->dispose();
+    return tra;
+  }
+
+  IStatement* Prepare(ITransaction* tra, const std::string& sql, bool& cached) {
+    auto it = statements.find(sql);
+    if (it != statements.end()) {
+      cached = true;
+      return it->second;
+    }
+    Status st;
+    IStatement* stmt = attachment->prepare(&st, tra, 0, sql.c_str(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+    unsigned type = stmt->getType(&st);
+    cached = type != isc_info_sql_stmt_ddl;
+    if (cached) {
+      if (statements.size() >= kStatementCache) {
+        statements.begin()->second->free(&st);
+        statements.erase(statements.begin());
+      }
+      statements[sql] = stmt;
+    }
+    return stmt;
+  }
+
+  void ClearStatements() {
+    Status st;
+    for (auto& [sql, stmt] : statements) stmt->free(&st);
+    statements.clear();
+  }
+
+  std::string ReadBlob(ITransaction* tra, ISC_QUAD id) {
+    Status st;
+    IBlob* blob = attachment->openBlob(&st, tra, &id, 0, nullptr);
+    std::string out;
+    char buf[32768];
+    for (;;) {
+      unsigned len = 0;
+      int rc = blob->getSegment(&st, sizeof buf, buf, &len);
+      if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) out.append(buf, len);
+      else break;
+    }
+    blob->close(&st);
+    return out;
+  }
+
+  ISC_QUAD WriteBlob(ITransaction* tra, const std::string& data, bool text) {
+    Status st;
+    ISC_QUAD id;
+    std::vector<unsigned char> bpb;
+    if (text) bpb = {isc_bpb_version1, isc_bpb_source_type, 1, 1, isc_bpb_source_interp, 1, kCsUtf8, isc_bpb_target_type, 1, 1};
+    IBlob* blob = attachment->createBlob(&st, tra, &id, static_cast<unsigned>(bpb.size()), bpb.empty() ? nullptr : bpb.data());
+    for (size_t pos = 0; pos < data.size(); pos += 32768) {
+      size_t n = std::min<size_t>(32768, data.size() - pos);
+      blob->putSegment(&st, static_cast<unsigned>(n), data.data() + pos);
+    }
+    blob->close(&st);
+    return id;
+  }
+
+  TStatementResult Run(ITransaction* tra, const std::string& sql, const std::vector<TBoundParam>& params, bool fetch);
+};
+
+TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string& sql,
+                                           const std::vector<TBoundParam>& params, bool fetch) {
+  Status st;
+  bool cached = false;
+  IStatement* stmt = Prepare(tra, sql, cached);
+  struct Owner {
+    IStatement* stmt;
+    bool cached;
+    ~Owner() {
+      if (!cached) {
+        Status s;
+        try {
+          stmt->free(&s);
+        } catch (const FbException&) {
+          stmt->release();
+        }
+      }
+    }
+  } owner{stmt, cached};
+  unsigned type = stmt->getType(&st);
+
+  // Input message in the types of our values; the engine converts to the parameters' own types.
+  IMessageMetadata* declared = stmt->getInputMetadata(&st);
+  unsigned count = declared->getCount(&st);
+  if (count != params.size()) {
+    declared->release();
+    throw EDatabaseError("O comando espera " + std::to_string(count) + " parâmetro(s) e recebeu " +
+                         std::to_string(params.size()));
+  }
+  IMetadataBuilder* builder = declared->getBuilder(&st);
+  std::vector<TFieldType> kinds(count);
+  for (unsigned i = 0; i < count; ++i) {
+    const TBoundParam& p = params[i];
+    if (IsNull(p.value)) continue;
+    TFieldType t = p.type;
+    if (t == TFieldType::ftUnknown) {
+      const Variant& v = p.value;
+      t = std::holds_alternative<std::string>(v)  ? TFieldType::ftString
+          : std::holds_alternative<int64_t>(v)    ? TFieldType::ftLargeint
+          : std::holds_alternative<double>(v)     ? TFieldType::ftFloat
+          : std::holds_alternative<Currency>(v)   ? TFieldType::ftBCD
+                                                  : TFieldType::ftBoolean;
+    }
+    unsigned declaredType = declared->getType(&st, i) & ~1u;
+    if ((t == TFieldType::ftString || t == TFieldType::ftMemo) && declaredType == SQL_BLOB) t = TFieldType::ftMemo;
+    if (t == TFieldType::ftMemo && declaredType != SQL_BLOB) t = TFieldType::ftString;
+    kinds[i] = t;
+    switch (t) {
+      case TFieldType::ftString: {
+        size_t len = std::get<std::string>(ConvertVariant(p.value, TFieldType::ftString)).size();
+        builder->setType(&st, i, SQL_VARYING);
+        builder->setLength(&st, i, static_cast<unsigned>(std::max<size_t>(len, 1)));
+        builder->setCharSet(&st, i, declared->getCharSet(&st, i) == kCsOctets ? kCsOctets : kCsUtf8);
+        builder->setScale(&st, i, 0);
+        break;
+      }
+      case TFieldType::ftSmallint:
+      case TFieldType::ftInteger:
+      case TFieldType::ftLargeint:
+        builder->setType(&st, i, SQL_INT64);
+        builder->setLength(&st, i, 8);
+        builder->setScale(&st, i, 0);
+        break;
+      case TFieldType::ftBCD:
+        builder->setType(&st, i, SQL_INT64);
+        builder->setLength(&st, i, 8);
+        builder->setScale(&st, i, -4);
+        break;
+      case TFieldType::ftFloat:
+        builder->setType(&st, i, SQL_DOUBLE);
+        builder->setLength(&st, i, 8);
+        builder->setScale(&st, i, 0);
+        break;
+      case TFieldType::ftBoolean:
+        builder->setType(&st, i, SQL_BOOLEAN);
+        builder->setLength(&st, i, 1);
+        break;
+      case TFieldType::ftDate:
+        builder->setType(&st, i, SQL_TYPE_DATE);
+        builder->setLength(&st, i, 4);
+        break;
+      case TFieldType::ftTime:
+        builder->setType(&st, i, SQL_TYPE_TIME);
+        builder->setLength(&st, i, 4);
+        break;
+      case TFieldType::ftDateTime:
+        builder->setType(&st, i, SQL_TIMESTAMP);
+        builder->setLength(&st, i, 8);
+        break;
+      case TFieldType::ftMemo:
+      case TFieldType::ftBlob:
+        builder->setType(&st, i, SQL_BLOB);
+        builder->setLength(&st, i, 8);
+        builder->setSubType(&st, i, t == TFieldType::ftMemo ? 1 : 0);
+        builder->setCharSet(&st, i, t == TFieldType::ftMemo ? kCsUtf8 : 0);
+        break;
+      default: break;
+    }
+  }
+  IMessageMetadata* inMeta = builder->getMetadata(&st);
+  builder->release();
+  declared->release();
+  std::vector<unsigned char> in(inMeta->getMessageLength(&st));
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned char* p = in.data() + inMeta->getOffset(&st, i);
+    int16_t* null = reinterpret_cast<int16_t*>(in.data() + inMeta->getNullOffset(&st, i));
+    const Variant& raw = params[i].value;
+    if (IsNull(raw)) {
+      *null = -1;
+      continue;
+    }
+    *null = 0;
+    TFieldType t = kinds[i];
+    Variant v = ConvertVariant(raw, t == TFieldType::ftSmallint || t == TFieldType::ftInteger ? TFieldType::ftLargeint : t);
+    switch (t) {
+      case TFieldType::ftString: {
+        const std::string& s = std::get<std::string>(v);
+        uint16_t len = static_cast<uint16_t>(s.size());
+        std::memcpy(p, &len, 2);
+        std::memcpy(p + 2, s.data(), s.size());
+        break;
+      }
+      case TFieldType::ftSmallint:
+      case TFieldType::ftInteger:
+      case TFieldType::ftLargeint: {
+        int64_t x = std::get<int64_t>(v);
+        std::memcpy(p, &x, 8);
+        break;
+      }
+      case TFieldType::ftBCD: {
+        int64_t x = std::get<Currency>(v).Raw();
+        std::memcpy(p, &x, 8);
+        break;
+      }
+      case TFieldType::ftFloat: {
+        double x = std::get<double>(v);
+        std::memcpy(p, &x, 8);
+        break;
+      }
+      case TFieldType::ftBoolean: *p = std::get<bool>(v) ? 1 : 0; break;
+      case TFieldType::ftDate: {
+        ISC_DATE d = static_cast<ISC_DATE>(std::floor(std::get<double>(v))) + kDateOffset;
+        std::memcpy(p, &d, 4);
+        break;
+      }
+      case TFieldType::ftTime:
+      case TFieldType::ftDateTime: {
+        double x = std::get<double>(v);
+        double days = std::floor(x);
+        int64_t units = std::llround((x - days) * kTimeUnitsPerDay);
+        if (units >= static_cast<int64_t>(kTimeUnitsPerDay)) {
+          units -= static_cast<int64_t>(kTimeUnitsPerDay);
+          days += 1;
+        }
+        ISC_TIME tm = static_cast<ISC_TIME>(units);
+        if (t == TFieldType::ftTime) {
+          std::memcpy(p, &tm, 4);
+        } else {
+          ISC_TIMESTAMP ts{static_cast<ISC_DATE>(days) + kDateOffset, tm};
+          std::memcpy(p, &ts, 8);
+        }
+        break;
+      }
+      case TFieldType::ftMemo:
+      case TFieldType::ftBlob: {
+        ISC_QUAD id = WriteBlob(tra, std::get<std::string>(v), t == TFieldType::ftMemo);
+        std::memcpy(p, &id, sizeof id);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  TStatementResult result;
+  IMessageMetadata* outMeta = stmt->getOutputMetadata(&st);
+  unsigned outCount = outMeta->getCount(&st);
+  std::vector<unsigned> outTypes(outCount);
+  for (unsigned i = 0; i < outCount; ++i) {
+    TColumnInfo c;
+    c.name = outMeta->getAlias(&st, i);
+    c.relation = outMeta->getRelation(&st, i);
+    c.field = outMeta->getField(&st, i);
+    unsigned t = outMeta->getType(&st, i) & ~1u;
+    outTypes[i] = t;
+    c.scale = -outMeta->getScale(&st, i);
+    c.type = ColumnType(t, -c.scale, outMeta->getSubType(&st, i));
+    if (c.type == TFieldType::ftString) c.size = static_cast<int>(outMeta->getLength(&st, i)) / BytesPerChar(outMeta->getCharSet(&st, i));
+    c.nullable = outMeta->isNullable(&st, i);
+    result.columns.push_back(c);
+  }
+  std::vector<unsigned char> out(outMeta->getMessageLength(&st));
+  auto readRow = [&]() {
+    std::vector<Variant> row(outCount);
+    for (unsigned i = 0; i < outCount; ++i) {
+      const unsigned char* p = out.data() + outMeta->getOffset(&st, i);
+      int16_t null;
+      std::memcpy(&null, out.data() + outMeta->getNullOffset(&st, i), 2);
+      if (null) continue;
+      const TColumnInfo& c = result.columns[i];
+      unsigned t = outTypes[i];
+      switch (t) {
+        case SQL_VARYING: {
+          uint16_t len;
+          std::memcpy(&len, p, 2);
+          row[i] = std::string(reinterpret_cast<const char*>(p + 2), len);
+          break;
+        }
+        case SQL_TEXT: {
+          std::string s(reinterpret_cast<const char*>(p), outMeta->getLength(&st, i));
+          if (outMeta->getCharSet(&st, i) != kCsOctets) {
+            size_t e = s.find_last_not_of(' ');
+            s.erase(e == std::string::npos ? 0 : e + 1);
+          }
+          row[i] = std::move(s);
+          break;
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+          int64_t v = ReadScaled(p, t);
+          if (c.type == TFieldType::ftBCD) row[i] = ScaledToCurrency(v, -c.scale);
+          else if (c.type == TFieldType::ftFloat) row[i] = static_cast<double>(v) * std::pow(10.0, -c.scale);
+          else row[i] = v;
+          break;
+        }
+        case SQL_FLOAT: { float f; std::memcpy(&f, p, 4); row[i] = static_cast<double>(f); break; }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: { double d; std::memcpy(&d, p, 8); row[i] = d; break; }
+        case SQL_TYPE_DATE: { ISC_DATE d; std::memcpy(&d, p, 4); row[i] = static_cast<double>(d - kDateOffset); break; }
+        case SQL_TYPE_TIME: { ISC_TIME tm; std::memcpy(&tm, p, 4); row[i] = tm / kTimeUnitsPerDay; break; }
+        case SQL_TIMESTAMP: {
+          ISC_TIMESTAMP ts;
+          std::memcpy(&ts, p, 8);
+          row[i] = static_cast<double>(ts.timestamp_date - kDateOffset) + ts.timestamp_time / kTimeUnitsPerDay;
+          break;
+        }
+        case SQL_BOOLEAN: row[i] = *p != 0; break;
+        case SQL_BLOB: {
+          ISC_QUAD id;
+          std::memcpy(&id, p, sizeof id);
+          row[i] = ReadBlob(tra, id);
+          break;
+        }
+        default: break;
+      }
+    }
+    return row;
+  };
+
+  struct MetaOwner {
+    IMessageMetadata* a;
+    IMessageMetadata* b;
+    ~MetaOwner() { a->release(); b->release(); }
+  } metas{inMeta, outMeta};
+
+  if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
+    IResultSet* rs = stmt->openCursor(&st, tra, inMeta, in.data(), outMeta, 0);
+    try {
+      if (fetch) {
+        while (rs->fetchNext(&st, out.data()) == IStatus::RESULT_OK) result.rows.push_back(readRow());
+      }
+      rs->close(&st);
+    } catch (...) {
+      rs->release();
+      throw;
+    }
+  } else {
+    stmt->execute(&st, tra, inMeta, in.data(), outCount ? outMeta : nullptr, outCount ? out.data() : nullptr);
+    if (outCount && fetch) result.rows.push_back(readRow());
+    if (type == isc_info_sql_stmt_ddl) ClearStatements();
+  }
+  if (type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update || type == isc_info_sql_stmt_delete ||
+      type == isc_info_sql_stmt_exec_procedure)
+    result.rowsAffected = static_cast<int64_t>(stmt->getAffectedRecords(&st));
+  return result;
+}
+
+// ---- TTransaction ----
+
+TTransaction::TTransaction(TSQLConnection& connection, void* handle) : connection_(connection), handle_(handle) {}
+
+TTransaction::~TTransaction() { Rollback(); }
+
+void TTransaction::Commit() {
+  if (!active_) throw EDatabaseError("A transação não está ativa");
+  auto& list = connection_.impl_->transactions;
+  auto it = std::find(list.begin(), list.end(), static_cast<ITransaction*>(handle_));
+  active_ = false;
+  if (it == list.end()) throw EDatabaseError("A transação não está ativa");
+  list.erase(it);
+  ITransaction* tra = static_cast<ITransaction*>(handle_);
+  try {
+    Status st;
+    tra->commit(&st);
+  } catch (const FbException& e) {
+    EFirebirdError error = Translate(e.getStatus());
+    try {
+      Status st;
+      tra->rollback(&st);
+    } catch (const FbException&) {
+      tra->release();
+    }
+    throw error;
+  }
+}
+
+void TTransaction::Rollback() {
+  if (!active_) return;
+  active_ = false;
+  if (!connection_.impl_) return;
+  auto& list = connection_.impl_->transactions;
+  auto it = std::find(list.begin(), list.end(), static_cast<ITransaction*>(handle_));
+  if (it == list.end()) return;
+  list.erase(it);
+  ITransaction* tra = static_cast<ITransaction*>(handle_);
+  try {
+    Status st;
+    tra->rollback(&st);
+  } catch (const FbException&) {
+    tra->release();
+  }
+}
+
+// ---- TSQLConnection ----
+
+TSQLConnection::TSQLConnection() = default;
+TSQLConnection::~TSQLConnection() { Close(); }
+
+bool TSQLConnection::Connected() const { return impl_ && impl_->attachment; }
+
+namespace {
+
+IXpbBuilder* BuildDpb(ThrowStatusWrapper* st, const std::string& user, const std::string& password, int timeout) {
+  IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+  dpb->insertString(st, isc_dpb_user_name, user.c_str());
+  if (!password.empty()) dpb->insertString(st, isc_dpb_password, password.c_str());
+  dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
+  dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+  if (timeout > 0) dpb->insertInt(st, isc_dpb_connect_timeout, timeout);
+  return dpb;
+}
+
+}  // namespace
+
+void TSQLConnection::Open() {
+  if (Connected()) return;
+  if (database_.empty()) throw EDatabaseError("Banco de dados não informado");
+  auto impl = std::make_unique<Impl>();
+  Guarded([&] {
+    Status st;
+    IXpbBuilder* dpb = BuildDpb(&st, user_, password_, connectTimeout_);
+    IProvider* provider = Master()->getDispatcher();
+    try {
+      impl->attachment = provider->attachDatabase(&st, database_.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    } catch (...) {
+      dpb->dispose();
+      provider->release();
+      throw;
+    }
+    dpb->dispose();
+    provider->release();
+  });
+  impl_ = std::move(impl);
+}
+
+void TSQLConnection::CreateDatabase(const std::string& defaultCharSet) {
+  Close();
+  if (database_.empty()) throw EDatabaseError("Banco de dados não informado");
+  auto impl = std::make_unique<Impl>();
+  Guarded([&] {
+    Status st;
+    IXpbBuilder* dpb = BuildDpb(&st, user_, password_, connectTimeout_);
+    dpb->insertInt(&st, isc_dpb_page_size, 8192);
+    dpb->insertString(&st, isc_dpb_set_db_charset, defaultCharSet.c_str());
+    IProvider* provider = Master()->getDispatcher();
+    try {
+      impl->attachment = provider->createDatabase(&st, database_.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    } catch (...) {
+      dpb->dispose();
+      provider->release();
+      throw;
+    }
+    dpb->dispose();
+    provider->release();
+  });
+  impl_ = std::move(impl);
+}
+
+void TSQLConnection::Close() {
+  if (impl_) {
+    impl_->Detach();
+    impl_.reset();
+  }
+}
+
+std::unique_ptr<TTransaction> TSQLConnection::StartTransaction() {
+  if (!Connected()) throw EDatabaseError("Conexão com o banco de dados não está aberta");
+  ITransaction* tra = Guarded([&] { return impl_->Begin(false); });
+  impl_->transactions.push_back(tra);
+  return std::unique_ptr<TTransaction>(new TTransaction(*this, tra));
+}
+
+bool TSQLConnection::InTransaction() const { return Connected() && !impl_->transactions.empty(); }
+
+TStatementResult TSQLConnection::Execute(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch) {
+  if (!Connected()) throw EDatabaseError("Conexão com o banco de dados não está aberta");
+  if (!impl_->transactions.empty())
+    return Guarded([&] { return impl_->Run(impl_->transactions.back(), sql, params, fetch); });
+  ITransaction* tra = Guarded([&] { return impl_->Begin(false); });
+  try {
+    TStatementResult r = Guarded([&] { return impl_->Run(tra, sql, params, fetch); });
+    Guarded([&] {
+      Status st;
+      tra->commit(&st);
+    });
+    return r;
+  } catch (...) {
+    try {
+      Status st;
+      tra->rollback(&st);
+    } catch (const FbException&) {
+      tra->release();
+    }
+    throw;
+  }
+}
+
+int64_t TSQLConnection::ExecuteDirect(const std::string& sql) { return Execute(sql, {}, false).rowsAffected; }
+
+int64_t TSQLConnection::GenId(const std::string& generator, int64_t increment) {
+  if (!IsValidIdentifier(generator)) throw EDatabaseError("Nome de gerador inválido: '" + generator + "'");
+  TStatementResult r = Execute("select gen_id(" + generator + ", " + std::to_string(increment) +
+                                   ") as NEW_GEN from RDB$DATABASE", {}, true);
+  return std::get<int64_t>(r.rows.at(0).at(0));
+}
+
+}  // namespace platform::data

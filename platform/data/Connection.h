@@ -1,0 +1,120 @@
+// A connection to a Firebird database: the embedded engine for a plain file path, a server for
+// "host:path" or "host/port:path". Text is UTF-8 on our side; the server converts to the database's
+// character set.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/data/Value.h"
+
+namespace platform::data {
+
+class TSQLConnection;
+
+// An explicit transaction. Statements of the connection run in the newest active transaction; the
+// guard rolls back unless Commit was called.
+class TTransaction {
+ public:
+  ~TTransaction();
+  TTransaction(const TTransaction&) = delete;
+  TTransaction& operator=(const TTransaction&) = delete;
+
+  void Commit();    // raises EFirebirdError when the server refuses; the transaction is then rolled back
+  void Rollback();  // never raises
+  bool Active() const { return active_; }
+
+ private:
+  friend class TSQLConnection;
+  TTransaction(TSQLConnection& connection, void* handle);
+  TSQLConnection& connection_;
+  void* handle_;
+  bool active_ = true;
+};
+
+// A parameter value as the statement layer binds it.
+struct TBoundParam {
+  TFieldType type = TFieldType::ftUnknown;
+  Variant value;
+};
+
+// A column of a statement's result.
+struct TColumnInfo {
+  std::string name;      // the alias
+  std::string relation;  // the table it comes from, empty for expressions
+  std::string field;     // the column of that table
+  TFieldType type = TFieldType::ftString;
+  int size = 0;
+  int scale = 0;
+  bool nullable = true;
+};
+
+struct TStatementResult {
+  std::vector<TColumnInfo> columns;
+  std::vector<std::vector<Variant>> rows;
+  int64_t rowsAffected = 0;
+};
+
+class TSQLConnection {
+ public:
+  TSQLConnection();
+  ~TSQLConnection();
+  TSQLConnection(const TSQLConnection&) = delete;
+  TSQLConnection& operator=(const TSQLConnection&) = delete;
+
+  // Connection parameters; they apply at the next Open.
+  void SetDatabase(const std::string& database) { database_ = database; }
+  const std::string& Database() const { return database_; }
+  void SetUserName(const std::string& user) { user_ = user; }
+  const std::string& UserName() const { return user_; }
+  void SetPassword(const std::string& password) { password_ = password; }
+  // Seconds to wait for a server to answer the connection (default 5).
+  void SetConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+  int ConnectTimeout() const { return connectTimeout_; }
+  void SetConnectionName(const std::string& name) { connectionName_ = name; }
+  const std::string& ConnectionName() const { return connectionName_; }
+
+  // Raises EFirebirdError with the client's or the server's message (server down, wrong password,
+  // unknown file ...). The password never appears in a message.
+  void Open();
+  void Close();
+  bool Connected() const;
+  void SetConnected(bool v) { v ? Open() : Close(); }
+
+  // Starts an explicit transaction (read committed, waiting at most 10 s on a locked row).
+  std::unique_ptr<TTransaction> StartTransaction();
+  bool InTransaction() const;
+
+  // Runs one statement with '?' placeholders. Outside an explicit transaction it runs in a transaction
+  // of its own, committed on success. fetch: read every row of a SELECT or the output of EXECUTE
+  // PROCEDURE. Raises EFirebirdError.
+  TStatementResult Execute(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch);
+  // A statement without parameters; returns the rows affected.
+  int64_t ExecuteDirect(const std::string& sql);
+  // Next value of a generator (gen_id(name, increment)). The name must be an identifier of the rules of
+  // IsValidIdentifier; anything else raises EDatabaseError before any SQL is built.
+  int64_t GenId(const std::string& generator, int64_t increment = 1);
+
+  // Creates the database file (page size 8192, dialect 3, the given default character set) and leaves
+  // the connection open on it.
+  void CreateDatabase(const std::string& defaultCharSet);
+
+  struct Impl;
+
+ private:
+  friend class TTransaction;
+  std::string database_;
+  std::string user_ = "SYSDBA";
+  std::string password_;
+  std::string connectionName_;
+  int connectTimeout_ = 5;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Firebird identifiers that may be written into SQL text: a letter, then letters, digits, '_' or '$',
+// at most 63 characters (upper or lower case, no quotes).
+bool IsValidIdentifier(const std::string& name);
+
+}  // namespace platform::data

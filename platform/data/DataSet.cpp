@@ -1,0 +1,582 @@
+#include "platform/data/DataSet.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/data/DbError.h"
+#include "platform/rtl/Exception.h"
+
+namespace platform::data {
+
+using platform::rtl::Currency;
+
+namespace {
+
+std::string Upper(const std::string& s) {
+  std::string u = s;
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+const Variant kNull;
+
+std::vector<std::string> SplitNames(const std::string& names) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : names + ";") {
+    if (c == ';' || c == ',') {
+      size_t b = cur.find_first_not_of(' ');
+      if (b != std::string::npos) out.push_back(cur.substr(b, cur.find_last_not_of(' ') - b + 1));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- TField ----
+
+TField::TField(TDataSet& dataSet, TFieldDef def, int index) : dataSet_(dataSet), def_(std::move(def)), index_(index) {}
+
+const Variant& TField::Value() const { return dataSet_.ReadValue(index_); }
+bool TField::IsNull() const { return platform::data::IsNull(Value()); }
+
+std::string TField::AsString() const { return VariantToText(Value(), def_.type); }
+
+int64_t TField::AsLargeInt() const {
+  const Variant& v = Value();
+  if (platform::data::IsNull(v)) return 0;
+  return std::get<int64_t>(ConvertVariant(v, TFieldType::ftLargeint));
+}
+
+int TField::AsInteger() const { return static_cast<int>(AsLargeInt()); }
+
+double TField::AsFloat() const {
+  const Variant& v = Value();
+  if (platform::data::IsNull(v)) return 0;
+  return std::get<double>(ConvertVariant(v, TFieldType::ftFloat));
+}
+
+Currency TField::AsCurrency() const {
+  const Variant& v = Value();
+  if (platform::data::IsNull(v)) return Currency();
+  return std::get<Currency>(ConvertVariant(v, TFieldType::ftBCD));
+}
+
+double TField::AsDateTime() const {
+  const Variant& v = Value();
+  if (platform::data::IsNull(v)) return 0;
+  return std::get<double>(ConvertVariant(v, TFieldType::ftDateTime));
+}
+
+bool TField::AsBoolean() const {
+  const Variant& v = Value();
+  if (platform::data::IsNull(v)) return false;
+  return std::get<bool>(ConvertVariant(v, TFieldType::ftBoolean));
+}
+
+std::string TField::DisplayText() const {
+  std::string text = AsString();
+  if (OnGetText) OnGetText(const_cast<TField&>(*this), text, true);
+  return text;
+}
+
+void TField::SetAsString(const std::string& v) {
+  if (v.empty() && def_.type != TFieldType::ftString && def_.type != TFieldType::ftMemo &&
+      def_.type != TFieldType::ftBlob) {
+    SetValue(Variant());
+  } else {
+    SetValue(Variant(v));
+  }
+}
+
+void TField::SetValue(const Variant& v) {
+  if (def_.readOnly && !def_.calculated) throw EDatabaseError("Field '" + def_.name + "' cannot be modified");
+  Variant converted = ConvertVariant(v, def_.type);
+  if (def_.type == TFieldType::ftBCD && !platform::data::IsNull(converted) && def_.scale > 0 && def_.scale < 4) {
+    // Keep the column's decimals, rounding halves away from zero.
+    int64_t step = 1;
+    for (int k = def_.scale; k < 4; ++k) step *= 10;
+    int64_t raw = std::get<Currency>(converted).Raw();
+    int64_t q = (raw >= 0 ? raw + step / 2 : raw - step / 2) / step;
+    converted = Currency::FromRaw(q * step);
+  }
+  Variant old = Value();
+  dataSet_.WriteValue(index_, converted);
+  if (OnValidate) {
+    try {
+      OnValidate(*this);
+    } catch (...) {
+      dataSet_.WriteValue(index_, old);
+      throw;
+    }
+  }
+  if (OnChange) OnChange(*this);
+}
+
+Variant TField::OldValue() const {
+  detail::Record* r = dataSet_.CurrentRecord();
+  if (!r || def_.calculated) return Variant();
+  if (r->status == TUpdateStatus::usModified && static_cast<size_t>(index_) < r->original.size())
+    return r->original[static_cast<size_t>(index_)];
+  if (r->status == TUpdateStatus::usInserted) return Variant();
+  return r->values[static_cast<size_t>(index_)];
+}
+
+// ---- records ----
+
+namespace detail {
+
+std::shared_ptr<Record> NewRecord(const std::vector<TFieldDef>& defs) {
+  auto r = std::make_shared<Record>();
+  r->values.resize(defs.size());
+  r->nested.resize(defs.size());
+  for (size_t i = 0; i < defs.size(); ++i)
+    if (defs[i].type == TFieldType::ftDataSet) {
+      r->nested[i] = std::make_shared<RecordSet>();
+      if (defs[i].nestedDefs) r->nested[i]->defs = *defs[i].nestedDefs;
+    }
+  return r;
+}
+
+int ChangeCount(const RecordSet& set) {
+  int n = static_cast<int>(set.deleted.size());
+  for (const auto& r : set.rows) {
+    if (r->status != TUpdateStatus::usUnmodified) ++n;
+    for (const auto& nested : r->nested)
+      if (nested) n += ChangeCount(*nested);
+  }
+  for (const auto& r : set.deleted)
+    for (const auto& nested : r->nested)
+      if (nested) n += ChangeCount(*nested);
+  return n;
+}
+
+void MergeChanges(RecordSet& set) {
+  set.deleted.clear();
+  for (auto& r : set.rows) {
+    r->status = TUpdateStatus::usUnmodified;
+    r->original.clear();
+    for (auto& nested : r->nested)
+      if (nested) MergeChanges(*nested);
+  }
+}
+
+void CancelChanges(RecordSet& set) {
+  std::vector<std::shared_ptr<Record>> rows;
+  for (auto& r : set.rows) {
+    if (r->status == TUpdateStatus::usInserted) continue;
+    if (r->status == TUpdateStatus::usModified) r->values = r->original;
+    r->original.clear();
+    r->status = TUpdateStatus::usUnmodified;
+    rows.push_back(r);
+  }
+  for (auto& r : set.deleted) {
+    if (r->status == TUpdateStatus::usModified || !r->original.empty()) r->values = r->original;
+    r->original.clear();
+    r->status = TUpdateStatus::usUnmodified;
+    rows.push_back(r);
+  }
+  set.deleted.clear();
+  set.rows = std::move(rows);
+  for (auto& r : set.rows)
+    for (auto& nested : r->nested)
+      if (nested) CancelChanges(*nested);
+}
+
+}  // namespace detail
+
+// ---- TDataSet ----
+
+TDataSet::TDataSet() = default;
+TDataSet::~TDataSet() = default;
+
+void TDataSet::CheckActive() const {
+  if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+}
+
+TField& TDataSet::AddFieldDef(const TFieldDef& def) {
+  if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
+  if (FindField(def.name)) throw EDatabaseError("Duplicate field name '" + def.name + "'");
+  fieldDefs_.push_back(def);
+  int index = static_cast<int>(fields_.size());
+  fields_.push_back(std::make_unique<TField>(*this, def, index));
+  fieldIndex_[Upper(def.name)] = index;
+  return *fields_.back();
+}
+
+void TDataSet::ClearFields() {
+  if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
+  fieldDefs_.clear();
+  fields_.clear();
+  fieldIndex_.clear();
+}
+
+TField* TDataSet::FindField(const std::string& name) const {
+  auto it = fieldIndex_.find(Upper(name));
+  return it == fieldIndex_.end() ? nullptr : fields_[static_cast<size_t>(it->second)].get();
+}
+
+TField& TDataSet::FieldByName(const std::string& name) const {
+  TField* f = FindField(name);
+  if (!f) throw EDatabaseError("Field '" + name + "' not found");
+  return *f;
+}
+
+// Merges the defs read from the source with the fields declared before Open: declared data fields keep
+// their events and flags; calculated fields go after the data fields of the store.
+void TDataSet::BuildFields(const std::vector<TFieldDef>& defs) {
+  std::vector<std::unique_ptr<TField>> old = std::move(fields_);
+  fields_.clear();
+  fieldIndex_.clear();
+  fieldDefs_.clear();
+  std::map<std::string, TField*> declared;
+  for (auto& f : old) declared[Upper(f->FieldName())] = f.get();
+  auto add = [&](TFieldDef def) {
+    int index = static_cast<int>(fields_.size());
+    auto field = std::make_unique<TField>(*this, def, index);
+    if (auto it = declared.find(Upper(def.name)); it != declared.end()) {
+      TField* prev = it->second;
+      field->OnValidate = prev->OnValidate;
+      field->OnChange = prev->OnChange;
+      field->OnGetText = prev->OnGetText;
+      if (!def.calculated) {
+        TFieldDef d = field->Def();
+        d.providerFlags = prev->ProviderFlags();
+        d.required = d.required || prev->Required();
+        d.readOnly = d.readOnly || prev->ReadOnly();
+        field = std::make_unique<TField>(*this, d, index);
+        field->OnValidate = prev->OnValidate;
+        field->OnChange = prev->OnChange;
+        field->OnGetText = prev->OnGetText;
+      }
+    }
+    fieldIndex_[Upper(def.name)] = index;
+    fieldDefs_.push_back(field->Def());
+    fields_.push_back(std::move(field));
+  };
+  for (const auto& d : defs) add(d);
+  for (auto& f : old)
+    if (f->Calculated() && !fieldIndex_.count(Upper(f->FieldName()))) add(f->Def());
+}
+
+void TDataSet::SetData(std::vector<TFieldDef> defs, std::shared_ptr<detail::RecordSet> store) {
+  if (!store) {
+    store = std::make_shared<detail::RecordSet>();
+    store->defs = defs;
+  }
+  BuildFields(defs);
+  store_ = std::move(store);
+}
+
+void TDataSet::SetStore(std::shared_ptr<detail::RecordSet> store) {
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Cancel();
+  store_ = std::move(store);
+  ResetCursor();
+}
+
+void TDataSet::ResetCursor() {
+  cursor_ = 0;
+  bof_ = true;
+  eof_ = RecordCount() == 0;
+  ActiveRowChanged();
+}
+
+void TDataSet::Open() {
+  if (Active()) return;
+  if (BeforeOpen) BeforeOpen(*this);
+  InternalOpen();
+  if (!store_) SetData(fieldDefs_, nullptr);
+  state_ = TDataSetState::dsBrowse;
+  ResetCursor();
+  if (AfterOpen) AfterOpen(*this);
+}
+
+void TDataSet::Close() {
+  if (!Active()) return;
+  if (BeforeClose) BeforeClose(*this);
+  state_ = TDataSetState::dsInactive;
+  buffer_.clear();
+  calc_.clear();
+  InternalClose();
+  store_.reset();
+  cursor_ = 0;
+  eof_ = bof_ = true;
+  if (AfterClose) AfterClose(*this);
+}
+
+int TDataSet::RecordCount() const { return store_ ? static_cast<int>(store_->rows.size()) : 0; }
+
+detail::Record* TDataSet::CurrentRecord() const {
+  if (!store_ || store_->rows.empty()) return nullptr;
+  return store_->rows[static_cast<size_t>(cursor_)].get();
+}
+
+const Variant& TDataSet::ReadValue(int index) const {
+  if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+  size_t i = static_cast<size_t>(index);
+  if (fieldDefs_[i].calculated) return i < calc_.size() ? calc_[i] : kNull;
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return buffer_[i];
+  detail::Record* r = CurrentRecord();
+  if (!r || i >= r->values.size()) return kNull;
+  return r->values[i];
+}
+
+void TDataSet::WriteValue(int index, const Variant& v) {
+  size_t i = static_cast<size_t>(index);
+  if (fieldDefs_[i].calculated) {
+    if (!calculating_ && state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+      throw EDatabaseError("Dataset not in edit or insert mode");
+    if (calc_.size() < fieldDefs_.size()) calc_.resize(fieldDefs_.size());
+    calc_[i] = v;
+    return;
+  }
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    throw EDatabaseError("Dataset not in edit or insert mode");
+  buffer_[i] = v;
+}
+
+void TDataSet::CalculateFields() {
+  calc_.assign(fieldDefs_.size(), Variant());
+  if (!OnCalcFields || !CurrentRecord()) return;
+  bool any = std::any_of(fieldDefs_.begin(), fieldDefs_.end(), [](const TFieldDef& d) { return d.calculated; });
+  if (!any) return;
+  calculating_ = true;
+  try {
+    OnCalcFields(*this);
+  } catch (...) {
+    calculating_ = false;
+    throw;
+  }
+  calculating_ = false;
+}
+
+void TDataSet::ActiveRowChanged() {
+  if (Active() && state_ == TDataSetState::dsBrowse) CalculateFields();
+}
+
+void TDataSet::SetRecNo(int recNo) {
+  CheckBrowseMode();
+  if (recNo < 1 || recNo > RecordCount()) return;
+  cursor_ = recNo - 1;
+  eof_ = bof_ = false;
+  ActiveRowChanged();
+  if (AfterScroll) AfterScroll(*this);
+}
+
+void TDataSet::First() {
+  CheckActive();
+  CheckBrowseMode();
+  cursor_ = 0;
+  bof_ = true;
+  eof_ = RecordCount() == 0;
+  ActiveRowChanged();
+  if (AfterScroll) AfterScroll(*this);
+}
+
+void TDataSet::Last() {
+  CheckActive();
+  CheckBrowseMode();
+  cursor_ = std::max(0, RecordCount() - 1);
+  eof_ = true;
+  bof_ = RecordCount() == 0;
+  ActiveRowChanged();
+  if (AfterScroll) AfterScroll(*this);
+}
+
+void TDataSet::Next() {
+  CheckActive();
+  CheckBrowseMode();
+  if (cursor_ + 1 < RecordCount()) {
+    ++cursor_;
+    bof_ = false;
+    ActiveRowChanged();
+    if (AfterScroll) AfterScroll(*this);
+  } else {
+    eof_ = true;
+  }
+}
+
+void TDataSet::Prior() {
+  CheckActive();
+  CheckBrowseMode();
+  if (cursor_ > 0) {
+    --cursor_;
+    eof_ = false;
+    ActiveRowChanged();
+    if (AfterScroll) AfterScroll(*this);
+  } else {
+    bof_ = true;
+  }
+}
+
+bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& values, TLocateOptions options) {
+  CheckActive();
+  CheckBrowseMode();
+  std::vector<std::string> names = SplitNames(keyFields);
+  if (names.size() != values.size()) throw EDatabaseError("Locate: número de campos e valores diferente");
+  std::vector<TField*> keys;
+  std::vector<Variant> wanted;
+  for (size_t k = 0; k < names.size(); ++k) {
+    TField& f = FieldByName(names[k]);
+    keys.push_back(&f);
+    wanted.push_back(IsNull(values[k]) ? values[k] : ConvertVariant(values[k], f.DataType()));
+  }
+  auto textMatch = [&](const std::string& have, const std::string& want) {
+    std::string h = options.loCaseInsensitive ? Upper(have) : have;
+    std::string w = options.loCaseInsensitive ? Upper(want) : want;
+    return options.loPartialKey ? h.compare(0, w.size(), w) == 0 : h == w;
+  };
+  for (size_t row = 0; row < store_->rows.size(); ++row) {
+    const auto& rec = *store_->rows[row];
+    bool match = true;
+    for (size_t k = 0; k < keys.size() && match; ++k) {
+      size_t idx = static_cast<size_t>(keys[k]->Index());
+      if (keys[k]->Calculated()) {
+        match = false;
+        break;
+      }
+      const Variant& have = rec.values[idx];
+      if (IsNull(wanted[k]) || IsNull(have)) {
+        match = IsNull(wanted[k]) && IsNull(have);
+      } else if (std::holds_alternative<std::string>(have)) {
+        match = textMatch(std::get<std::string>(have), std::get<std::string>(wanted[k]));
+      } else {
+        match = have == wanted[k];
+      }
+    }
+    if (match) {
+      cursor_ = static_cast<int>(row);
+      eof_ = bof_ = false;
+      ActiveRowChanged();
+      if (AfterScroll) AfterScroll(*this);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TDataSet::StartEdit(bool inserting, bool append) {
+  CheckActive();
+  if (!CanModify()) throw EDatabaseError("Cannot modify a read-only dataset");
+  CheckBrowseMode();
+  BeforeModify();
+  if (inserting) {
+    if (BeforeInsert) BeforeInsert(*this);
+    buffer_.assign(fieldDefs_.size(), Variant());
+    calc_.assign(fieldDefs_.size(), Variant());
+    appending_ = append;
+    state_ = TDataSetState::dsInsert;
+    try {
+      if (OnNewRecord) OnNewRecord(*this);
+    } catch (...) {
+      state_ = TDataSetState::dsBrowse;
+      buffer_.clear();
+      CalculateFields();
+      throw;
+    }
+    if (AfterInsert) AfterInsert(*this);
+  } else {
+    detail::Record* r = CurrentRecord();
+    if (!r) {
+      StartEdit(true, true);
+      return;
+    }
+    if (BeforeEdit) BeforeEdit(*this);
+    buffer_ = r->values;
+    state_ = TDataSetState::dsEdit;
+    if (AfterEdit) AfterEdit(*this);
+  }
+}
+
+void TDataSet::Append() { StartEdit(true, true); }
+void TDataSet::Insert() { StartEdit(true, false); }
+void TDataSet::Edit() {
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return;
+  StartEdit(false, false);
+}
+
+void TDataSet::CheckBrowseMode() {
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Post();
+}
+
+void TDataSet::Post() {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    throw EDatabaseError("Dataset not in edit or insert mode");
+  if (BeforePost) BeforePost(*this);
+  for (size_t i = 0; i < fieldDefs_.size(); ++i) {
+    const TFieldDef& d = fields_[i]->Def();
+    if (d.required && !d.calculated && d.type != TFieldType::ftDataSet && IsNull(buffer_[i]))
+      throw EDatabaseError("Field '" + d.name + "' must have a value");
+  }
+  if (state_ == TDataSetState::dsInsert) {
+    auto rec = detail::NewRecord(store_->defs);
+    for (size_t i = 0; i < rec->values.size() && i < buffer_.size(); ++i) rec->values[i] = buffer_[i];
+    rec->status = TUpdateStatus::usInserted;
+    size_t at = appending_ || store_->rows.empty() ? store_->rows.size() : static_cast<size_t>(cursor_);
+    store_->rows.insert(store_->rows.begin() + static_cast<long>(at), rec);
+    cursor_ = static_cast<int>(at);
+  } else {
+    detail::Record* r = CurrentRecord();
+    bool changed = false;
+    for (size_t i = 0; i < r->values.size(); ++i)
+      if (!(r->values[i] == buffer_[i])) changed = true;
+    if (changed) {
+      if (r->status == TUpdateStatus::usUnmodified) {
+        r->original = r->values;
+        r->status = TUpdateStatus::usModified;
+      }
+      for (size_t i = 0; i < r->values.size(); ++i) r->values[i] = buffer_[i];
+    }
+  }
+  state_ = TDataSetState::dsBrowse;
+  buffer_.clear();
+  eof_ = bof_ = false;
+  ActiveRowChanged();
+  if (AfterPost) AfterPost(*this);
+}
+
+void TDataSet::Cancel() {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  if (BeforeCancel) BeforeCancel(*this);
+  state_ = TDataSetState::dsBrowse;
+  buffer_.clear();
+  eof_ = RecordCount() == 0;
+  ActiveRowChanged();
+  if (AfterCancel) AfterCancel(*this);
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (!CanModify()) throw EDatabaseError("Cannot modify a read-only dataset");
+  if (state_ == TDataSetState::dsInsert) {
+    Cancel();
+    return;
+  }
+  CheckBrowseMode();
+  BeforeModify();
+  if (IsEmpty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
+  if (BeforeDelete) BeforeDelete(*this);
+  auto rec = store_->rows[static_cast<size_t>(cursor_)];
+  store_->rows.erase(store_->rows.begin() + cursor_);
+  if (rec->status != TUpdateStatus::usInserted) {
+    if (rec->status == TUpdateStatus::usUnmodified) rec->original = rec->values;
+    rec->status = TUpdateStatus::usDeleted;
+    store_->deleted.push_back(rec);
+  }
+  if (cursor_ >= RecordCount()) cursor_ = std::max(0, RecordCount() - 1);
+  eof_ = RecordCount() == 0;
+  bof_ = RecordCount() == 0;
+  ActiveRowChanged();
+  if (AfterDelete) AfterDelete(*this);
+}
+
+TUpdateStatus TDataSet::UpdateStatus() const {
+  detail::Record* r = CurrentRecord();
+  return r ? r->status : TUpdateStatus::usUnmodified;
+}
+
+}  // namespace platform::data

@@ -1,0 +1,235 @@
+// Datasets held in memory: fields, a current row, navigation, Locate, editing with field checks,
+// calculated fields and nested detail rows. TSQLQuery and TClientDataSet build on it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/data/Value.h"
+
+namespace platform::data {
+
+class TDataSet;
+namespace detail {
+struct RecordSet;
+struct Record;
+}  // namespace detail
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
+enum class TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+enum class TUpdateKind { ukModify, ukInsert, ukDelete };
+
+// Provider flags of a field: written by updates, used to find the row, part of the key.
+enum TProviderFlag : unsigned { pfInUpdate = 1, pfInWhere = 2, pfInKey = 4, pfHidden = 8 };
+
+struct TLocateOptions {
+  bool loCaseInsensitive = false;
+  bool loPartialKey = false;
+};
+
+// Description of one column. originTable/originField name the table column it was read from (empty for
+// expressions), which the provider uses to write changes back.
+struct TFieldDef {
+  std::string name{};
+  TFieldType type = TFieldType::ftString;
+  int size = 0;  // characters of a text field
+  int scale = 0;
+  bool required = false;
+  bool readOnly = false;
+  bool calculated = false;
+  std::string originTable{};
+  std::string originField{};
+  unsigned providerFlags = pfInUpdate | pfInWhere;
+  std::shared_ptr<const std::vector<TFieldDef>> nestedDefs{};  // columns of an ftDataSet field's rows
+};
+
+// One column of a dataset, reading and writing the dataset's active row.
+class TField {
+ public:
+  TField(TDataSet& dataSet, TFieldDef def, int index);
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+
+  const std::string& FieldName() const { return def_.name; }
+  TFieldType DataType() const { return def_.type; }
+  int Size() const { return def_.size; }
+  int Index() const { return index_; }
+  TDataSet& DataSet() const { return dataSet_; }
+  const TFieldDef& Def() const { return def_; }
+  bool Calculated() const { return def_.calculated; }
+  bool Required() const { return def_.required; }
+  void SetRequired(bool v) { def_.required = v; }
+  bool ReadOnly() const { return def_.readOnly; }
+  void SetReadOnly(bool v) { def_.readOnly = v; }
+  unsigned ProviderFlags() const { return def_.providerFlags; }
+  void SetProviderFlags(unsigned flags) { def_.providerFlags = flags; }
+
+  bool IsNull() const;
+  const Variant& Value() const;
+  // Raise EConvertError when the value cannot be read as the type asked; null reads as 0, "" or false.
+  std::string AsString() const;
+  int AsInteger() const;
+  int64_t AsLargeInt() const;
+  double AsFloat() const;
+  platform::rtl::Currency AsCurrency() const;  // rounded to 4 decimals
+  double AsDateTime() const;
+  bool AsBoolean() const;
+  // The text shown to people: OnGetText's answer when set, else AsString.
+  std::string DisplayText() const;
+
+  // Writing needs the dataset in edit or insert state (or the calculated-fields pass for calculated
+  // fields). OnValidate runs with the new value in place; when it raises, the old value is restored and
+  // the exception goes on to the caller. OnChange runs after a value was accepted.
+  void SetValue(const Variant& v);
+  void SetAsString(const std::string& v);
+  void SetAsInteger(int v) { SetValue(Variant(int64_t{v})); }
+  void SetAsLargeInt(int64_t v) { SetValue(Variant(v)); }
+  void SetAsFloat(double v) { SetValue(Variant(v)); }
+  void SetAsCurrency(platform::rtl::Currency v) { SetValue(Variant(v)); }
+  void SetAsDateTime(double v) { SetValue(Variant(v)); }
+  void SetAsBoolean(bool v) { SetValue(Variant(v)); }
+  void Clear() { SetValue(Variant()); }
+
+  // Value before the pending changes of this row (the value read from the server or file).
+  Variant OldValue() const;
+
+  std::function<void(TField&)> OnValidate;
+  std::function<void(TField&)> OnChange;
+  std::function<void(TField&, std::string& text, bool displayText)> OnGetText;
+
+ private:
+  TDataSet& dataSet_;
+  TFieldDef def_;
+  int index_;
+};
+
+// Base of every dataset: rows in memory, a current row and the edit buffer.
+class TDataSet {
+ public:
+  TDataSet();
+  virtual ~TDataSet();
+  TDataSet(const TDataSet&) = delete;
+  TDataSet& operator=(const TDataSet&) = delete;
+
+  void Open();
+  void Close();
+  bool Active() const { return state_ != TDataSetState::dsInactive; }
+  void SetActive(bool v) { v ? Open() : Close(); }
+  TDataSetState State() const { return state_; }
+
+  // Fields defined before Open (calculated fields, or a table created in memory with CreateDataSet).
+  TField& AddFieldDef(const TFieldDef& def);
+  void ClearFields();
+
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TField& Fields(int i) const { return *fields_.at(static_cast<size_t>(i)); }
+  // Case-insensitive; FieldByName raises EDatabaseError "Field 'X' not found" when absent.
+  TField& FieldByName(const std::string& name) const;
+  TField* FindField(const std::string& name) const;
+
+  int RecordCount() const;
+  int RecNo() const { return IsEmpty() ? 0 : cursor_ + 1; }  // 1-based
+  void SetRecNo(int recNo);
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  bool IsEmpty() const { return RecordCount() == 0; }
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  // Moves to the first row whose fields (names separated by ';') equal the values; false leaves the
+  // current row where it was.
+  bool Locate(const std::string& keyFields, const std::vector<Variant>& values, TLocateOptions options = {});
+  bool Locate(const std::string& keyField, const Variant& value, TLocateOptions options = {}) {
+    return Locate(keyField, std::vector<Variant>{value}, options);
+  }
+
+  // Editing. Raise EDatabaseError when the dataset is closed or read-only. Post raises when a required
+  // field is empty ("Field 'X' must have a value") or when BeforePost raises; the row stays in edit.
+  virtual bool CanModify() const { return true; }
+  void Append();
+  void Insert();
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();
+  // Posts a pending edit or insert.
+  void CheckBrowseMode();
+
+  TUpdateStatus UpdateStatus() const;
+
+  std::function<void(TDataSet&)> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  std::function<void(TDataSet&)> BeforeInsert, AfterInsert, OnNewRecord, BeforeEdit, AfterEdit;
+  std::function<void(TDataSet&)> BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
+  std::function<void(TDataSet&)> AfterScroll, OnCalcFields;
+
+ protected:
+  // Fills FieldDefs and the rows; called by Open for datasets that read from somewhere.
+  virtual void InternalOpen() {}
+  virtual void InternalClose() {}
+  // Called after the active row changed (scroll, post, cancel, open) so that nested datasets follow.
+  virtual void ActiveRowChanged();
+  // Called before a row is inserted, edited or deleted.
+  virtual void BeforeModify() {}
+
+  void SetData(std::vector<TFieldDef> defs, std::shared_ptr<detail::RecordSet> store);
+  std::shared_ptr<detail::RecordSet> Store() const { return store_; }
+  void SetStore(std::shared_ptr<detail::RecordSet> store);
+  detail::Record* CurrentRecord() const;
+  void CheckActive() const;
+  void ResetCursor();
+
+  std::vector<TFieldDef> fieldDefs_;
+  std::vector<std::unique_ptr<TField>> fields_;
+
+ private:
+  friend class TField;
+  const Variant& ReadValue(int index) const;
+  void WriteValue(int index, const Variant& v);
+  void CalculateFields();
+  void BuildFields(const std::vector<TFieldDef>& defs);
+  void StartEdit(bool inserting, bool append);
+
+  std::map<std::string, int> fieldIndex_;  // upper-case name -> index
+  std::shared_ptr<detail::RecordSet> store_;
+  TDataSetState state_ = TDataSetState::dsInactive;
+  int cursor_ = 0;
+  bool eof_ = true;
+  bool bof_ = true;
+  bool appending_ = false;
+  std::vector<Variant> buffer_;  // the row being edited or inserted
+  std::vector<Variant> calc_;    // calculated values of the current row
+  bool calculating_ = false;
+};
+
+namespace detail {
+
+// The storage shared by a dataset and its change log: visible rows in order, and deleted rows kept
+// until their deletion is applied.
+struct Record {
+  std::vector<Variant> values;
+  std::vector<Variant> original;  // filled while status is usModified
+  TUpdateStatus status = TUpdateStatus::usUnmodified;
+  std::vector<std::shared_ptr<RecordSet>> nested;  // one per ftDataSet field
+};
+
+struct RecordSet {
+  std::vector<TFieldDef> defs;
+  std::vector<std::shared_ptr<Record>> rows;
+  std::vector<std::shared_ptr<Record>> deleted;
+};
+
+std::shared_ptr<Record> NewRecord(const std::vector<TFieldDef>& defs);
+// Pending changes of a set, nested rows counted.
+int ChangeCount(const RecordSet& set);
+// Makes every pending change the unmodified state (after a successful apply).
+void MergeChanges(RecordSet& set);
+// Undoes every pending change.
+void CancelChanges(RecordSet& set);
+
+}  // namespace detail
+
+}  // namespace platform::data

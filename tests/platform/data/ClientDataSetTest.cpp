@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/TableFiles.h"
+#include "tests/platform/data/DataTestSupport.h"
+#include "tests/support/Raises.h"
+
+using namespace platform::data;
+using platform::rtl::Currency;
+
+namespace {
+
+// A sale header with its items nested, as the sales module reads them.
+class SaleDataSets {
+ public:
+  explicit SaleDataSets(TSQLConnection& con) : qrSaia(con), qrItsa(con), dspSaia(qrSaia), dspItsa(qrItsa) {
+    qrSaia.SetSQL("select SDA_NUMERO, CLI_CODIGO, SIT_CODIGO, LOJ_CODIGO, USU_CODIGO, SDA_DATA, SDA_HORA, NAF_CFOP, "
+                  "SDA_OBS, SDA_TOTAL from SAIDAS_APOIO where SDA_NUMERO = :SDA_NUMERO");
+    qrItsa.SetSQL("select I.SDA_NUMERO, I.ISA_NUMERO, I.PRO_CODIGO, I.ISA_QTDE, I.ISA_PRECO, I.ISA_TOTAL, I.NAF_CFOP, "
+                  "I.ICM_CODIGO, P.PRO_DESCRICAO from ITENS_SDA I join PRODUTOS P on P.PRO_CODIGO = I.PRO_CODIGO "
+                  "where I.SDA_NUMERO = :SDA_NUMERO order by I.ISA_NUMERO");
+    dspSaia.SetKeyGenerator("SDA_NUMERO", "GEN_NUMEROSDA");
+    dspItsa.SetKeyGenerator("ISA_NUMERO", "GEN_NUMEROISA");
+    dspSaia.AddDetail("qrItsa", dspItsa);
+    cdsSaia.SetProvider(&dspSaia);
+    cdsItsa.SetDataSetField(cdsSaia, "qrItsa");
+    cdsSaia.OnReconcileError = [this](TClientDataSet&, const EReconcileError& e, TUpdateKind, TReconcileAction&) {
+      messages.push_back(e.Message());
+    };
+  }
+
+  void Open(int number) {
+    cdsSaia.Close();
+    cdsSaia.ParamByName("SDA_NUMERO").SetAsInteger(number);
+    cdsSaia.Open();
+    cdsItsa.Open();
+  }
+
+  void NewSale() {
+    cdsSaia.Append();
+    cdsSaia.FieldByName("SDA_NUMERO").SetAsInteger(-1);
+    cdsSaia.FieldByName("CLI_CODIGO").SetAsInteger(1);
+    cdsSaia.FieldByName("SIT_CODIGO").SetAsInteger(1);
+    cdsSaia.FieldByName("LOJ_CODIGO").SetAsInteger(1);
+    cdsSaia.FieldByName("USU_CODIGO").SetAsInteger(1);
+    cdsSaia.FieldByName("SDA_DATA").SetAsString("21/12/2026");
+    cdsSaia.FieldByName("SDA_HORA").SetAsString("10:30:00");
+    cdsSaia.FieldByName("NAF_CFOP").SetAsInteger(5102);
+    cdsSaia.Post();
+  }
+
+  void AddItem(const std::string& product, const char* price, bool withCfop = true) {
+    cdsItsa.Append();
+    cdsItsa.FieldByName("SDA_NUMERO").SetAsInteger(-1);
+    cdsItsa.FieldByName("ISA_NUMERO").SetAsInteger(-1);
+    cdsItsa.FieldByName("PRO_CODIGO").SetAsString(product);
+    cdsItsa.FieldByName("ISA_QTDE").SetAsInteger(2);
+    cdsItsa.FieldByName("ISA_PRECO").SetAsString(price);
+    cdsItsa.FieldByName("ISA_TOTAL").SetAsCurrency(cdsItsa.FieldByName("ISA_PRECO").AsCurrency() * Currency(2));
+    if (withCfop) cdsItsa.FieldByName("NAF_CFOP").SetAsInteger(5102);
+    cdsItsa.FieldByName("ICM_CODIGO").SetAsInteger(0);
+    cdsItsa.Post();
+  }
+
+  TSQLQuery qrSaia, qrItsa;
+  TDataSetProvider dspSaia, dspItsa;
+  TClientDataSet cdsSaia, cdsItsa;
+  std::vector<std::string> messages;
+};
+
+class ClientDataSetTest : public datatest::DatabaseSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DatabaseSuite::SetUpTestSuite();
+    TSQLConnection con;
+    con.SetDatabase(DatabasePath());
+    con.Open();
+    for (const char* sql : {
+             "insert into MUNICIPIOS (MUN_CODIGO, MUN_NOME) values (2304400, 'Fortaleza')",
+             "insert into LOJAS (LOJ_CODIGO, LOJ_NOME, MUN_CODIGO) values (1, 'Loja Centro', 2304400)",
+             "insert into CLIENTES (CLI_CODIGO, CLI_NOME, CLI_FONE) values (1, 'CONSUMIDOR', '8532000000')",
+             "insert into PRODUTOS (PRO_CODIGO, PRO_DESCRICAO) values ('1001', 'Café torrado 500 g')",
+             "insert into PRODUTOS (PRO_CODIGO, PRO_DESCRICAO) values ('1002', 'Açúcar cristal 1 kg')",
+         })
+      con.ExecuteDirect(sql);
+  }
+
+  int64_t Count(const std::string& sql) {
+    TSQLQuery q(con_);
+    q.SetSQL(sql);
+    q.Open();
+    return q.Fields(0).AsLargeInt();
+  }
+};
+
+TEST_F(ClientDataSetTest, HeaderAndItemsTakeGeneratorKeysInOneApply) {
+  SaleDataSets s(con_);
+  s.Open(0);
+  s.NewSale();
+  s.AddItem("1001", "12,90");
+  s.AddItem("1002", "4,5");
+  EXPECT_EQ(s.cdsSaia.ChangeCount(), 3);
+  ASSERT_EQ(s.cdsSaia.ApplyUpdates(0), 0) << (s.messages.empty() ? "" : s.messages[0]);
+  EXPECT_EQ(s.cdsSaia.ChangeCount(), 0);
+  int number = s.cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
+  EXPECT_GT(number, 0);
+  s.cdsItsa.First();
+  EXPECT_EQ(s.cdsItsa.FieldByName("SDA_NUMERO").AsInteger(), number);
+  int firstItem = s.cdsItsa.FieldByName("ISA_NUMERO").AsInteger();
+  s.cdsItsa.Next();
+  EXPECT_EQ(s.cdsItsa.FieldByName("ISA_NUMERO").AsInteger(), firstItem + 1);
+
+  // Read back through a fresh dataset: the header total comes from the items trigger.
+  SaleDataSets again(con_);
+  again.Open(number);
+  ASSERT_EQ(again.cdsSaia.RecordCount(), 1);
+  EXPECT_EQ(again.cdsSaia.FieldByName("SDA_TOTAL").AsCurrency(), Currency::FromRaw(348000));
+  EXPECT_EQ(again.cdsItsa.RecordCount(), 2);
+  EXPECT_EQ(again.cdsItsa.FieldByName("PRO_DESCRICAO").AsString(), "Café torrado 500 g");
+}
+
+TEST_F(ClientDataSetTest, FailingItemWritesNothingAndKeepsTheDelta) {
+  int64_t before = Count("select count(*) from SAIDAS_APOIO");
+  SaleDataSets s(con_);
+  s.Open(0);
+  s.NewSale();
+  s.AddItem("1001", "1");
+  s.AddItem("1002", "2", /*withCfop=*/false);  // NAF_CFOP is required by the table
+  EXPECT_EQ(s.cdsSaia.ApplyUpdates(0), 1);
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_NE(s.messages[0].find("NAF_CFOP"), std::string::npos) << s.messages[0];
+  EXPECT_EQ(Count("select count(*) from SAIDAS_APOIO"), before);
+  EXPECT_EQ(s.cdsSaia.ChangeCount(), 3);
+  EXPECT_EQ(s.cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), -1);
+
+  // Mended, the same delta applies.
+  s.cdsItsa.Last();
+  s.cdsItsa.Edit();
+  s.cdsItsa.FieldByName("NAF_CFOP").SetAsInteger(5102);
+  s.cdsItsa.Post();
+  EXPECT_EQ(s.cdsSaia.ApplyUpdates(0), 0);
+  EXPECT_EQ(Count("select count(*) from SAIDAS_APOIO"), before + 1);
+}
+
+TEST_F(ClientDataSetTest, UpdateWritesOnlyChangedColumnsAndReconcileKeepsTheServersMessage) {
+  TSQLQuery qrClie(con_);
+  qrClie.SetSQL("select CLI_CODIGO, CLI_NOME, CLI_FONE, MUN_CODIGO from CLIENTES where CLI_CODIGO = 1");
+  TDataSetProvider dsp(qrClie);
+  TClientDataSet cds;
+  cds.SetProvider(&dsp);
+  std::vector<std::string> messages;
+  cds.OnReconcileError = [&](TClientDataSet&, const EReconcileError& e, TUpdateKind kind, TReconcileAction&) {
+    EXPECT_EQ(kind, TUpdateKind::ukModify);
+    messages.push_back(e.Message());
+  };
+  cds.Open();
+
+  // Another terminal changes the phone after we read the row.
+  TSQLConnection other;
+  other.SetDatabase(DatabasePath());
+  other.Open();
+  other.ExecuteDirect("update CLIENTES set CLI_FONE = '8599999999' where CLI_CODIGO = 1");
+
+  cds.Edit();
+  cds.FieldByName("CLI_NOME").SetAsString("CONSUMIDOR FINAL");
+  cds.Post();
+  ASSERT_EQ(cds.ApplyUpdates(0), 0);
+  TSQLQuery q(con_);
+  q.SetSQL("select CLI_NOME, CLI_FONE from CLIENTES where CLI_CODIGO = 1");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("CLI_NOME").AsString(), "CONSUMIDOR FINAL");
+  EXPECT_EQ(q.FieldByName("CLI_FONE").AsString(), "8599999999");
+
+  // A value the server refuses: the change stays pending with the server's text.
+  TSQLQuery qrUsua(con_);
+  qrUsua.SetSQL("select USU_CODIGO, USU_APELIDO, LOJ_CODIGO from USUARIOS where USU_CODIGO = :USU_CODIGO");
+  con_.ExecuteDirect("insert into USUARIOS (USU_CODIGO, USU_APELIDO, LOJ_CODIGO) values (5, 'ANA', 1)");
+  TDataSetProvider dspUsua(qrUsua);
+  TClientDataSet cdsUsua;
+  cdsUsua.SetProvider(&dspUsua);
+  cdsUsua.OnReconcileError = cds.OnReconcileError;
+  cdsUsua.ParamByName("USU_CODIGO").SetAsInteger(5);
+  cdsUsua.Open();
+  cdsUsua.Edit();
+  cdsUsua.FieldByName("LOJ_CODIGO").SetAsInteger(99);
+  cdsUsua.Post();
+  EXPECT_EQ(cdsUsua.ApplyUpdates(0), 1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("FOREIGN KEY"), std::string::npos) << messages[0];
+  EXPECT_EQ(cdsUsua.ChangeCount(), 1);
+  EXPECT_EQ(cdsUsua.FieldByName("LOJ_CODIGO").AsInteger(), 99);
+  EXPECT_EQ(cdsUsua.FieldByName("LOJ_CODIGO").OldValue(), Variant(int64_t{1}));
+
+  cdsUsua.CancelUpdates();
+  EXPECT_EQ(cdsUsua.FieldByName("LOJ_CODIGO").AsInteger(), 1);
+  cdsUsua.Delete();
+  EXPECT_EQ(cdsUsua.ApplyUpdates(0), 0);
+  EXPECT_EQ(Count("select count(*) from USUARIOS where USU_CODIGO = 5"), 0);
+}
+
+TEST_F(ClientDataSetTest, ApplyInsideAnOpenTransactionJoinsIt) {
+  TSQLQuery q(con_);
+  q.SetSQL("select SIT_CODIGO, SIT_DESCRICAO from SITUACAO where SIT_CODIGO >= 100");
+  TDataSetProvider dsp(q);
+  TClientDataSet cds;
+  cds.SetProvider(&dsp);
+  cds.Open();
+  auto tx = con_.StartTransaction();
+  cds.Append();
+  cds.FieldByName("SIT_CODIGO").SetAsInteger(100);
+  cds.FieldByName("SIT_DESCRICAO").SetAsString("TESTE");
+  cds.Post();
+  EXPECT_EQ(cds.ApplyUpdates(0), 0);
+  tx->Rollback();
+  EXPECT_EQ(Count("select count(*) from SITUACAO where SIT_CODIGO = 100"), 0);
+}
+
+TEST(ClientDataSet, FieldChecksRefuseValuesAndNavigationFindsRows) {
+  TClientDataSet cds;
+  cds.AddFieldDef({.name = "CODIGO", .type = TFieldType::ftInteger});
+  cds.AddFieldDef({.name = "NOME", .type = TFieldType::ftString, .size = 20});
+  cds.AddFieldDef({.name = "VALOR", .type = TFieldType::ftBCD, .scale = 2});
+  cds.AddFieldDef({.name = "LIQUIDO", .type = TFieldType::ftBCD, .calculated = true});
+  cds.FieldByName("VALOR").OnValidate = [](TField& f) {
+    if (f.AsCurrency() < Currency(0)) throw platform::rtl::Exception("VALOR negativo");
+  };
+  cds.OnCalcFields = [](TDataSet& d) {
+    d.FieldByName("LIQUIDO").SetAsCurrency(d.FieldByName("VALOR").AsCurrency() - Currency(1));
+  };
+  cds.CreateDataSet();
+  for (int i = 1; i <= 3; ++i) {
+    cds.Append();
+    cds.FieldByName("CODIGO").SetAsInteger(i);
+    cds.FieldByName("NOME").SetAsString(i == 2 ? "José" : "Item " + std::to_string(i));
+    cds.FieldByName("VALOR").SetAsString("10,005");
+    cds.Post();
+  }
+  cds.Edit();
+  EXPECT_RAISES(cds.FieldByName("VALOR").SetAsInteger(-5), platform::rtl::Exception, "VALOR negativo");
+  EXPECT_EQ(cds.FieldByName("VALOR").AsCurrency(), Currency::FromRaw(100100));  // two decimals, half up
+  cds.Cancel();
+  EXPECT_EQ(cds.FieldByName("LIQUIDO").AsCurrency(), Currency::FromRaw(90100));
+
+  EXPECT_TRUE(cds.Locate("NOME", Variant(std::string("josé")), {.loCaseInsensitive = false}) == false);
+  EXPECT_TRUE(cds.Locate("NOME", Variant(std::string("Jos")), {.loPartialKey = true}));
+  EXPECT_EQ(cds.FieldByName("CODIGO").AsInteger(), 2);
+  EXPECT_TRUE(cds.Locate("CODIGO;NOME", {Variant(int64_t{3}), Variant(std::string("Item 3"))}));
+  EXPECT_EQ(cds.RecNo(), 3);
+  EXPECT_FALSE(cds.Locate("CODIGO", Variant(int64_t{9})));
+  EXPECT_EQ(cds.RecNo(), 3);
+  EXPECT_RAISES(cds.FieldByName("NAO_EXISTE"), EDatabaseError, "Field 'NAO_EXISTE' not found");
+
+  cds.First();
+  int seen = 0;
+  while (!cds.Eof()) {
+    ++seen;
+    cds.Next();
+  }
+  EXPECT_EQ(seen, 3);
+}
+
+// Rename fails: the old file and no temporary file remain.
+class FailingRename : public TForwardingFileOps {
+ public:
+  FailingRename() : TForwardingFileOps(TFileOps::Default()) {}
+  void Rename(const std::string&, const std::string& to) override { throw EDatabaseError("disco cheio: " + to); }
+};
+
+TEST(ClientDataSet, TableFilesRoundTripEveryTypeAndAFailedWriteKeepsTheOldFile) {
+  testsupport::TempDir dir;
+  TClientDataSet cds;
+  cds.AddFieldDef({.name = "S", .type = TFieldType::ftString, .size = 30});
+  cds.AddFieldDef({.name = "I", .type = TFieldType::ftInteger});
+  cds.AddFieldDef({.name = "L", .type = TFieldType::ftLargeint});
+  cds.AddFieldDef({.name = "C", .type = TFieldType::ftBCD, .scale = 4});
+  cds.AddFieldDef({.name = "F", .type = TFieldType::ftFloat});
+  cds.AddFieldDef({.name = "D", .type = TFieldType::ftDate});
+  cds.AddFieldDef({.name = "T", .type = TFieldType::ftTime});
+  cds.AddFieldDef({.name = "DT", .type = TFieldType::ftDateTime});
+  cds.AddFieldDef({.name = "B", .type = TFieldType::ftBoolean});
+  cds.AddFieldDef({.name = "M", .type = TFieldType::ftMemo});
+  cds.AddFieldDef({.name = "BIN", .type = TFieldType::ftBlob});
+  cds.CreateDataSet();
+  std::string bytes = std::string("\0\1\2<&>\"\xff", 9);
+  cds.Append();
+  cds.FieldByName("S").SetAsString("Pão & \"leite\" <1>");
+  cds.FieldByName("I").SetAsInteger(-7);
+  cds.FieldByName("L").SetAsLargeInt(9007199254740993LL);
+  cds.FieldByName("C").SetAsCurrency(Currency::FromRaw(-123456789));
+  cds.FieldByName("F").SetAsFloat(0.1);
+  cds.FieldByName("D").SetAsString("29/02/2024");
+  cds.FieldByName("T").SetAsString("23:59:59");
+  cds.FieldByName("DT").SetAsString("31/12/2026 08:05:01");
+  cds.FieldByName("B").SetAsBoolean(true);
+  cds.FieldByName("M").SetAsString("linha 1\nlinha 2\ttab");
+  cds.FieldByName("BIN").SetAsString(bytes);
+  cds.Post();
+  cds.Append();  // a row of nulls
+  cds.FieldByName("I").Clear();
+  cds.Post();
+  std::string path = (dir / "Teste.cds").string();
+  cds.SaveToFile(path);
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::group_read, std::filesystem::perms::none);
+
+  TClientDataSet back;
+  back.LoadFromFile(path);
+  ASSERT_EQ(back.RecordCount(), 2);
+  for (int i = 0; i < cds.FieldCount(); ++i) {
+    SCOPED_TRACE(cds.Fields(i).FieldName());
+    EXPECT_EQ(back.Fields(i).DataType(), cds.Fields(i).DataType());
+    cds.First();
+    back.First();
+    EXPECT_EQ(back.Fields(i).Value(), cds.Fields(i).Value());
+    cds.Next();
+    back.Next();
+    EXPECT_TRUE(back.Fields(i).IsNull());
+  }
+
+  std::string old = testsupport::ReadFile(path);
+  cds.First();
+  cds.Delete();
+  FailingRename failing;
+  EXPECT_THROW(cds.SaveToFile(path, failing), EDatabaseError);
+  EXPECT_EQ(testsupport::ReadFile(path), old);
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+TEST(ClientDataSet, BrokenTableFilesGiveAClearError) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* name;
+    const char* contents;
+  } cases[] = {
+      {"vazio.cds", ""},
+      {"truncado.cds", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/>"},
+      {"valor.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS></METADATA>"
+                    "<ROWDATA><ROW A=\"abc\"/></ROWDATA></DATAPACKET>"},
+      {"binario.cds", "\x01\x02\x03 MIDAS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = (dir / c.name).string();
+    testsupport::WriteFile(path, c.contents);
+    TClientDataSet cds;
+    try {
+      cds.LoadFromFile(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message().rfind("Arquivo de tabela inválido: " + path, 0), 0u) << e.Message();
+    }
+    EXPECT_FALSE(cds.Active());
+  }
+  TClientDataSet missing;
+  EXPECT_RAISES(missing.LoadFromFile((dir / "nao.cds").string()), EDatabaseError,
+                "Arquivo não encontrado: " + (dir / "nao.cds").string());
+}
+
+}  // namespace

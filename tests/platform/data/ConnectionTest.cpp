@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/data/DbError.h"
+#include "platform/data/Query.h"
+#include "tests/platform/data/DataTestSupport.h"
+
+using namespace platform::data;
+using platform::rtl::Currency;
+
+namespace {
+
+class ConnectionTest : public datatest::DatabaseSuite {
+ protected:
+  void AddStore(int code) {
+    TSQLQuery q(con_);
+    q.SetSQL("insert into MUNICIPIOS (MUN_CODIGO, MUN_NOME) values (:C, 'Fortaleza')");
+    q.ParamByName("C").SetAsInteger(2304400 + code);
+    q.ExecSQL();
+    q.SetSQL("insert into LOJAS (LOJ_CODIGO, LOJ_NOME, MUN_CODIGO) values (:L, 'Loja', :C)");
+    q.ParamByName("L").SetAsInteger(code);
+    q.ParamByName("C").SetAsInteger(2304400 + code);
+    q.ExecSQL();
+  }
+};
+
+TEST_F(ConnectionTest, AccentedTextRoundTripsThroughTheWin1252Database) {
+  TSQLQuery q(con_);
+  const std::string name = "João Ávila Çedilha — pão, maçã € ºª";
+  q.SetSQL("insert into CLIENTES (CLI_CODIGO, CLI_NOME) values (:C, :N)");
+  q.ParamByName("C").SetAsInteger(501);
+  q.ParamByName("N").SetAsString(name);
+  q.ExecSQL();
+  q.SetSQL("select CLI_NOME, octet_length(CLI_NOME) as BYTES, char_length(CLI_NOME) as CHARS from CLIENTES where CLI_CODIGO = :C");
+  q.ParamByName("C").SetAsInteger(501);
+  q.Open();
+  EXPECT_EQ(q.FieldByName("CLI_NOME").AsString(), name);
+  // Stored as one byte per character in the database's own character set.
+  EXPECT_EQ(q.FieldByName("BYTES").AsInteger(), q.FieldByName("CHARS").AsInteger());
+
+  q.SetSQL("insert into CLIENTES (CLI_CODIGO, CLI_NOME) values (502, :N)");
+  q.ParamByName("N").SetAsString("漢字");
+  try {
+    q.ExecSQL();
+    FAIL() << "text outside WIN1252 was accepted";
+  } catch (const EFirebirdError& e) {
+    EXPECT_NE(e.Message().find("transliterate"), std::string::npos) << e.Message();
+  }
+}
+
+TEST_F(ConnectionTest, TypesRoundTripAsParametersAndColumns) {
+  AddStore(7);
+  TSQLQuery q(con_);
+  q.SetSQL("insert into USUARIOS (USU_CODIGO, USU_APELIDO, LOJ_CODIGO, USU_DTABERT, USU_HRABERT, USU_PERCDESCPDV, "
+           "USU_TEMPLATE_1) values (:U, :A, :L, :D, :H, :P, :T)");
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  bytes += bytes;
+  q.ParamByName("U").SetAsInteger(70);
+  q.ParamByName("A").SetAsString("CAIXA");
+  q.ParamByName("L").SetAsInteger(7);
+  q.ParamByName("D").SetAsDate(45658);  // 01/01/2025
+  q.ParamByName("H").SetAsTime((13 * 3600 + 45 * 60 + 30) / 86400.0);
+  q.ParamByName("P").SetAsCurrency(Currency::FromRaw(123457));
+  q.ParamByName("T").SetAsBlob(bytes);
+  EXPECT_EQ(q.ExecSQL(), 1);
+  q.SetSQL("select USU_DTABERT, USU_HRABERT, USU_PERCDESCPDV, USU_TEMPLATE_1, USU_SITUACAO, USU_DTFECH from USUARIOS where USU_CODIGO = 70");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("USU_DTABERT").DataType(), TFieldType::ftDate);
+  EXPECT_EQ(q.FieldByName("USU_DTABERT").AsString(), "01/01/2025");
+  EXPECT_EQ(q.FieldByName("USU_HRABERT").AsString(), "13:45:30");
+  EXPECT_EQ(q.FieldByName("USU_PERCDESCPDV").AsCurrency(), Currency::FromRaw(123457));
+  EXPECT_EQ(q.FieldByName("USU_PERCDESCPDV").AsString(), "12,3457");
+  EXPECT_EQ(q.FieldByName("USU_TEMPLATE_1").AsString(), bytes);
+  EXPECT_EQ(q.FieldByName("USU_SITUACAO").AsString(), "A");  // CHAR(1) comes back without padding
+  EXPECT_TRUE(q.FieldByName("USU_DTFECH").IsNull());
+}
+
+TEST_F(ConnectionTest, TransactionGuardRollsBackUnlessCommitted) {
+  {
+    auto tx = con_.StartTransaction();
+    con_.ExecuteDirect("insert into SITUACAO values (91, 'DESFEITA')");
+    EXPECT_TRUE(con_.InTransaction());
+  }
+  EXPECT_FALSE(con_.InTransaction());
+  {
+    auto tx = con_.StartTransaction();
+    con_.ExecuteDirect("insert into SITUACAO values (92, 'GRAVADA')");
+    tx->Commit();
+  }
+  TSQLQuery q(con_);
+  q.SetSQL("select SIT_CODIGO from SITUACAO where SIT_CODIGO in (91, 92)");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("SIT_CODIGO").AsInteger(), 92);
+}
+
+TEST_F(ConnectionTest, ProceduresBlocksAndGenerators) {
+  TSQLQuery q(con_);
+  q.SetSQL("select RESULTADO from STRZERO(:T, :N)");
+  q.ParamByName("T").SetAsString("42");
+  q.ParamByName("N").SetAsInteger(6);
+  q.Open();
+  EXPECT_EQ(q.FieldByName("RESULTADO").AsString(), "000042");
+
+  q.SetSQL("execute procedure G_LOGS(:U, :R, :D, :Q, :V, :DOC, :U2, :OP)");
+  q.ParamByName("U").SetAsInteger(1);
+  q.ParamByName("R").SetAsInteger(10);
+  q.ParamByName("D").SetAsString("Estorno");
+  q.ParamByName("Q").SetAsCurrency(Currency(1));
+  q.ParamByName("V").SetAsFloat(12.34567);
+  q.ParamByName("DOC").SetAsString("X");
+  q.ParamByName("U2").SetAsInteger(2);
+  q.ParamByName("OP").SetAsInteger(3);
+  q.ExecSQL();
+  q.SetSQL("select LOG_VALOR from LOGS where LOG_NOREGISTRO = 10");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("LOG_VALOR").AsCurrency(), Currency::FromRaw(123457));
+
+  // Header parameters become placeholders; the body's :variables stay.
+  q.SetSQL("execute block (A integer = :A, B integer = :B) returns (S integer) as "
+           "declare variable T integer; begin T = :A + :B; S = :T * 2; suspend; end");
+  q.ParamByName("A").SetAsInteger(20);
+  q.ParamByName("B").SetAsInteger(1);
+  q.Open();
+  EXPECT_EQ(q.FieldByName("S").AsInteger(), 42);
+
+  int64_t first = con_.GenId("GEN_NUMEROSDA");
+  EXPECT_EQ(con_.GenId("GEN_NUMEROSDA"), first + 1);
+  EXPECT_THROW(con_.GenId("GEN_NUMEROSDA,1) from rdb$database; --"), EDatabaseError);
+  EXPECT_THROW(con_.GenId("GEN_QUE_NAO_EXISTE"), EFirebirdError);
+}
+
+TEST(ParseSqlParams, NamesOutsideLiteralsCommentsAndBlockBodies) {
+  struct Case {
+    const char* text;
+    const char* sql;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"select * from T where A = :A and B = :b", "select * from T where A = ? and B = ?", {"A", "b"}},
+      {"select ':X' from T where A = :A -- :C\n", "select ':X' from T where A = ? -- :C\n", {"A"}},
+      {"select /* :C */ \"A:B\" from T where X=?", "select /* :C */ \"A:B\" from T where X=?", {""}},
+      {"EXECUTE BLOCK (P INTEGER = :P) AS DECLARE V INTEGER; BEGIN V = :P; END",
+       "EXECUTE BLOCK (P INTEGER = ?) AS DECLARE V INTEGER; BEGIN V = :P; END", {"P"}},
+      {"execute block as begin insert into T values (:x); end", "execute block as begin insert into T values (:x); end", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TParsedSql p = ParseSqlParams(c.text);
+    EXPECT_EQ(p.sql, c.sql);
+    EXPECT_EQ(p.names, c.names);
+  }
+}
+
+TEST_F(ConnectionTest, ErrorsCarryTheServersMessage) {
+  TSQLQuery q(con_);
+  q.SetSQL("select * from TABELA_INEXISTENTE");
+  try {
+    q.Open();
+    FAIL();
+  } catch (const EFirebirdError& e) {
+    EXPECT_NE(e.Message().find("TABELA_INEXISTENTE"), std::string::npos) << e.Message();
+    EXPECT_NE(e.ErrorCode(), 0);
+  }
+  TSQLConnection missing;
+  missing.SetDatabase(DatabasePath() + ".nao-existe");
+  EXPECT_THROW(missing.Open(), EFirebirdError);
+  EXPECT_FALSE(missing.Connected());
+}
+
+// A server that accepts the TCP connection and never answers.
+TEST(ConnectionTimeout, SilentServerFailsWithinTheTimeout) {
+  testsupport::UsePrivateFirebirdEnvironment();
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  TSQLConnection con;
+  con.SetDatabase("127.0.0.1/" + std::to_string(ntohs(addr.sin_port)) + ":/srv/DADOS.FDB");
+  con.SetPassword("segredo");
+  con.SetConnectTimeout(2);
+  auto start = std::chrono::steady_clock::now();
+  try {
+    con.Open();
+    ADD_FAILURE() << "connected to a silent server";
+  } catch (const EFirebirdError& e) {
+    EXPECT_FALSE(e.Message().empty());
+    EXPECT_EQ(e.Message().find("segredo"), std::string::npos);
+  }
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 15) << "the connection hung";
+  ::close(fd);
+}
+
+}  // namespace
