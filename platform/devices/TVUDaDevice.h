@@ -1,0 +1,84 @@
+// Port of one device. The port text picks the transport: "COMn" (serial line with its parameters text),
+// "LPTn" (parallel or USB printer device), "TCP:host:port", "RAW:queue" (printed raw through CUPS) and
+// "FILE:path".
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/rtl/Exception.h"
+
+namespace platform::devices {
+
+// Any failure of a port: missing, refused, broken while writing, bad port text or parameters.
+class EDeviceException : public platform::rtl::Exception {
+ public:
+  using Exception::Exception;
+};
+
+enum class TVUDaTipoPorta { tpNenhuma, tpSerial, tpParalela, tpTCP, tpRaw, tpArquivo };
+
+// Where "COMn" and "LPTn" point on this machine. A value set here wins; then the environment variable
+// LUMIVENDO_COMn / LUMIVENDO_LPTn; then /dev/ttyS(n-1) and /dev/lp(n-1).
+void DefinirCaminhoPorta(const std::string& nome, const std::string& caminho);
+std::string CaminhoPortaLocal(const std::string& nome);
+
+// Serial line settings read from the parameters text, e.g. "BAUD=9600 DATA=8 PARITY=N STOP=1
+// HANDSHAKE=RTS/CTS". Unknown keys or values raise EDeviceException.
+struct TVUDaSerialParams {
+  int Baud = 9600;
+  int Data = 8;
+  char Parity = 'N';      // N, O, E
+  int Stop = 1;           // 1 or 2
+  std::string Handshake;  // "", "XON/XOFF", "RTS/CTS"
+};
+TVUDaSerialParams LerParamsSerial(const std::string& texto);
+
+class TVUDaDevice {
+ public:
+  TVUDaDevice();
+  ~TVUDaDevice();
+  TVUDaDevice(const TVUDaDevice&) = delete;
+  TVUDaDevice& operator=(const TVUDaDevice&) = delete;
+
+  const std::string& Porta() const { return porta_; }
+  // Raises when the device is active.
+  void SetPorta(const std::string& porta);
+  const std::string& ParamsString() const { return params_; }
+  void SetParamsString(const std::string& params);
+  // Milliseconds to wait for a connection or for a write to go through.
+  int TimeOut() const { return timeOut_; }
+  void SetTimeOut(int ms) { timeOut_ = ms; }
+
+  // Kind of the current port text; raises EDeviceException on a text no transport knows.
+  TVUDaTipoPorta TipoPorta() const;
+  // True for the ports a device can answer on (serial and TCP).
+  bool Bidirecional() const;
+
+  bool Ativo() const { return ativo_; }
+  // Opens the port (for "RAW:" only checks the queue name). Raises EDeviceException when it cannot.
+  void Ativar();
+  void Desativar();
+
+  // Writes every byte or raises. "RAW:" sends each call as one raw print job and waits for lp.
+  void EnviaString(const std::string& dados);
+  // What the device sends within ms milliseconds, at most max bytes; empty when it sends nothing.
+  std::string LeString(int ms, std::size_t max);
+  // Discards what the device sent before.
+  void Limpar();
+
+ private:
+  void AbrirSerial(const std::string& caminho);
+  void AbrirTCP(const std::string& alvo);
+  void EnviarRaw(const std::string& fila, const std::string& dados);
+  void Escrever(const std::string& dados);
+  std::string Descricao() const;
+
+  std::string porta_;
+  std::string params_;
+  int timeOut_ = 3000;
+  bool ativo_ = false;
+  int fd_ = -1;
+};
+
+}  // namespace platform::devices
