@@ -1,0 +1,65 @@
+#include "platform/os/Process.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace platform::os {
+
+namespace {
+// Children started without waiting are reaped on the next start, so none stays a zombie.
+std::vector<pid_t>& Pending() {
+  static std::vector<pid_t> pending;
+  return pending;
+}
+
+void ReapFinished() {
+  auto& pending = Pending();
+  for (auto it = pending.begin(); it != pending.end();) {
+    if (waitpid(*it, nullptr, WNOHANG) != 0) it = pending.erase(it);
+    else ++it;
+  }
+}
+}  // namespace
+
+bool ProgramInPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string dirs = path;
+  std::size_t from = 0;
+  while (from <= dirs.size()) {
+    std::size_t to = dirs.find(':', from);
+    if (to == std::string::npos) to = dirs.size();
+    std::string dir = dirs.substr(from, to - from);
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    from = to + 1;
+  }
+  return false;
+}
+
+int RunProgram(const std::vector<std::string>& argv, bool wait) {
+  if (argv.empty()) return -1;
+  ReapFinished();
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  if (!wait) {
+    Pending().push_back(pid);
+    return 0;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
+  return -1;
+}
+
+}  // namespace platform::os
