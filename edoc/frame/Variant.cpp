@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/System.h"
 
 namespace edoc::frame {
 

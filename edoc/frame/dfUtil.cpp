@@ -16,6 +16,7 @@
 #include "edoc/frame/dfAuxiliar.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ParamStr.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace edoc::frame {
@@ -247,7 +248,7 @@ std::string Normalizar(std::string_view s) { return rtl::UpperCase(rtl::Trim(Ret
 
 const std::vector<Municipio>& CarregarTabela(std::string_view pasta) {
   TabelaIBGE& t = Tabela();
-  std::string dir = rtl::Trim(pasta).empty() ? rtl::ExtractFilePath(rtl::ParamStr(0)) : std::string(pasta);
+  std::string dir = rtl::Trim(pasta).empty() ? rtl::ProgramFolder() : std::string(pasta);
   const std::string arquivo = rtl::IncludeTrailingPathDelimiter(dir) + "VUDaIBGE.txt";
   if (arquivo == t.arquivo) return t.cidades;
   std::ifstream in(arquivo, std::ios::binary);
