@@ -1,0 +1,460 @@
+// General routines of every screen.
+#include "foundation/uFuncoes.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "foundation/TFCaixaDialogo.h"
+#include "foundation/TFCaixaMensagem.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Query.h"
+#include "platform/rtl/Decimal.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Paths.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/System.h"
+
+namespace foundation::uFuncoes {
+
+namespace rtl = platform::rtl;
+namespace data = platform::data;
+
+std::string sPastaBase;
+
+namespace {
+
+TFCaixaMensagem& CaixaMensagem() {
+  if (FCaixaMensagem == nullptr) FCaixaMensagem = new TFCaixaMensagem(nullptr);
+  return *FCaixaMensagem;
+}
+
+TFCaixaDialogo& CaixaDialogo() {
+  if (FCaixaDialogo == nullptr) FCaixaDialogo = new TFCaixaDialogo(nullptr);
+  return *FCaixaDialogo;
+}
+
+// Keeps the characters for which keep() holds, one code point at a time.
+template <class Keep>
+std::string Filter(const std::string& text, Keep keep) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t start = i;
+    char32_t cp = rtl::NextCodePoint(text, i);
+    if (keep(cp)) out.append(text, start, i - start);
+  }
+  return out;
+}
+
+bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+std::mt19937& Generator() {
+  static std::mt19937 generator{std::random_device{}()};
+  return generator;
+}
+
+std::string& KeySetting() {
+  static std::string key;
+  return key;
+}
+
+const std::string& Key() {
+  std::string& key = KeySetting();
+  if (key.empty()) {
+    if (const char* env = std::getenv("LUMIVENDO_CHAVE_CODIFICA")) key = env;
+  }
+  if (key.empty()) throw rtl::Exception("Chave de codificação não configurada");
+  return key;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The 15-digit decimal form of value x 10^decimals.
+rtl::Decimal Scaled(double valor, int decimais) {
+  return rtl::DecimalFromDouble(valor * std::pow(10.0, decimais), 15);
+}
+
+}  // namespace
+
+void MostraMensagem(const std::string& texto, int tipo) {
+  TFCaixaMensagem& box = CaixaMensagem();
+  if (tipo == 2) {
+    box.IInfo->Show();
+    box.IErro->Hide();
+    box.SetCaption("[ Informação ]");
+  } else if (tipo == 1) {
+    box.IErro->Show();
+    box.IInfo->Hide();
+    box.SetCaption("[ Erro ] ");
+  }
+  box.LTexto->SetCaption(texto);
+  box.SetActiveControl(box.btnOk);
+  box.ShowModal();
+}
+
+int MostraDialogo(const std::string& texto, int tipo, int botoes, int /*padrao*/) {
+  TFCaixaDialogo& box = CaixaDialogo();
+  if (tipo == 3) {
+    box.IConfirmacao->Show();
+    box.IErro->Hide();
+    box.SetCaption("[ Confirmação ]");
+  } else if (tipo == 1) {
+    box.IErro->Show();
+    box.IConfirmacao->Hide();
+    box.SetCaption("[ Erro ]");
+  }
+  box.btnSim->SetVisible((botoes & 1) != 0);
+  box.btnNao->SetVisible((botoes & 2) != 0);
+  box.btnFechar->SetVisible((botoes & 8) != 0);
+  box.ArrumaBotoes();
+  box.LTexto->SetCaption(texto);
+  box.SetTag(2);
+  return box.ShowModal();
+}
+
+std::string FormataValor(double valor) { return rtl::FormatFloat("###,##0.00", valor); }
+std::string FormataValor4(double valor) { return rtl::FormatFloat("0.0000", valor); }
+std::string FormataQuantidade(double valor) { return rtl::FormatFloat("###,##0.000", valor); }
+std::string FormataInteiro(double valor) { return rtl::FormatFloat("##0", valor); }
+
+std::string MascaraDecimais(int decimais) {
+  switch (decimais) {
+    case 0:
+      return "###,##0";
+    case 1:
+      return "###,##0.0";
+    case 3:
+      return "###,##0.000";
+    case 4:
+      return "###,##0.0000";
+    default:
+      return "###,##0.00";
+  }
+}
+
+std::string InteiroComZeros(int64_t valor, int largura) {
+  std::string digits = std::to_string(valor < 0 ? -static_cast<uint64_t>(valor) : static_cast<uint64_t>(valor));
+  if (static_cast<int>(digits.size()) < largura) digits.insert(0, largura - digits.size(), '0');
+  return valor < 0 ? "-" + digits : digits;
+}
+
+std::string DataParaSQL(TDateTime data) {
+  int year = 0, month = 0, day = 0;
+  rtl::DecodeDate(data, year, month, day);
+  char text[16];
+  std::snprintf(text, sizeof text, "'%02d/%02d/%04d'", month, day, year);
+  return text;
+}
+
+std::string CompletaTexto(const std::string& texto, const std::string& lado, const std::string& preenche,
+                          int tamanho) {
+  std::string result = rtl::LeftStr(texto, tamanho);
+  int missing = tamanho - rtl::Length(result);
+  if (missing <= 0) return result;
+  std::string fill;
+  for (int i = 0; i < missing; ++i) fill += preenche;
+  return lado == "L" ? fill + result : result + fill;
+}
+
+std::string TextoParaCodigos(const std::string& texto) {
+  std::string out;
+  for (std::size_t i = 0; i < texto.size();) {
+    std::size_t start = i;
+    char32_t c = rtl::NextCodePoint(texto, i);
+    bool plain = c == U' ' || c == U'!' || (c >= U'#' && c <= U'&') || (c >= U'(' && c <= U'_') ||
+                 (c >= U'a' && c <= U'~');
+    if (plain) {
+      out.append(texto, start, i - start);
+    } else {
+      out += "#" + std::to_string(static_cast<uint32_t>(c));
+    }
+    out += ' ';
+  }
+  return out;
+}
+
+double ArredondaDecimais(double valor, int decimais) {
+  rtl::Decimal y = Scaled(valor, decimais);
+  y.RoundAt(0);
+  return y.ToDouble() / std::pow(10.0, decimais);
+}
+
+double ArredondaValor(double valor, int decimais) { return ArredondaDecimais(valor, decimais); }
+
+double TruncaDecimais(double valor, int decimais) {
+  rtl::Decimal t = Scaled(valor, decimais);
+  t.TruncateAt(0);
+  if (t.point > 18) throw rtl::EConvertError("Valor fora do intervalo para truncar: " + rtl::FloatToStr(valor));
+  return t.ToDouble() / std::pow(10.0, decimais);
+}
+
+std::string RemoveMascara(const std::string& texto) {
+  return Filter(texto, [](char32_t c) {
+    return c != U'.' && c != U'-' && c != U'/' && c != U':' && c != U' ' && c != U',';
+  });
+}
+std::string RemovePonto(const std::string& texto) {
+  return Filter(texto, [](char32_t c) { return c != U'.'; });
+}
+std::string PontoParaVirgula(const std::string& texto) { return rtl::ReplaceStr(texto, ".", ","); }
+std::string SoDigitos(const std::string& texto) { return Filter(texto, IsDigit); }
+std::string SoDigitosAnsi(const std::string& texto) {
+  std::string out;
+  for (char c : texto)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+std::string ApenasNumeros(const std::string& texto) { return SoDigitos(texto); }
+bool TemNaoDigito(const std::string& texto) {
+  for (std::size_t i = 0; i < texto.size();)
+    if (!IsDigit(rtl::NextCodePoint(texto, i))) return true;
+  return false;
+}
+std::string RemoveSimbolos(const std::string& texto) {
+  static const std::u32string symbols = U"~`!@#$%^&*()_-+=|\\<>,.?/\u00E6[]\";:";
+  return Filter(texto, [](char32_t c) { return symbols.find(c) == std::u32string::npos; });
+}
+
+namespace {
+// Modulus-11 check digit over the digits, weights from 2 upward from the right, restarting
+// after maxWeight.
+int Modulo11(const std::string& digits, int maxWeight) {
+  int sum = 0, weight = 2;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    sum += (*it - '0') * weight;
+    weight = weight == maxWeight ? 2 : weight + 1;
+  }
+  int d = 11 - sum % 11;
+  return d > 9 ? 0 : d;
+}
+}  // namespace
+
+bool ValidaCpfCnpj(const std::string& texto) {
+  std::string digits = SoDigitos(texto);
+  int maxWeight = 0;
+  if (digits.size() == 11) {
+    maxWeight = 100;
+  } else if (digits.size() == 14) {
+    maxWeight = 9;
+  } else {
+    return false;
+  }
+  std::string base = digits.substr(0, digits.size() - 2);
+  int first = Modulo11(base, maxWeight);
+  int second = Modulo11(base + static_cast<char>('0' + first), maxWeight);
+  return digits[digits.size() - 2] - '0' == first && digits.back() - '0' == second;
+}
+
+int DigitoEAN8(const std::string& texto) {
+  if (texto.size() != 7) return 0;
+  int sum = 0;
+  for (int i = 0; i < 7; ++i) {
+    if (texto[i] < '0' || texto[i] > '9') return 0;
+    sum += (texto[i] - '0') * (i % 2 == 0 ? 3 : 1);
+  }
+  return sum % 10 == 0 ? 0 : 10 - sum % 10;
+}
+
+namespace {
+int WeightedSum(const std::string& texto, std::size_t count, int firstWeight, int secondWeight) {
+  if (texto.size() < count)
+    throw rtl::EConvertError("'" + texto + "' não tem " + std::to_string(count) + " dígitos");
+  int sum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    char c = texto[i];
+    if (c < '0' || c > '9') throw rtl::EConvertError("'" + std::string(1, c) + "' não é um dígito");
+    sum += (c - '0') * (i % 2 == 0 ? firstWeight : secondWeight);
+  }
+  return sum;
+}
+}  // namespace
+
+int DigitoEAN13(const std::string& texto) {
+  int last = WeightedSum(texto, 12, 1, 3) % 10;
+  return last == 0 ? 0 : 10 - last;
+}
+
+std::string DigitoGTIN14(const std::string& texto) {
+  return std::to_string((10 - WeightedSum(texto, 13, 3, 1) % 10) % 10);
+}
+
+bool ValidaData(const std::string& texto) {
+  TDateTime date;
+  bool ok = false;
+  try {
+    ok = rtl::TryStrToDate(texto, date);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) MostraMensagem("DATA inválida", 2);
+  return ok;
+}
+
+std::string UFParaCodigoIBGE(const std::string& uf) {
+  static const std::array<std::pair<const char*, const char*>, 27> codes{{
+      {"RO", "11"}, {"AC", "12"}, {"AM", "13"}, {"RR", "14"}, {"PA", "15"}, {"AP", "16"}, {"TO", "17"},
+      {"MA", "21"}, {"PI", "22"}, {"CE", "23"}, {"RN", "24"}, {"PB", "25"}, {"PE", "26"}, {"AL", "27"},
+      {"SE", "28"}, {"BA", "29"}, {"MG", "31"}, {"ES", "32"}, {"RJ", "33"}, {"SP", "35"}, {"PR", "41"},
+      {"SC", "42"}, {"RS", "43"}, {"MS", "50"}, {"MT", "51"}, {"GO", "52"}, {"DF", "53"},
+  }};
+  for (const auto& [letters, code] : codes)
+    if (uf == letters) return code;
+  return uf;
+}
+
+bool ValidaDocumentoAberto(data::TDataSet& cds) {
+  if (!cds.Active()) {
+    MostraMensagem("Nenhum registro selecionado ", 2);
+    return false;
+  }
+  switch (cds.FieldByName("SIT_CODIGO").AsInteger()) {
+    case 1:
+      return true;
+    case 2:
+      MostraMensagem("DOCUMENTO está finalizado ", 2);
+      return false;
+    case 3:
+      MostraMensagem("DOCUMENTO está cancelado ", 2);
+      return false;
+    default:
+      MostraMensagem("Nenhum registro selecionado ", 2);
+      return false;
+  }
+}
+
+bool ValidaNaoCancelado(data::TDataSet& cds) {
+  if (!cds.Active()) {
+    MostraMensagem("Nenhum registro selecionado ", 2);
+    return false;
+  }
+  if (cds.FieldByName("SIT_CODIGO").AsInteger() == 3) {
+    MostraMensagem("DOCUMENTO está cancelado ", 2);
+    return false;
+  }
+  return true;
+}
+
+bool ValidaRegistros(data::TDataSet& cds) {
+  if (cds.Active() && cds.RecordCount() > 0) return true;
+  MostraMensagem("Nenhum registro aberto ", 2);
+  return false;
+}
+
+void AbreCdsParametro(data::TClientDataSet& cds, const std::string& valor, const std::string& parametro,
+                      const std::string& tipo) {
+  cds.Close();
+  data::TParam* param = cds.Params().FindParam(parametro);
+  if (param == nullptr) param = &cds.Params().Add(parametro);
+  if (tipo == "I") {
+    param->SetAsInteger(rtl::StrToIntDef(valor, 0));
+  } else {
+    param->SetAsString(valor);
+  }
+  cds.Open();
+}
+
+void SalvaCdsDados(data::TClientDataSet& cds, const std::string& arquivo) {
+  cds.Close();
+  cds.Open();
+  cds.SaveToFile(rtl::MapWindowsPath(sPastaBase + "Dados\\" + arquivo));
+}
+
+std::string BuscaCampo(data::TSQLConnection& conexao, const std::string& tabela, const std::string& campo,
+                       const std::string& campoChave, const std::string& valorChave) {
+  data::TSQLQuery query;
+  query.SetSQLConnection(&conexao);
+  query.SetSQL("select " + campo + " from " + tabela + " where " + campoChave + " = :CHAVE");
+  query.ParamByName("CHAVE").SetAsString(valorChave);
+  query.Open();
+  std::string result = query.IsEmpty() ? std::string() : query.Fields(0).AsString();
+  query.Close();
+  return result;
+}
+
+bool AutorizaDesconto(data::TDataSet& usuarios, const std::string& campoLimite, int usuario, Currency valor) {
+  if (!usuarios.Locate("USU_CODIGO", data::Variant(int64_t{usuario}))) return false;
+  if (usuarios.FieldByName(campoLimite).AsCurrency() < valor) {
+    MostraMensagem("Desconto não autorizado!!!", 2);
+    return false;
+  }
+  return true;
+}
+
+bool TemDireito(const std::string& direitos, int posicao) {
+  return posicao >= 1 && posicao <= static_cast<int>(direitos.size()) && direitos[posicao - 1] == 'S';
+}
+
+bool AutorizaTransacao(data::TDataSet& usuarios, const std::string& campo, int usuario, int posicao) {
+  if (!usuarios.Locate("USU_CODIGO", data::Variant(int64_t{usuario}))) return false;
+  if (!TemDireito(usuarios.FieldByName(campo).AsString(), posicao)) {
+    MostraMensagem("Transação não autorizada!!!", 2);
+    return false;
+  }
+  return true;
+}
+
+int NumeroAleatorio() { return std::uniform_int_distribution<int>(0, 999998)(Generator()); }
+
+std::string Codifica(const std::string& modo, const std::string& texto) {
+  if ((modo != "C" && modo != "D") || texto.empty()) return "";
+  const std::string& key = Key();
+  static const char* hex = "0123456789ABCDEF";
+  std::size_t k = 0;
+  auto nextKey = [&] {
+    unsigned char c = static_cast<unsigned char>(key[k]);
+    k = (k + 1) % key.size();
+    return static_cast<int>(c);
+  };
+  std::string out;
+  if (modo == "C") {
+    // The scrambled form is of the single-byte text the store's other programs use.
+    std::string plain = rtl::Utf8ToWin1252(texto);
+    int s = std::uniform_int_distribution<int>(0, 255)(Generator());
+    out += hex[s >> 4];
+    out += hex[s & 15];
+    for (unsigned char c : plain) {
+      s = ((s + c) % 255) ^ nextKey();
+      out += hex[(s >> 4) & 15];
+      out += hex[s & 15];
+    }
+    return out;
+  }
+  auto pair = [&](std::size_t i) {
+    int hi = HexValue(texto[i]), lo = HexValue(texto[i + 1]);
+    if (hi < 0 || lo < 0) throw rtl::EConvertError("Texto codificado inválido");
+    return hi * 16 + lo;
+  };
+  if (texto.size() < 2) return "";
+  int a = pair(0);
+  std::string plain;
+  for (std::size_t i = 2; i + 1 < texto.size(); i += 2) {
+    int b = pair(i);
+    int c = b ^ nextKey();
+    plain += static_cast<char>(a < c ? c - a : c - a + 255);
+    a = b;
+  }
+  return rtl::Win1252ToUtf8(plain);
+}
+
+void DefineChaveCodifica(const std::string& chave) { KeySetting() = chave; }
+
+bool SenhaConfere(const std::string& a, const std::string& b) {
+  std::size_t n = std::max(a.size(), b.size());
+  unsigned diff = a.size() == b.size() ? 0u : 1u;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diff |= static_cast<unsigned>(x ^ y);
+  }
+  return diff == 0;
+}
+
+}  // namespace foundation::uFuncoes
