@@ -158,8 +158,14 @@ TEST(Sounds, PlaysThroughTheInstalledPlayerOrStaysSilent) {
     EXPECT_FALSE(sounds->PlaySoundFile((dir / "missing.wav").string()));
     EXPECT_TRUE(sounds->PlaySoundFile((dir / "tada.wav").string()));
   }
-  for (int i = 0; i < 100 && !std::filesystem::exists(dir / "calls"); ++i) usleep(20000);
-  EXPECT_EQ(ReadFile(dir / "calls"), "-q -- " + (dir / "tada.wav").string() + "\n");
+  // The player runs on its own; wait until it has written its whole line.
+  const std::string expected = "-q -- " + (dir / "tada.wav").string() + "\n";
+  std::string calls;
+  for (int i = 0; i < 250 && calls != expected; ++i) {
+    usleep(20000);
+    if (std::filesystem::exists(dir / "calls")) calls = ReadFile(dir / "calls");
+  }
+  EXPECT_EQ(calls, expected);
 }
 
 }  // namespace
