@@ -14,6 +14,7 @@
 #include "platform/rtl/Decimal.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/System.h"
@@ -23,7 +24,126 @@ namespace foundation::uFuncoes {
 namespace rtl = platform::rtl;
 namespace data = platform::data;
 
+// ==== Program-wide variables ====
 std::string sPastaBase;
+std::string sConexao1, sConexao2, sIdConexao1, sIdConexao2, sAtualizaPdv;
+std::string sPortaImpressoraDav, sModeloDav, sFonteDav, sLinhasRodapeDav;
+std::string sNumeroTerminal, sUsaGaveta, sBiometria, sEmissor, sPosVpf, sPosNsu, sIntegradorNfce;
+std::string sSenhaConexao1, sSenhaConexao2;
+bool lModoOffLine = false;
+TDateTime dDataServidor = 0;
+std::string sModeloBalanca, sPortaBalanca, sBaudRateBalanca, sParidadeBalanca, sHandshakingBalanca,
+    sDataBitsBalanca, sStopBitsBalanca, sFormulaPrecoEtiqueta;
+std::string sModeloLeitor, sPrefixoRemoverLeitor, sPortaLeitor, sSufixoLeitor, sExcluirSufixoLeitor, sBaudLeitor,
+    sDataBitsLeitor, sHandshakeLeitor, sHardFlowLeitor, sSoftFlowLeitor, sParidadeLeitor, sStopBitsLeitor;
+std::string sUsaTef, sTefRecebimento, sClientSitef, sViaClienteReduzida, sModeloTef, sCnpjEstabelecimentoTef,
+    sCnpjSoftHouseTef, sCodigoLojaTef, sEnderecoIpTef, sNumeroTerminalTef;
+std::string sModeloDisplay, sPortaDisplay, sIntervaloDisplay;
+std::string sTruncaArredonda, sCopiaRecebimento;
+int iCorFundo = 0;
+std::string sCodigoAtivacao, sAssinaturaAC;
+bool lEmissaoNfce = false;
+int iRetorno = 0;
+int iNumeroSessao = 0;
+std::string sMensagemErro, sEstadoCaixa;
+std::string sCodigoProduto, sProdutoLocalizado, sControlaEstoque, sCodigoVendedor;
+std::string sCpfCnpjConsumidor, sNomeConsumidor;
+bool lConsumidorIdentificado = false;
+std::string sClienteBloqueio, sClienteLN, sClienteSpc, sCodigoLoja;
+bool lItemLancado = true;
+Currency nSaldoRestante, nSubTotalTef;
+bool lTefAprovado = false, lTefRecebimento = false;
+int iFormaPagTef = 0, iClienteRecebimento = 0, iIdPagamento = 0;
+bool lExigeFormaTef = false, lPagamentoSemId = false;
+Currency nSaldoAnterior;
+bool lConfirmado = false;
+std::string sValorLinha, sTitulosSelecionados, sDocumentoBaixa, sMd5;
+int iUsuarioAutorizador = 0;
+Currency nValorDocumentos, nValorJuros, nLimiteCliente, nAuxiliar1, nAuxiliar2;
+bool lTelaIniciada = false;
+
+namespace {
+
+std::string* const kTextVariables[] = {
+    &sPastaBase, &sConexao1, &sConexao2, &sIdConexao1, &sIdConexao2, &sAtualizaPdv, &sPortaImpressoraDav,
+    &sModeloDav, &sFonteDav, &sLinhasRodapeDav, &sNumeroTerminal, &sUsaGaveta, &sBiometria, &sEmissor, &sPosVpf,
+    &sPosNsu, &sIntegradorNfce, &sSenhaConexao1, &sSenhaConexao2, &sModeloBalanca, &sPortaBalanca,
+    &sBaudRateBalanca, &sParidadeBalanca, &sHandshakingBalanca, &sDataBitsBalanca, &sStopBitsBalanca,
+    &sFormulaPrecoEtiqueta, &sModeloLeitor, &sPrefixoRemoverLeitor, &sPortaLeitor, &sSufixoLeitor,
+    &sExcluirSufixoLeitor, &sBaudLeitor, &sDataBitsLeitor, &sHandshakeLeitor, &sHardFlowLeitor, &sSoftFlowLeitor,
+    &sParidadeLeitor, &sStopBitsLeitor, &sUsaTef, &sTefRecebimento, &sClientSitef, &sViaClienteReduzida,
+    &sModeloTef, &sCnpjEstabelecimentoTef, &sCnpjSoftHouseTef, &sCodigoLojaTef, &sEnderecoIpTef,
+    &sNumeroTerminalTef, &sModeloDisplay, &sPortaDisplay, &sIntervaloDisplay, &sTruncaArredonda,
+    &sCopiaRecebimento, &sCodigoAtivacao, &sAssinaturaAC, &sMensagemErro, &sEstadoCaixa, &sCodigoProduto,
+    &sProdutoLocalizado, &sControlaEstoque, &sCodigoVendedor, &sCpfCnpjConsumidor, &sNomeConsumidor,
+    &sClienteBloqueio, &sClienteLN, &sClienteSpc, &sCodigoLoja, &sValorLinha, &sTitulosSelecionados,
+    &sDocumentoBaixa, &sMd5};
+
+void DefaultWhenEmpty(std::string& value, const char* def) {
+  if (value.empty()) value = def;
+}
+
+}  // namespace
+
+void ReadEnderecoIni(const std::string& execFolder) {
+  rtl::TIniFile ini(execFolder + "Endereco.ini");
+  sConexao1 = ini.ReadString("BD", "CONEXAO1", "");
+  sConexao2 = ini.ReadString("BD", "CONEXAO2", "");
+  sIdConexao1 = ini.ReadString("PSW", "IDCONEXAO1", "");
+  sIdConexao2 = ini.ReadString("PSW", "IDCONEXAO2", "");
+  sAtualizaPdv = ini.ReadString("PSW", "ATUALIZAPDV", "");
+  sPortaImpressoraDav = ini.ReadString("INF", "PORTA", "");
+  sModeloDav = ini.ReadString("INF", "MODELODAV", "");
+  sFonteDav = ini.ReadString("INF", "FONTEDAV", "");
+  sLinhasRodapeDav = ini.ReadString("INF", "LINHASRODAPEDAV", "");
+  sNumeroTerminal = ini.ReadString("TERMINAL", "NUMERO", "");
+  sUsaGaveta = ini.ReadString("GA", "GAVETA", "");
+  sBiometria = ini.ReadString("TERMINAL", "BIOMETRIA", "");
+  sEmissor = ini.ReadString("TERMINAL", "EMISSOR", "");
+  sPosVpf = ini.ReadString("TERMINAL", "POSVPF", "");
+  sPosNsu = ini.ReadString("TERMINAL", "POSNSU", "");
+  sIntegradorNfce = ini.ReadString("TERMINAL", "INTEGRADORNFCE", "");
+  // [INF] MODELO, [GA] MODELO/VIA/PORTA, [LOJA] FONE and [TERMINAL] TELAPROMOCIONAL may be there
+  // too; nothing uses them.
+  DefaultWhenEmpty(sNumeroTerminal, "1");
+  DefaultWhenEmpty(sBiometria, "NAO");
+  DefaultWhenEmpty(sPosVpf, "N");
+  DefaultWhenEmpty(sPosNsu, "N");
+  DefaultWhenEmpty(sIntegradorNfce, "N");
+}
+
+void ReadGrambelIni(const std::string& execFolder) {
+  rtl::TIniFile ini(execFolder + "Grambel.ini");
+  sModeloBalanca = ini.ReadString("BAL", "MODELO", "");
+  sPortaBalanca = ini.ReadString("BAL", "PORTA", "");
+  sBaudRateBalanca = ini.ReadString("BAL", "BAUDRATE", "");
+  sParidadeBalanca = ini.ReadString("BAL", "PARITY", "");
+  sHandshakingBalanca = ini.ReadString("BAL", "HANDSHAKING", "");
+  sDataBitsBalanca = ini.ReadString("BAL", "DATABITS", "");
+  sStopBitsBalanca = ini.ReadString("BAL", "STOPBITS", "");
+  sFormulaPrecoEtiqueta = ini.ReadString("BAL", "FORMULAPRECOETIQUETA", "");
+  DefaultWhenEmpty(sFormulaPrecoEtiqueta, "1");
+}
+
+void ClearProgramTexts() {
+  for (std::string* text : kTextVariables) text->clear();
+}
+
+void ResetProgramVariables() {
+  ClearProgramTexts();
+  lModoOffLine = false;
+  dDataServidor = 0;
+  iCorFundo = 0;
+  lEmissaoNfce = false;
+  iRetorno = iNumeroSessao = 0;
+  lConsumidorIdentificado = false;
+  lItemLancado = true;
+  nSaldoRestante = nSubTotalTef = nSaldoAnterior = Currency();
+  lTefAprovado = lTefRecebimento = lExigeFormaTef = lPagamentoSemId = lConfirmado = lTelaIniciada = false;
+  iFormaPagTef = iClienteRecebimento = iIdPagamento = iUsuarioAutorizador = 0;
+  nValorDocumentos = nValorJuros = nLimiteCliente = nAuxiliar1 = nAuxiliar2 = Currency();
+}
+// ==== end of the program-wide variables ====
 
 namespace {
 

@@ -25,8 +25,85 @@ namespace foundation::uFuncoes {
 using platform::rtl::Currency;
 using platform::rtl::TDateTime;
 
-// Base folder of the installation (the Windows form, ending in a backslash).
+// ==== Program-wide variables: the terminal's settings and the values screens hand each other ====
+// One thread reads and writes them directly. Texts start empty, numbers at 0, Booleans false
+// (lItemLancado true); money in 4 decimals.
+
+// Base folder of the installation (the Windows form, ending in a backslash; see
+// platform::rtl::BaseFolder), root of exec, Dados, Imagens and XMLs.
 extern std::string sPastaBase;
+
+// Endereco.ini
+extern std::string sConexao1, sConexao2;          // [BD] CONEXAO1 central, CONEXAO2 local database
+extern std::string sIdConexao1, sIdConexao2;      // [PSW] scrambled passwords of the two
+extern std::string sAtualizaPdv;                  // [PSW] ATUALIZAPDV: exactly "SIM" allows the fall-back
+extern std::string sPortaImpressoraDav, sModeloDav, sFonteDav, sLinhasRodapeDav;  // [INF]
+extern std::string sNumeroTerminal;               // [TERMINAL] NUMERO, "1" when empty
+extern std::string sUsaGaveta;                    // [GA] GAVETA
+extern std::string sBiometria;                    // [TERMINAL] BIOMETRIA, "NAO" when empty
+extern std::string sEmissor;                      // [TERMINAL] EMISSOR: "NFCE", "SAT" or "MFE"
+extern std::string sPosVpf, sPosNsu, sIntegradorNfce;  // [TERMINAL], "N" when empty
+// Connection state set when the main screen is first shown. The passwords are in memory only:
+// never log, show or store them.
+extern std::string sSenhaConexao1, sSenhaConexao2;
+extern bool lModoOffLine;
+extern TDateTime dDataServidor;
+
+// Grambel.ini [BAL]
+extern std::string sModeloBalanca, sPortaBalanca, sBaudRateBalanca, sParidadeBalanca, sHandshakingBalanca,
+    sDataBitsBalanca, sStopBitsBalanca;
+extern std::string sFormulaPrecoEtiqueta;         // "1" when empty
+
+// Bar-code reader, TEF and pole display settings (read by the devices data module).
+extern std::string sModeloLeitor, sPrefixoRemoverLeitor, sPortaLeitor, sSufixoLeitor, sExcluirSufixoLeitor,
+    sBaudLeitor, sDataBitsLeitor, sHandshakeLeitor, sHardFlowLeitor, sSoftFlowLeitor, sParidadeLeitor,
+    sStopBitsLeitor;
+extern std::string sUsaTef, sTefRecebimento, sClientSitef, sViaClienteReduzida, sModeloTef,
+    sCnpjEstabelecimentoTef, sCnpjSoftHouseTef, sCodigoLojaTef, sEnderecoIpTef, sNumeroTerminalTef;
+extern std::string sModeloDisplay, sPortaDisplay, sIntervaloDisplay;
+
+// SAT settings.
+extern std::string sTruncaArredonda;              // item total rule: "T" or "A"
+extern std::string sCopiaRecebimento;             // "S"/"N"
+extern int iCorFundo;                             // background colour of payment and discount dialogs
+extern std::string sCodigoAtivacao, sAssinaturaAC;  // secrets: never log or show them
+extern bool lEmissaoNfce;
+
+// Working values shared between screens.
+extern int iRetorno;
+extern int iNumeroSessao;
+extern std::string sMensagemErro;
+extern std::string sEstadoCaixa;
+extern std::string sCodigoProduto, sProdutoLocalizado, sControlaEstoque, sCodigoVendedor;
+extern std::string sCpfCnpjConsumidor, sNomeConsumidor;
+extern bool lConsumidorIdentificado;
+extern std::string sClienteBloqueio, sClienteLN, sClienteSpc;
+extern std::string sCodigoLoja;
+extern bool lItemLancado;
+extern Currency nSaldoRestante, nSubTotalTef;
+extern bool lTefAprovado, lTefRecebimento;
+extern int iFormaPagTef, iClienteRecebimento, iIdPagamento;
+extern bool lExigeFormaTef, lPagamentoSemId;
+extern Currency nSaldoAnterior;
+extern bool lConfirmado;
+extern std::string sValorLinha, sTitulosSelecionados;
+extern std::string sDocumentoBaixa, sMd5;         // never set: always empty
+extern int iUsuarioAutorizador;
+extern Currency nValorDocumentos, nValorJuros, nLimiteCliente, nAuxiliar1, nAuxiliar2;
+extern bool lTelaIniciada;
+
+// Reads Endereco.ini (ReadEnderecoIni) and Grambel.ini (ReadGrambelIni) from the folder of the
+// files beside the executable (platform::rtl::ExecFolder, ending in '/'). Every key is read as
+// text with an empty default and kept as read (the settings file's own rules: trimmed unless
+// quoted, case kept); then the defaults above fill what is empty. A missing or unreadable file
+// reads as all keys empty; nothing is reported, nothing is written.
+void ReadEnderecoIni(const std::string& execFolder);
+void ReadGrambelIni(const std::string& execFolder);
+// Every variable above back to its initial value (program start; tests).
+void ResetProgramVariables();
+// At program end: the text variables are cleared.
+void ClearProgramTexts();
+// ==== end of the program-wide variables ====
 
 // Shows the message box modally. Kind 2: information picture, caption "[ Informação ]"; kind 1:
 // error picture, caption "[ Erro ] "; any other kind keeps what the previous call set.

@@ -1,6 +1,8 @@
 #include "platform/rtl/Paths.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -44,6 +46,42 @@ std::string MapWindowsPath(std::string_view path) {
     }
   }
   return root + std::string(1, UpperCase(std::string(1, p[0]))[0]) + "/" + rest;
+}
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+namespace {
+
+// The part of path below the root, or false when path is not under it.
+bool BelowRoot(const std::string& path, std::string& rest) {
+  std::string root = QuenrivosaRoot();
+  if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return false;
+  rest = path.substr(root.size());
+  return true;
+}
+
+}  // namespace
+
+std::string BaseFolder(const std::string& executable) {
+  std::string rest;
+  std::string name;
+  if (BelowRoot(executable, rest) && rest.find('/') != std::string::npos) {
+    name = rest.substr(0, rest.find('/'));
+  } else {
+    const char* env = std::getenv("QUENRIVOSA_BASE");
+    name = env != nullptr && *env != '\0' ? env : "Lumivendo";
+  }
+  return std::string(kFixedRoot) + name + "\\";
+}
+
+std::string ExecFolder(const std::string& executable) {
+  std::string rest;
+  if (BelowRoot(executable, rest) && rest.find('/') != std::string::npos) return ExtractFilePath(executable);
+  return MapWindowsPath(BaseFolder(executable) + "exec\\");
 }
 
 }  // namespace platform::rtl

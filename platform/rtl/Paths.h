@@ -19,4 +19,19 @@ std::string QuenrivosaRoot();
 // Backslashes become '/', repeated separators collapse, a trailing separator is kept.
 std::string MapWindowsPath(std::string_view path);
 
+// The design's fixed root, as its paths are written.
+inline constexpr const char* kFixedRoot = "c:\\Quenrivosa\\";
+
+// The running program's file (from /proc/self/exe).
+std::string ExecutablePath();
+// The base folder in the design's form ("c:\Quenrivosa\<name>\"): <name> is the first folder
+// below the root on the executable's own path when it lives under the root; otherwise (a
+// program started from its build folder, say) the folder named by QUENRIVOSA_BASE, by default
+// "Lumivendo", the demo store's.
+std::string BaseFolder(const std::string& executable);
+// Where the files "beside the executable" are (settings files, libraries, sounds), ending with
+// '/': the executable's folder when it lives under the root, else the folder exec of the base
+// folder.
+std::string ExecFolder(const std::string& executable);
+
 }  // namespace platform::rtl

@@ -181,6 +181,17 @@ TEST(Paths, WindowsPathsMapBelowTheRoot) {
     EXPECT_EQ(MapWindowsPath(c.in), c.out);
   }
   EXPECT_EQ(QuenrivosaRoot(), "/srv/qv/");
+  // The base folder and the folder of the files beside the executable.
+  EXPECT_EQ(BaseFolder("/srv/qv/Loja1/exec/lumivendo-e"), "c:\\Quenrivosa\\Loja1\\");
+  EXPECT_EQ(ExecFolder("/srv/qv/Loja1/exec/lumivendo-e"), "/srv/qv/Loja1/exec/");
+  unsetenv("QUENRIVOSA_BASE");
+  EXPECT_EQ(BaseFolder("/home/dev/build/app/lumivendo-e"), "c:\\Quenrivosa\\Lumivendo\\");
+  EXPECT_EQ(ExecFolder("/home/dev/build/app/lumivendo-e"), "/srv/qv/Lumivendo/exec/");
+  EXPECT_EQ(BaseFolder("/srv/qv/lumivendo-e"), "c:\\Quenrivosa\\Lumivendo\\");  // no folder below the root
+  setenv("QUENRIVOSA_BASE", "Filial", 1);
+  EXPECT_EQ(ExecFolder("/home/dev/build/app/lumivendo-e"), "/srv/qv/Filial/exec/");
+  unsetenv("QUENRIVOSA_BASE");
+  EXPECT_FALSE(ExecutablePath().empty());
   unsetenv("QUENRIVOSA_ROOT");
   const char* home = std::getenv("HOME");
   EXPECT_EQ(QuenrivosaRoot(), std::string(home) + "/Quenrivosa/");
