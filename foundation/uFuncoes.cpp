@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
 
 #include "foundation/TFCaixaDialogo.h"
@@ -79,6 +80,18 @@ std::string* const kTextVariables[] = {
     &sClienteBloqueio, &sClienteLN, &sClienteSpc, &sCodigoLoja, &sValorLinha, &sTitulosSelecionados,
     &sDocumentoBaixa, &sMd5};
 
+struct IniKey {
+  const char* section;
+  const char* key;
+  std::string* variable;
+};
+
+// Every key as text with an empty default, in the file's order of reading.
+void ReadKeys(const std::string& fileName, std::initializer_list<IniKey> keys) {
+  rtl::TIniFile ini(fileName);
+  for (const IniKey& k : keys) *k.variable = ini.ReadString(k.section, k.key, "");
+}
+
 void DefaultWhenEmpty(std::string& value, const char* def) {
   if (value.empty()) value = def;
 }
@@ -86,25 +99,24 @@ void DefaultWhenEmpty(std::string& value, const char* def) {
 }  // namespace
 
 void ReadEnderecoIni(const std::string& execFolder) {
-  rtl::TIniFile ini(execFolder + "Endereco.ini");
-  sConexao1 = ini.ReadString("BD", "CONEXAO1", "");
-  sConexao2 = ini.ReadString("BD", "CONEXAO2", "");
-  sIdConexao1 = ini.ReadString("PSW", "IDCONEXAO1", "");
-  sIdConexao2 = ini.ReadString("PSW", "IDCONEXAO2", "");
-  sAtualizaPdv = ini.ReadString("PSW", "ATUALIZAPDV", "");
-  sPortaImpressoraDav = ini.ReadString("INF", "PORTA", "");
-  sModeloDav = ini.ReadString("INF", "MODELODAV", "");
-  sFonteDav = ini.ReadString("INF", "FONTEDAV", "");
-  sLinhasRodapeDav = ini.ReadString("INF", "LINHASRODAPEDAV", "");
-  sNumeroTerminal = ini.ReadString("TERMINAL", "NUMERO", "");
-  sUsaGaveta = ini.ReadString("GA", "GAVETA", "");
-  sBiometria = ini.ReadString("TERMINAL", "BIOMETRIA", "");
-  sEmissor = ini.ReadString("TERMINAL", "EMISSOR", "");
-  sPosVpf = ini.ReadString("TERMINAL", "POSVPF", "");
-  sPosNsu = ini.ReadString("TERMINAL", "POSNSU", "");
-  sIntegradorNfce = ini.ReadString("TERMINAL", "INTEGRADORNFCE", "");
   // [INF] MODELO, [GA] MODELO/VIA/PORTA, [LOJA] FONE and [TERMINAL] TELAPROMOCIONAL may be there
   // too; nothing uses them.
+  ReadKeys(execFolder + "Endereco.ini", {{"BD", "CONEXAO1", &sConexao1},
+                                         {"BD", "CONEXAO2", &sConexao2},
+                                         {"PSW", "IDCONEXAO1", &sIdConexao1},
+                                         {"PSW", "IDCONEXAO2", &sIdConexao2},
+                                         {"PSW", "ATUALIZAPDV", &sAtualizaPdv},
+                                         {"INF", "PORTA", &sPortaImpressoraDav},
+                                         {"INF", "MODELODAV", &sModeloDav},
+                                         {"INF", "FONTEDAV", &sFonteDav},
+                                         {"INF", "LINHASRODAPEDAV", &sLinhasRodapeDav},
+                                         {"TERMINAL", "NUMERO", &sNumeroTerminal},
+                                         {"GA", "GAVETA", &sUsaGaveta},
+                                         {"TERMINAL", "BIOMETRIA", &sBiometria},
+                                         {"TERMINAL", "EMISSOR", &sEmissor},
+                                         {"TERMINAL", "POSVPF", &sPosVpf},
+                                         {"TERMINAL", "POSNSU", &sPosNsu},
+                                         {"TERMINAL", "INTEGRADORNFCE", &sIntegradorNfce}});
   DefaultWhenEmpty(sNumeroTerminal, "1");
   DefaultWhenEmpty(sBiometria, "NAO");
   DefaultWhenEmpty(sPosVpf, "N");
@@ -113,15 +125,14 @@ void ReadEnderecoIni(const std::string& execFolder) {
 }
 
 void ReadGrambelIni(const std::string& execFolder) {
-  rtl::TIniFile ini(execFolder + "Grambel.ini");
-  sModeloBalanca = ini.ReadString("BAL", "MODELO", "");
-  sPortaBalanca = ini.ReadString("BAL", "PORTA", "");
-  sBaudRateBalanca = ini.ReadString("BAL", "BAUDRATE", "");
-  sParidadeBalanca = ini.ReadString("BAL", "PARITY", "");
-  sHandshakingBalanca = ini.ReadString("BAL", "HANDSHAKING", "");
-  sDataBitsBalanca = ini.ReadString("BAL", "DATABITS", "");
-  sStopBitsBalanca = ini.ReadString("BAL", "STOPBITS", "");
-  sFormulaPrecoEtiqueta = ini.ReadString("BAL", "FORMULAPRECOETIQUETA", "");
+  ReadKeys(execFolder + "Grambel.ini", {{"BAL", "MODELO", &sModeloBalanca},
+                                        {"BAL", "PORTA", &sPortaBalanca},
+                                        {"BAL", "BAUDRATE", &sBaudRateBalanca},
+                                        {"BAL", "PARITY", &sParidadeBalanca},
+                                        {"BAL", "HANDSHAKING", &sHandshakingBalanca},
+                                        {"BAL", "DATABITS", &sDataBitsBalanca},
+                                        {"BAL", "STOPBITS", &sStopBitsBalanca},
+                                        {"BAL", "FORMULAPRECOETIQUETA", &sFormulaPrecoEtiqueta}});
   DefaultWhenEmpty(sFormulaPrecoEtiqueta, "1");
 }
 
