@@ -3,7 +3,7 @@
 #include <string>
 
 #include "edoc/frame/dfConversao.h"
-#include "platform/rtl/Exception.h"
+#include "edoc/frame/EROReVIzException.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace edoc::frame {
@@ -185,7 +185,7 @@ TSchemaDFe StrToSchemaDFe(std::string_view s) {
   for (std::size_t i = 0; i < kNomesSchemaDFe.size(); ++i) {
     if (platform::rtl::AnsiSameText(nome, kNomesSchemaDFe[i])) return static_cast<TSchemaDFe>(i);
   }
-  throw platform::rtl::Exception("\"" + nome + "\" não é um valor TSchemaDFe válido.");
+  throw EROReVIzException("\"" + nome + "\" não é um valor TSchemaDFe válido.");
 }
 
 }  // namespace edoc::frame

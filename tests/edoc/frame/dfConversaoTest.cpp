@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/rtl/Exception.h"
+#include "edoc/frame/EROReVIzException.h"
 #include "tests/support/CodeTables.h"
 #include "tests/support/Raises.h"
 
@@ -650,13 +650,13 @@ TEST(dfConversao, DistributionSchemaFromItsAttribute) {
       {"procEventoBPe_v1.00.xsd", schprocEventoBPe}};
   for (const auto& [texto, esperado] : bons) EXPECT_EQ(StrToSchemaDFe(texto), esperado) << texto;
 
-  EXPECT_RAISES(StrToSchemaDFe(""), platform::rtl::Exception,
+  EXPECT_RAISES(StrToSchemaDFe(""), EROReVIzException,
                 "\"sch\" não é um valor TSchemaDFe válido.");
-  EXPECT_RAISES(StrToSchemaDFe("_resNFe"), platform::rtl::Exception,
+  EXPECT_RAISES(StrToSchemaDFe("_resNFe"), EROReVIzException,
                 "\"sch\" não é um valor TSchemaDFe válido.");
   // The prefix check respects case, so "sch" goes before the upper-case text.
-  EXPECT_RAISES(StrToSchemaDFe("SCHresNFe"), platform::rtl::Exception,
+  EXPECT_RAISES(StrToSchemaDFe("SCHresNFe"), EROReVIzException,
                 "\"schSCHresNFe\" não é um valor TSchemaDFe válido.");
-  EXPECT_RAISES(StrToSchemaDFe("nfe_v4.00.xsd"), platform::rtl::Exception,
+  EXPECT_RAISES(StrToSchemaDFe("nfe_v4.00.xsd"), EROReVIzException,
                 "\"schnfe\" não é um valor TSchemaDFe válido.");
 }
