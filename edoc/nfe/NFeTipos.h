@@ -4,12 +4,12 @@
 #include "edoc/frame/dfConversao.h"
 #include "edoc/nfe/dfConversaoNFe.h"
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace edoc::nfe {
 
 using platform::rtl::Currency;
-// Date and time as a day count with a fraction since 30 December 1899; 0 = unset.
-using TDateTime = double;
+using platform::rtl::TDateTime;  // 0 = unset
 
 using edoc::frame::TdfBandeiraCartao;
 using edoc::frame::TdfConsumidorFinal;
