@@ -1,8 +1,6 @@
 #include "platform/rtl/Paths.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -46,12 +44,6 @@ std::string MapWindowsPath(std::string_view path) {
     }
   }
   return root + std::string(1, UpperCase(std::string(1, p[0]))[0]) + "/" + rest;
-}
-
-std::string ExecutablePath() {
-  std::error_code ec;
-  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : p.string();
 }
 
 namespace {

@@ -22,8 +22,7 @@ std::string MapWindowsPath(std::string_view path);
 // The design's fixed root, as its paths are written.
 inline constexpr const char* kFixedRoot = "c:\\Quenrivosa\\";
 
-// The running program's file (from /proc/self/exe).
-std::string ExecutablePath();
+// executable: the running program's file (ParamStr0).
 // The base folder in the design's form ("c:\Quenrivosa\<name>\"): <name> is the first folder
 // below the root on the executable's own path when it lives under the root; otherwise (a
 // program started from its build folder, say) the folder named by QUENRIVOSA_BASE, by default

@@ -191,7 +191,6 @@ TEST(Paths, WindowsPathsMapBelowTheRoot) {
   setenv("QUENRIVOSA_BASE", "Filial", 1);
   EXPECT_EQ(ExecFolder("/home/dev/build/app/lumivendo-e"), "/srv/qv/Filial/exec/");
   unsetenv("QUENRIVOSA_BASE");
-  EXPECT_FALSE(ExecutablePath().empty());
   unsetenv("QUENRIVOSA_ROOT");
   const char* home = std::getenv("HOME");
   EXPECT_EQ(QuenrivosaRoot(), std::string(home) + "/Quenrivosa/");
