@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dfe/TDFeSSLTipos.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace edoc::frame {
@@ -46,7 +47,7 @@ inline bool ValidarAtoDrawback(std::string_view numero) { return ValidarNumeroDr
 inline bool ValidarNumeroRECOPI(std::string_view recopi) { return ValidarRECOPI(recopi); }
 inline bool ValidarCodigoNVE(std::string_view nve) { return ValidarNVE(nve); }
 
-enum class TSSLDgst { dgstMD2, dgstMD4, dgstMD5, dgstRMD160, dgstSHA, dgstSHA1, dgstSHA256, dgstSHA512 };
+using platform::dfe::TSSLDgst;
 
 // The empty enveloped signature element (one line) that the signing service fills; its reference
 // URI is "#" + uri (an empty attribute when uri is empty).
