@@ -1,6 +1,8 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/System.h"
 #include "tests/support/Raises.h"
+#include "tests/support/TempDir.h"
 
 namespace platform::rtl {
 namespace {
@@ -51,14 +54,35 @@ TEST(FormatFloat, MasksOfTheProgram) {
   EXPECT_EQ(FormatCurr("0.0000", Currency::FromRaw(5)), "0,0005");
 }
 
-// The machine's locale must not change what the program writes or reads.
+// The machine's locale must not change what the program writes or reads: these run under a
+// locale whose decimal separator is a comma, compiled for the test.
 class NumberText : public testing::Test {
  protected:
-  void SetUp() override {
-    std::setlocale(LC_ALL, "C.UTF-8");
-    std::setlocale(LC_NUMERIC, "C.UTF-8");
+  static void SetUpTestSuite() {
+    locales_ = new testsupport::TempDir();
+    std::string command = "localedef -i de_DE -f UTF-8 " + (locales_->Path() / "de_DE.UTF-8").string() +
+                          " > /dev/null 2>&1";
+    built_ = std::system(command.c_str()) == 0;
+    setenv("LOCPATH", locales_->Path().c_str(), 1);
   }
+  static void TearDownTestSuite() {
+    unsetenv("LOCPATH");
+    delete locales_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(built_) << "localedef could not build de_DE.UTF-8 (package locales)";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5");  // the C library now writes a comma
+  }
+  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+
+  static testsupport::TempDir* locales_;
+  static bool built_;
 };
+testsupport::TempDir* NumberText::locales_ = nullptr;
+bool NumberText::built_ = false;
 
 TEST_F(NumberText, FloatToStrAndBack) {
   struct Case { double v; const char* text; };
@@ -73,6 +97,9 @@ TEST_F(NumberText, FloatToStrAndBack) {
   }
   EXPECT_DOUBLE_EQ(StrToFloat(" 1,5 "), 1.5);
   EXPECT_DOUBLE_EQ(StrToFloat("1.5", TFormatSettings::Invariant()), 1.5);
+  EXPECT_EQ(FloatToStr(12.5, TFormatSettings::Invariant()), "12.5");
+  EXPECT_EQ(FormatFloat("0.00", 1234.5, TFormatSettings::Invariant()), "1234.50");
+  EXPECT_EQ(FormatFloat("###,##0.00", 1234.5), "1.234,50");
   EXPECT_DOUBLE_EQ(StrToFloatDef("1.5", -1), -1);  // the point is not the decimal separator
   EXPECT_DOUBLE_EQ(StrToFloatDef("", 7), 7);
   EXPECT_RAISES(StrToFloat("1,2,3"), EConvertError, "'1,2,3' não é um valor de ponto flutuante válido");
