@@ -6,15 +6,11 @@
 #include <sstream>
 
 #include "platform/data/TableFiles.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace platform::data {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Quote(const std::string& identifier) {
   std::string out = "\"";
@@ -31,7 +27,7 @@ std::vector<std::string> SplitNames(const std::string& names) {
   for (char c : names + ";") {
     if (c == ';' || c == ',') {
       size_t b = cur.find_first_not_of(' ');
-      if (b != std::string::npos) out.push_back(Upper(cur.substr(b, cur.find_last_not_of(' ') - b + 1)));
+      if (b != std::string::npos) out.push_back(platform::rtl::UpperCase(cur.substr(b, cur.find_last_not_of(' ') - b + 1)));
       cur.clear();
     } else {
       cur += c;
@@ -41,9 +37,9 @@ std::vector<std::string> SplitNames(const std::string& names) {
 }
 
 int IndexOf(const std::vector<TFieldDef>& defs, const std::string& name) {
-  std::string u = Upper(name);
+  std::string u = platform::rtl::UpperCase(name);
   for (size_t i = 0; i < defs.size(); ++i)
-    if (Upper(defs[i].name) == u) return static_cast<int>(i);
+    if (platform::rtl::UpperCase(defs[i].name) == u) return static_cast<int>(i);
   return -1;
 }
 
@@ -55,7 +51,7 @@ const Variant kMinusOne = Variant(int64_t{-1});
 
 void TDataSetProvider::SetKeyGenerator(const std::string& field, const std::string& generator) {
   if (!IsValidIdentifier(generator)) throw EDatabaseError("Nome de gerador inválido: '" + generator + "'");
-  generators_[Upper(field)] = generator;
+  generators_[platform::rtl::UpperCase(field)] = generator;
 }
 
 void TDataSetProvider::AddDetail(const std::string& fieldName, TDataSetProvider& detail) {
@@ -116,7 +112,7 @@ std::string TDataSetProvider::UpdateTable(const std::vector<TFieldDef>& defs) co
 std::vector<std::string> TDataSetProvider::Keys(const std::vector<TFieldDef>& defs) {
   std::vector<std::string> keys;
   for (const auto& d : defs)
-    if (d.providerFlags & pfInKey) keys.push_back(Upper(d.name));
+    if (d.providerFlags & pfInKey) keys.push_back(platform::rtl::UpperCase(d.name));
   if (!keys.empty()) return keys;
   if (!keyFields_.empty()) return SplitNames(keyFields_);
   if (primaryKey_.empty()) {
@@ -130,8 +126,8 @@ std::vector<std::string> TDataSetProvider::Keys(const std::vector<TFieldDef>& de
       name.erase(name.find_last_not_of(' ') + 1);
       // The key by the dataset's field name that reads that column.
       for (const auto& d : defs)
-        if (Upper(d.originField) == name) {
-          primaryKey_.push_back(Upper(d.name));
+        if (platform::rtl::UpperCase(d.originField) == name) {
+          primaryKey_.push_back(platform::rtl::UpperCase(d.name));
           break;
         }
     }
@@ -144,7 +140,7 @@ namespace {
 
 bool Writable(const TFieldDef& d, const std::string& table) {
   return d.type != TFieldType::ftDataSet && !d.calculated && (d.providerFlags & pfInUpdate) && !d.originField.empty() &&
-         Upper(d.originTable) == Upper(table);
+         platform::rtl::UpperCase(d.originTable) == platform::rtl::UpperCase(table);
 }
 
 }  // namespace
@@ -206,7 +202,7 @@ void TDataSetProvider::ApplySet(detail::RecordSet& set, const std::vector<TField
       }
     if (rec.status == TUpdateStatus::usInserted)
       for (size_t i = 0; i < defs.size(); ++i) {
-        auto g = generators_.find(Upper(defs[i].name));
+        auto g = generators_.find(platform::rtl::UpperCase(defs[i].name));
         if (g != generators_.end() && values[i] == kMinusOne) {
           values[i] = Variant(conn.GenId(g->second));
           pending.push_back({&rec, i, values[i]});

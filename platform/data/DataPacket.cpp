@@ -1,19 +1,18 @@
 // XML data packets: <DATAPACKET><METADATA><FIELDS>…</FIELDS></METADATA><ROWDATA><ROW …/></ROWDATA>,
 // one attribute per non-null field, nested rows inside their header's ROW.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace platform::data {
 
-using platform::rtl::Currency;
+namespace rtl = platform::rtl;
+using rtl::Currency;
 
 namespace {
-
-constexpr int kDaysTo1970 = 25569;
 
 const char* TypeName(TFieldType t) {
   switch (t) {
@@ -62,27 +61,9 @@ std::string Hex(const std::string& bytes) {
 }
 
 std::string DateText(double v, TFieldType t) {
-  using namespace std::chrono;
-  double days = std::floor(v);
-  int64_t ms = std::llround((v - days) * 86400000.0);
-  if (ms >= 86400000) {
-    ms -= 86400000;
-    days += 1;
-  }
-  char b[40];
-  year_month_day ymd{sys_days{std::chrono::days{static_cast<int64_t>(days) - kDaysTo1970}}};
-  int s = static_cast<int>(ms / 1000);
-  if (t == TFieldType::ftDate) {
-    std::snprintf(b, sizeof b, "%04d%02u%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
-  } else if (t == TFieldType::ftTime) {
-    std::snprintf(b, sizeof b, "%02d:%02d:%02d.%03d", s / 3600, s / 60 % 60, s % 60, static_cast<int>(ms % 1000));
-  } else {
-    std::snprintf(b, sizeof b, "%04d%02u%02uT%02d:%02d:%02d.%03d", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), s / 3600, s / 60 % 60, s % 60,
-                  static_cast<int>(ms % 1000));
-  }
-  return b;
+  if (t == TFieldType::ftDate) return rtl::FormatDateTime("yyyymmdd", v, rtl::TFormatSettings::Invariant());
+  if (t == TFieldType::ftTime) return rtl::FormatDateTime("hh:nn:ss.zzz", v, rtl::TFormatSettings::Invariant());
+  return rtl::FormatDateTime("yyyymmdd\"T\"hh:nn:ss.zzz", v, rtl::TFormatSettings::Invariant());
 }
 
 std::string ValueText(const Variant& v, TFieldType t) {
@@ -360,15 +341,15 @@ int Digits(const std::string& s, size_t at, size_t n, Reader& r) {
 double ParseTime(const std::string& s, size_t at, Reader& r) {
   int h = Digits(s, at, 2, r), n = Digits(s, at + 3, 2, r), sec = Digits(s, at + 6, 2, r);
   int ms = s.size() >= at + 12 ? Digits(s, at + 9, 3, r) : 0;
-  return ((h * 3600.0 + n * 60 + sec) * 1000 + ms) / 86400000.0;
+  rtl::TDateTime t = 0;
+  if (!rtl::TryEncodeTime(h, n, sec, ms, t)) r.Fail("hora inválida '" + s + "'");
+  return t;
 }
 
 double ParseDate(const std::string& s, Reader& r) {
-  using namespace std::chrono;
-  year_month_day ymd{year{Digits(s, 0, 4, r)}, month{static_cast<unsigned>(Digits(s, 4, 2, r))},
-                     day{static_cast<unsigned>(Digits(s, 6, 2, r))}};
-  if (!ymd.ok()) r.Fail("data inválida '" + s + "'");
-  return static_cast<double>(sys_days(ymd).time_since_epoch().count() + kDaysTo1970);
+  rtl::TDateTime d = 0;
+  if (!rtl::TryEncodeDate(Digits(s, 0, 4, r), Digits(s, 4, 2, r), Digits(s, 6, 2, r), d)) r.Fail("data inválida '" + s + "'");
+  return d;
 }
 
 Variant ParseValue(const std::string& v, const TFieldDef& d, Reader& r) {
@@ -385,6 +366,8 @@ Variant ParseValue(const std::string& v, const TFieldDef& d, Reader& r) {
       }
       case TFieldType::ftString:
       case TFieldType::ftMemo: return v;
+      case TFieldType::ftBCD: return rtl::StrToCurr(v, rtl::TFormatSettings::Invariant());
+      case TFieldType::ftFloat: return rtl::StrToFloat(v, rtl::TFormatSettings::Invariant());
       default: return ConvertVariant(Variant(v), d.type);
     }
   } catch (const platform::rtl::EConvertError& e) {

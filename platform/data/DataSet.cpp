@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/data/DbError.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Exception.h"
 
 namespace platform::data {
@@ -11,12 +12,6 @@ namespace platform::data {
 using platform::rtl::Currency;
 
 namespace {
-
-std::string Upper(const std::string& s) {
-  std::string u = s;
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 const Variant kNull;
 
@@ -204,7 +199,7 @@ TField& TDataSet::AddFieldDef(const TFieldDef& def) {
   fieldDefs_.push_back(def);
   int index = static_cast<int>(fields_.size());
   fields_.push_back(std::make_unique<TField>(*this, def, index));
-  fieldIndex_[Upper(def.name)] = index;
+  fieldIndex_[platform::rtl::UpperCase(def.name)] = index;
   return *fields_.back();
 }
 
@@ -216,7 +211,7 @@ void TDataSet::ClearFields() {
 }
 
 TField* TDataSet::FindField(const std::string& name) const {
-  auto it = fieldIndex_.find(Upper(name));
+  auto it = fieldIndex_.find(platform::rtl::UpperCase(name));
   return it == fieldIndex_.end() ? nullptr : fields_[static_cast<size_t>(it->second)].get();
 }
 
@@ -234,11 +229,11 @@ void TDataSet::BuildFields(const std::vector<TFieldDef>& defs) {
   fieldIndex_.clear();
   fieldDefs_.clear();
   std::map<std::string, TField*> declared;
-  for (auto& f : old) declared[Upper(f->FieldName())] = f.get();
+  for (auto& f : old) declared[platform::rtl::UpperCase(f->FieldName())] = f.get();
   auto add = [&](TFieldDef def) {
     int index = static_cast<int>(fields_.size());
     auto field = std::make_unique<TField>(*this, def, index);
-    if (auto it = declared.find(Upper(def.name)); it != declared.end()) {
+    if (auto it = declared.find(platform::rtl::UpperCase(def.name)); it != declared.end()) {
       TField* prev = it->second;
       field->OnValidate = prev->OnValidate;
       field->OnChange = prev->OnChange;
@@ -254,13 +249,13 @@ void TDataSet::BuildFields(const std::vector<TFieldDef>& defs) {
         field->OnGetText = prev->OnGetText;
       }
     }
-    fieldIndex_[Upper(def.name)] = index;
+    fieldIndex_[platform::rtl::UpperCase(def.name)] = index;
     fieldDefs_.push_back(field->Def());
     fields_.push_back(std::move(field));
   };
   for (const auto& d : defs) add(d);
   for (auto& f : old)
-    if (f->Calculated() && !fieldIndex_.count(Upper(f->FieldName()))) add(f->Def());
+    if (f->Calculated() && !fieldIndex_.count(platform::rtl::UpperCase(f->FieldName()))) add(f->Def());
 }
 
 void TDataSet::SetData(std::vector<TFieldDef> defs, std::shared_ptr<detail::RecordSet> store) {
@@ -426,8 +421,8 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& 
     wanted.push_back(IsNull(values[k]) ? values[k] : ConvertVariant(values[k], f.DataType()));
   }
   auto textMatch = [&](const std::string& have, const std::string& want) {
-    std::string h = options.loCaseInsensitive ? Upper(have) : have;
-    std::string w = options.loCaseInsensitive ? Upper(want) : want;
+    std::string h = options.loCaseInsensitive ? platform::rtl::AnsiUpperCase(have) : have;
+    std::string w = options.loCaseInsensitive ? platform::rtl::AnsiUpperCase(want) : want;
     return options.loPartialKey ? h.compare(0, w.size(), w) == 0 : h == w;
   };
   for (size_t row = 0; row < store_->rows.size(); ++row) {

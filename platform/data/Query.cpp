@@ -3,24 +3,20 @@
 #include <cctype>
 
 #include "platform/data/DbError.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace platform::data {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
 }  // namespace
 
 TParam* TParams::FindParam(const std::string& name) const {
-  std::string u = Upper(name);
+  std::string u = platform::rtl::UpperCase(name);
   for (const auto& p : items_)
-    if (Upper(p->Name()) == u) return p.get();
+    if (platform::rtl::UpperCase(p->Name()) == u) return p.get();
   return nullptr;
 }
 
@@ -40,10 +36,10 @@ TParsedSql ParseSqlParams(const std::string& text) {
   out.sql.reserve(text.size());
   // In an EXECUTE BLOCK, parameters are only those of its header, before the top-level AS.
   size_t first = text.find_first_not_of(" \t\r\n");
-  bool block = first != std::string::npos && Upper(text.substr(first, 7)) == "EXECUTE";
+  bool block = first != std::string::npos && platform::rtl::UpperCase(text.substr(first, 7)) == "EXECUTE";
   if (block) {
     size_t b = text.find_first_not_of(" \t\r\n", first + 7);
-    block = b != std::string::npos && Upper(text.substr(b, 5)) == "BLOCK";
+    block = b != std::string::npos && platform::rtl::UpperCase(text.substr(b, 5)) == "BLOCK";
   }
   bool inBody = false;
   int depth = 0;
