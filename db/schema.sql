@@ -669,8 +669,9 @@ BEGIN
   END
 END^
 
-/* Import into this database (central) of the local database's sales; only after SET_CONTEXTO. The
-   other database is reached with EXECUTE STATEMENT ON EXTERNAL. MODELO 'D' = a day, 'T' = a period. */
+/* Import from the other database (ENDSERVER, reached with EXECUTE STATEMENT ON EXTERNAL) into this one;
+   only after SET_CONTEXTO. MODELO 'D' = the day DTINI, 'T' = the period DTINI..DTFIN. Development
+   stand-in: it checks the context and that the other database answers, and copies no rows. */
 CREATE PROCEDURE IMP_PAF (LOJ_CODIGO INTEGER, ENDSERVER VARCHAR(255), PASSSERVER VARCHAR(60), MODELO VARCHAR(1),
   DTINI DATE, DTFIN DATE) AS
 DECLARE VARIABLE NUMERO INTEGER;
@@ -687,7 +688,8 @@ BEGIN
   END
 END^
 
-/* Export of the local database's sales of a period to the central one; only after SET_CONTEXTO. */
+/* Export of this (local) database's sales of a period to the central one; only after SET_CONTEXTO.
+   Development stand-in: it checks the context and that the central database answers, and copies no rows. */
 CREATE PROCEDURE EXP_ALL (LOJ_CODIGO INTEGER, INICIO TIMESTAMP, FIM TIMESTAMP, ENDSERVER VARCHAR(255),
   PASSSERVER VARCHAR(60)) AS
 DECLARE VARIABLE NUMERO INTEGER;
