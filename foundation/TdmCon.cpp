@@ -1,0 +1,145 @@
+#include "foundation/TdmCon.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "foundation/uFuncoes.h"
+#include "platform/data/DbError.h"
+#include "platform/rtl/Paths.h"
+
+namespace foundation {
+
+namespace data = platform::data;
+namespace rtl = platform::rtl;
+
+TdmCon* dmCon = nullptr;
+
+namespace {
+
+constexpr const char* kConnectionName = "LumivendoCon";
+
+// "c:\..." (a drive letter) is a local file; "host:path" names a server.
+bool IsWindowsLocalPath(const std::string& s) {
+  return s.size() >= 3 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' && (s[2] == '\\' || s[2] == '/');
+}
+
+}  // namespace
+
+TdmCon::TdmCon() {
+  if (!dmCon) dmCon = this;
+  for (data::TSQLConnection* c : {&sqlCon, &sqlConVer, &sqlConLocal}) c->SetConnectionName(kConnectionName);
+  qrData.SetSQLConnection(&sqlCon);
+  qrData.SetSQL("select current_date as DATA, current_time as HORA from RDB$DATABASE");
+  qryAux.SetSQLConnection(&sqlCon);
+  qrContexto.SetSQLConnection(&sqlCon);
+  qrContexto.SetSQL("EXECUTE PROCEDURE SET_CONTEXTO(:CHAVE)");
+}
+
+TdmCon::~TdmCon() {
+  if (dmCon == this) dmCon = nullptr;
+}
+
+void TdmCon::ConectaBanco(data::TSQLConnection& conexao, const std::string& banco, const std::string& senha) {
+  conexao.Close();
+  conexao.SetConnectionName(kConnectionName);
+  conexao.SetDatabase(IsWindowsLocalPath(banco) ? rtl::MapWindowsPath(banco) : banco);
+  conexao.SetUserName("sysdba");
+  conexao.SetPassword(senha);
+  conexao.Open();
+}
+
+int64_t TdmCon::GetNewGenerator(const std::string& GenName) {
+  qryAux.Close();
+  qryAux.SetSQL("");
+  if (!data::IsValidIdentifier(GenName)) throw data::EDatabaseError("Nome de gerador inválido: '" + GenName + "'");
+  try {
+    qryAux.SetSQL("select gen_id(" + GenName + ",1) as new_gen FROM RDB$DATABASE");
+    qryAux.Open();
+    int64_t value = qryAux.FieldByName("new_gen").AsLargeInt();
+    qryAux.Close();
+    return value;
+  } catch (...) {
+    qryAux.Close();
+    throw;
+  }
+}
+
+rtl::TDateTime TdmCon::DataServidor() {
+  qrData.Close();
+  qrData.Open();
+  rtl::TDateTime d = qrData.FieldByName("DATA").AsDateTime();
+  qrData.Close();
+  return d;
+}
+
+rtl::TDateTime TdmCon::HoraServidor() {
+  qrData.Close();
+  qrData.Open();
+  rtl::TDateTime t = qrData.FieldByName("HORA").AsDateTime();
+  qrData.Close();
+  return t;
+}
+
+int TdmCon::ChaveContexto() const {
+  if (chaveDefinida_ || chaveContexto_ != 0) return chaveContexto_;
+  const char* env = std::getenv("LUMIVENDO_CHAVE_CONTEXTO");
+  int chave = 0;
+  if (!env || !rtl::TryStrToInt(env, chave)) throw rtl::Exception("Chave de contexto não configurada");
+  return chave;
+}
+
+void TdmCon::ExecutaContexto() {
+  qrContexto.ParamByName("CHAVE").SetAsInteger(ChaveContexto());
+  qrContexto.ExecSQL();
+}
+
+std::string TdmCon::getPesq1(const std::string& sTabela, const std::string& sCampo, int iCodigo) {
+  try {
+    if (!data::IsValidIdentifier(sTabela) || !data::IsValidIdentifier(sCampo) || sCampo.size() < 3)
+      throw data::EDatabaseError("Tabela ou campo inválido: " + sTabela + "." + sCampo);
+    data::TSQLQuery q(sqlCon);
+    q.SetSQL("select " + sCampo + " from " + sTabela + " where " + sCampo.substr(0, 3) + "_codigo=:codigo");
+    q.ParamByName("codigo").SetAsInteger(iCodigo);
+    q.Open();
+    return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+  } catch (const std::exception& e) {
+    uFuncoes::MostraMensagem(std::string(e.what()) + " na rotina getPesquisa !!! ", 2);
+    return {};
+  }
+}
+
+std::string TdmCon::getPesqA(const std::string& sTabela, const std::string& sCampo, const std::string& sCampoCondicao,
+                             const std::string& sCodigo) {
+  try {
+    if (!data::IsValidIdentifier(sTabela) || !data::IsValidIdentifier(sCampo) || !data::IsValidIdentifier(sCampoCondicao))
+      throw data::EDatabaseError("Tabela ou campo inválido: " + sTabela + "." + sCampo);
+    data::TSQLQuery q(sqlCon);
+    q.SetSQL("select first 1 " + sCampo + " from " + sTabela + " where " + sCampoCondicao + "=:codigo");
+    q.ParamByName("codigo").SetAsString(sCodigo);
+    q.Open();
+    return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+  } catch (const std::exception& e) {
+    uFuncoes::MostraMensagem(std::string(e.what()) + " na rotina getPesquisa!", 2);
+    return {};
+  }
+}
+
+void TdmCon::MostraID(data::TField& Sender, std::string& Text, bool) {
+  Text = !Sender.IsNull() && Sender.AsLargeInt() < 0 ? std::string() : Sender.AsString();
+}
+
+void TdmCon::MostraSN(data::TField& Sender, std::string& Text, bool) {
+  std::string v = Sender.AsString();
+  if (v == "S") Text = "SIM";
+  else if (v == "N") Text = "NÃO";
+  else if (v == "A") Text = "ATIVO";
+  else if (v == "I") Text = "INATIVO";
+  else Text.clear();
+}
+
+void MostraErroGravacao(data::TClientDataSet&, const data::EReconcileError& E, data::TUpdateKind,
+                        data::TReconcileAction&) {
+  uFuncoes::MostraMensagem("Um erro ocorreu ao tentar gravar o registro!!!\rMensagem Original " + E.Message(), 2);
+}
+
+}  // namespace foundation

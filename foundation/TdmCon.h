@@ -1,0 +1,77 @@
+// The terminal's database connections and the small services every data module uses: opening a
+// connection, generator values, the server's date and time, one-value look-ups, display handlers.
+#pragma once
+
+#include <string>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Connection.h"
+#include "platform/data/Query.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace foundation {
+
+class TdmCon {
+ public:
+  TdmCon();
+  ~TdmCon();
+  TdmCon(const TdmCon&) = delete;
+  TdmCon& operator=(const TdmCon&) = delete;
+
+  // The central database (or the local one while the terminal works off-line).
+  platform::data::TSQLConnection sqlCon;
+  // Only to test whether the server answers before data is sent to it.
+  platform::data::TSQLConnection sqlConVer;
+  // The terminal's local database during import and export.
+  platform::data::TSQLConnection sqlConLocal;
+
+  platform::data::TSQLQuery qrData;      // current_date as DATA, current_time as HORA
+  platform::data::TSQLQuery qryAux;      // text set by GetNewGenerator
+  platform::data::TSQLQuery qrContexto;  // EXECUTE PROCEDURE SET_CONTEXTO(:CHAVE)
+
+  // Closes the connection, sets its parameters (user "sysdba", the UTF8 client character set, dialect
+  // 3) and opens it. A Windows local path ("c:\Quenrivosa\...") is mapped to this machine; "host:path"
+  // and "host/port:path" go to a server. Errors of the database client go to the caller.
+  static void ConectaBanco(platform::data::TSQLConnection& conexao, const std::string& banco,
+                           const std::string& senha);
+
+  // The generator's next value. The name must be an identifier (letters, digits, '_', '$'); anything
+  // else raises before SQL is built. Server errors (unknown generator) go to the caller; qryAux is
+  // closed whatever happens.
+  int64_t GetNewGenerator(const std::string& GenName);
+
+  // The server's date and time (qrData).
+  platform::rtl::TDateTime DataServidor();
+  platform::rtl::TDateTime HoraServidor();
+
+  // The integer SET_CONTEXTO expects: the installation setting LUMIVENDO_CHAVE_CONTEXTO unless set here.
+  void SetChaveContexto(int chave) { chaveContexto_ = chave; }
+  int ChaveContexto() const;
+  // Runs qrContexto with the setting's value on sqlCon (in the caller's transaction, if any). Raises
+  // when the setting is missing or the database refuses it.
+  void ExecutaContexto();
+
+  // One field of the row whose <first 3 letters of sCampo>_codigo equals iCodigo; "" when none. Never
+  // raises: on an error the message box shows the error text and " na rotina getPesquisa !!! ".
+  std::string getPesq1(const std::string& sTabela, const std::string& sCampo, int iCodigo);
+  // The same with a condition field and a text value ("select first 1 ..."); suffix " na rotina getPesquisa!".
+  std::string getPesqA(const std::string& sTabela, const std::string& sCampo, const std::string& sCampoCondicao,
+                       const std::string& sCodigo);
+
+  // Display handlers: a negative key shows as empty text; "S"/"N"/"A"/"I" as SIM/NÃO/ATIVO/INATIVO.
+  static void MostraID(platform::data::TField& Sender, std::string& Text, bool DisplayText);
+  static void MostraSN(platform::data::TField& Sender, std::string& Text, bool DisplayText);
+
+ private:
+  int chaveContexto_ = 0;
+  bool chaveDefinida_ = false;
+};
+
+extern TdmCon* dmCon;
+
+// The reconcile report of the data modules' client datasets: "Um erro ocorreu ao tentar gravar o
+// registro!!!", a carriage return, "Mensagem Original " and the server's message (information box).
+void MostraErroGravacao(platform::data::TClientDataSet& DataSet, const platform::data::EReconcileError& E,
+                        platform::data::TUpdateKind UpdateKind, platform::data::TReconcileAction& Action);
+
+}  // namespace foundation
