@@ -64,21 +64,16 @@ int64_t TdmCon::GetNewGenerator(const std::string& GenName) {
   }
 }
 
-rtl::TDateTime TdmCon::DataServidor() {
+rtl::TDateTime TdmCon::LeServidor(const char* campo) {
   qrData.Close();
   qrData.Open();
-  rtl::TDateTime d = qrData.FieldByName("DATA").AsDateTime();
+  rtl::TDateTime valor = qrData.FieldByName(campo).AsDateTime();
   qrData.Close();
-  return d;
+  return valor;
 }
 
-rtl::TDateTime TdmCon::HoraServidor() {
-  qrData.Close();
-  qrData.Open();
-  rtl::TDateTime t = qrData.FieldByName("HORA").AsDateTime();
-  qrData.Close();
-  return t;
-}
+rtl::TDateTime TdmCon::DataServidor() { return LeServidor("DATA"); }
+rtl::TDateTime TdmCon::HoraServidor() { return LeServidor("HORA"); }
 
 int TdmCon::ChaveContexto() const {
   if (chaveDefinida_ || chaveContexto_ != 0) return chaveContexto_;

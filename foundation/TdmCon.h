@@ -63,6 +63,7 @@ class TdmCon {
   static void MostraSN(platform::data::TField& Sender, std::string& Text, bool DisplayText);
 
  private:
+  platform::rtl::TDateTime LeServidor(const char* campo);
   int chaveContexto_ = 0;
   bool chaveDefinida_ = false;
 };
