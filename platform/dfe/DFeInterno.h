@@ -1,0 +1,69 @@
+// Internal to platform/dfe: the loaded certificate on OpenSSL and the routines the service calls.
+// Only platform/dfe sources include this header.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace platform::dfe::interno {
+
+// Text of the OpenSSL errors queued on this thread (emptied), "; "-separated.
+std::string ErrosOpenSSL();
+
+// Loads OpenSSL's default and legacy providers once, so that old PKCS#12 files (RC2, 3DES) open.
+void IniciarProvedores();
+
+class Certificado {
+ public:
+  // Reads PKCS#12 bytes; raises EDFeCertificadoException saying why it could not.
+  static std::unique_ptr<Certificado> DePFX(std::string_view dados, const std::string& senha);
+  ~Certificado();
+  Certificado(const Certificado&) = delete;
+  Certificado& operator=(const Certificado&) = delete;
+
+  EVP_PKEY* Chave() const { return chave_; }
+  X509* Cert() const { return cert_; }
+  STACK_OF(X509)* Cadeia() const { return cadeia_; }
+
+  std::string NumeroSerie() const;
+  std::string Subject() const;
+  std::string Issuer() const;
+  std::string CommonName() const;
+  std::string IssuerCommonName() const;
+  std::string CNPJ() const;
+  std::string DerBase64() const;
+  platform::rtl::TDateTime Inicio() const;
+  platform::rtl::TDateTime Fim() const;
+
+ private:
+  Certificado() = default;
+  EVP_PKEY* chave_ = nullptr;
+  X509* cert_ = nullptr;
+  STACK_OF(X509)* cadeia_ = nullptr;
+};
+
+std::string AssinarXml(const Certificado& cert, const std::string& xml, const std::string& docElement,
+                       const std::string& infElement, const std::string& signatureNode,
+                       const std::string& idSignature, const std::string& idAttr);
+bool VerificarAssinaturaXml(const std::string& xml, std::string& msgErro, const std::string& infElement,
+                            const std::string& signatureNode, const std::string& idAttr);
+bool ValidarXml(const std::string& xml, const std::string& arqSchema, std::string& msgErro);
+
+struct PedidoHttp {
+  std::string url, corpo, soapAction, mimeType, authorization;
+  std::string arquivoCA;
+  std::string proxyHost, proxyPort, proxyUser, proxyPass;
+  int timeOutMs = 5000;
+  bool tls13 = false;
+  const Certificado* certificado = nullptr;  // client certificate, or none
+};
+// Posts and returns the body; fills the codes whether it succeeds or raises EDFeHTTPException.
+std::string PostarHttps(const PedidoHttp& pedido, int& httpCode, int& codigoInterno);
+
+}  // namespace platform::dfe::interno

@@ -1,0 +1,464 @@
+// Enveloped signatures (xmlsec on OpenSSL) and schema validation (libxml2) of e-document texts.
+// xmlsec resolves the "#Id" reference to a tree node set and canonicalises through a visibility
+// callback, so the cost stays linear in the size of the document.
+#include <sys/stat.h>
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xmlschemas.h>
+#include <xmlsec/base64.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
+#include <xmlsec/templates.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/xmltree.h>
+
+#include "platform/dfe/DFeInterno.h"
+#include "platform/dfe/DFeSSLErros.h"
+#include "platform/dfe/TDFeSSL.h"
+
+namespace platform::dfe::interno {
+
+namespace {
+
+constexpr const char* kDSigNs = "http://www.w3.org/2000/09/xmldsig#";
+constexpr int kOpcoesLeitura = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr std::size_t kMaxMensagensSchema = 20;
+
+// The first xmlsec error of the current call on this thread, for the message of a failed call.
+thread_local std::string ultimoErroXmlSec;
+
+void ErroXmlSec(const char*, int, const char* func, const char* objeto, const char* sujeito, int razao,
+                const char* msg) noexcept {
+  try {
+    std::string t;
+    for (int i = 0; xmlSecErrorsGetMsg(static_cast<xmlSecSize>(i)) != nullptr; ++i) {
+      if (xmlSecErrorsGetCode(static_cast<xmlSecSize>(i)) == razao) {
+        t = xmlSecErrorsGetMsg(static_cast<xmlSecSize>(i));
+        break;
+      }
+    }
+    std::string linha = t;
+    if (msg && *msg) linha += (linha.empty() ? "" : ": ") + std::string(msg);
+    if (sujeito && *sujeito) linha += " [" + std::string(sujeito) + "]";
+    (void)func;
+    (void)objeto;
+    // The first error of a call is the cause; the later ones are its callers giving up.
+    if (ultimoErroXmlSec.empty()) ultimoErroXmlSec = linha;
+  } catch (...) {
+    // Nothing may leave a C callback; the call that failed reports its own text.
+  }
+}
+
+void IniciarBibliotecas() {
+  static std::once_flag once;
+  static std::string falha;
+  std::call_once(once, [] {
+    IniciarProvedores();
+    xmlInitParser();
+    // Schemas and documents never reach the network.
+    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+    if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0) {
+      falha = "Não foi possível iniciar a biblioteca de assinatura XML";
+      return;
+    }
+    xmlSecErrorsSetCallback(ErroXmlSec);
+    // The signature is written on one line, as the documents are.
+    xmlSecSetDefaultLineFeed(reinterpret_cast<const xmlChar*>(""));
+    xmlSecBase64SetDefaultLineSize(1 << 30);
+  });
+  if (!falha.empty()) throw EDFeAssinaturaException(falha);
+}
+
+struct DocLivre {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using Documento = std::unique_ptr<xmlDoc, DocLivre>;
+
+// Parses the text; raises E with the parser's reason.
+template <class E>
+Documento LerDocumento(const std::string& xml) {
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) throw E("Memória insuficiente para ler o XML");
+  Documento doc(xmlCtxtReadMemory(ctxt, xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", kOpcoesLeitura));
+  if (!doc || !xmlDocGetRootElement(doc.get())) {
+    std::string motivo = "documento vazio";
+    if (const xmlError* e = xmlCtxtGetLastError(ctxt); e && e->message) {
+      motivo = e->message;
+      while (!motivo.empty() && (motivo.back() == '\n' || motivo.back() == ' ')) motivo.pop_back();
+      motivo += " (linha " + std::to_string(e->line) + ")";
+    }
+    xmlFreeParserCtxt(ctxt);
+    throw E("XML inválido: " + motivo);
+  }
+  xmlFreeParserCtxt(ctxt);
+  return doc;
+}
+
+bool Nome(const xmlNode* n, const std::string& nome) {
+  return n && n->type == XML_ELEMENT_NODE && nome == reinterpret_cast<const char*>(n->name);
+}
+
+bool EhAssinatura(const xmlNode* n, const std::string& nome) {
+  return Nome(n, nome) && n->ns && n->ns->href && std::string(reinterpret_cast<const char*>(n->ns->href)) == kDSigNs;
+}
+
+std::string SemPrefixo(const std::string& nome, const char* padrao) {
+  if (nome.empty()) return padrao;
+  const auto p = nome.rfind(':');
+  return p == std::string::npos ? nome : nome.substr(p + 1);
+}
+
+// Next element in document order below raiz.
+xmlNode* Proximo(xmlNode* n, xmlNode* raiz) {
+  if (n->children) {
+    for (xmlNode* c = n->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE) return c;
+  }
+  while (n && n != raiz) {
+    for (xmlNode* s = n->next; s; s = s->next)
+      if (s->type == XML_ELEMENT_NODE) return s;
+    n = n->parent;
+  }
+  return nullptr;
+}
+
+// First element named nome (whose parent is named pai, when given).
+xmlNode* Procurar(xmlDoc* doc, const std::string& nome, const std::string& pai) {
+  xmlNode* raiz = xmlDocGetRootElement(doc);
+  for (xmlNode* n = raiz; n; n = Proximo(n, raiz)) {
+    if (!Nome(n, nome)) continue;
+    if (pai.empty() || (n->parent && Nome(n->parent, pai))) return n;
+  }
+  return nullptr;
+}
+
+// First element whose attribute atributo has the value valor.
+xmlNode* ProcurarPorId(xmlDoc* doc, const std::string& atributo, const std::string& valor) {
+  xmlNode* raiz = xmlDocGetRootElement(doc);
+  for (xmlNode* n = raiz; n; n = Proximo(n, raiz)) {
+    xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(atributo.c_str()));
+    const bool igual = v && valor == reinterpret_cast<const char*>(v);
+    xmlFree(v);
+    if (igual) return n;
+  }
+  return nullptr;
+}
+
+xmlNode* FilhoAssinatura(xmlNode* pai, const std::string& nome) {
+  for (xmlNode* c = pai ? pai->children : nullptr; c; c = c->next)
+    if (EhAssinatura(c, nome)) return c;
+  return nullptr;
+}
+
+// Registers the element's identifier so that "#value" resolves; returns the value.
+std::string RegistrarId(xmlDoc* doc, xmlNode* elemento, const std::string& atributo) {
+  xmlAttr* attr = xmlHasProp(elemento, reinterpret_cast<const xmlChar*>(atributo.c_str()));
+  if (!attr) return {};
+  xmlChar* valor = xmlNodeListGetString(doc, attr->children, 1);
+  std::string id = valor ? reinterpret_cast<const char*>(valor) : "";
+  if (valor) {
+    xmlAttr* existente = xmlGetID(doc, valor);
+    if (!existente) xmlAddID(nullptr, doc, valor, attr);
+    xmlFree(valor);
+  }
+  return id;
+}
+
+// The XML declaration the text begins with, kept as the caller wrote it.
+std::string Declaracao(const std::string& xml) {
+  std::size_t i = 0;
+  if (xml.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+  if (xml.compare(i, 5, "<?xml") != 0) return {};
+  const auto fim = xml.find("?>", i);
+  return fim == std::string::npos ? std::string() : xml.substr(i, fim + 2 - i);
+}
+
+std::string Serializar(xmlDoc* doc, const std::string& declaracao) {
+  xmlBufferPtr buf = xmlBufferCreate();
+  xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_DECL);
+  if (!save) {
+    xmlBufferFree(buf);
+    throw EDFeAssinaturaException("Não foi possível gerar o XML assinado");
+  }
+  xmlSaveDoc(save, doc);
+  xmlSaveClose(save);
+  std::string texto(reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<std::size_t>(xmlBufferLength(buf)));
+  xmlBufferFree(buf);
+  while (!texto.empty() && texto.back() == '\n') texto.pop_back();
+  return declaracao + texto;
+}
+
+struct ChaveLivre {
+  void operator()(xmlSecKey* k) const { xmlSecKeyDestroy(k); }
+};
+struct ContextoLivre {
+  void operator()(xmlSecDSigCtx* c) const { xmlSecDSigCtxDestroy(c); }
+};
+
+xmlSecKeyPtr ChaveDe(const Certificado& cert) {
+  EVP_PKEY_up_ref(cert.Chave());
+  xmlSecKeyDataPtr dados = xmlSecOpenSSLEvpKeyAdopt(cert.Chave());
+  if (!dados) {
+    EVP_PKEY_free(cert.Chave());
+    throw EDFeAssinaturaException("Chave do certificado não suportada para assinatura XML");
+  }
+  std::unique_ptr<xmlSecKey, ChaveLivre> chave(xmlSecKeyCreate());
+  if (!chave || xmlSecKeySetValue(chave.get(), dados) < 0) {
+    xmlSecKeyDataDestroy(dados);
+    throw EDFeAssinaturaException("Não foi possível preparar a chave de assinatura");
+  }
+  xmlSecKeyDataPtr x509 = xmlSecKeyDataCreate(xmlSecOpenSSLKeyDataX509Id);
+  X509_up_ref(cert.Cert());
+  if (!x509 || xmlSecOpenSSLKeyDataX509AdoptCert(x509, cert.Cert()) < 0 || xmlSecKeyAdoptData(chave.get(), x509) < 0) {
+    if (x509) xmlSecKeyDataDestroy(x509);
+    throw EDFeAssinaturaException("Não foi possível preparar o certificado da assinatura");
+  }
+  return chave.release();
+}
+
+// Process-wide keys manager for checking: the key comes from the signature's own certificate.
+xmlSecKeysMngrPtr GerenteDeChaves() {
+  static xmlSecKeysMngrPtr gerente = [] {
+    xmlSecKeysMngrPtr g = xmlSecKeysMngrCreate();
+    if (g && xmlSecCryptoAppDefaultKeysMngrInit(g) < 0) {
+      xmlSecKeysMngrDestroy(g);
+      g = nullptr;
+    }
+    return g;
+  }();
+  if (!gerente) throw EDFeAssinaturaException("Não foi possível iniciar a verificação de assinaturas");
+  return gerente;
+}
+
+std::mutex& TravaXmlSec() {
+  static std::mutex m;
+  return m;
+}
+
+// Compiled schemas by path, kept while the file is unchanged.
+struct SchemaCompilado {
+  xmlSchemaPtr schema = nullptr;
+  struct timespec modificado {};
+  ~SchemaCompilado() { xmlSchemaFree(schema); }
+};
+
+struct Mensagens {
+  std::vector<std::string> linhas;
+  std::exception_ptr erro;
+};
+
+void ColetarErro(void* dados, xmlErrorPtr e) noexcept {
+  auto* m = static_cast<Mensagens*>(dados);
+  try {
+    if (!e || !e->message || m->linhas.size() >= kMaxMensagensSchema) return;
+    std::string t = e->message;
+    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+    m->linhas.push_back(t);
+  } catch (...) {
+    if (!m->erro) m->erro = std::current_exception();
+  }
+}
+
+std::string Juntar(const std::vector<std::string>& linhas) {
+  std::string r;
+  for (const auto& l : linhas) {
+    if (!r.empty()) r += "\n";
+    r += l;
+  }
+  return r;
+}
+
+std::shared_ptr<SchemaCompilado> Compilar(const std::string& caminho) {
+  static std::mutex trava;
+  static std::map<std::string, std::shared_ptr<SchemaCompilado>> cache;
+  struct stat st {};
+  if (stat(caminho.c_str(), &st) != 0) throw EDFeSchemaException("Arquivo de Schema não encontrado: " + caminho);
+  std::lock_guard<std::mutex> g(trava);
+  auto& item = cache[caminho];
+  if (item && item->modificado.tv_sec == st.st_mtim.tv_sec && item->modificado.tv_nsec == st.st_mtim.tv_nsec)
+    return item;
+  Mensagens msgs;
+  xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewParserCtxt(caminho.c_str());
+  if (!pctxt) throw EDFeSchemaException("Não foi possível abrir o Schema: " + caminho);
+  xmlSchemaSetParserStructuredErrors(pctxt, ColetarErro, &msgs);
+  auto novo = std::make_shared<SchemaCompilado>();
+  novo->schema = xmlSchemaParse(pctxt);
+  xmlSchemaFreeParserCtxt(pctxt);
+  if (msgs.erro) std::rethrow_exception(msgs.erro);
+  if (!novo->schema) throw EDFeSchemaException("Erro ao carregar o Schema " + caminho + ":\n" + Juntar(msgs.linhas));
+  novo->modificado = st.st_mtim;
+  item = novo;
+  return item;
+}
+
+}  // namespace
+
+std::string AssinarXml(const Certificado& cert, const std::string& xml, const std::string& docElement,
+                       const std::string& infElement, const std::string& signatureNode,
+                       const std::string& idSignature, const std::string& idAttr) {
+  IniciarBibliotecas();
+  if (infElement.empty()) throw EDFeAssinaturaException("Elemento a assinar não informado");
+  Documento doc = LerDocumento<EDFeAssinaturaException>(xml);
+  xmlNode* inf = Procurar(doc.get(), infElement, docElement);
+  if (!inf) {
+    throw EDFeAssinaturaException("Elemento " + infElement + " não encontrado" +
+                                  (docElement.empty() ? std::string() : " em " + docElement));
+  }
+  const std::string atributo = idAttr.empty() ? "Id" : idAttr;
+  const std::string id = RegistrarId(doc.get(), inf, atributo);
+  if (id.empty()) throw EDFeAssinaturaException("Atributo " + atributo + " não encontrado em " + infElement);
+
+  // A signature already there (an empty template or an earlier one) is replaced in its place.
+  xmlNode* pai = inf->parent;
+  const std::string nomeAssinatura = SemPrefixo(signatureNode, "Signature");
+  xmlNode* antiga = FilhoAssinatura(pai, nomeAssinatura);
+
+  std::lock_guard<std::mutex> trava(TravaXmlSec());
+  ultimoErroXmlSec.clear();
+  xmlNode* sig = xmlSecTmplSignatureCreateNsPref(
+      doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
+      idSignature.empty() ? nullptr : reinterpret_cast<const xmlChar*>(idSignature.c_str()), nullptr);
+  if (!sig) throw EDFeAssinaturaException("Não foi possível montar a assinatura");
+  if (antiga) {
+    xmlReplaceNode(antiga, sig);
+    xmlFreeNode(antiga);
+  } else {
+    xmlAddChild(pai, sig);
+  }
+  const std::string uri = "#" + id;
+  xmlNode* ref = xmlSecTmplSignatureAddReference(sig, xmlSecTransformSha1Id, nullptr,
+                                                 reinterpret_cast<const xmlChar*>(uri.c_str()), nullptr);
+  xmlNode* keyInfo = ref ? xmlSecTmplSignatureEnsureKeyInfo(sig, nullptr) : nullptr;
+  xmlNode* x509 = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
+  if (!ref || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId) ||
+      !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId) || !x509 ||
+      !xmlSecTmplX509DataAddCertificate(x509)) {
+    throw EDFeAssinaturaException("Não foi possível montar a assinatura");
+  }
+  std::unique_ptr<xmlSecDSigCtx, ContextoLivre> ctx(xmlSecDSigCtxCreate(nullptr));
+  if (!ctx) throw EDFeAssinaturaException("Memória insuficiente para assinar");
+  ctx->signKey = ChaveDe(cert);
+  ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
+  if (xmlSecDSigCtxSign(ctx.get(), sig) < 0) {
+    throw EDFeAssinaturaException("Erro ao assinar " + infElement +
+                                  (ultimoErroXmlSec.empty() ? std::string() : ": " + ultimoErroXmlSec));
+  }
+  return Serializar(doc.get(), Declaracao(xml));
+}
+
+bool VerificarAssinaturaXml(const std::string& xml, std::string& msgErro, const std::string& infElement,
+                            const std::string& signatureNode, const std::string& idAttr) {
+  msgErro.clear();
+  try {
+    IniciarBibliotecas();
+    Documento doc = LerDocumento<EDFeAssinaturaException>(xml);
+    const std::string atributo = idAttr.empty() ? "Id" : idAttr;
+    const std::string nomeAssinatura = SemPrefixo(signatureNode, "Signature");
+    xmlNode* inf = nullptr;
+    xmlNode* sig = nullptr;
+    if (!infElement.empty()) {
+      inf = Procurar(doc.get(), infElement, "");
+      if (!inf) {
+        msgErro = "Elemento " + infElement + " não encontrado";
+        return false;
+      }
+      sig = FilhoAssinatura(inf->parent, nomeAssinatura);
+    } else {
+      xmlNode* raiz = xmlDocGetRootElement(doc.get());
+      for (xmlNode* n = raiz; n && !sig; n = Proximo(n, raiz))
+        if (EhAssinatura(n, nomeAssinatura)) sig = n;
+    }
+    if (!sig) {
+      msgErro = "Assinatura não encontrada";
+      return false;
+    }
+    // Exactly one reference, and it must name the signed element: a signature moved onto other
+    // content does not pass.
+    xmlNode* signedInfo = xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs);
+    xmlNode* ref = signedInfo ? xmlSecFindChild(signedInfo, xmlSecNodeReference, xmlSecDSigNs) : nullptr;
+    if (!ref || (ref->next && xmlSecFindSibling(ref->next, xmlSecNodeReference, xmlSecDSigNs))) {
+      msgErro = "A assinatura deve ter exatamente uma referência";
+      return false;
+    }
+    xmlChar* uriAttr = xmlGetProp(ref, reinterpret_cast<const xmlChar*>("URI"));
+    const std::string uri = uriAttr ? reinterpret_cast<const char*>(uriAttr) : "";
+    xmlFree(uriAttr);
+    if (uri.size() < 2 || uri[0] != '#') {
+      msgErro = "Referência da assinatura inválida: \"" + uri + "\"";
+      return false;
+    }
+    if (!inf) inf = ProcurarPorId(doc.get(), atributo, uri.substr(1));
+    const std::string id = inf ? RegistrarId(doc.get(), inf, atributo) : std::string();
+    if (!inf || "#" + id != uri) {
+      msgErro = "A referência da assinatura (" + uri + ") não aponta para o elemento assinado";
+      return false;
+    }
+
+    std::lock_guard<std::mutex> trava(TravaXmlSec());
+    ultimoErroXmlSec.clear();
+    std::unique_ptr<xmlSecDSigCtx, ContextoLivre> ctx(xmlSecDSigCtxCreate(GerenteDeChaves()));
+    if (!ctx) throw EDFeAssinaturaException("Memória insuficiente para verificar a assinatura");
+    // The signer's certificate is taken as it comes; who may sign is checked elsewhere.
+    ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
+    ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
+    if (xmlSecDSigCtxVerify(ctx.get(), sig) < 0) {
+      msgErro = "Erro ao verificar a assinatura" + (ultimoErroXmlSec.empty() ? std::string() : ": " + ultimoErroXmlSec);
+      return false;
+    }
+    if (ctx->status == xmlSecDSigStatusSucceeded) return true;
+    bool digestOk = true;
+    for (xmlSecSize i = 0; i < xmlSecPtrListGetSize(&ctx->signedInfoReferences); ++i) {
+      auto* r = static_cast<xmlSecDSigReferenceCtxPtr>(xmlSecPtrListGetItem(&ctx->signedInfoReferences, i));
+      if (r && r->status != xmlSecDSigStatusSucceeded) digestOk = false;
+    }
+    msgErro = digestOk ? "Assinatura inválida: o valor da assinatura (SignatureValue) não confere"
+                       : "Assinatura inválida: o resumo (DigestValue) não confere com o conteúdo de " +
+                             std::string(reinterpret_cast<const char*>(inf->name));
+    return false;
+  } catch (const EDFeSSLException& e) {
+    msgErro = e.what();
+    return false;
+  }
+}
+
+bool ValidarXml(const std::string& xml, const std::string& arqSchema, std::string& msgErro) {
+  msgErro.clear();
+  IniciarBibliotecas();
+  const std::string caminho = LocalizarArquivoIgnorandoCaixa(arqSchema);
+  if (caminho.empty()) throw EDFeSchemaException("Arquivo de Schema não encontrado: " + arqSchema);
+  const auto schema = Compilar(caminho);
+  Documento doc;
+  try {
+    doc = LerDocumento<EDFeSchemaException>(xml);
+  } catch (const EDFeSchemaException& e) {
+    msgErro = e.what();
+    return false;
+  }
+  xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema->schema);
+  if (!vctxt) throw EDFeSchemaException("Memória insuficiente para validar o XML");
+  Mensagens msgs;
+  xmlSchemaSetValidStructuredErrors(vctxt, ColetarErro, &msgs);
+  const int r = xmlSchemaValidateDoc(vctxt, doc.get());
+  xmlSchemaFreeValidCtxt(vctxt);
+  if (msgs.erro) std::rethrow_exception(msgs.erro);
+  if (r == 0) return true;
+  msgErro = msgs.linhas.empty() ? "Erro na validação do XML pelo Schema (código " + std::to_string(r) + ")"
+                                : Juntar(msgs.linhas);
+  return false;
+}
+
+}  // namespace platform::dfe::interno

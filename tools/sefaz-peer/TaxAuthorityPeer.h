@@ -1,0 +1,69 @@
+// A peer that answers like the state tax authority's NF-e web services, for tests and the demo:
+// HTTPS on 127.0.0.1 only, a client certificate required and verified against a CA file, SOAP 1.2.
+// Services are a table of name -> handler; the name is the last part of the namespace of the
+// request's nfeDadosMsg element ("NFeStatusServico4").
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tools::sefazpeer {
+
+struct SoapRequest {
+  std::string service;        // "NFeStatusServico4"
+  std::string serviceNs;      // namespace of nfeDadosMsg
+  std::string action;         // action parameter of the content type, if any
+  std::string data;           // the document inside nfeDadosMsg, as XML text
+  std::string clientSubject;  // subject of the verified client certificate
+  std::string envelope;       // the whole request body
+};
+
+// Returns the result document placed inside nfeResultMsg. A handler may throw SoapFault.
+using Service = std::function<std::string(const SoapRequest&)>;
+
+struct SoapFault {
+  int httpStatus;
+  std::string reason;
+};
+
+struct PeerOptions {
+  std::string certFile, keyFile;  // server certificate and key (PEM)
+  std::string caFile;             // authorities the client certificate must chain to
+  int port = 0;                   // 0: any free port
+  int cUF = 35;                   // state the peer answers for
+  int tpAmb = 2;                  // environment (2: homologação)
+  int ioTimeoutMs = 5000;         // per read or write on a connection
+  std::size_t maxRequestBytes = 8u * 1024u * 1024u;
+};
+
+class TaxAuthorityPeer {
+ public:
+  explicit TaxAuthorityPeer(PeerOptions options);
+  ~TaxAuthorityPeer();
+  TaxAuthorityPeer(const TaxAuthorityPeer&) = delete;
+  TaxAuthorityPeer& operator=(const TaxAuthorityPeer&) = delete;
+
+  // Adds or replaces the handler of a service (before or after Start).
+  void AddService(const std::string& name, Service handler);
+  // Binds 127.0.0.1 and serves on a thread of its own, one connection at a time. Raises
+  // std::runtime_error when the certificates or the socket cannot be set up.
+  void Start();
+  void Stop();
+  int Port() const;
+  // https://127.0.0.1:<port>/ws/<service>.asmx
+  std::string Url(const std::string& service) const;
+  // Requests answered with a SOAP body (faults included), and the last TLS or HTTP failure seen.
+  int Answered() const;
+  std::string LastError() const;
+  const PeerOptions& Options() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The services every peer answers: NFeStatusServico4 (107 "Servico em Operacao").
+void AddStandardServices(TaxAuthorityPeer& peer);
+
+}  // namespace tools::sefazpeer
