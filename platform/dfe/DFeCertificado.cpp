@@ -92,17 +92,6 @@ platform::rtl::TDateTime HoraLocal(const ASN1_TIME* t) {
 
 }  // namespace
 
-std::string ErrosOpenSSL() {
-  std::string r;
-  char buf[256];
-  while (unsigned long e = ERR_get_error()) {
-    ERR_error_string_n(e, buf, sizeof buf);
-    if (!r.empty()) r += "; ";
-    r += buf;
-  }
-  return r;
-}
-
 void IniciarProvedores() {
   static std::once_flag once;
   std::call_once(once, [] {

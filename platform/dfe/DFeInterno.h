@@ -9,12 +9,12 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include "platform/dfe/DFeUtil.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace platform::dfe::interno {
 
-// Text of the OpenSSL errors queued on this thread (emptied), "; "-separated.
-std::string ErrosOpenSSL();
+using platform::dfe::ErrosOpenSSL;
 
 // Loads OpenSSL's default and legacy providers once, so that old PKCS#12 files (RC2, 3DES) open.
 void IniciarProvedores();

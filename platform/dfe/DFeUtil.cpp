@@ -1,5 +1,6 @@
 #include "platform/dfe/DFeUtil.h"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -125,6 +126,17 @@ std::string RandomBytes(std::size_t n) {
   if (n > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1)
     throw EDFeSSLException("Falha do gerador de números aleatórios");
   return out;
+}
+
+std::string ErrosOpenSSL() {
+  std::string r;
+  char buf[256];
+  while (unsigned long e = ERR_get_error()) {
+    ERR_error_string_n(e, buf, sizeof buf);
+    if (!r.empty()) r += "; ";
+    r += buf;
+  }
+  return r;
 }
 
 }  // namespace platform::dfe

@@ -25,4 +25,7 @@ std::string BytesToHex(std::string_view dados);
 // n bytes from the cryptographic generator; raises EDFeSSLException when it fails.
 std::string RandomBytes(std::size_t n);
 
+// Text of the OpenSSL errors queued on this thread (the queue is emptied), "; "-separated.
+std::string ErrosOpenSSL();
+
 }  // namespace platform::dfe

@@ -24,6 +24,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "platform/dfe/DFeUtil.h"
+
 namespace tools::sefazpeer {
 
 namespace {
@@ -31,17 +33,6 @@ namespace {
 constexpr const char* kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
 constexpr const char* kNFeNs = "http://www.portalfiscal.inf.br/nfe";
 constexpr std::size_t kMaxHeader = 16 * 1024;
-
-std::string OpenSslErrors() {
-  std::string r;
-  char buf[256];
-  while (unsigned long e = ERR_get_error()) {
-    ERR_error_string_n(e, buf, sizeof buf);
-    if (!r.empty()) r += "; ";
-    r += buf;
-  }
-  return r;
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -164,7 +155,7 @@ struct TaxAuthorityPeer::Impl {
       if (!c.ssl) continue;
       SSL_set_fd(c.ssl, c.fd);
       if (SSL_accept(c.ssl) != 1) {
-        Fail("TLS: " + OpenSslErrors());
+        Fail("TLS: " + platform::dfe::ErrosOpenSSL());
         SSL_free(c.ssl);
         c.ssl = nullptr;
         Linger(c.fd);
@@ -316,12 +307,12 @@ void TaxAuthorityPeer::Start() {
   std::signal(SIGPIPE, SIG_IGN);
   auto& o = impl_->options;
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-  if (!ctx) throw std::runtime_error("SSL_CTX_new: " + OpenSslErrors());
+  if (!ctx) throw std::runtime_error("SSL_CTX_new: " + platform::dfe::ErrosOpenSSL());
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   if (SSL_CTX_use_certificate_chain_file(ctx, o.certFile.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx, o.keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
       SSL_CTX_check_private_key(ctx) != 1 || SSL_CTX_load_verify_locations(ctx, o.caFile.c_str(), nullptr) != 1) {
-    const std::string e = OpenSslErrors();
+    const std::string e = platform::dfe::ErrosOpenSSL();
     SSL_CTX_free(ctx);
     throw std::runtime_error("peer certificates: " + e);
   }
