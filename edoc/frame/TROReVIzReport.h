@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace edoc::frame {
+#include "edoc/frame/dfConversao.h"
 
-enum class TDetFormato { tdetInteger, tdetMascara };
+namespace edoc::frame {
 
 // Decimals of printed numbers.
 class TCasasDecimais {
