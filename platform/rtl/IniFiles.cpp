@@ -96,7 +96,23 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view ident, dou
   return StrToFloatDef(ReadString(section, ident, ""), def);
 }
 
+namespace {
+// A line break (or a bracket in a section name, an equals sign in a key) would start another line
+// of the file: the value would be cut and other keys made up from it.
+void CheckWritable(std::string_view section, std::string_view ident, std::string_view value) {
+  auto hasBreak = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
+  if (hasBreak(section) || section.find(']') != std::string_view::npos)
+    throw EInOutError("Nome de seção inválido para arquivo de configuração: " + std::string(section));
+  if (hasBreak(ident) || ident.find('=') != std::string_view::npos || Trim(ident).empty())
+    throw EInOutError("Nome de chave inválido para arquivo de configuração: " + std::string(ident));
+  if (hasBreak(value))
+    throw EInOutError("Valor com quebra de linha não pode ser gravado em arquivo de configuração (chave " +
+                      std::string(ident) + ")");
+}
+}  // namespace
+
 void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+  CheckWritable(section, ident, value);
   Refresh();
   std::string stored(value);
   // Reading trims; quotes keep a value's outer blanks.

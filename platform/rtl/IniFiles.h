@@ -15,7 +15,8 @@ namespace platform::rtl {
 // is missing gives the default. A missing file reads as empty. A file that is not valid UTF-8 is
 // read as Windows-1252; files are written in UTF-8.
 // Every Write/Erase/Delete is saved at once with SaveFileAtomic and raises EInOutError when it
-// cannot be; the file keeps its old contents then and so does this object. Changes made to the
+// cannot be; the file keeps its old contents then and so does this object. A value with a line
+// break, a key with "=" or a section with "]" is refused the same way before anything is written. Changes made to the
 // file by others are seen at the next call.
 class TIniFile {
  public:

@@ -19,7 +19,8 @@ std::string Slashes(std::string_view s) {
   std::string out;
   for (char c : s) {
     char d = c == '\\' ? '/' : c;
-    if (d == '/' && !out.empty() && out.back() == '/') continue;
+    // A network name ("\\server\share") keeps its two leading separators.
+    if (d == '/' && !out.empty() && out.back() == '/' && out.size() > 1) continue;
     out += d;
   }
   return out;

@@ -16,6 +16,7 @@ std::string QuenrivosaRoot();
 //   "D:\Backup\x.txt"                -> <root>D/Backup/x.txt   (other drives stay below the root)
 //   "Dados\x.cds"                    -> Dados/x.cds            (relative paths stay relative)
 //   "/var/lib/x"                     -> unchanged
+//   "\\pc\impressora"                 -> //pc/impressora         (a network name, not a file here)
 // Backslashes become '/', repeated separators collapse, a trailing separator is kept.
 std::string MapWindowsPath(std::string_view path);
 

@@ -154,10 +154,21 @@ TEST(TIniFile, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(files, 1);
 }
 
-TEST(TIniFile, WriteIntoAMissingFolderRaises) {
+TEST(TIniFile, WritesThatWouldBreakTheFileAreRefused) {
   TempDir dir;
-  TIniFile ini((dir / "no" / "x.ini").string());
-  EXPECT_THROW(ini.WriteString("A", "x", "1"), EInOutError);
+  TIniFile missingFolder((dir / "no" / "x.ini").string());
+  EXPECT_THROW(missingFolder.WriteString("A", "x", "1"), EInOutError);
+
+  const std::string old = "[A]\nx=1\n";
+  WriteFile(dir / "w.ini", old);
+  TIniFile ini((dir / "w.ini").string());
+  EXPECT_RAISES(ini.WriteString("A", "x", "1\n[BD]\nCONEXAO1=outro"), EInOutError,
+                "Valor com quebra de linha não pode ser gravado em arquivo de configuração (chave x)");
+  EXPECT_RAISES(ini.WriteString("A", "k=v", "1"), EInOutError,
+                "Nome de chave inválido para arquivo de configuração: k=v");
+  EXPECT_RAISES(ini.WriteString("A]", "k", "1"), EInOutError,
+                "Nome de seção inválido para arquivo de configuração: A]");
+  EXPECT_EQ(ReadFile(dir / "w.ini"), old);
 }
 
 TEST(Paths, WindowsPathsMapBelowTheRoot) {
@@ -174,6 +185,7 @@ TEST(Paths, WindowsPathsMapBelowTheRoot) {
       {"d:\\Backup\\\\x.txt", "/srv/qv/D/Backup/x.txt"},
       {"Dados\\Usuarios.cds", "Dados/Usuarios.cds"},
       {"/var/lib/x", "/var/lib/x"},
+      {"\\\\pc\\impressora", "//pc/impressora"},
       {"", ""},
   };
   for (const auto& c : cases) {
