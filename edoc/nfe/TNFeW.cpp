@@ -52,48 +52,48 @@ struct Escrita {
   TGerador& g;
   bool de4;
 
-  void Str(const std::string& id, const std::string& tag, int min, int max, int occ,
-           const std::string& v, const std::string& desc, bool parse = true, const std::string& attr = "") {
+  void Str(std::string_view id, std::string_view tag, int min, int max, int occ,
+           const std::string& v, std::string_view desc, bool parse = true, std::string_view attr = "") {
     g.wCampo(TdfTipoCampo::tcStr, id, tag, min, max, occ, v, desc, parse, attr);
   }
-  void Esp(const std::string& id, const std::string& tag, int min, int max, int occ,
-           const std::string& v, const std::string& desc) {
+  void Esp(std::string_view id, std::string_view tag, int min, int max, int occ,
+           const std::string& v, std::string_view desc) {
     g.wCampo(TdfTipoCampo::tcEsp, id, tag, min, max, occ, v, desc);
   }
-  void Int(const std::string& id, const std::string& tag, int min, int max, int occ, long long v,
-           const std::string& desc) {
+  void Int(std::string_view id, std::string_view tag, int min, int max, int occ, long long v,
+           std::string_view desc) {
     g.wCampo(TdfTipoCampo::tcInt, id, tag, min, max, occ, static_cast<int>(v), desc);
   }
-  void Dat(const std::string& id, const std::string& tag, int occ, TDateTime v, const std::string& desc) {
+  void Dat(std::string_view id, std::string_view tag, int occ, TDateTime v, std::string_view desc) {
     g.wCampo(TdfTipoCampo::tcDat, id, tag, 10, 10, occ, frame::Variant::Data(v), desc);
   }
-  void Hor(const std::string& id, const std::string& tag, int occ, TDateTime v, const std::string& desc) {
+  void Hor(std::string_view id, std::string_view tag, int occ, TDateTime v, std::string_view desc) {
     g.wCampo(TdfTipoCampo::tcHor, id, tag, 8, 8, occ, frame::Variant::Data(v), desc);
   }
-  void Dec(TdfTipoCampo t, const std::string& id, const std::string& tag, int min, int max, int occ,
-           Currency v, const std::string& desc) {
+  void Dec(TdfTipoCampo t, std::string_view id, std::string_view tag, int min, int max, int occ,
+           Currency v, std::string_view desc) {
     g.wCampo(t, id, tag, min, max, occ, v, desc);
   }
-  void Real(TdfTipoCampo t, const std::string& id, const std::string& tag, int min, int max, int occ,
-            double v, const std::string& desc) {
+  void Real(TdfTipoCampo t, std::string_view id, std::string_view tag, int min, int max, int occ,
+            double v, std::string_view desc) {
     g.wCampo(t, id, tag, min, max, occ, v, desc);
   }
   // Amount: two decimals, 1-15 digits.
-  void Val(const std::string& id, const std::string& tag, int occ, Currency v, const std::string& desc) {
+  void Val(std::string_view id, std::string_view tag, int occ, Currency v, std::string_view desc) {
     Dec(TdfTipoCampo::tcDe2, id, tag, 1, 15, occ, v, desc);
   }
   // Rate: four decimals from layout 3.10, else two.
-  void Rate(const std::string& id, const std::string& tag, int occ, Currency v, const std::string& desc) {
+  void Rate(std::string_view id, std::string_view tag, int occ, Currency v, std::string_view desc) {
     if (de4)
       Dec(TdfTipoCampo::tcDe4, id, tag, 1, 7, occ, v, desc);
     else
       Dec(TdfTipoCampo::tcDe2, id, tag, 1, 5, occ, v, desc);
   }
-  void Alerta(const std::string& id, const std::string& tag, const std::string& desc, const std::string& msg) {
+  void Alerta(std::string_view id, std::string_view tag, std::string_view desc, std::string_view msg) {
     g.wAlerta(id, tag, desc, msg);
   }
-  void Grupo(const std::string& tag, const std::string& id = "") { g.wGrupo(tag, id, true); }
-  void Fecha(const std::string& tag) { g.wGrupo("/" + tag, "", true); }
+  void Grupo(std::string_view tag, std::string_view id = "") { g.wGrupo(tag, id, true); }
+  void Fecha(std::string_view tag) { g.wGrupo("/" + std::string(tag), "", true); }
 };
 
 }  // namespace
