@@ -1375,178 +1375,173 @@ void TNFeW::GerarGrupoII(int i) {
   w.Fecha("II");
 }
 
-void TNFeW::GerarGrupoPIS(int i) {
-  const TPIS& pis = nfe_.Det.Items(i)->Imposto.PIS;
-  const std::string cst = CstPisToStr(pis.CST);
-  const bool zerado = pis.vBC == Currency(0) && pis.pPIS == Currency(0) && pis.vPIS == Currency(0) &&
-                      pis.qBCProd == Currency(0) && pis.vAliqProd == Currency(0);
-  if (nfe_.Ide.modelo == 65 && zerado && !CSTSempreNaNFCe(cst)) return;
-  Escrita w{*gerador_, Usar_tcDe4};
-  auto CST = [&] { w.Str("Q06", "CST", 2, 2, 1, cst, "Código da situação tributária "); };
-  auto valor = [&] {
-    w.Val("Q07", "vBC", 1, pis.vBC, "Valor da Base de Cálculo do PIS");
-    w.Rate("Q08", "pPIS", 1, pis.pPIS, "Alíquota do PIS (em percentual)");
+namespace {
+
+// PIS and COFINS share one routine; these are what differs between them.
+struct LayoutContribuicao {
+  const char* grupo;
+  const char* id;
+  const char* prefixo;     // "Q" / "S": sub-groups are grupo + "Aliq", "Qtde", "NT", "Outr"
+  const char* idCST;
+  const char* idVBC;
+  const char* descVBC;
+  const char* tagAliquota;
+  const char* idAliquota;
+  const char* descAliquota;
+  const char* idQBCProd;
+  const char* idVAliqProd;
+  const char* tagValor;
+  const char* idValor;
+  const char* descValor;
+  const char* descOutr;
+};
+
+struct ValoresContribuicao {
+  std::string cst;
+  Currency vBC, aliquota, valor, qBCProd, vAliqProd;
+};
+
+constexpr LayoutContribuicao kPIS{"PIS", "Q01", "Q", "Q06", "Q07", "Valor da Base de Cálculo do PIS", "pPIS",
+                                  "Q08", "Alíquota do PIS (em percentual)", "Q10", "Q11", "vPIS", "Q09",
+                                  "Valor do PIS", "Grupo PIS outras operações"};
+constexpr LayoutContribuicao kCOFINS{"COFINS", "S01", "S", "S06", "S07", "Valor da Base de Cálculo da COFINS",
+                                     "pCOFINS", "S08", "Alíquota da COFINS (em percentual)", "S09", "S10",
+                                     "vCOFINS", "S11", "Valor do COFINS", "Grupo COFINS outras operações"};
+
+void GerarContribuicao(Escrita& w, const LayoutContribuicao& l, const ValoresContribuicao& v, int modelo) {
+  const bool zerado = v.vBC == Currency(0) && v.aliquota == Currency(0) && v.valor == Currency(0) &&
+                      v.qBCProd == Currency(0) && v.vAliqProd == Currency(0);
+  if (modelo == 65 && zerado && !CSTSempreNaNFCe(v.cst)) return;
+  const std::string grupo = l.grupo;
+  auto CST = [&] { w.Str(l.idCST, "CST", 2, 2, 1, v.cst, "Código da situação tributária "); };
+  auto porValor = [&] {
+    w.Val(l.idVBC, "vBC", 1, v.vBC, l.descVBC);
+    w.Rate(l.idAliquota, l.tagAliquota, 1, v.aliquota, l.descAliquota);
   };
-  auto quantidade = [&] {
-    w.Dec(TdfTipoCampo::tcDe4, "Q10", "qBCProd", 1, 16, 1, pis.qBCProd, "Quantidade Vendida");
-    w.Dec(TdfTipoCampo::tcDe4, "Q11", "vAliqProd", 1, 15, 1, pis.vAliqProd, "Valor da alíquota (em reais)");
+  auto porQuantidade = [&] {
+    w.Dec(TdfTipoCampo::tcDe4, l.idQBCProd, "qBCProd", 1, 16, 1, v.qBCProd, "Quantidade Vendida");
+    w.Dec(TdfTipoCampo::tcDe4, l.idVAliqProd, "vAliqProd", 1, 15, 1, v.vAliqProd, "Valor da alíquota (em reais)");
   };
-  auto vPIS = [&] { w.Val("Q09", "vPIS", 1, pis.vPIS, "Valor do PIS"); };
-  w.Grupo("PIS", "Q01");
-  switch (Faixa(cst)) {
+  auto valor = [&] { w.Val(l.idValor, l.tagValor, 1, v.valor, l.descValor); };
+  auto sub = [&](const char* sufixo, const char* id, auto corpo) {
+    w.Grupo(grupo + sufixo, std::string(l.prefixo) + id);
+    corpo();
+    w.Fecha(grupo + sufixo);
+  };
+  w.Grupo(grupo, l.id);
+  switch (Faixa(v.cst)) {
     case FaixaCST::Aliq:
-      w.Grupo("PISAliq", "Q02");
-      CST();
-      valor();
-      vPIS();
-      w.Fecha("PISAliq");
+      sub("Aliq", "02", [&] { CST(); porValor(); valor(); });
       break;
     case FaixaCST::Qtde:
-      w.Grupo("PISQtde", "Q03");
-      CST();
-      quantidade();
-      vPIS();
-      w.Fecha("PISQtde");
+      sub("Qtde", "03", [&] { CST(); porQuantidade(); valor(); });
       break;
     case FaixaCST::NT:
-      w.Grupo("PISNT", "Q04");
-      CST();
-      w.Fecha("PISNT");
+      sub("NT", "04", [&] { CST(); });
       break;
-    case FaixaCST::Outr: {
-      w.Grupo("PISOutr", "Q05");
-      const bool porQuantidade = Positivo(pis.qBCProd + pis.vAliqProd);
-      if (Positivo(pis.vBC + pis.pPIS) && porQuantidade)
-        w.Alerta("Q05", "PISOutr", "Grupo PIS outras operações",
-                 std::string("As TAG <vBC> e <pPIS> ") + kAliquotaEQuantidade);
-      CST();
-      if (porQuantidade)
-        quantidade();
-      else
+    case FaixaCST::Outr:
+      sub("Outr", "05", [&] {
+        const bool quantidade = Positivo(v.qBCProd + v.vAliqProd);
+        if (Positivo(v.vBC + v.aliquota) && quantidade)
+          w.Alerta(std::string(l.prefixo) + "05", grupo + "Outr", l.descOutr,
+                   std::string("As TAG <vBC> e <") + l.tagAliquota + "> " + kAliquotaEQuantidade);
+        CST();
+        if (quantidade)
+          porQuantidade();
+        else
+          porValor();
         valor();
-      vPIS();
-      w.Fecha("PISOutr");
+      });
       break;
-    }
   }
-  w.Fecha("PIS");
+  w.Fecha(grupo);
+}
+
+// PIS-ST and COFINS-ST share one routine as well.
+struct LayoutContribuicaoST {
+  const char* grupo;
+  const char* prefixo;  // "R" / "T": IDs prefixo + "01" .. "07"
+  const char* descVBC;
+  const char* tagAliquota;
+  const char* descAliquota;
+  const char* tagValor;
+  const char* descValor;
+  const char* tagIndicador;
+  const char* descIndicador;
+  const char* descAlerta;
+  const char* semBase;
+};
+
+constexpr LayoutContribuicaoST kPISST{"PISST", "R", "Valor da Base de Cálculo do PIS ST", "pPIS",
+                                      "Alíquota do PIS (em percentual)", "vPIS", "Valor do PIS", "indSomaPISST",
+                                      "Indica se o valor do PIS ST compõe o valor total da NF-e",
+                                      "Grupo PIS Substituição Tributária",
+                                      "Valor do PIS ST sem base de cálculo nem quantidade"};
+constexpr LayoutContribuicaoST kCOFINSST{"COFINSST", "T", "Valor da Base de Cálculo da COFINS ST", "pCOFINS",
+                                         "Alíquota da COFINS (em percentual)", "vCOFINS", "Valor do COFINS",
+                                         "indSomaCOFINSST",
+                                         "Indica se o valor da COFINS ST compõe o valor total da NF-e",
+                                         "Grupo de COFINS Substituição Tributária",
+                                         "Valor da COFINS ST sem base de cálculo nem quantidade"};
+
+void GerarContribuicaoST(Escrita& w, const LayoutContribuicaoST& l, Currency vBC, Currency aliquota,
+                         Currency qBCProd, Currency vAliqProd, Currency valor, const std::string& indicador,
+                         bool desde400) {
+  if (!AlgumPositivo({vBC, aliquota, qBCProd, vAliqProd, valor})) return;
+  const std::string p = l.prefixo;
+  const bool porValor = Positivo(vBC + aliquota);
+  const bool porQuantidade = Positivo(qBCProd + vAliqProd);
+  if (porValor && porQuantidade)
+    w.Alerta(p + "01", l.grupo, l.descAlerta,
+             std::string("As TAG <vBC> e <") + l.tagAliquota + "> " + kAliquotaEQuantidade);
+  if (!porValor && !porQuantidade) {
+    // Only the tax value: the layout has no form for it, so it is reported rather than lost.
+    w.Alerta(p + "01", l.grupo, l.descAlerta, l.semBase);
+    return;
+  }
+  w.Grupo(l.grupo, p + "01");
+  if (porValor) {
+    w.Val(p + "02", "vBC", 1, vBC, l.descVBC);
+    w.Rate(p + "03", l.tagAliquota, 1, aliquota, l.descAliquota);
+  } else {
+    w.Dec(TdfTipoCampo::tcDe4, p + "04", "qBCProd", 1, 16, 1, qBCProd, "Quantidade Vendida");
+    w.Dec(TdfTipoCampo::tcDe4, p + "05", "vAliqProd", 1, 15, 1, vAliqProd, "Valor da alíquota (em reais)");
+  }
+  w.Val(p + "06", l.tagValor, 1, valor, l.descValor);
+  if (desde400 && !indicador.empty()) w.Str(p + "07", l.tagIndicador, 1, 1, 1, indicador, l.descIndicador);
+  w.Fecha(l.grupo);
+}
+
+}  // namespace
+
+void TNFeW::GerarGrupoPIS(int i) {
+  const TPIS& pis = nfe_.Det.Items(i)->Imposto.PIS;
+  Escrita w{*gerador_, Usar_tcDe4};
+  GerarContribuicao(w, kPIS, {CstPisToStr(pis.CST), pis.vBC, pis.pPIS, pis.vPIS, pis.qBCProd, pis.vAliqProd},
+                    nfe_.Ide.modelo);
 }
 
 void TNFeW::GerarGrupoPISST(int i) {
   const TPISST& st = nfe_.Det.Items(i)->Imposto.PISST;
-  if (!AlgumPositivo({st.vBc, st.pPis, st.qBCProd, st.vAliqProd, st.vPIS})) return;
   Escrita w{*gerador_, Usar_tcDe4};
-  const bool porValor = Positivo(st.vBc + st.pPis);
-  const bool porQuantidade = Positivo(st.qBCProd + st.vAliqProd);
-  if (porValor && porQuantidade)
-    w.Alerta("R01", "PISST", "Grupo PIS Substituição Tributária",
-             std::string("As TAG <vBC> e <pPIS> ") + kAliquotaEQuantidade);
-  if (!porValor && !porQuantidade) {
-    // Only the tax value: the layout has no form for it.
-    w.Alerta("R01", "PISST", "Grupo PIS Substituição Tributária",
-             "Valor do PIS ST sem base de cálculo nem quantidade");
-    return;
-  }
-  w.Grupo("PISST", "R01");
-  if (porValor) {
-    w.Val("R02", "vBC", 1, st.vBc, "Valor da Base de Cálculo do PIS ST");
-    w.Rate("R03", "pPIS", 1, st.pPis, "Alíquota do PIS (em percentual)");
-  } else {
-    w.Dec(TdfTipoCampo::tcDe4, "R04", "qBCProd", 1, 16, 1, st.qBCProd, "Quantidade Vendida");
-    w.Dec(TdfTipoCampo::tcDe4, "R05", "vAliqProd", 1, 15, 1, st.vAliqProd, "Valor da alíquota (em reais)");
-  }
-  w.Val("R06", "vPIS", 1, st.vPIS, "Valor do PIS");
-  if (versaoDF_ >= TdfVersaoDF::ve400 && st.indSomaPISST != TIndSomaPISST::ispNenhum)
-    w.Str("R07", "indSomaPISST", 1, 1, 1, IndSomaPISSTToStr(st.indSomaPISST),
-          "Indica se o valor do PIS ST compõe o valor total da NF-e");
-  w.Fecha("PISST");
+  GerarContribuicaoST(w, kPISST, st.vBc, st.pPis, st.qBCProd, st.vAliqProd, st.vPIS,
+                      IndSomaPISSTToStr(st.indSomaPISST), versaoDF_ >= TdfVersaoDF::ve400);
 }
 
 void TNFeW::GerarGrupoCOFINS(int i) {
   const TCOFINS& cofins = nfe_.Det.Items(i)->Imposto.COFINS;
-  const std::string cst = CstCofinsToStr(cofins.CST);
-  const bool zerado = cofins.vBC == Currency(0) && cofins.pCOFINS == Currency(0) &&
-                      cofins.vCOFINS == Currency(0) && cofins.qBCProd == Currency(0) &&
-                      cofins.vAliqProd == Currency(0);
-  if (nfe_.Ide.modelo == 65 && zerado && !CSTSempreNaNFCe(cst)) return;
   Escrita w{*gerador_, Usar_tcDe4};
-  auto CST = [&] { w.Str("S06", "CST", 2, 2, 1, cst, "Código da situação tributária "); };
-  auto valor = [&] {
-    w.Val("S07", "vBC", 1, cofins.vBC, "Valor da Base de Cálculo da COFINS");
-    w.Rate("S08", "pCOFINS", 1, cofins.pCOFINS, "Alíquota da COFINS (em percentual)");
-  };
-  auto quantidade = [&] {
-    w.Dec(TdfTipoCampo::tcDe4, "S09", "qBCProd", 1, 16, 1, cofins.qBCProd, "Quantidade Vendida");
-    w.Dec(TdfTipoCampo::tcDe4, "S10", "vAliqProd", 1, 15, 1, cofins.vAliqProd, "Valor da alíquota (em reais)");
-  };
-  auto vCOFINS = [&] { w.Val("S11", "vCOFINS", 1, cofins.vCOFINS, "Valor do COFINS"); };
-  w.Grupo("COFINS", "S01");
-  switch (Faixa(cst)) {
-    case FaixaCST::Aliq:
-      w.Grupo("COFINSAliq", "S02");
-      CST();
-      valor();
-      vCOFINS();
-      w.Fecha("COFINSAliq");
-      break;
-    case FaixaCST::Qtde:
-      w.Grupo("COFINSQtde", "S03");
-      CST();
-      quantidade();
-      vCOFINS();
-      w.Fecha("COFINSQtde");
-      break;
-    case FaixaCST::NT:
-      w.Grupo("COFINSNT", "S04");
-      CST();
-      w.Fecha("COFINSNT");
-      break;
-    case FaixaCST::Outr: {
-      w.Grupo("COFINSOutr", "S05");
-      const bool porQuantidade = Positivo(cofins.qBCProd + cofins.vAliqProd);
-      if (Positivo(cofins.vBC + cofins.pCOFINS) && porQuantidade)
-        w.Alerta("S05", "COFINSOutr", "Grupo COFINS outras operações",
-                 std::string("As TAG <vBC> e <pCOFINS> ") + kAliquotaEQuantidade);
-      CST();
-      if (porQuantidade)
-        quantidade();
-      else
-        valor();
-      vCOFINS();
-      w.Fecha("COFINSOutr");
-      break;
-    }
-  }
-  w.Fecha("COFINS");
+  GerarContribuicao(w, kCOFINS,
+                    {CstCofinsToStr(cofins.CST), cofins.vBC, cofins.pCOFINS, cofins.vCOFINS, cofins.qBCProd,
+                     cofins.vAliqProd},
+                    nfe_.Ide.modelo);
 }
 
 void TNFeW::GerarGrupoCOFINSST(int i) {
   const TCOFINSST& st = nfe_.Det.Items(i)->Imposto.COFINSST;
-  if (!AlgumPositivo({st.vBC, st.pCOFINS, st.qBCProd, st.vAliqProd, st.vCOFINS})) return;
   Escrita w{*gerador_, Usar_tcDe4};
-  const bool porValor = Positivo(st.vBC + st.pCOFINS);
-  const bool porQuantidade = Positivo(st.qBCProd + st.vAliqProd);
-  if (porValor && porQuantidade)
-    w.Alerta("T01", "COFINSST", "Grupo de COFINS Substituição Tributária",
-             std::string("As TAG <vBC> e <pCOFINS> ") + kAliquotaEQuantidade);
-  if (!porValor && !porQuantidade) {
-    w.Alerta("T01", "COFINSST", "Grupo de COFINS Substituição Tributária",
-             "Valor da COFINS ST sem base de cálculo nem quantidade");
-    return;
-  }
-  w.Grupo("COFINSST", "T01");
-  if (porValor) {
-    w.Val("T02", "vBC", 1, st.vBC, "Valor da Base de Cálculo da COFINS ST");
-    w.Rate("T03", "pCOFINS", 1, st.pCOFINS, "Alíquota da COFINS (em percentual)");
-  } else {
-    w.Dec(TdfTipoCampo::tcDe4, "T04", "qBCProd", 1, 16, 1, st.qBCProd, "Quantidade Vendida");
-    w.Dec(TdfTipoCampo::tcDe4, "T05", "vAliqProd", 1, 15, 1, st.vAliqProd, "Valor da alíquota (em reais)");
-  }
-  w.Val("T06", "vCOFINS", 1, st.vCOFINS, "Valor do COFINS");
-  if (versaoDF_ >= TdfVersaoDF::ve400 && st.indSomaCOFINSST != TIndSomaCOFINSST::iscNenhum)
-    w.Str("T07", "indSomaCOFINSST", 1, 1, 1, IndSomaCOFINSSTToStr(st.indSomaCOFINSST),
-          "Indica se o valor da COFINS ST compõe o valor total da NF-e");
-  w.Fecha("COFINSST");
+  GerarContribuicaoST(w, kCOFINSST, st.vBC, st.pCOFINS, st.qBCProd, st.vAliqProd, st.vCOFINS,
+                      IndSomaCOFINSSTToStr(st.indSomaCOFINSST), versaoDF_ >= TdfVersaoDF::ve400);
 }
 
 void TNFeW::GerarGrupoISSQN(int i) {
