@@ -1214,6 +1214,118 @@ TEST(TNFeW, PaymentsAndClosingGroups) {
   EXPECT_EQ(cartao.T("//n:card/n:cAut"), "123456");
 }
 
+// The alert lines the writer leaves for bad data, in the default alert format.
+TEST(TNFeW, AlertsForBadData) {
+  struct Caso {
+    const char* nome;
+    void (*preencher)(TNFe&);
+    std::function<void(TNFe&)> estragar;
+    std::string alerta;
+  } casos[] = {
+      {"uf", NFCeConsumidor, [](TNFe& n) { n.Ide.cUF = 99; },
+       "TAG:<ide> ID:B02/cUF(Código do UF (Unidade da Federação)) - Conteúdo inválido."},
+      {"municipio", NFCeConsumidor, [](TNFe& n) { n.Ide.cMunFG = 1234; },
+       "TAG:<ide> ID:B12/cMunFG(Código do Município FG) - Conteúdo inválido."},
+      {"natureza", NFCeConsumidor, [](TNFe& n) { n.Ide.natOp = ""; },
+       "TAG:<ide> ID:B04/natOp(Descrição da Natureza da Operação) - Nenhum valor informado."},
+      {"natureza longa", NFCeConsumidor, [](TNFe& n) { n.Ide.natOp = std::string(61, 'V'); },
+       "TAG:<ide> ID:B04/natOp(Descrição da Natureza da Operação) - Tamanho maior que o máximo permitido [" +
+           std::string(61, 'V') + "]."},
+      {"cnpj", NFCeConsumidor, [](TNFe& n) { n.Emit.CNPJCPF = "11222333000100"; },
+       "TAG:<emit> ID:C02/CNPJ(CNPJ) - Conteúdo inválido."},
+      {"documento de 12 digitos", NFeTransporteCobranca, [](TNFe& n) { n.Entrega.CNPJCPF = "123456789012"; },
+       "TAG:<entrega> ID:G02-G02a/CNPJ-CPF(CNPJ/CPF) - Conteúdo inválido."},
+      {"uf emitente", NFCeConsumidor, [](TNFe& n) { n.Emit.EnderEmit.UF = "XX"; },
+       "TAG:<emit><enderEmit> ID:C12/UF(Sigla da UF) - Conteúdo inválido."},
+      {"pais", NFeTransporteCobranca, [](TNFe& n) { n.Dest.EnderDest.cPais = 1059; },
+       "TAG:<dest><enderDest> ID:E14/cPais(Código do País) - Conteúdo inválido."},
+      {"periodo", NFeTransporteCobranca,
+       [](TNFe& n) {
+         TRefNF& r = n.Ide.NFref.Items(0)->RefNF;
+         r.cUF = 35;
+         r.AAMM = "2613";
+         r.CNPJ = "11222333000181";
+         r.modelo = 1;
+         r.nNF = 5;
+       },
+       "TAG:<ide><NFref><refNF> ID:B16/AAMM(Ano e Mês) - Periodo inválido."},
+      {"chave", NFeTransporteCobranca, [](TNFe& n) { n.Ide.NFref.Items(0)->refNFe = "123"; },
+       "TAG:<ide><NFref> ID:B13/refNFe(Chave de acesso das NF-e referenciadas) - Tamanho menor que o mínimo permitido [123]."},
+      {"gtin", NFCeConsumidor, [](TNFe& n) { n.Det.Items(1)->Prod.cEAN = "7891000315508"; },
+       "TAG:<det nItem=\"2\"><prod> ID:I03/cEAN(Código de Barra do Item) - GTIN inválido."},
+      {"ncm", NFCeConsumidor, [](TNFe& n) { n.Det.Items(1)->Prod.NCM = "2202"; },
+       "TAG:<det nItem=\"2\"><prod> ID:I05/NCM(Código NCM) - Conteúdo inválido."},
+      {"cfop", NFCeConsumidor, [](TNFe& n) { n.Det.Items(1)->Prod.CFOP = ""; },
+       "TAG:<det nItem=\"2\"><prod> ID:I08/CFOP(CFOP) - Conteúdo inválido."},
+      {"itens", NFCeConsumidor,
+       [](TNFe& n) {
+         while (n.Det.Count() <= 990) n.Det.Add()->Assign(*n.Det.Items(0));
+       },
+       "TAG: ID:H02/nItem(Numero do item) - Número de ocorrências maior que o máximo permitido - Máximo 990."},
+      {"ipi", NFeTransporteCobranca, [](TNFe& n) { n.Det.Items(0)->Imposto.IPI.qUnid = Currency(1); },
+       "TAG:<det nItem=\"1\"><imposto><IPI> ID:O07/IPITrib(IPI Tributável) - As TAG <vBC> e <pIPI> não podem ser informadas em conjunto com as TAG <qUnid> e <vUnid>."},
+      {"cofins", NFeTransporteCobranca,
+       [](TNFe& n) {
+         TCOFINS& c = n.Det.Items(0)->Imposto.COFINS;
+         c.CST = TdfCstCofins::cof99;
+         c.vAliqProd = Currency(1);
+       },
+       "TAG:<det nItem=\"1\"><imposto><COFINS><COFINSOutr> ID:S05/COFINSOutr(Grupo COFINS outras operações) - As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>."},
+      {"cofins st so valor", NFeTransporteCobranca,
+       [](TNFe& n) { n.Det.Items(0)->Imposto.COFINSST.vCOFINS = Currency(1); },
+       "TAG:<det nItem=\"1\"><imposto> ID:T01/COFINSST(Grupo de COFINS Substituição Tributária) - Valor da COFINS ST sem base de cálculo nem quantidade."},
+      {"issqn municipio", NFeTransporteCobranca,
+       [](TNFe& n) {
+         TISSQN& iss = n.Det.Items(0)->Imposto.ISSQN;
+         iss.cListServ = "01.01";
+         iss.cMunFG = 12;
+       },
+       "TAG:<det nItem=\"1\"><imposto><ISSQN> ID:U05/cMunFG(Código do Município FG) - Conteúdo inválido."},
+      {"transportadora uf", NFeTransporteCobranca, [](TNFe& n) { n.Transp.Transporta.UF = "ZZ"; },
+       "TAG:<transp><transporta> ID:X10/UF(Sigla da UF) - Conteúdo inválido."},
+      {"reboques", NFeTransporteCobranca,
+       [](TNFe& n) {
+         for (int i = 0; i < 6; ++i) n.Transp.Reboque.New()->placa = "AAA1111";
+       },
+       "TAG:<transp> ID:X22/reboque(Reboque) - Número de ocorrências maior que o máximo permitido - Máximo 5."},
+      {"duplicatas", NFeTransporteCobranca,
+       [](TNFe& n) {
+         while (n.Cobr.Dup.Count() <= 120) n.Cobr.Dup.Add()->Assign(*n.Cobr.Dup.Items(0));
+       },
+       "TAG:<cobr> ID:Y07/dup(Numero do item) - Número de ocorrências maior que o máximo permitido - Máximo 120."},
+      {"pagamentos", NFCeConsumidor,
+       [](TNFe& n) {
+         while (n.pag.Count() <= 100) n.pag.Add()->vPag = Currency(1);
+       },
+       "TAG: ID:YA01/pag() - Número de ocorrências maior que o máximo permitido - Máximo 100."},
+      {"xCampo vazio", NFCeConsumidor,
+       [](TNFe& n) {
+         n.InfAdic.obsFisco.New()->xTexto = "x";
+       },
+       "TAG:<infAdic> ID:Z08/xCampo(Identificação do Campo) - Nenhum valor informado."},
+      {"uf embarque", NFCeConsumidor,
+       [](TNFe& n) {
+         n.exporta.UFSaidaPais = "XX";
+         n.exporta.xLocExporta = "PORTO";
+       },
+       "TAG:<exporta> ID:ZA02/UFSaidaPais(Sigla da UF onde ocorrerá o embarque dos produtos) - Conteúdo inválido."},
+      {"responsavel tecnico", NFCeConsumidor, [](TNFe& n) { n.infRespTec.CNPJ = "11111111111111"; },
+       "TAG:<infRespTec> ID:#082/CNPJ(CNPJ(MF)) - Conteúdo inválido."},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Escrita e;
+    c.preencher(e.nfe);
+    e.Gerar();
+    ASSERT_TRUE(e.ok) << "base document already has alerts:\n" << e.Lista();
+    c.estragar(e.nfe);
+    e.Gerar();
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(e.Alerta(c.alerta)) << "expected: " << c.alerta << "\ngot:\n" << e.Lista();
+    EXPECT_EQ(nfetest::ErrosDeXml(e.xml), "");
+  }
+}
+
 // Texts from the sale (names, addresses, observations, QR-code) can hold anything the operator
 // typed; none of it may change the document's structure.
 TEST(TNFeW, HostileTextsNeverBreakTheXml) {
