@@ -18,6 +18,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/rtl/Paths.h"
+
 extern char** environ;
 
 namespace platform::devices {
@@ -204,7 +206,8 @@ void TVUDaDevice::Ativar() {
         throw EDeviceException("Nome de fila de impressão inválido: \"" + porta_.substr(4) + "\"");
       break;
     case TVUDaTipoPorta::tpArquivo: {
-      std::string caminho = porta_.substr(5);
+      // A Windows path from the settings ("FILE:c:\\Quenrivosa\\...") is mapped below the root.
+      std::string caminho = platform::rtl::MapWindowsPath(porta_.substr(5));
       if (caminho.empty()) throw EDeviceException("Arquivo não informado na porta \"" + porta_ + "\"");
       // Appended: a file port collects every job sent to it.
       fd_ = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

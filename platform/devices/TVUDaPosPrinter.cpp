@@ -623,10 +623,11 @@ void TVUDaPosPrinter::Enviar(const std::string& bytes) {
     VerificarStatus();
     device_.EnviaString(bytes);
   } catch (const EDeviceException& e) {
-    if (abriu) device_.Desativar();
+    // A port that failed is closed, so that the next print opens it afresh.
+    device_.Desativar();
     throw EVUDaPosPrinterException("Erro de impressão: " + e.Message());
   } catch (...) {
-    if (abriu) device_.Desativar();
+    device_.Desativar();
     throw;
   }
   if (abriu && (controlePorta_ || !ativo_)) device_.Desativar();

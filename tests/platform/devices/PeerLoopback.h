@@ -17,6 +17,8 @@ class PeerLoopback {
   // Waits until the connections so far are closed, then gives every byte received.
   std::string Recebido();
   void Parar();
+  // Connections accepted so far.
+  int Conexoes() const { return aceitas_; }
 
  private:
   void Rodar();

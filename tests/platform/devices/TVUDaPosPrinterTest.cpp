@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
 #include "tests/platform/devices/PeerLoopback.h"
 #include "tests/support/Artifacts.h"
 #include "tests/support/EscPosDecoder.h"
@@ -335,4 +343,87 @@ TEST(TVUDaPosPrinter, EscapedDataSurvivesRemovingTags) {
   EXPECT_EQ(linha.find("</corte>"), std::string::npos);
   EXPECT_EQ(TVUDaPosPrinter::RemoverTags(linha), dados);
   EXPECT_EQ(TVUDaPosPrinter::RemoverTags("<c>x</c> <qrcode>u</qrcode>"), "x u");
+}
+
+TEST(TVUDaPosPrinter, PortControlOpensThePortForEachPrintOnly) {
+  for (bool controle : {false, true}) {
+    SCOPED_TRACE(controle);
+    testsupport::PeerLoopback peer;
+    TVUDaPosPrinter p;
+    p.SetModelo(TVUDaPosPrinterModelo::ppEscPosSemStatus);
+    p.SetControlePorta(controle);
+    p.SetPorta("TCP:127.0.0.1:" + std::to_string(peer.Porta()));
+    p.Ativar();
+    p.Imprimir("um\n");
+    p.Imprimir("dois\n");
+    p.AbrirGaveta();
+    p.Desativar();
+    std::string recebido = peer.Recebido();
+    EXPECT_EQ(peer.Conexoes(), controle ? 4 : 1);
+    auto d = DecodificarEscPos(recebido);
+    EXPECT_EQ(d.Textos(), (std::vector<std::string>{"um", "dois"}));
+    EXPECT_EQ(d.gavetas, std::vector<int>{1});
+  }
+}
+
+TEST(TVUDaPosPrinter, WindowsFilePathsAreMappedBelowTheRoot) {
+  testsupport::TempDir raiz;
+  ::setenv("QUENRIVOSA_ROOT", raiz.Path().c_str(), 1);
+  std::filesystem::create_directories(raiz / "Loja" / "exec");
+  TVUDaPosPrinter p;
+  p.SetModelo(TVUDaPosPrinterModelo::ppTexto);
+  p.SetPorta("FILE:c:\\Quenrivosa\\Loja\\exec\\cupom.txt");
+  p.ImprimirLinha("ok");
+  ::unsetenv("QUENRIVOSA_ROOT");
+  EXPECT_EQ(testsupport::ReadFile(raiz / "Loja" / "exec" / "cupom.txt"), "ok\n");
+}
+
+namespace {
+
+// A pseudo-terminal standing for a serial printer; reads what the printer sent.
+struct PtyImpressora {
+  PtyImpressora() {
+    mestre = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(mestre);
+    ::unlockpt(mestre);
+    escravo = ::ptsname(mestre);
+  }
+  ~PtyImpressora() {
+    if (mestre >= 0) ::close(mestre);
+  }
+  std::string Ler() {
+    std::string r;
+    char buf[512];
+    pollfd pf{mestre, POLLIN, 0};
+    while (::poll(&pf, 1, 300) > 0) {
+      ssize_t n = ::read(mestre, buf, sizeof buf);
+      if (n <= 0) break;
+      r.append(buf, static_cast<std::size_t>(n));
+    }
+    return r;
+  }
+  int mestre = -1;
+  std::string escravo;
+};
+
+}  // namespace
+
+TEST(TVUDaPosPrinter, AFailedPortRaisesAndIsOpenedAfreshOnTheNextPrint) {
+  auto primeira = std::make_unique<PtyImpressora>();
+  platform::devices::DefinirCaminhoPorta("COM8", primeira->escravo);
+  TVUDaPosPrinter p;
+  p.SetModelo(TVUDaPosPrinterModelo::ppEscPosSemStatus);
+  p.SetPorta("COM8");
+  p.Ativar();
+  p.Imprimir("um\n");
+  EXPECT_NE(primeira->Ler().find("um\n"), std::string::npos);
+  primeira.reset();  // the cable is pulled
+  EXPECT_THROW(p.Imprimir("dois\n"), EVUDaPosPrinterException);
+
+  PtyImpressora segunda;
+  platform::devices::DefinirCaminhoPorta("COM8", segunda.escravo);
+  p.Imprimir("tres\n");
+  std::string lido = segunda.Ler();
+  EXPECT_NE(lido.find("tres\n"), std::string::npos);
+  EXPECT_EQ(lido.find("dois"), std::string::npos);
 }
