@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -321,7 +322,24 @@ void TVUDaDevice::Escrever(const std::string& dados) {
     }
     throw EDeviceException("Erro ao enviar para " + Descricao() + ": " + ErroSistema(n < 0 ? errno : EIO));
   }
-  if (TipoPorta() == TVUDaTipoPorta::tpSerial) ::tcdrain(fd_);
+  if (TipoPorta() == TVUDaTipoPorta::tpSerial) EsperarEsvaziar(dados.size());
+}
+
+// Waits until the line has sent what was written: tcdrain could wait for ever on a printer that holds
+// the line with flow control, so the output queue is watched for the time-out plus the bytes' time.
+void TVUDaDevice::EsperarEsvaziar(std::size_t bytes) {
+  int baud = 9600;
+  try {
+    baud = LerParamsSerial(params_).Baud;
+  } catch (const EDeviceException&) {
+  }
+  long limite = timeOut_ + static_cast<long>(bytes * 10 * 1000 / static_cast<std::size_t>(baud));
+  for (long esperado = 0;; esperado += 10) {
+    int fila = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &fila) != 0 || fila <= 0) return;
+    if (esperado >= limite) throw EDeviceException("Tempo esgotado ao enviar para " + Descricao());
+    ::usleep(10000);
+  }
 }
 
 void TVUDaDevice::EnviaString(const std::string& dados) {

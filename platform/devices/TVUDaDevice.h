@@ -72,6 +72,7 @@ class TVUDaDevice {
   void AbrirTCP(const std::string& alvo);
   void EnviarRaw(const std::string& fila, const std::string& dados);
   void Escrever(const std::string& dados);
+  void EsperarEsvaziar(std::size_t bytes);
   std::string Descricao() const;
 
   std::string porta_;
