@@ -378,7 +378,7 @@ void TNFeW::GerarGrupoEnderEmit() {
   int cMun = ender.cMun;
   std::string xMun = ender.xMun;
   std::string uf = ender.UF;
-  AjustarEnderecoPorPais(cMun, xMun, uf, 1058);
+  AjustarEnderecoPorPais(cMun, xMun, uf, 1058, "C10");
   w.Grupo("enderEmit", "C05");
   w.Str("C06", "xLgr", 2, 60, 1, ender.xLgr, "Logradouro");
   w.Str("C07", "nro", 1, 60, 1, ender.nro, "Número");
@@ -459,7 +459,7 @@ std::string TNFeW::GerarGrupoEnderDest() {
   int cMun = ender.cMun;
   std::string xMun = ender.xMun;
   std::string uf = ender.UF;
-  AjustarEnderecoPorPais(cMun, xMun, uf, ender.cPais);
+  AjustarEnderecoPorPais(cMun, xMun, uf, ender.cPais, "E10");
   w.Grupo("enderDest", "E05");
   w.Str("E06", "xLgr", 2, 60, 1, ender.xLgr, "Logradouro");
   w.Str("E07", "nro", 1, 60, 1, ender.nro, "Número");
@@ -520,7 +520,7 @@ void TNFeW::GerarGrupoRetirada() {
   int cMun = local.cMun;
   std::string xMun = local.xMun;
   std::string uf = local.UF;
-  AjustarEnderecoPorPais(cMun, xMun, uf, nfe_.Emit.EnderEmit.cPais);
+  AjustarEnderecoPorPais(cMun, xMun, uf, nfe_.Emit.EnderEmit.cPais, "F07");
   GerarLocal(w, *gerador_, "retirada", "F", local, cMun, xMun, uf);
 }
 
@@ -541,17 +541,23 @@ void TNFeW::GerarGrupoAutXML() {
     gerador_->wAlerta("G50", "autXML", "", std::string(kMaximo) + "10");
 }
 
-void TNFeW::AjustarEnderecoPorPais(int& cMun, std::string& xMun, std::string& UF, int cPais) const {
+void TNFeW::AjustarEnderecoPorPais(int& cMun, std::string& xMun, std::string& UF, int cPais,
+                                   std::string_view idAlerta) {
   if (cPais != 1058) {
     cMun = 9999999;
     xMun = "EXTERIOR";
     UF = "EX";
   }
   if (!opcoes_.NormatizarMunicipios) return;
-  if (cMun == 0 && xMun != "EXTERIOR")
-    cMun = frame::CodigoMunicipioPorNome(xMun, UF, opcoes_.PathArquivoMunicipios);
-  else if (xMun.empty() && cMun != 9999999)
-    xMun = frame::NomeMunicipioPorCodigo(UF, cMun, opcoes_.PathArquivoMunicipios);
+  // Without the municipality list the address stays as given and the alert says why.
+  try {
+    if (cMun == 0 && xMun != "EXTERIOR")
+      cMun = frame::CodigoMunicipioPorNome(xMun, UF, opcoes_.PathArquivoMunicipios);
+    else if (xMun.empty() && cMun != 9999999)
+      xMun = frame::NomeMunicipioPorCodigo(UF, cMun, opcoes_.PathArquivoMunicipios);
+  } catch (const platform::rtl::Exception& e) {
+    gerador_->wAlerta(idAlerta, "cMun", "Código do Município", e.Message());
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "edoc/nfe/TNFe.h"
 
@@ -66,7 +67,8 @@ class TNFeW {
   void GerarGrupoRetirada();
   void GerarGrupoEntrega();
   void GerarGrupoAutXML();
-  void AjustarEnderecoPorPais(int& cMun, std::string& xMun, std::string& UF, int cPais) const;
+  void AjustarEnderecoPorPais(int& cMun, std::string& xMun, std::string& UF, int cPais,
+                              std::string_view idAlerta);
 
   void GerarGrupoDet();
   void GerarGrupoProd(int i);

@@ -11,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/edoc/nfe/NFeXmlTestSupport.h"
 #include "tests/support/Artifacts.h"
+#include "tests/support/TempDir.h"
 
 namespace edoc::nfe {
 namespace {
@@ -1212,6 +1213,32 @@ TEST(TNFeW, PaymentsAndClosingGroups) {
   EXPECT_EQ(cartao.T("//n:card/n:CNPJ"), "01027058000191");
   EXPECT_EQ(cartao.T("//n:card/n:tBand"), "02");
   EXPECT_EQ(cartao.T("//n:card/n:cAut"), "123456");
+}
+
+TEST(TNFeW, MunicipalitiesCompletedFromTheList) {
+  testsupport::TempDir pasta;
+  testsupport::WriteFile(pasta / "VUDaIBGE.txt", "3550308;SP;São Paulo\n4106902;PR;Curitiba\n");
+  Escrita e;
+  NFeTransporteCobranca(e.nfe);
+  e.nfe.Emit.EnderEmit.cMun = 0;
+  e.nfe.Emit.EnderEmit.xMun = "SAO PAULO";
+  e.nfe.Dest.EnderDest.xMun = "";
+  e.writer = std::make_unique<TNFeW>(e.nfe);
+  e.writer->Opcoes().NormatizarMunicipios = true;
+  e.writer->Opcoes().PathArquivoMunicipios = pasta.Path().string();
+  e.ok = e.writer->GerarXml();
+  e.xml = e.writer->Gerador().ArquivoFormatoXML;
+  EXPECT_TRUE(e.ok) << e.Lista();
+  EXPECT_EQ(e.T("//n:enderEmit/n:cMun"), "3550308");
+  EXPECT_EQ(e.T("//n:enderDest/n:xMun"), "Curitiba");
+  EXPECT_EQ(e.nfe.Emit.EnderEmit.cMun, 0);
+
+  TNFeW semLista(e.nfe);
+  semLista.Opcoes().NormatizarMunicipios = true;
+  semLista.Opcoes().PathArquivoMunicipios = (pasta / "nenhuma").string();
+  EXPECT_FALSE(semLista.GerarXml());
+  EXPECT_TRUE(TemAlerta(semLista, "ID:C10/cMun(Código do Município) - Tabela de municípios não encontrada"))
+      << Alertas(semLista);
 }
 
 // The alert lines the writer leaves for bad data, in the default alert format.
