@@ -1384,6 +1384,12 @@ TEST(TNFeW, HostileTextsNeverBreakTheXml) {
     e.nfe.Dest.EnderDest.UF = "SP";
     e.nfe.Dest.Email = h;
     e.nfe.Det.Items(1)->Prod.xProd = h;
+    e.nfe.Det.Items(1)->Prod.comb.cProdANP = 320102001;
+    e.nfe.Det.Items(1)->Prod.comb.descANP = h;
+    e.nfe.Det.Items(1)->Prod.comb.CODIF = h;
+    e.nfe.Det.Items(1)->Prod.comb.UFcons = h;
+    e.nfe.Avulsa.CNPJ = h;
+    e.nfe.Avulsa.xOrgao = h;
     e.nfe.Det.Items(1)->infAdProd = h;
     e.nfe.pag.Items(0)->xPag = h;
     e.nfe.InfAdic.infCpl = h;
