@@ -273,6 +273,9 @@ class TCodificador {
         Lf();
         continue;
       }
+      // Control bytes in a text would be printer commands (a drawer pulse, a cut): never sent.
+      if (c == '\t') c = ' ';
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) continue;
       if (regraPendente_) Lf();
       pendente_ += c;
     }

@@ -427,3 +427,16 @@ TEST(TVUDaPosPrinter, AFailedPortRaisesAndIsOpenedAfreshOnTheNextPrint) {
   EXPECT_NE(lido.find("tres\n"), std::string::npos);
   EXPECT_EQ(lido.find("dois"), std::string::npos);
 }
+
+TEST(TVUDaPosPrinter, ControlBytesInTextNeverReachThePrinter) {
+  for (bool tags : {true, false}) {
+    SCOPED_TRACE(tags);
+    Impressora imp;
+    imp.p.Imprimir(std::string("a\x1bp\x00\x19\xfa" "b\x1dV\x01\tc\x7f\n", 14), false, tags);
+    auto d = imp.Ler();
+    EXPECT_TRUE(d.gavetas.empty());
+    EXPECT_EQ(d.cortesParciais + d.cortesTotais, 0);
+    // A malformed UTF-8 byte becomes "?".
+    EXPECT_EQ(d.Textos(), std::vector<std::string>{"ap?bV c"});
+  }
+}
