@@ -355,7 +355,8 @@ TEST_F(Configuracoes, AlteredSecretIsRefused) {
   TIniFile ini(arquivo);
   a->GravarIni(ini);
   std::string v = ini.ReadString("DFe", "Senha", "");
-  v[v.size() - 3] = v[v.size() - 3] == 'A' ? 'B' : 'A';
+  const std::size_t meio = std::string(platform::os::kProtectedPrefix).size() + 8;
+  v[meio] = v[meio] == 'A' ? 'B' : 'A';
   ini.WriteString("DFe", "Senha", v);
   auto b = Nova();
   EXPECT_THROW(b->LerIni(ini), platform::os::ESecretError);
