@@ -109,19 +109,19 @@ std::string TdmBin::Caminho(const Tabela& tabela, const std::string& pastaBase) 
 }
 
 void TdmBin::GeraArquivos(const std::vector<Tabela*>& tabelas, const std::string& pastaBase,
-                          const std::function<void(const std::string&)>& antes, const std::function<void()>& depois) {
+                          const std::function<void(const Tabela&)>& antes, const std::function<void()>& depois) {
   GeraArquivos(tabelas, pastaBase, data::TFileOps::Default(), antes, depois);
 }
 
 void TdmBin::GeraArquivos(const std::vector<Tabela*>& tabelas, const std::string& pastaBase, data::TFileOps& ops,
-                          const std::function<void(const std::string&)>& antes, const std::function<void()>& depois) {
+                          const std::function<void(const Tabela&)>& antes, const std::function<void()>& depois) {
   platform::rtl::ForceDirectories(platform::rtl::MapWindowsPath(pastaBase + "Dados"));
   data::TTableFileSet files(ops);
   std::string usuarios;
   std::string usuariosPacote;
   for (Tabela* t : tabelas) {
     std::string caminho = Caminho(*t, pastaBase);
-    if (antes) antes(caminho);
+    if (antes) antes(*t);
     t->cds.Close();
     t->cds.Open();
     std::string pacote = t->cds.XMLData();

@@ -61,14 +61,14 @@ class TdmBin {
   std::vector<Tabela*> Auxiliares();
 
   // Writes the tables' files into pastaBase + "Dados\" (the Windows form of sPastaBase). antes runs
-  // before each table is read, with its full path; depois after it. Any failure (a query, a file)
+  // before each table is read; depois after it. Any failure (a query, a file)
   // raises and leaves every file of the set as it was. Usuarios.cds, whose date tells whether the files
   // are from today, is replaced last.
   void GeraArquivos(const std::vector<Tabela*>& tabelas, const std::string& pastaBase,
-                    const std::function<void(const std::string& caminho)>& antes = {},
+                    const std::function<void(const Tabela& tabela)>& antes = {},
                     const std::function<void()>& depois = {});
   void GeraArquivos(const std::vector<Tabela*>& tabelas, const std::string& pastaBase,
-                    platform::data::TFileOps& ops, const std::function<void(const std::string& caminho)>& antes = {},
+                    platform::data::TFileOps& ops, const std::function<void(const Tabela& tabela)>& antes = {},
                     const std::function<void()>& depois = {});
 
   // Full path of a table's file below pastaBase.

@@ -189,7 +189,8 @@ TEST_F(DataModulesTest, LocalTableFilesAreRegeneratedAndReadBack) {
   for (auto* t : bin.Auxiliares()) all.push_back(t);
   std::vector<std::string> shown;
   int steps = 0;
-  bin.GeraArquivos(all, base, [&](const std::string& path) { shown.push_back(path); }, [&] { ++steps; });
+  bin.GeraArquivos(all, base, [&](const TdmBin::Tabela& t) { shown.push_back(TdmBin::Caminho(t, base)); },
+                   [&] { ++steps; });
   ASSERT_EQ(shown.size(), 21u);
   EXPECT_EQ(steps, 21);
   EXPECT_EQ(shown[0], base + "Dados/Situacao.cds");
