@@ -377,7 +377,29 @@ void TodasAsSituacoesICMS(TNFe& n) {
 struct Documento {
   const char* nome;
   std::function<void(TNFe&)> preencher;
+  const char* schema = "nfe_v4.00.xsd";
 };
+
+// The same sale in the previous layout, 3.10.
+void NFCeConsumidor310(TNFe& n) {
+  NFCeConsumidor(n);
+  n.infNFe.SetVersao(3.1);
+  n.pag.Items(1)->tpIntegra = TtpIntegra::tiNaoInformado;
+  n.pag.Items(2)->tPag = TdfFormaPagamento::fpValeAlimentacao;
+  n.infRespTec = TinfRespTec{};
+  n.infNFeSupl.qrCode =
+      "https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/ConsultaQRCode.aspx?chNFe="
+      "35261211222333000181650010000010011000047119&nVersao=100&tpAmb=2&dhEmi="
+      "323032362d31322d32315431303a33303a31352d30333a3030&vNF=49.88&vICMS=2.70&digVal="
+      "41414141414141414141414141414141414141414141414141414141&cIdToken=000001&cHashQRCode="
+      "0123456789abcdef0123456789abcdef01234567";
+}
+
+void NFe310(TNFe& n) {
+  NFeTransporteCobranca(n);
+  n.infNFe.SetVersao(3.1);
+  n.Transp.veicTransp.placa = "ABC1234";
+}
 
 class Documentos : public ::testing::TestWithParam<Documento> {};
 
@@ -392,7 +414,7 @@ TEST_P(Documentos, WrittenXmlIsValidAgainstTheOfficialSchema) {
   const std::string xml = nfetest::ComAssinaturaDeTeste(writer.Gerador().ArquivoFormatoXML, nfe.infNFe.ID);
   testsupport::SaveArtifact("TNFeW", std::string(GetParam().nome) + "-" + writer.ObterNomeArquivo(),
                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml);
-  EXPECT_EQ(nfetest::ErrosDeSchema(xml), "");
+  EXPECT_EQ(nfetest::ErrosDeSchema(xml, GetParam().schema), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(TNFeW, Documentos,
@@ -400,7 +422,9 @@ INSTANTIATE_TEST_SUITE_P(TNFeW, Documentos,
                                            Documento{"nfce-identificada", NFCeIdentificada},
                                            Documento{"nfe-transporte-cobranca", NFeTransporteCobranca},
                                            Documento{"nfce-simples-nacional", SimplesNacional},
-                                           Documento{"nfe-situacoes-icms", TodasAsSituacoesICMS}),
+                                           Documento{"nfe-situacoes-icms", TodasAsSituacoesICMS},
+                                           Documento{"nfce-consumidor-310", NFCeConsumidor310, "nfe_v3.10.xsd"},
+                                           Documento{"nfe-310", NFe310, "nfe_v3.10.xsd"}),
                          [](const auto& info) {
                            std::string n = info.param.nome;
                            for (char& c : n)
