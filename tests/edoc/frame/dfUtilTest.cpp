@@ -10,6 +10,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/Raises.h"
+#include "tests/support/TempDir.h"
 
 namespace edoc::frame {
 namespace {
@@ -182,6 +183,26 @@ TEST(ExtrairGrupoComNameSpace, AddsTheNamespaceWhenMissing) {
   EXPECT_EQ(ExtrairGrupoComNameSpace(com, "NFe", "urn:b"), "<NFe xmlns=\"urn:a\"><infNFe/></NFe>");
   EXPECT_EQ(ExtrairGrupoComNameSpace("<a><NFe></NFe></a>", "NFe", "urn:b"), "");
   EXPECT_EQ(ExtrairGrupoComNameSpace("<a/>", "NFe", "urn:b"), "");
+}
+
+TEST(Municipios, LookUpByCodeAndByName) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "VUDaIBGE.txt",
+                         "3550308;SP;São Paulo\r\n3509502;SP;Campinas\n3547809;SP;Santo André\n"
+                         "3548708;SP;São Bernardo do Campo\n2304400;CE;Fortaleza\nlinha ruim\n");
+  const std::string pasta = dir.Path().string();
+  EXPECT_EQ(ObterNomeMunicipio("SP", 3550308, pasta), "São Paulo");
+  EXPECT_EQ(NomeMunicipioPorCodigo("", 2304400, pasta), "Fortaleza");  // the state is not used
+  EXPECT_EQ(ObterNomeMunicipio("SP", 1234567, pasta), "");
+  // An exact name (case and accents aside) wins over an earlier partial match.
+  EXPECT_EQ(ObterCodigoMunicipio("sao paulo", "SP", pasta), 3550308);
+  EXPECT_EQ(ObterCodigoMunicipio("Bernardo", "SP", pasta), 3548708);
+  EXPECT_EQ(CodigoMunicipioPorNome("Fortaleza", "SP", pasta), 0);
+  EXPECT_EQ(ObterCodigoMunicipio("", "SP", pasta), 0);
+  EXPECT_RAISES(ObterCodigoMunicipio("X", "XX", pasta), EROReVIzException, "UF inválida: XX");
+  EXPECT_RAISES(ObterNomeMunicipio("SP", 0, pasta), EROReVIzException, "Código do município não informado");
+  testsupport::TempDir vazia;
+  EXPECT_THROW(ObterNomeMunicipio("SP", 3550308, vazia.Path().string()), EROReVIzException);
 }
 
 TEST(EROReVIzException, CarriesTheMessage) {
