@@ -1,7 +1,14 @@
 // Lumivendo-e: the checkout program of a store's cash register.
-#include <iostream>
+#include <QApplication>
 
-int main() {
-  std::cout << "Lumivendo-e\n";
-  return 0;
+#include "app/Inicio.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/vcl/Forms.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  platform::vcl::InitApplication();
+  int code = app::ExecutaPrograma(*platform::os::SingleInstance::Default());
+  platform::vcl::DoneApplication();
+  return code;
 }

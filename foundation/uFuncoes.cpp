@@ -10,6 +10,9 @@
 
 #include "foundation/TFCaixaDialogo.h"
 #include "foundation/TFCaixaMensagem.h"
+#include "foundation/Tdma.h"
+#include "platform/os/Session.h"
+#include "platform/vcl/Forms.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Query.h"
 #include "platform/rtl/Decimal.h"
@@ -530,6 +533,28 @@ bool AutorizaTransacao(data::TDataSet& usuarios, const std::string& campo, int u
     return false;
   }
   return true;
+}
+
+void AbreFormulario(const std::function<std::unique_ptr<platform::vcl::TForm>()>& cria,
+                    const std::string& campoDireitos, int posicao) {
+  if (dma == nullptr || !dma->UsuarioLogado()) {
+    MostraMensagem("Nenhum usuário logado!", 2);
+    return;
+  }
+  bool permitido = dma->cdsLogin.FieldByName("USU_CODIGO").AsInteger() == 1 ||
+                   TemDireito(dma->cdsLogin.FieldByName(campoDireitos).AsString(), posicao);
+  if (!permitido) {
+    MostraMensagem("Usuário sem permissão p/ executar esta ação!", 2);
+    return;
+  }
+  std::unique_ptr<platform::vcl::TForm> form = cria();
+  form->ShowModal();
+}
+
+void DesligaWindows(bool reiniciar, bool forcar, bool logoff) {
+  std::string error;
+  if (!platform::os::Session::Default()->EndSession(reiniciar, forcar, logoff, error))
+    throw rtl::Exception(error);
 }
 
 int NumeroAleatorio() { return std::uniform_int_distribution<int>(0, 999998)(Generator()); }

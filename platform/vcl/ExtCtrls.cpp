@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <QTabWidget>
@@ -60,6 +61,18 @@ void TImage::LoadFromFile(const std::string& fileName) {
 }
 
 void TImage::SetStockPicture(TStockPicture picture) {
+  if (picture == TStockPicture::GreenLight || picture == TStockPicture::RedLight) {
+    QPixmap light(16, 16);
+    light.fill(Qt::transparent);
+    QPainter painter(&light);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(picture == TStockPicture::GreenLight ? QColor(0, 170, 0) : QColor(200, 0, 0));
+    painter.setPen(Qt::darkGray);
+    painter.drawEllipse(1, 1, 14, 14);
+    painter.end();
+    static_cast<QLabel*>(Widget())->setPixmap(light);
+    return;
+  }
   QStyle::StandardPixmap which = QStyle::SP_MessageBoxInformation;
   switch (picture) {
     case TStockPicture::Error:
@@ -71,7 +84,7 @@ void TImage::SetStockPicture(TStockPicture picture) {
     case TStockPicture::Question:
       which = QStyle::SP_MessageBoxQuestion;
       break;
-    case TStockPicture::Information:
+    default:
       break;
   }
   static_cast<QLabel*>(Widget())->setPixmap(QApplication::style()->standardIcon(which).pixmap(32, 32));

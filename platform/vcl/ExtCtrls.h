@@ -22,8 +22,8 @@ class TPanel : public TWinControl {
   QWidget* captionLabel_ = nullptr;
 };
 
-// Built-in pictures of the message boxes.
-enum class TStockPicture { Information, Error, Warning, Question };
+// Built-in pictures: the message boxes' icons and the green and red lights of indicators.
+enum class TStockPicture { Information, Error, Warning, Question, GreenLight, RedLight };
 
 class TImage : public TControl {
  public:

@@ -91,7 +91,8 @@ class FormWidget : public QWidget {
       return;
     }
     event->accept();
-    if (Application != nullptr && Application->MainForm() == form_) QCoreApplication::exit(0);
+    if (Application != nullptr && Application->MainForm() == form_ && Application->running_)
+      QCoreApplication::exit(0);
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
@@ -366,13 +367,16 @@ void TApplication::Run() {
   if (terminated_) return;
   if (mainForm_ != nullptr) mainForm_->Show();
   if (terminated_) return;
+  running_ = true;
   QApplication::exec();
+  running_ = false;
 }
 
 void TApplication::Terminate() {
   terminated_ = true;
   for (TForm* form : ModalStack()) form->SetModalResult(mrCancel);
-  QCoreApplication::exit(0);
+  // Outside the main loop an exit would make every later event loop return at once.
+  if (running_) QCoreApplication::exit(0);
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }

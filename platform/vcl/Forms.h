@@ -103,6 +103,8 @@ class TApplication {
   void Run();
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // Tests only: a run that was told to terminate can start again.
+  void TEST_ResetTerminated() { terminated_ = false; }
   void ProcessMessages();
 
   // Hands an exception to OnException or, without one, shows its text in the standard dialog.
@@ -118,7 +120,9 @@ class TApplication {
 
  private:
   friend class TForm;
+  friend class FormWidget;
   std::string title_;
+  bool running_ = false;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
 };

@@ -1,0 +1,488 @@
+// The main screen's life: creation, first show (settings, connection, clock), close.
+#include "foundation/TfPrincipal.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "edoc/frame/dfConversao.h"
+#include "edoc/nfe-services/TDUZaZIv.h"
+#include "edoc/sat/TVUDaSAT.h"
+#include "foundation/TdmCon.h"
+#include "foundation/Tdma.h"
+#include "foundation/Tdmb.h"
+#include "foundation/TfSh.h"
+#include "foundation/uFuncoes.h"
+#include "platform/devices/TVUDaPosPrinter.h"
+#include "platform/os/Clock.h"
+#include "platform/os/Network.h"
+#include "platform/os/Sounds.h"
+#include "platform/rtl/FileAge.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Paths.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace foundation {
+
+using namespace platform::vcl;
+namespace rtl = platform::rtl;
+namespace uf = foundation::uFuncoes;
+
+namespace {
+
+// The password used when the password library is not installed: no database accepts it.
+constexpr const char* kSenhaAusente = "\x01senha-indisponivel\x01";
+
+TImage* Indicador(TComponent* owner, TWinControl* parent, const char* name, bool verde, int left) {
+  auto* img = new TImage(owner, parent);
+  img->SetName(name);
+  img->SetBounds(left, 22, 16, 16);
+  img->SetStockPicture(verde ? TStockPicture::GreenLight : TStockPicture::RedLight);
+  img->SetVisible(!verde);
+  return img;
+}
+
+TLabel* Legenda(TComponent* owner, TWinControl* parent, const char* text, int left) {
+  auto* label = new TLabel(owner, parent);
+  label->SetCaption(text);
+  label->SetBounds(left - 14, 4, 48, 16);
+  label->SetAlignment(TAlignment::taCenter);
+  return label;
+}
+
+// The support telephone of the caption: an installation setting.
+std::string FoneSuporte() {
+  const char* fone = std::getenv("LUMIVENDO_FONE_SUPORTE");
+  return fone != nullptr ? fone : "";
+}
+
+std::string UpperTrim(const std::string& s) { return rtl::UpperCase(rtl::Trim(s)); }
+
+}  // namespace
+
+std::string idSenha(const std::string& valor) { return valor; }
+
+TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
+  SetName("fPrincipal");
+  SetCaption("Lumivendo-e");
+  SetBounds(0, 0, 1024, 700);
+  SetPosition(TPosition::poScreenCenter);
+
+  pnlTopo = new TPanel(this);
+  pnlTopo->SetName("pnlTopo");
+  pnlTopo->SetHeight(86);
+  pnlTopo->SetAlign(TAlign::alTop);
+  pnlTopo->SetColor(0x804000);
+  LbMensagens = new TLabel(this, pnlTopo);
+  LbMensagens->SetName("LbMensagens");
+  LbMensagens->SetAlignment(TAlignment::taCenter);
+  LbMensagens->SetLayoutCenter(true);
+  LbMensagens->SetAlign(TAlign::alClient);
+  TFont big;
+  big.Size = 26;
+  big.Bold = true;
+  big.Color = clWhite;
+  LbMensagens->SetFont(big);
+
+  sbMensagensRodape = new TStatusBar(this);
+  sbMensagensRodape->SetName("sbMensagensRodape");
+  sbMensagensRodape->AddPanel(260);
+  sbMensagensRodape->AddPanel(0);
+
+  pnlIndicadores = new TPanel(this);
+  pnlIndicadores->SetName("pnlIndicadores");
+  pnlIndicadores->SetHeight(44);
+  pnlIndicadores->SetAlign(TAlign::alBottom);
+  lblUsuario = new TLabel(this, pnlIndicadores);
+  lblUsuario->SetName("lblUsuario");
+  lblUsuario->SetBounds(8, 12, 300, 20);
+  struct Par {
+    const char* legenda;
+    TImage** verde;
+    const char* nomeVerde;
+    TImage** vermelho;
+    const char* nomeVermelho;
+  } pares[] = {{"Gaveta", &imgGavetaVerde, "imgGavetaVerde", &imgGavetaVermelha, "imgGavetaVermelha"},
+               {"Leitor", &imgLeitorVerde, "imgLeitorVerde", &imgLeitorVermelho, "imgLeitorVermelho"},
+               {"Balança", &imgBalancaVerde, "imgBalancaVerde", &imgBalancaVermelha, "imgBalancaVermelha"},
+               {"TEF", &imgTEFVerde, "imgTEFVerde", &imgTEFVermelho, "imgTEFVermelho"},
+               {"NFC-e", &imgNFCeVerde, "imgNFCeVerde", &imgNFCeVermelho, "imgNFCeVermelho"},
+               {"SAT/MFe", &imgMFEVerde, "imgMFEVerde", &imgMFEVermelho, "imgMFEVermelho"}};
+  int left = 560;
+  for (const Par& p : pares) {
+    Legenda(this, pnlIndicadores, p.legenda, left);
+    *p.verde = Indicador(this, pnlIndicadores, p.nomeVerde, true, left);
+    *p.vermelho = Indicador(this, pnlIndicadores, p.nomeVermelho, false, left);
+    left += 72;
+  }
+
+  PageControl1 = new TPageControl(this);
+  PageControl1->SetName("PageControl1");
+  PageControl1->SetAlign(TAlign::alClient);
+  auto page = [this](const char* name, const char* caption) {
+    auto* sheet = new TTabSheet(this, PageControl1);
+    sheet->SetName(name);
+    sheet->SetCaption(caption);
+    return sheet;
+  };
+  AbaEmissor = page("AbaEmissor", "Itens");
+  AbaConfig = page("AbaConfig", "Config");
+  AbaEntregas = page("AbaEntregas", "Entregas");
+  AbaPesquisas = page("AbaPesquisas", "Pesquisas");
+
+  TFont campo;
+  campo.Size = 16;
+  campo.Bold = true;
+  auto* lbCodigo = new TLabel(this, AbaEmissor);
+  lbCodigo->SetCaption("Código / Operação");
+  lbCodigo->SetBounds(12, 8, 300, 20);
+  edtCodigoPro = new TEdit(this, AbaEmissor);
+  edtCodigoPro->SetName("edtCodigoPro");
+  edtCodigoPro->SetBounds(12, 30, 420, 36);
+  edtCodigoPro->SetFont(campo);
+  auto* lbQtde = new TLabel(this, AbaEmissor);
+  lbQtde->SetCaption("Quantidade");
+  lbQtde->SetBounds(448, 8, 160, 20);
+  edtQtde = new TEdit(this, AbaEmissor);
+  edtQtde->SetName("edtQtde");
+  edtQtde->SetBounds(448, 30, 160, 36);
+  edtQtde->SetFont(campo);
+  edtQtde->SetText("1");
+  dbgItens = new TDBGrid(this, AbaEmissor);
+  dbgItens->SetName("dbgItens");
+  dbgItens->SetBounds(12, 78, 990, 300);
+  for (auto [field, title] : {std::pair{"ISA_ITEM", "Item"}, {"PRO_CODIGO", "Código"}, {"PRO_DESCRICAO", "Descrição"},
+                              {"ISA_QTDE", "Qtde"}, {"ISA_PRECO", "Preço"}, {"ISA_TOTAL", "Total"}})
+    dbgItens->AddColumn(field, title, 64);
+  dbgItens->Refresh();
+  dbgFinanceiro = new TDBGrid(this, AbaEmissor);
+  dbgFinanceiro->SetName("dbgFinanceiro");
+  dbgFinanceiro->SetBounds(12, 388, 990, 110);
+  for (auto [field, title] : {std::pair{"FOR_CODIGO", "Forma"}, {"FOR_DESCRICAO", "Descrição"}, {"FSD_VALOR", "Valor"}})
+    dbgFinanceiro->AddColumn(field, title, 64);
+  dbgFinanceiro->Refresh();
+
+  auto configEdit = [this](const char* name, const char* caption, int top) {
+    auto* label = new TLabel(this, AbaConfig);
+    label->SetCaption(caption);
+    label->SetBounds(12, top, 200, 20);
+    auto* edit = new TEdit(this, AbaConfig);
+    edit->SetName(name);
+    edit->SetBounds(220, top, 300, 24);
+    return edit;
+  };
+  edtCertificado = configEdit("edtCertificado", "Certificado", 12);
+  edtCNPJCliente = configEdit("edtCNPJCliente", "CNPJ do emitente", 42);
+  edtCNPJSoftwareHouse = configEdit("edtCNPJSoftwareHouse", "CNPJ da software house", 72);
+  auto* lbVinculacao = new TLabel(this, AbaConfig);
+  lbVinculacao->SetCaption("Código de vinculação");
+  lbVinculacao->SetBounds(12, 102, 200, 20);
+  memCodigoVinculacao = new TMemo(this, AbaConfig);
+  memCodigoVinculacao->SetName("memCodigoVinculacao");
+  memCodigoVinculacao->SetBounds(220, 102, 300, 60);
+  auto combo = [this](const char* name, const char* caption, int top) {
+    auto* label = new TLabel(this, AbaConfig);
+    label->SetCaption(caption);
+    label->SetBounds(540, top, 160, 20);
+    auto* box = new TComboBox(this, AbaConfig);
+    box->SetName(name);
+    box->SetStyle(TComboBoxStyle::csDropDownList);
+    box->SetBounds(700, top, 280, 24);
+    return box;
+  };
+  cbFormaEmissao = combo("cbFormaEmissao", "Forma de emissão", 12);
+  cbxAmbiente = combo("cbxAmbiente", "Ambiente", 42);
+  cbxModelo = combo("cbxModelo", "Modelo SAT", 72);
+  cbxModeloPosPrinter = combo("cbxModeloPosPrinter", "Impressora", 102);
+  cbxPagCodigo = combo("cbxPagCodigo", "Página de código", 132);
+  cbxPorta = combo("cbxPorta", "Porta", 162);
+  cbxPorta->SetStyle(TComboBoxStyle::csDropDown);
+
+  OnShow = [this](TComponent*) { FormShow(); };
+  OnClose = [this](TComponent*, TCloseAction& Action) { FormClose(Action); };
+  OnCloseQuery = [](TComponent*, bool& CanClose) { CanClose = true; };
+  OnResize = [this](TComponent*) {
+    AjustaColunasGrade(*dbgItens);
+    AjustaColunasGrade(*dbgFinanceiro);
+  };
+  FormCreate();
+}
+
+TfPrincipal::~TfPrincipal() { FormDestroy(); }
+
+void TfPrincipal::FormCreate() {
+  DUZaZIv1 = std::make_unique<edoc::nfe_services::TDUZaZIv>();
+
+  edtCertificado->Clear();
+  edtCNPJCliente->Clear();
+  edtCNPJSoftwareHouse->Clear();
+  memCodigoVinculacao->Clear();
+
+  using edoc::frame::TdfTipoAmbiente;
+  using edoc::frame::TdfTipoEmissao;
+  for (int i = 0; i <= static_cast<int>(TdfTipoEmissao::teOffLine); ++i)
+    cbFormaEmissao->AddItem(std::string(edoc::frame::NomeValorEnum(static_cast<TdfTipoEmissao>(i))));
+  cbFormaEmissao->SetItem(0, "teNormal");
+  cbFormaEmissao->SetItemIndex(0);
+  for (const std::string& name : edoc::sat::NomesModelosSAT()) cbxModelo->AddItem(name);
+  for (int i = 0; i <= static_cast<int>(TdfTipoAmbiente::taHomologacao); ++i)
+    cbxAmbiente->AddItem(std::string(edoc::frame::NomeValorEnum(static_cast<TdfTipoAmbiente>(i))));
+  for (const std::string& name : platform::devices::NomesModelosPosPrinter()) cbxModeloPosPrinter->AddItem(name);
+  for (const std::string& name : platform::devices::NomesPaginasCodigoPosPrinter()) cbxPagCodigo->AddItem(name);
+
+  // Serial ports of this machine under the names the settings use (COMn is /dev/ttyS(n-1)).
+  for (int n = 1; n <= 64; ++n)
+    if (std::filesystem::exists("/dev/ttyS" + std::to_string(n - 1))) cbxPorta->AddItem("COM" + std::to_string(n));
+  for (const char* port : {"LPT1", "LPT2", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1",
+                           "\\\\localhost\\Epson", "c:\\temp\\ecf.txt", "/tmp/ecf.txt"})
+    cbxPorta->AddItem(port);
+
+  Application->OnMessage = [this](const TMsg& Msg, bool& Handled) { TrataMensagem(Msg, Handled); };
+  Application->OnHint = [this](TComponent*) { MostraDica(); };
+
+  uf::sPastaBase = rtl::BaseFolder(rtl::ExecutablePath());
+  if (dma != nullptr) dma->AtribuiArquivos(uf::sPastaBase);
+
+  lAguardandoCartao = false;
+  Application->OnException = [this](TComponent*, const std::exception& E) { TrataExcecao(E); };
+
+  TeclouEsc = false;
+  sTipoRequisicaoTEF.clear();
+  sSubTipoCartaoTEF.clear();
+}
+
+bool TfPrincipal::Conecta(const std::string& banco, const std::string& senha) {
+  try {
+    TdmCon::ConectaBanco(dmCon->sqlCon, banco, senha);
+    return dmCon->sqlCon.Connected();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TfPrincipal::FormShow() {
+  TeclouEsc = false;
+
+  if ((Rede != nullptr ? Rede : platform::os::Network::Default())->InternetConnected()) {
+    LbMensagens->SetCaption("Terminal sem Usuário");
+    sbMensagensRodape->SetPanelText(1, "Terminal sem Usuário");
+  }
+
+  std::string execFolder = rtl::ExecFolder(rtl::ExecutablePath());
+  uf::ReadEnderecoIni(execFolder);
+  uf::ReadGrambelIni(execFolder);
+
+  if (rtl::FileExists(rtl::MapWindowsPath(uf::sPastaBase + "exec\\kelvask.DLL"))) {
+    uf::sSenhaConexao1 = !uf::sIdConexao1.empty() ? uf::Codifica("D", idSenha(uf::sIdConexao1)) : idSenha("0");
+    uf::sSenhaConexao2 = !uf::sIdConexao2.empty() ? uf::Codifica("D", idSenha(uf::sIdConexao2)) : idSenha("0");
+  } else {
+    uf::sSenhaConexao1 = kSenhaAusente;
+    uf::sSenhaConexao2 = kSenhaAusente;
+  }
+
+  dma->lResposta = true;
+  uf::lModoOffLine = false;
+  if (Conecta(uf::sConexao1, uf::sSenhaConexao1)) {
+    if (uf::sConexao1 == uf::sConexao2) uf::lModoOffLine = true;
+  } else {
+    dma->lResposta = false;
+  }
+
+  if (uf::sAtualizaPdv == "SIM" && !dma->lResposta) {
+    uf::MostraMensagem("Servidor não encontrado. O sistema em modo off-line", 2);
+    dmCon->sqlCon.Close();
+    if (Conecta(uf::sConexao2, uf::sSenhaConexao2)) {
+      uf::lModoOffLine = true;
+    } else {
+      Mensagens("Conexão modo off não encontrada", "Digite uma nova entrada:");
+      uf::MostraMensagem("Conexão modo off não encontrada", 2);
+      Application->Terminate();
+      return;
+    }
+  }
+
+  if (dmCon->sqlCon.Connected()) {
+    dmCon->qrData.Close();
+    dmCon->qrData.Open();
+    rtl::TDateTime data = dmCon->qrData.FieldByName("DATA").AsDateTime();
+    rtl::TDateTime hora = dmCon->qrData.FieldByName("HORA").AsDateTime();
+    dmCon->qrData.Close();
+    uf::dDataServidor = data;
+    if (dmb != nullptr) dmb->Data = data;
+    AjustaRelogio(data, hora);
+  }
+
+  SetCaption("Lumivendo-e | v7.1 | " + ObtemEnderecoIP() + " | Suporte: " + FoneSuporte());
+
+  lArquivosDesatualizados = true;
+  rtl::TDateTime idade = 0;
+  if (uf::dDataServidor != 0 &&
+      rtl::FileAge(rtl::MapWindowsPath(uf::sPastaBase + "Dados\\Usuarios.cds"), idade) &&
+      rtl::DateToStr(idade) == rtl::DateToStr(uf::dDataServidor))
+    lArquivosDesatualizados = false;
+
+  std::string display = UpperTrim(uf::sModeloDisplay);
+  if (display != "DISNENHUM" && !display.empty()) Mensagens("Seja Bem Vindo(a)", "Digite uma nova operação:");
+
+  nQtdeDigitada = nPrecoDigitado = nDescontoDigitado = 0;
+
+  std::string leitor = UpperTrim(uf::sModeloLeitor);
+  AcendeIndicador("LEITOR", !(leitor.empty() || leitor == "NENHUMA" || leitor == "NAO" || leitor == "NENHUM"));
+  std::string balanca = UpperTrim(uf::sModeloBalanca);
+  AcendeIndicador("BALANCA", !(balanca.empty() || balanca == "NENHUMA" || balanca == "NAO"));
+  std::string gaveta = UpperTrim(uf::sUsaGaveta);
+  AcendeIndicador("GAVETA", !(gaveta.empty() || gaveta == "NENHUMA" || gaveta == "NAO"));
+
+  MostraAbaItens();
+  edtCodigoPro->SetFocus();
+  lItemLancado = true;
+
+  DUZaZIv1->Configuracoes.WebServices.Salvar = true;
+
+  if (dma->Loj_Qtdecimalquant <= 0) dma->Loj_Qtdecimalquant = 2;
+  if (dma->Loj_Qtdecimalpreco <= 0) dma->Loj_Qtdecimalpreco = 2;
+  sMascaraQtde = uf::MascaraDecimais(dma->Loj_Qtdecimalquant);
+  sMascaraPreco = uf::MascaraDecimais(dma->Loj_Qtdecimalpreco);
+
+  InicializaTEF();
+}
+
+void TfPrincipal::FormClose(TCloseAction& Action) {
+  (Sons != nullptr ? Sons : platform::os::Sounds::Default())->MessageBeep(MB_ICONERROR);
+  Mensagens("Finaliza o Lumivendo-e ?", " ENTER <Sim> Esc <Nao>:");
+  if (uf::MostraDialogo("Deseja realmente fechar o Lumivendo-e ?", 3, 3, 1) == mrYes) {
+    uf::MostraMensagem(
+        "Já fez seu backup hoje? Não esqueça de fazé-lo. O maior patrimônio da empresa é a informação.", 2);
+    Action = TCloseAction::caHide;
+    return;
+  }
+  Mensagens("Aguardando uma tecla de função ?", " ENTER <SIM> ESC <NAO>:");
+  LimpaEntrada();
+  Action = TCloseAction::caNone;
+}
+
+void TfPrincipal::FormDestroy() {
+  if (Application != nullptr && Application->MainForm() == this) {
+    Application->OnMessage = nullptr;
+    Application->OnHint = nullptr;
+    Application->OnException = nullptr;
+  }
+}
+
+void TfPrincipal::AjustaRelogio(rtl::TDateTime data, rtl::TDateTime hora) {
+  rtl::FormatSettings.DecimalSeparator = ',';
+  rtl::FormatSettings.DateSeparator = '/';
+  rtl::FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+  rtl::FormatSettings.LongTimeFormat = "hh:nn:ss";
+  std::string error;
+  // Without the right to set the clock the PC keeps its own time.
+  (Relogio != nullptr ? Relogio : platform::os::Clock::Default())->SetLocalTime(rtl::ReplaceTime(data, hora), error);
+}
+
+std::string TfPrincipal::ObtemEnderecoIP() { return (Rede != nullptr ? Rede : platform::os::Network::Default())->IPv4Address(); }
+
+void TfPrincipal::AjustaColunasGrade(TDBGrid& grade) {
+  std::vector<TColumn>& columns = grade.Columns();
+  if (columns.empty()) return;
+  int total = 0;
+  int weights = 0;
+  std::vector<int> weight(columns.size(), 1);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    TColumn& c = columns[i];
+    c.Width = grade.TextWidth((c.Title.empty() ? c.FieldName : c.Title) + "A");
+    total += c.Width;
+    platform::data::TField* field =
+        grade.DataSet() != nullptr ? grade.DataSet()->FindField(c.FieldName) : nullptr;
+    weight[i] = field != nullptr && field->Size() > 0 ? field->Size() : 1;
+    weights += weight[i];
+  }
+  weights += 3;
+  if (grade.ColLines()) total += static_cast<int>(columns.size());
+  if (grade.Indicator()) total += 11;
+  int livre = grade.GridClientWidth() - total;
+  for (std::size_t i = 0; i < columns.size(); ++i) columns[i].Width += livre * weight[i] / weights;
+  grade.ApplyColumnWidths();
+}
+
+void TfPrincipal::MostraDica() {
+  TFont font;
+  font.Name = "Tahoma";
+  font.Size = 10;
+  font.Bold = true;
+  Application->SetHintFont(font);
+}
+
+void TfPrincipal::TrataMensagem(const TMsg& Msg, bool& /*Handled*/) { MoveFocusByKey(Msg); }
+
+void TfPrincipal::TrataExcecao(const std::exception& E) {
+  std::string texto = E.what();
+  std::string mensagem = texto, rodape = texto;
+  if (rtl::StartsStr("Timeout: Módulo não respondeu", texto)) {
+    mensagem = "Módulo Não Respondeu";
+    rodape = "Módulo MFe não Respondeu";
+  } else if (rtl::StartsStr("Communication error 2:", texto) || rtl::StartsStr("Communication error 5:", texto)) {
+    mensagem = rodape = "Impressora sem Comunicação";
+  } else if (rtl::StartsStr("Communication error 9999:", texto) ||
+             rtl::StartsStr("Communication error 9997:", texto)) {
+    mensagem = "Impressora Desligada";
+    rodape = "Impressora sem Comunicação";
+  }
+  Mensagens(mensagem, "Digite uma nova operação: ");
+  EscreveRodape(rodape);
+  edtCodigoPro->Clear();
+}
+
+void TfPrincipal::Mensagens(const std::string& Texto1, const std::string& Texto2) {
+  std::string display = UpperTrim(uf::sModeloDisplay);
+  if (fSh != nullptr && display != "DISNENHUM" && !display.empty()) fSh->EscreveDisplay(Texto1, Texto2);
+  Application->ProcessMessages();
+  LbMensagens->SetCaption(Texto1);
+  Application->ProcessMessages();
+}
+
+void TfPrincipal::Avisos(const std::string& Mensagem) { LbMensagens->SetCaption(Mensagem); }
+
+void TfPrincipal::EscreveRodape(const std::string& texto) {
+  Application->ProcessMessages();
+  sbMensagensRodape->SetPanelText(1, texto);
+  Application->ProcessMessages();
+}
+
+void TfPrincipal::MostraAbaItens(const std::string& /*texto*/) { PageControl1->SetActivePage(AbaEmissor); }
+
+void TfPrincipal::AcendeIndicador(const std::string& nome, bool aceso) {
+  auto set = [aceso](TImage* verde, TImage* vermelho) {
+    verde->SetVisible(aceso);
+    vermelho->SetVisible(!aceso);
+  };
+  if (nome == "GAVETA") set(imgGavetaVerde, imgGavetaVermelha);
+  if (nome == "LEITOR") set(imgLeitorVerde, imgLeitorVermelho);
+  if (nome == "BALANCA") set(imgBalancaVerde, imgBalancaVermelha);
+  if (nome == "TEF") set(imgTEFVerde, imgTEFVermelho);
+  if (nome == "NFC") {
+    set(imgNFCeVerde, imgNFCeVermelho);
+    set(imgMFEVerde, imgMFEVermelho);
+    imgMFEVerde->Hide();
+    imgMFEVermelho->Show();
+  }
+  if (nome == "SAT" || nome == "MFE") {
+    set(imgMFEVerde, imgMFEVermelho);
+    imgNFCeVerde->Hide();
+    imgNFCeVermelho->Show();
+  }
+}
+
+void TfPrincipal::LimpaEntrada() {
+  edtCodigoPro->Clear();
+  edtQtde->SetText("1");
+  if (edtCodigoPro->CanFocus()) edtCodigoPro->SetFocus();
+}
+
+void TfPrincipal::InicializaTEF() {
+  AcendeIndicador("TEF", false);
+  bool iniciado = IniciadorTEF ? IniciadorTEF() : false;
+  AcendeIndicador("TEF", iniciado);
+  Mensagens(iniciado ? "TEF Inicializado" : "TEF não inicializado", "Digite uma nova operação: ");
+}
+
+}  // namespace foundation

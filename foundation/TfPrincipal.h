@@ -1,0 +1,114 @@
+// The main screen (the sale screen): prepared when created, connected to the database when first
+// shown, closed only after the operator confirms.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/DBGrids.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace platform::data {
+class TSQLConnection;
+}
+namespace edoc::nfe_services {
+class TDUZaZIv;
+}
+namespace platform::os {
+class Clock;
+class Network;
+class Sounds;
+}
+
+namespace foundation {
+
+class TfPrincipal : public platform::vcl::TForm {
+ public:
+  explicit TfPrincipal(platform::vcl::TComponent* Owner);
+  ~TfPrincipal() override;
+
+  // Controls the start and the shell use.
+  platform::vcl::TPanel* pnlTopo;
+  platform::vcl::TLabel* LbMensagens;
+  platform::vcl::TLabel* lblUsuario;
+  platform::vcl::TPanel* pnlIndicadores;
+  platform::vcl::TImage *imgGavetaVerde, *imgGavetaVermelha, *imgLeitorVerde, *imgLeitorVermelho;
+  platform::vcl::TImage *imgBalancaVerde, *imgBalancaVermelha, *imgTEFVerde, *imgTEFVermelho;
+  platform::vcl::TImage *imgNFCeVerde, *imgNFCeVermelho, *imgMFEVerde, *imgMFEVermelho;
+  platform::vcl::TPageControl* PageControl1;
+  platform::vcl::TTabSheet *AbaEmissor, *AbaConfig, *AbaEntregas, *AbaPesquisas;
+  platform::vcl::TEdit* edtCodigoPro;
+  platform::vcl::TEdit* edtQtde;
+  platform::vcl::TDBGrid* dbgItens;
+  platform::vcl::TDBGrid* dbgFinanceiro;
+  platform::vcl::TEdit *edtCertificado, *edtCNPJCliente, *edtCNPJSoftwareHouse;
+  platform::vcl::TMemo* memCodigoVinculacao;
+  platform::vcl::TComboBox *cbFormaEmissao, *cbxAmbiente, *cbxModelo, *cbxModeloPosPrinter, *cbxPagCodigo, *cbxPorta;
+  platform::vcl::TStatusBar* sbMensagensRodape;
+
+  // The NF-e component of the screen.
+  std::unique_ptr<edoc::nfe_services::TDUZaZIv> DUZaZIv1;
+
+  // Main-screen state.
+  bool TeclouEsc = false;
+  bool lItemLancado = false;
+  double nQtdeDigitada = 0, nPrecoDigitado = 0, nDescontoDigitado = 0;
+  // TEF exchange state cleared at creation: wait flag, pending request kind, card sub-kind.
+  bool lAguardandoCartao = false;
+  std::string sTipoRequisicaoTEF, sSubTipoCartaoTEF;
+  // Display masks of the item quantity and price, from the store's decimals.
+  std::string sMascaraQtde, sMascaraPreco;
+
+  void FormCreate();
+  void FormShow();
+  // Asks "Deseja realmente fechar o Lumivendo-e ?"; anything but Sim cancels the close.
+  void FormClose(platform::vcl::TCloseAction& Action);
+  void FormDestroy();
+
+  // Sets the PC clock (a refusal is ignored) and the fixed format settings.
+  void AjustaRelogio(platform::rtl::TDateTime data, platform::rtl::TDateTime hora);
+  std::string ObtemEnderecoIP();
+  // Widths of the columns by their titles, the rest of the width shared by field size.
+  void AjustaColunasGrade(platform::vcl::TDBGrid& grade);
+  void MostraDica();
+  void TrataMensagem(const platform::vcl::TMsg& Msg, bool& Handled);
+  // The application's handler of every error no screen caught: the text on the operator line.
+  void TrataExcecao(const std::exception& E);
+
+  // Operator line: text 1 on the message label, both lines on the pole display.
+  void Mensagens(const std::string& Texto1, const std::string& Texto2);
+  void Avisos(const std::string& Mensagem);
+  void EscreveRodape(const std::string& texto);
+  void MostraAbaItens(const std::string& texto = "");
+  void AcendeIndicador(const std::string& nome, bool aceso);
+  // Product field cleared, quantity "1", focus in the product field.
+  void LimpaEntrada();
+  // Starts the TEF component; reports "TEF Inicializado" or "TEF não inicializado".
+  void InicializaTEF();
+
+  // The machine's clock, network and sounds; null: the machine's own (tests pass doubles).
+  static inline platform::os::Clock* Relogio = nullptr;
+  static inline platform::os::Network* Rede = nullptr;
+  static inline platform::os::Sounds* Sons = nullptr;
+
+  // The TEF start of the card-payment subsystem, when it is present.
+  static inline std::function<bool()> IniciadorTEF;
+
+ private:
+  // Opens the connection; false on any failure (no message).
+  bool Conecta(const std::string& banco, const std::string& senha);
+};
+
+inline TfPrincipal* fPrincipal = nullptr;
+// True while the local table files are not from the server's date (the next login regenerates them).
+inline bool lArquivosDesatualizados = false;
+
+// The password library's answer for a connection's IDCONEXAO value: its scrambled form as
+// Codifica reads it (our library keeps the stored value as it is).
+std::string idSenha(const std::string& valor);
+
+}  // namespace foundation

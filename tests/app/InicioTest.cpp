@@ -1,0 +1,250 @@
+// The start of the program on a real embedded database: the modules in order, the first show of
+// the main screen with its connection rules and fall-back, the second instance, the close.
+#include "app/Inicio.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/TFCaixaMensagem.h"
+#include "foundation/TdmCon.h"
+#include "foundation/Tdma.h"
+#include "foundation/Tdmb.h"
+#include "foundation/TfPrincipal.h"
+#include "foundation/uFuncoes.h"
+#include "platform/os/Network.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Testing.h"
+#include "tests/support/FirebirdDatabase.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform::vcl;
+using foundation::fPrincipal;
+namespace uf = foundation::uFuncoes;
+namespace rtl = platform::rtl;
+
+class FakeNetwork : public platform::os::Network {
+ public:
+  std::string HostName() override { return "caixa01"; }
+  std::string IPv4Address() override { return "10.0.0.5"; }
+  bool InternetConnected() override { return internet; }
+  bool internet = true;
+};
+
+std::string Label(TForm& form, const char* name) {
+  return dynamic_cast<TLabel&>(*form.FindComponent(name)).Caption();
+}
+
+// Answers the next message box with Enter and keeps its text.
+void AnswerMessage(std::vector<std::string>& shown) {
+  test::AnswerNextModal([&shown](TForm& form) {
+    shown.push_back(Label(form, form.IsStandardDialog() ? "Message" : "LTexto"));
+    test::PressKey(form, VK_RETURN);
+  });
+}
+
+class Inicio : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new testsupport::TempDir();
+    setenv("QUENRIVOSA_ROOT", root_->Path().c_str(), 1);
+    setenv("QUENRIVOSA_BASE", "LOJA", 1);
+    testsupport::UsePrivateFirebirdEnvironment();
+    std::filesystem::create_directories(root_->Path() / "LOJA" / "Banco");
+    std::filesystem::create_directories(root_->Path() / "LOJA" / "Dados");
+    std::filesystem::create_directories(root_->Path() / "LOJA" / "exec");
+    testsupport::CreateDatabase(root_->Path() / "LOJA" / "Banco" / "CENTRAL.FDB");
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override {
+    test::ClearAnswers();
+    Application->TEST_ResetTerminated();
+    uf::ResetProgramVariables();
+    foundation::TfPrincipal::Relogio = &clock_;
+    foundation::TfPrincipal::Rede = &network_;
+    std::filesystem::remove(Exec("kelvask.DLL"));
+  }
+  void TearDown() override {
+    app::LiberaModulos();
+    foundation::TfPrincipal::Relogio = nullptr;
+    foundation::TfPrincipal::Rede = nullptr;
+    Application->TEST_ResetTerminated();
+    EXPECT_EQ(test::PendingAnswers(), 0);
+  }
+  static std::filesystem::path Exec(const std::string& name) { return root_->Path() / "LOJA" / "exec" / name; }
+  static void WriteEndereco(const std::string& conexao1, const std::string& conexao2, const std::string& atualiza) {
+    testsupport::WriteFile(Exec("Endereco.ini"), "[BD]\r\nCONEXAO1=" + conexao1 + "\r\nCONEXAO2=" + conexao2 +
+                                                     "\r\n[PSW]\r\nATUALIZAPDV=" + atualiza + "\r\n");
+  }
+  // Creates the modules and shows the main screen once, as the message loop would.
+  void Start() {
+    app::CriaModulos();
+    fPrincipal->Show();
+    Application->ProcessMessages();
+  }
+
+  static inline testsupport::TempDir* root_ = nullptr;
+  testsupport::FixedClock clock_{rtl::EncodeDate(2020, 1, 1)};
+  FakeNetwork network_;
+};
+
+const char* kCentral = "c:\\Quenrivosa\\LOJA\\Banco\\CENTRAL.FDB";
+const char* kMissing = "c:\\Quenrivosa\\LOJA\\Banco\\NAOEXISTE.FDB";
+
+TEST_F(Inicio, ModulesAreCreatedInTheProgramsOrderAndTheMainFormIsTheFirstForm) {
+  std::vector<std::string> order;
+  app::CriaModulos([&](const std::string& name) { order.push_back(name); });
+  std::vector<std::string> expected{"TdmCon", "Tdmp",   "Tdmb",         "Tdmc",           "Tdmv",
+                                    "Tdmr",   "TdmRela", "TdmRV",       "Tdma",           "TdmBin",
+                                    "TfSh",   "TfPrincipal", "TFCaixaDialogo", "TFCaixaMensagem", "TfPesquisas2"};
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(Application->MainForm(), fPrincipal);
+  // Prepared when created: the base folder and the local table files below it.
+  EXPECT_EQ(uf::sPastaBase, "c:\\Quenrivosa\\LOJA\\");
+  EXPECT_EQ(foundation::dma->cdsUsua.FileName(), (root_->Path() / "LOJA" / "Dados" / "Usuarios.cds").string());
+  EXPECT_EQ(fPrincipal->cbFormaEmissao->ItemCount(), 9);
+  EXPECT_EQ(fPrincipal->cbFormaEmissao->Text(), "teNormal");
+  EXPECT_EQ(fPrincipal->cbxModelo->Item(3), "mfe_Integrador_XML");
+  EXPECT_EQ(fPrincipal->cbxPorta->Item(fPrincipal->cbxPorta->ItemCount() - 1), "/tmp/ecf.txt");
+}
+
+TEST_F(Inicio, ConnectsToTheCentralDatabaseAndSetsClockAndFormats) {
+  WriteEndereco(kCentral, kMissing, "SIM");
+  Start();
+  EXPECT_TRUE(foundation::dmCon->sqlCon.Connected());
+  EXPECT_TRUE(foundation::dma->lResposta);
+  EXPECT_FALSE(uf::lModoOffLine);
+  EXPECT_EQ(rtl::DateToStr(uf::dDataServidor), rtl::DateToStr(rtl::Date()));
+  EXPECT_EQ(foundation::dmb->Data, uf::dDataServidor);
+  EXPECT_EQ(clock_.setCalls, 1);
+  EXPECT_EQ(rtl::FormatSettings.ShortDateFormat, "dd/mm/yyyy");
+  EXPECT_EQ(rtl::FormatSettings.DecimalSeparator, ',');
+  EXPECT_EQ(fPrincipal->Caption(), "Lumivendo-e | v7.1 | 10.0.0.5 | Suporte: ");
+  EXPECT_EQ(fPrincipal->sbMensagensRodape->PanelText(1), "Terminal sem Usuário");
+  EXPECT_TRUE(fPrincipal->edtCodigoPro->Focused());
+  EXPECT_EQ(fPrincipal->PageControl1->ActivePage(), fPrincipal->AbaEmissor);
+  EXPECT_TRUE(foundation::lArquivosDesatualizados);
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "TEF não inicializado");
+}
+
+TEST_F(Inicio, FallBackToTheLocalDatabaseOnlyWhenAllowed) {
+  struct Case {
+    const char* name;
+    const char* conexao1;
+    const char* conexao2;
+    const char* atualiza;
+    bool resposta, connected, offLine, terminated;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"fall-back", kMissing, kCentral, "SIM", false, true, true, false,
+       {"Servidor não encontrado. O sistema em modo off-line"}},
+      {"lower-case sim is no permission", kMissing, kCentral, "sim", false, false, false, false, {}},
+      {"no permission", kMissing, kCentral, "", false, false, false, false, {}},
+      {"local database missing too", kMissing, kMissing, "SIM", false, false, false, true,
+       {"Servidor não encontrado. O sistema em modo off-line", "Conexão modo off não encontrada"}},
+      {"central is the local one", kCentral, kCentral, "NAO", true, true, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uf::ResetProgramVariables();
+    Application->TEST_ResetTerminated();
+    WriteEndereco(c.conexao1, c.conexao2, c.atualiza);
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < c.messages.size(); ++i) AnswerMessage(shown);
+    Start();
+    EXPECT_EQ(shown, c.messages);
+    EXPECT_EQ(foundation::dmCon->sqlCon.Connected(), c.connected);
+    EXPECT_EQ(foundation::dma->lResposta, c.resposta);
+    EXPECT_EQ(uf::lModoOffLine, c.offLine);
+    EXPECT_EQ(Application->Terminated(), c.terminated);
+    if (c.terminated) {
+      EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Conexão modo off não encontrada");
+    }
+    if (!c.connected) {
+      // Without a server the item masks take 2 decimals and nothing more of the show runs on a date.
+      EXPECT_EQ(uf::dDataServidor, 0);
+      if (!c.terminated) {
+        EXPECT_EQ(fPrincipal->sMascaraQtde, "###,##0.00");
+        EXPECT_EQ(fPrincipal->sMascaraPreco, "###,##0.00");
+      }
+    }
+    app::LiberaModulos();
+  }
+}
+
+TEST_F(Inicio, PasswordsFromThePasswordLibraryWhenInstalled) {
+  uf::DefineChaveCodifica("CHAVE DE TESTE");
+  std::string scrambled = uf::Codifica("C", "masterkey");
+  testsupport::WriteFile(Exec("Endereco.ini"), std::string("[BD]\r\nCONEXAO1=") + kCentral +
+                                                   "\r\n[PSW]\r\nIDCONEXAO1=" + scrambled + "\r\nIDCONEXAO2=\r\n");
+  testsupport::WriteFile(Exec("kelvask.DLL"), "");
+  Start();
+  EXPECT_EQ(uf::sSenhaConexao1, "masterkey");
+  EXPECT_EQ(uf::sSenhaConexao2, "0");
+  app::LiberaModulos();
+  std::filesystem::remove(Exec("kelvask.DLL"));
+  uf::ResetProgramVariables();
+  Start();
+  EXPECT_NE(uf::sSenhaConexao1, "masterkey");
+  EXPECT_EQ(uf::sSenhaConexao1, uf::sSenhaConexao2);
+  uf::DefineChaveCodifica("");
+}
+
+TEST_F(Inicio, SecondInstanceShowsTheMessageAndStartsNothing) {
+  auto first = platform::os::NewSingleInstance();
+  ASSERT_TRUE(first->TryAcquire("Lumivendo-e"));
+  auto second = platform::os::NewSingleInstance();
+  std::vector<std::string> shown;
+  AnswerMessage(shown);
+  EXPECT_EQ(app::ExecutaPrograma(*second), 0);
+  EXPECT_EQ(shown, std::vector<std::string>{"Já existe um Lumivendo-e em execução."});
+  EXPECT_EQ(foundation::dmCon, nullptr);
+  EXPECT_EQ(fPrincipal, nullptr);
+  first->Release();
+}
+
+TEST_F(Inicio, RunsUntilTheOperatorConfirmsTheClose) {
+  WriteEndereco(kCentral, kMissing, "SIM");
+  auto instancia = platform::os::NewSingleInstance();
+  std::vector<std::string> shown;
+  int closes = 0;
+  // Once the main screen is up: a close refused with Esc, then one confirmed with Enter.
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (fPrincipal == nullptr || !fPrincipal->lItemLancado || test::PendingAnswers() > 0) return;
+    if (closes == 0) {
+      test::AnswerNextModal([](TForm& form) { test::PressKey(form, VK_ESCAPE); });
+    } else if (closes == 1) {
+      test::AnswerNextModal([](TForm& form) { test::PressKey(form, VK_RETURN); });
+      AnswerMessage(shown);
+    } else {
+      return;
+    }
+    ++closes;
+    fPrincipal->Close();
+    if (closes == 1) {
+      EXPECT_TRUE(fPrincipal->Visible());
+      EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Aguardando uma tecla de função ?");
+      EXPECT_EQ(fPrincipal->edtQtde->Text(), "1");
+    }
+  });
+  timer.start(5);
+  EXPECT_EQ(app::ExecutaPrograma(*instancia), 0);
+  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(shown, std::vector<std::string>{"Já fez seu backup hoje? Não esqueça de fazé-lo. O maior "
+                                            "patrimônio da empresa é a informação."});
+  EXPECT_EQ(fPrincipal, nullptr);
+  EXPECT_TRUE(uf::sConexao1.empty());
+}
+
+}  // namespace
