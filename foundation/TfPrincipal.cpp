@@ -18,6 +18,7 @@
 #include "platform/os/Sounds.h"
 #include "platform/rtl/FileAge.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -240,7 +241,7 @@ void TfPrincipal::FormCreate() {
   Application->OnMessage = [this](const TMsg& Msg, bool& Handled) { TrataMensagem(Msg, Handled); };
   Application->OnHint = [this](TComponent*) { MostraDica(); };
 
-  uf::sPastaBase = rtl::BaseFolder(rtl::ExecutablePath());
+  uf::sPastaBase = rtl::BaseFolder(rtl::ParamStr0());
   if (dma != nullptr) dma->AtribuiArquivos(uf::sPastaBase);
 
   lAguardandoCartao = false;
@@ -268,7 +269,7 @@ void TfPrincipal::FormShow() {
     sbMensagensRodape->SetPanelText(1, "Terminal sem Usuário");
   }
 
-  std::string execFolder = rtl::ExecFolder(rtl::ExecutablePath());
+  std::string execFolder = rtl::ExecFolder(rtl::ParamStr0());
   uf::ReadEnderecoIni(execFolder);
   uf::ReadGrambelIni(execFolder);
 

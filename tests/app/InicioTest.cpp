@@ -56,6 +56,10 @@ class Inicio : public ::testing::Test {
     root_ = new testsupport::TempDir();
     setenv("QUENRIVOSA_ROOT", root_->Path().c_str(), 1);
     setenv("QUENRIVOSA_BASE", "LOJA", 1);
+    // Instance locks of this process only: other test processes run at the same time.
+    std::filesystem::create_directories(root_->Path() / "run");
+    std::filesystem::permissions(root_->Path() / "run", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (root_->Path() / "run").c_str(), 1);
     testsupport::UsePrivateFirebirdEnvironment();
     std::filesystem::create_directories(root_->Path() / "LOJA" / "Banco");
     std::filesystem::create_directories(root_->Path() / "LOJA" / "Dados");
