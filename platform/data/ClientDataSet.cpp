@@ -397,6 +397,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   if (master_) return master_->ApplyUpdates(maxErrors);
   CheckActive();
   CheckBrowseMode();
+  for (TClientDataSet* d : details_) d->CheckBrowseMode();
   if (!provider_) throw EDatabaseError("Missing data provider or data packet");
   int errors = provider_->ApplyUpdates(*Store(), [&](const EReconcileError& e, TUpdateKind kind, detail::Record&) {
     TReconcileAction action = TReconcileAction::raAbort;

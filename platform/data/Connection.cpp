@@ -498,12 +498,13 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
 
 // ---- TTransaction ----
 
-TTransaction::TTransaction(TSQLConnection& connection, void* handle) : connection_(connection), handle_(handle) {}
+TTransaction::TTransaction(TSQLConnection& connection, void* handle)
+    : connection_(connection), alive_(connection.alive_), handle_(handle) {}
 
 TTransaction::~TTransaction() { Rollback(); }
 
 void TTransaction::Commit() {
-  if (!active_) throw EDatabaseError("A transação não está ativa");
+  if (!active_ || !*alive_ || !connection_.impl_) throw EDatabaseError("A transação não está ativa");
   auto& list = connection_.impl_->transactions;
   auto it = std::find(list.begin(), list.end(), static_cast<ITransaction*>(handle_));
   active_ = false;
@@ -528,7 +529,7 @@ void TTransaction::Commit() {
 void TTransaction::Rollback() {
   if (!active_) return;
   active_ = false;
-  if (!connection_.impl_) return;
+  if (!*alive_ || !connection_.impl_) return;
   auto& list = connection_.impl_->transactions;
   auto it = std::find(list.begin(), list.end(), static_cast<ITransaction*>(handle_));
   if (it == list.end()) return;
@@ -545,7 +546,10 @@ void TTransaction::Rollback() {
 // ---- TSQLConnection ----
 
 TSQLConnection::TSQLConnection() = default;
-TSQLConnection::~TSQLConnection() { Close(); }
+TSQLConnection::~TSQLConnection() {
+  Close();
+  *alive_ = false;
+}
 
 bool TSQLConnection::Connected() const { return impl_ && impl_->attachment; }
 

@@ -15,7 +15,8 @@ namespace platform::data {
 class TSQLConnection;
 
 // An explicit transaction. Statements of the connection run in the newest active transaction; the
-// guard rolls back unless Commit was called.
+// guard rolls back unless Commit was called. Closing the connection rolls back its open transactions;
+// a guard left after that (or after the connection is gone) does nothing.
 class TTransaction {
  public:
   ~TTransaction();
@@ -30,6 +31,7 @@ class TTransaction {
   friend class TSQLConnection;
   TTransaction(TSQLConnection& connection, void* handle);
   TSQLConnection& connection_;
+  std::shared_ptr<bool> alive_;
   void* handle_;
   bool active_ = true;
 };
@@ -111,6 +113,7 @@ class TSQLConnection {
   std::string connectionName_;
   int connectTimeout_ = 5;
   std::unique_ptr<Impl> impl_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once the connection is destroyed
 };
 
 // Firebird identifiers that may be written into SQL text: a letter, then letters, digits, '_' or '$',

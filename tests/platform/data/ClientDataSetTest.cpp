@@ -119,6 +119,18 @@ TEST_F(ClientDataSetTest, HeaderAndItemsTakeGeneratorKeysInOneApply) {
   EXPECT_EQ(again.cdsSaia.FieldByName("SDA_TOTAL").AsCurrency(), Currency::FromRaw(348000));
   EXPECT_EQ(again.cdsItsa.RecordCount(), 2);
   EXPECT_EQ(again.cdsItsa.FieldByName("PRO_DESCRICAO").AsString(), "Café torrado 500 g");
+
+  // An item edited and not yet posted is applied too; deleting the header deletes its items first.
+  again.cdsItsa.Edit();
+  again.cdsItsa.FieldByName("ISA_QTDE").SetAsInteger(3);
+  ASSERT_EQ(again.cdsSaia.ApplyUpdates(0), 0);
+  EXPECT_EQ(Count("select ISA_QTDE from ITENS_SDA where SDA_NUMERO = " + std::to_string(number) + " and ISA_NUMERO = " +
+                  std::to_string(firstItem)),
+            3);
+  again.cdsSaia.Delete();
+  ASSERT_EQ(again.cdsSaia.ApplyUpdates(0), 0) << (again.messages.empty() ? "" : again.messages[0]);
+  EXPECT_EQ(Count("select count(*) from ITENS_SDA where SDA_NUMERO = " + std::to_string(number)), 0);
+  EXPECT_EQ(Count("select count(*) from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(number)), 0);
 }
 
 TEST_F(ClientDataSetTest, FailingItemWritesNothingAndKeepsTheDelta) {

@@ -80,6 +80,26 @@ TEST_F(ConnectionTest, TypesRoundTripAsParametersAndColumns) {
   EXPECT_TRUE(q.FieldByName("USU_DTFECH").IsNull());
 }
 
+TEST_F(ConnectionTest, TextBlobsRoundTripAccentedText) {
+  con_.ExecuteDirect("create table NOTAS (ID integer not null primary key, TEXTO blob sub_type text)");
+  std::string text = "Observação: pão de açúcar, R$ 1.234,56 — ";
+  for (int i = 0; i < 3000; ++i) text += "ção";  // longer than one segment
+  TSQLQuery q(con_);
+  q.SetSQL("insert into NOTAS (ID, TEXTO) values (1, :T)");
+  q.ParamByName("T").SetAsMemo(text);
+  q.ExecSQL();
+  q.SetSQL("insert into NOTAS (ID, TEXTO) values (2, :T)");
+  q.ParamByName("T").SetAsString("curto: maçã");
+  q.ExecSQL();
+  q.SetSQL("select ID, TEXTO, char_length(TEXTO) as CHARS, octet_length(TEXTO) as BYTES from NOTAS order by ID");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("TEXTO").DataType(), TFieldType::ftMemo);
+  EXPECT_EQ(q.FieldByName("TEXTO").AsString(), text);
+  EXPECT_EQ(q.FieldByName("CHARS").AsInteger(), q.FieldByName("BYTES").AsInteger());  // stored as WIN1252
+  q.Next();
+  EXPECT_EQ(q.FieldByName("TEXTO").AsString(), "curto: maçã");
+}
+
 TEST_F(ConnectionTest, TransactionGuardRollsBackUnlessCommitted) {
   {
     auto tx = con_.StartTransaction();
@@ -92,6 +112,13 @@ TEST_F(ConnectionTest, TransactionGuardRollsBackUnlessCommitted) {
     con_.ExecuteDirect("insert into SITUACAO values (92, 'GRAVADA')");
     tx->Commit();
   }
+  // A guard that outlives its connection does nothing.
+  auto orphan = std::make_unique<TSQLConnection>();
+  orphan->SetDatabase(DatabasePath());
+  orphan->Open();
+  auto tx = orphan->StartTransaction();
+  orphan.reset();
+  tx.reset();
   TSQLQuery q(con_);
   q.SetSQL("select SIT_CODIGO from SITUACAO where SIT_CODIGO in (91, 92)");
   q.Open();
