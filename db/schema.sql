@@ -569,7 +569,8 @@ BEGIN
           :USU_CODIGL, :LOG_OPERACAO);
 END^
 
-/* Returns the stock of a sale document's items to its store. OPCAO 'S' also marks the items cancelled. */
+/* Returns the stock of a sale document's items (those not cancelled) to its store. The callers pass OPCAO
+   'S'; the body does not depend on it. Raises E_ESTOQUE for an unknown document. */
 CREATE PROCEDURE ESTORNAR_ESTOQUE (NUMERO INTEGER, OPCAO VARCHAR(1)) AS
 DECLARE VARIABLE LOJA INTEGER;
 DECLARE VARIABLE PRODUTO VARCHAR(14);

@@ -1,6 +1,7 @@
 #include "foundation/Tdma.h"
 
 #include "foundation/TdmCon.h"
+#include "foundation/uFuncoes.h"
 #include "platform/data/DbError.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/StrUtils.h"
@@ -84,13 +85,13 @@ void Tdma::FechaArquivos() {
 }
 
 void Tdma::Estornar_Estoque(int Numero, const std::string& Opcao) {
-  sMensagemErro.clear();
+  uFuncoes::sMensagemErro.clear();
   try {
     qrEstorna_Estoque.ParamByName("NUMERO").SetAsInteger(Numero);
     qrEstorna_Estoque.ParamByName("OPCAO").SetAsString(Opcao);
     qrEstorna_Estoque.ExecSQL();
   } catch (const data::EDatabaseError& e) {
-    sMensagemErro = e.Message();
+    uFuncoes::sMensagemErro = e.Message();
   }
 }
 

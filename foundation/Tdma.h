@@ -47,16 +47,13 @@ class Tdma {
   // Someone is logged in while cdsLogin is open and on a row.
   bool UsuarioLogado() const { return cdsLogin.Active() && !cdsLogin.IsEmpty(); }
 
-  // Returns the stock of sale Numero; on a database error its text goes to sMensagemErro (cleared
-  // first) and nothing is raised.
+  // Returns the stock of sale Numero; on a database error its text goes to uFuncoes::sMensagemErro
+  // (cleared first) and nothing is raised.
   void Estornar_Estoque(int Numero, const std::string& Opcao);
   // Audit line through G_LOGS; quantity and value go as money rounded to 4 decimals. Errors go to the
   // caller.
   void GerarLogs(int usu_codigo, int log_noregistro, const std::string& log_descricao, double log_qtde,
                  double log_valor, const std::string& log_doc, int usu_codigl, int log_operacao);
-
-  // Last database error text of the stock reversal.
-  std::string sMensagemErro;
 
   // Login state (texts start empty, numbers zero).
   int Usu_CodigoI = 0;

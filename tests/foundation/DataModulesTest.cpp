@@ -8,6 +8,7 @@
 #include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
 #include "foundation/Tdmb.h"
+#include "foundation/uFuncoes.h"
 #include "platform/data/DbError.h"
 #include "platform/data/TableFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -156,7 +157,20 @@ TEST_F(DataModulesTest, StockReversalKeepsTheErrorAndLogsRoundToFourDecimals) {
   a.qrEstorna_Estoque.SetSQLConnection(&con.sqlCon);
   a.qrGerarLogs.SetSQLConnection(&con.sqlCon);
   a.Estornar_Estoque(987654, "S");
-  EXPECT_NE(a.sMensagemErro.find("Documento não encontrado para estorno de estoque"), std::string::npos) << a.sMensagemErro;
+  EXPECT_NE(uFuncoes::sMensagemErro.find("Documento não encontrado para estorno de estoque"), std::string::npos)
+      << uFuncoes::sMensagemErro;
+
+  // A sale of 2 + 3 units of one product gives 5 back to the store's stock, and clears the error.
+  con.sqlCon.ExecuteDirect("insert into SAIDAS_APOIO (SDA_NUMERO, CLI_CODIGO, SIT_CODIGO, LOJ_CODIGO, USU_CODIGO, "
+                           "SDA_DATA, SDA_HORA, NAF_CFOP) values (777, 1, 3, 1, 2, current_date, current_time, 5102)");
+  for (int item : {1, 2})
+    con.sqlCon.ExecuteDirect("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, NAF_CFOP, "
+                             "ICM_CODIGO) values (777, " + std::to_string(item) + ", '1001', " +
+                             std::to_string(item + 1) + ", 1, 5102, 0)");
+  int64_t before = Count("select EST_QUANTIDADE from ESTOQUE where PRO_CODIGO = '1001' and LOJ_CODIGO = 1");
+  a.Estornar_Estoque(777, "S");
+  EXPECT_EQ(uFuncoes::sMensagemErro, "");
+  EXPECT_EQ(Count("select EST_QUANTIDADE from ESTOQUE where PRO_CODIGO = '1001' and LOJ_CODIGO = 1"), before + 5);
 
   a.GerarLogs(1, 4242, "Desconto no recebimento", 1, 12.34567, "R15", 2, 3);
   data::TSQLQuery q(con.sqlCon);
