@@ -14,6 +14,7 @@
 #include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextLines.h"
 
 namespace edoc::frame {
 
@@ -297,31 +298,10 @@ std::string TWebServicesConf::LerParamsInterno() {
   return ObterRecursoDados(resourceName_, dados) ? dados : std::string();
 }
 
-namespace {
-
-std::vector<std::string> LinhasDoTexto(const std::string& texto) {
-  std::vector<std::string> r;
-  std::string linha;
-  for (std::size_t i = 0; i < texto.size(); ++i) {
-    const char c = texto[i];
-    if (c == '\r' || c == '\n') {
-      r.push_back(linha);
-      linha.clear();
-      if (c == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
-    } else {
-      linha += c;
-    }
-  }
-  if (!linha.empty()) r.push_back(linha);
-  return r;
-}
-
-}  // namespace
-
 void TWebServicesConf::LerParams() {
   std::string texto = LerParamsIniServicos();
   if (texto.empty()) texto = LerParamsInterno();
-  params_ = LinhasDoTexto(texto);
+  params_ = rtl::SplitLines(texto);
 }
 
 void TWebServicesConf::Assign(const TWebServicesConf& s) {
@@ -770,7 +750,7 @@ void TConfiguracoes::LerParams(const std::string& NomeArqParams) {
   std::string dados;
   if (!rtl::FileExists(NomeArqParams) || !rtl::LoadFileBytes(NomeArqParams, dados))
     throw EROReVIzException("Arquivo de Parâmetro não encontrado: " + NomeArqParams);
-  WebServices().Params() = LinhasDoTexto(dados);
+  WebServices().Params() = rtl::SplitLines(dados);
 }
 
 std::string TConfiguracoes::ProtegerSegredo(const std::string& plain) const {

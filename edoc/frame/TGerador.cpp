@@ -9,6 +9,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextLines.h"
 
 namespace edoc::frame {
 
@@ -48,22 +49,6 @@ int CasasDecimais(TdfTipoCampo t) {
   }
 }
 
-std::vector<std::string> Linhas(const std::string& texto) {
-  std::vector<std::string> r;
-  std::string linha;
-  for (std::size_t i = 0; i < texto.size(); ++i) {
-    const char c = texto[i];
-    if (c == '\r' || c == '\n') {
-      r.push_back(linha);
-      linha.clear();
-      if (c == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
-    } else {
-      linha += c;
-    }
-  }
-  if (!linha.empty()) r.push_back(linha);
-  return r;
-}
 
 std::string Juntar(const std::vector<std::string>& linhas) {
   std::string r;
@@ -376,7 +361,7 @@ void TGerador::gtAjustarRegistros(std::string_view ID) {
     }
   }
   std::vector<std::string> saida;
-  for (std::string linha : Linhas(ArquivoFormatoTXT)) {
+  for (std::string linha : rtl::SplitLines(ArquivoFormatoTXT)) {
     bool modeloVazio = false;
     for (const auto& modelo : LayoutArquivoTXT)
       if (linha == modelo && linha.find(kSlotFim) != std::string::npos) modeloVazio = true;
