@@ -8,19 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/dfe/TDFeSSLTipos.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace platform::dfe {
 
-// Back-end choices carried by the settings. This service always works on OpenSSL, libxml2 and
-// xmlsec, and libcurl; the values are kept so that settings read back as stored.
-enum class TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomSoap, libWinCrypt, libCustom };
-enum class TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };
-enum class TSSLHttpLib { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };
-enum class TSSLXmlSignLib { xsNone, xsXmlSec, xsMsXml, xsMsXmlCapicom, xsLibXml2 };
-// TLS versions: LT_all and every older choice mean TLS 1.2 or later, LT_TLSv1_3 means 1.3 only.
-enum class TSSLType { LT_all, LT_SSLv2, LT_SSLv3, LT_TLSv1, LT_TLSv1_1, LT_TLSv1_2, LT_TLSv1_3, LT_SSHv2 };
-enum class TSSLDgst { dgstMD2, dgstMD4, dgstMD5, dgstRMD160, dgstSHA, dgstSHA1, dgstSHA256, dgstSHA512 };
+// The back-end choices (TDFeSSLTipos.h) are kept so that settings read back as stored; this
+// service always works on OpenSSL, libxml2 and xmlsec, and libcurl. TLS: LT_all and every older
+// choice mean TLS 1.2 or later, LT_TLSv1_3 means 1.3 only.
 enum class TSSLHashOutput { outBinary, outHexa, outBase64 };
 
 // Called before each signature with the text about to be signed, which it may change.
