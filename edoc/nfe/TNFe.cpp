@@ -87,6 +87,7 @@ void TNFe::Assign(const TNFe& source) {
   compra = source.compra;
   cana = source.cana;
   infNFeSupl = source.infNFeSupl;
+  signature.Assign(source.signature);
   procNFe = source.procNFe;
   infRespTec = source.infRespTec;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "edoc/frame/TSignature.h"
 #include "edoc/nfe/NFeTipos.h"
 #include "edoc/nfe/TOwnedCollection.h"
 #include "edoc/nfe/TProcNFe.h"
@@ -791,7 +792,7 @@ class TNFe {
   TNFe& operator=(const TNFe& source);
   ~TNFe();
 
-  // Deep copy of every group, the protocol included.
+  // Deep copy of every group, the signature values and the protocol included.
   void Assign(const TNFe& source);
 
   TInfNFe infNFe;
@@ -813,6 +814,7 @@ class TNFe {
   TCompra compra;
   TCana cana;
   TinfNFeSupl infNFeSupl;
+  frame::TSignature signature;
   TProcNFe procNFe;
   TinfRespTec infRespTec;
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "edoc/frame/TGerador.h"
+#include "edoc/frame/TSignature.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/frame/dfUtil.h"
 
@@ -2001,7 +2002,23 @@ void TNFeW::GerarGrupoInfRespTec() {
   w.Fecha("infRespTec");
 }
 
-void TNFeW::GerarSignature() {}
+void TNFeW::GerarSignature() {
+  frame::TSignature& assinatura = nfe_.signature;
+  const int valores = !assinatura.DigestValue.empty() + !assinatura.SignatureValue.empty() +
+                      !assinatura.X509Certificate.empty();
+  bool gerar = false;
+  switch (opcoes_.GerarTagAssinatura) {
+    case TdfTagAssinatura::taSempre: gerar = true; break;
+    case TdfTagAssinatura::taNunca: gerar = false; break;
+    case TdfTagAssinatura::taSomenteSeAssinada: gerar = valores == 3; break;
+    case TdfTagAssinatura::taSomenteParaNaoAssinada: gerar = valores == 0; break;
+  }
+  if (!gerar) return;
+  assinatura.URI = "#NFe" + Digits(nfe_.infNFe.ID);
+  assinatura.Gerador.Opcoes.IdentarXML = gerador_->Opcoes.IdentarXML;
+  assinatura.GerarXML();
+  gerador_->wTexto(assinatura.Gerador.ArquivoFormatoXML);
+}
 
 namespace {
 

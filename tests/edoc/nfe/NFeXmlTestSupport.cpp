@@ -114,24 +114,4 @@ int Contar(const std::string& xml, const std::string& xpath) {
   });
 }
 
-std::string AssinaturaDeTeste(const std::string& id) {
-  return "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-         "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-         "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-         "<Reference URI=\"#" + id + "\"><Transforms>"
-         "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-         "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
-         "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
-         "<DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</DigestValue></Reference></SignedInfo>"
-         "<SignatureValue>QUJDREVGR0hJSktMTU5PUA==</SignatureValue>"
-         "<KeyInfo><X509Data><X509Certificate>MIIBAAAA</X509Certificate></X509Data></KeyInfo></Signature>";
-}
-
-std::string ComAssinaturaDeTeste(const std::string& xml, const std::string& id) {
-  std::string r = xml;
-  const size_t pos = r.rfind("</NFe>");
-  if (pos != std::string::npos) r.insert(pos, AssinaturaDeTeste(id));
-  return r;
-}
-
 }  // namespace nfetest

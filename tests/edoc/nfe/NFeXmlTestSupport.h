@@ -1,5 +1,5 @@
 // Test helpers for written NF-e XML: well-formedness, validation against the official schemas,
-// element texts by XPath, and a signature block of the right form with placeholder values.
+// element texts by XPath.
 #pragma once
 
 #include <string>
@@ -16,9 +16,5 @@ std::string ErrosDeSchema(const std::string& xml, const std::string& schema = "n
 std::string Texto(const std::string& xml, const std::string& xpath);
 // Number of nodes the XPath selects (-1 when the text does not parse).
 int Contar(const std::string& xml, const std::string& xpath);
-// A Signature element whose values are Base64 placeholders, referring to "#" + id.
-std::string AssinaturaDeTeste(const std::string& id);
-// The unsigned document with that placeholder block put where the signature goes (before </NFe>).
-std::string ComAssinaturaDeTeste(const std::string& xml, const std::string& id);
 
 }  // namespace nfetest

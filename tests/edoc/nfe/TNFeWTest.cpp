@@ -31,6 +31,14 @@ class ZonaPorUF : public ::testing::Environment {
 };
 const auto* const kZonaPorUF = ::testing::AddGlobalTestEnvironment(new ZonaPorUF);
 
+// Signature values of the right form (Base64) that sign nothing: the schema requires the
+// Signature element, and these documents are not signed.
+void AssinaturaDeTeste(TNFe& n) {
+  n.signature.DigestValue = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+  n.signature.SignatureValue = "QUJDREVGR0hJSktMTU5PUA==";
+  n.signature.X509Certificate = "MIIBAAAA";
+}
+
 std::string Alertas(TNFeW& w) {
   std::string r;
   for (const std::string& a : w.Gerador().ListaDeAlertas) r += a + "\n";
@@ -406,12 +414,12 @@ class Documentos : public ::testing::TestWithParam<Documento> {};
 TEST_P(Documentos, WrittenXmlIsValidAgainstTheOfficialSchema) {
   TNFe nfe;
   GetParam().preencher(nfe);
+  AssinaturaDeTeste(nfe);
   TNFeW writer(nfe);
   const bool ok = writer.GerarXml();
   EXPECT_TRUE(ok) << Alertas(writer);
-  // Unsigned documents: the schema requires the Signature element, so a block of the right form
-  // with placeholder values stands where the signature goes.
-  const std::string xml = nfetest::ComAssinaturaDeTeste(writer.Gerador().ArquivoFormatoXML, nfe.infNFe.ID);
+  const std::string xml = writer.Gerador().ArquivoFormatoXML;
+  EXPECT_EQ(Texto(xml, "//ds:Signature/ds:SignedInfo/ds:Reference/@URI"), "#" + nfe.infNFe.ID);
   testsupport::SaveArtifact("TNFeW", std::string(GetParam().nome) + "-" + writer.ObterNomeArquivo(),
                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml);
   EXPECT_EQ(nfetest::ErrosDeSchema(xml, GetParam().schema), "");
@@ -507,9 +515,11 @@ TEST(TNFeW, ProtocolEnvelope) {
     const std::string dh = e.T("//n:infProt/n:dhRecbto");
     EXPECT_EQ(dh, c.comFuso ? "2026-12-21T10:31:02-03:00" : "2026-12-21T10:31:02");
     if (c.versao == 4.0) {
-      std::string assinado = nfetest::ComAssinaturaDeTeste(e.xml, e.nfe.infNFe.ID);
-      testsupport::SaveArtifact("TNFeW", "nfeproc-" + e.writer->ObterNomeArquivo(), assinado);
-      EXPECT_EQ(nfetest::ErrosDeSchema(assinado, "procNFe_v4.00.xsd"), "");
+      AssinaturaDeTeste(e.nfe);
+      e.Gerar();
+      testsupport::SaveArtifact("TNFeW", "nfeproc-" + e.writer->ObterNomeArquivo(), e.xml);
+      EXPECT_EQ(nfetest::ErrosDeSchema(e.xml, "procNFe_v4.00.xsd"), "");
+      EXPECT_EQ(e.N("/n:nfeProc/n:NFe/ds:Signature/following-sibling::*"), 0);
     }
   }
   Escrita semProtocolo;
@@ -523,6 +533,39 @@ TEST(TNFeW, ProtocolEnvelope) {
   comMensagem.Gerar();
   EXPECT_EQ(comMensagem.T("//n:infProt/n:cMsg"), "0");
   EXPECT_EQ(comMensagem.T("//n:infProt/n:xMsg"), "Mensagem");
+}
+
+TEST(TNFeW, SignatureElementByOption) {
+  struct Caso {
+    TdfTagAssinatura opcao;
+    int valores;
+    int assinatura;
+  } casos[] = {{TdfTagAssinatura::taSomenteSeAssinada, 3, 1}, {TdfTagAssinatura::taSomenteSeAssinada, 2, 0},
+               {TdfTagAssinatura::taSomenteSeAssinada, 0, 0},  {TdfTagAssinatura::taSomenteParaNaoAssinada, 0, 1},
+               {TdfTagAssinatura::taSomenteParaNaoAssinada, 3, 0}, {TdfTagAssinatura::taNunca, 3, 0},
+               {TdfTagAssinatura::taSempre, 0, 1},             {TdfTagAssinatura::taSempre, 1, 1}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.opcao)) + "/" + std::to_string(c.valores));
+    Escrita e;
+    NFCeConsumidor(e.nfe);
+    AssinaturaDeTeste(e.nfe);
+    if (c.valores < 3) e.nfe.signature.X509Certificate.clear();
+    if (c.valores < 2) e.nfe.signature.SignatureValue.clear();
+    if (c.valores < 1) e.nfe.signature.DigestValue.clear();
+    e.writer = std::make_unique<TNFeW>(e.nfe);
+    e.writer->Opcoes().GerarTagAssinatura = c.opcao;
+    e.ok = e.writer->GerarXml();
+    e.xml = e.writer->Gerador().ArquivoFormatoXML;
+    EXPECT_EQ(nfetest::ErrosDeXml(e.xml), "");
+    EXPECT_EQ(e.N("/n:NFe/ds:Signature"), c.assinatura);
+    EXPECT_EQ(e.N("/n:NFe/n:infNFeSupl/following-sibling::ds:Signature"), c.assinatura);
+    if (c.assinatura) {
+      EXPECT_EQ(e.T("//ds:Reference/@URI"), "#" + e.nfe.infNFe.ID);
+      EXPECT_EQ(e.N("//ds:DigestValue"), 1);
+      // The signature block's own alerts are its own; the document's list stays clean.
+      EXPECT_TRUE(e.ok) << e.Lista();
+    }
+  }
 }
 
 TEST(TNFeW, RecipientGroupByModel) {
