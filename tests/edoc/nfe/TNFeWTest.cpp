@@ -474,8 +474,12 @@ TEST(TNFeW, RandomCodeIsKeptAndTheKeyIsStable) {
   EXPECT_EQ(e.T("//n:ide/n:cNF"), id.substr(3 + 35, 8));
   EXPECT_EQ(e.T("//n:ide/n:cDV"), id.substr(46, 1));
   EXPECT_EQ(e.writer->ObterNomeArquivo(), id.substr(3) + "-nfe.xml");
+  const std::string primeira = e.xml;
+  const size_t alertas = e.writer->Gerador().ListaDeAlertas.size();
   e.writer->GerarXml();
   EXPECT_EQ(e.nfe.infNFe.ID, id);
+  EXPECT_EQ(e.writer->Gerador().ArquivoFormatoXML, primeira);
+  EXPECT_EQ(e.writer->Gerador().ListaDeAlertas.size(), alertas);
 }
 
 TEST(TNFeW, KeyCarriesTheTaxOfficeCNPJOfAnIssuedByTheAuthorityNote) {
