@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "edoc/frame/TROReVIz.h"
 #include "edoc/frame/dfConversao.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "edoc/sat/TVUDaSAT.h"
@@ -197,6 +198,12 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   cbxModeloPosPrinter = combo("cbxModeloPosPrinter", "Impressora", 102);
   cbxPagCodigo = combo("cbxPagCodigo", "Página de código", 132);
   cbxPorta = combo("cbxPorta", "Porta", 162);
+  cbSSLLib = combo("cbSSLLib", "SSL", 192);
+  cbCryptLib = combo("cbCryptLib", "Criptografia", 222);
+  cbHttpLib = combo("cbHttpLib", "HTTP", 252);
+  cbXmlSignLib = combo("cbXmlSignLib", "Assinatura XML", 282);
+  cbSSLType = combo("cbSSLType", "Tipo SSL", 312);
+  cbxXmlSignLib = combo("cbxXmlSignLib", "Assinatura XML (SAT)", 342);
   cbxPorta->SetStyle(TComboBoxStyle::csDropDown);
 
   OnShow = [this](TComponent*) { FormShow(); };
@@ -212,6 +219,7 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
 TfPrincipal::~TfPrincipal() { FormDestroy(); }
 
 void TfPrincipal::FormCreate() {
+  FROReVIz = std::make_unique<edoc::frame::TROReVIz>();
   DUZaZIv1 = std::make_unique<edoc::nfe_services::TDUZaZIv>();
 
   edtCertificado->Clear();
@@ -225,11 +233,22 @@ void TfPrincipal::FormCreate() {
     cbFormaEmissao->AddItem(std::string(edoc::frame::NomeValorEnum(static_cast<TdfTipoEmissao>(i))));
   cbFormaEmissao->SetItem(0, "teNormal");
   cbFormaEmissao->SetItemIndex(0);
+  // The signing service's libraries and SSL types, in declaration order, first one selected.
+  auto fill = [](TComboBox* box, std::initializer_list<const char*> names) {
+    for (const char* name : names) box->AddItem(name);
+    box->SetItemIndex(0);
+  };
+  fill(cbSSLLib, {"libNone", "libOpenSSL", "libCapicom", "libCapicomSoap", "libWinCrypt", "libCustom"});
+  fill(cbCryptLib, {"cryNone", "cryOpenSSL", "cryCapicom", "cryWinCrypt"});
+  fill(cbHttpLib, {"httpNone", "httpWinINet", "httpWinHttp", "httpOpenSSL", "httpIndy"});
+  fill(cbXmlSignLib, {"xsNone", "xsXmlSec", "xsMsXml", "xsMsXmlCapicom", "xsLibXml2"});
+  fill(cbSSLType, {"LT_all", "LT_SSLv2", "LT_SSLv3", "LT_TLSv1", "LT_TLSv1_1", "LT_TLSv1_2", "LT_TLSv1_3", "LT_SSHv2"});
   for (const std::string& name : edoc::sat::NomesModelosSAT()) cbxModelo->AddItem(name);
   for (int i = 0; i <= static_cast<int>(TdfTipoAmbiente::taHomologacao); ++i)
     cbxAmbiente->AddItem(std::string(edoc::frame::NomeValorEnum(static_cast<TdfTipoAmbiente>(i))));
   for (const std::string& name : platform::devices::NomesModelosPosPrinter()) cbxModeloPosPrinter->AddItem(name);
   for (const std::string& name : platform::devices::NomesPaginasCodigoPosPrinter()) cbxPagCodigo->AddItem(name);
+  for (const char* name : {"xsNone", "xsXmlSec", "xsMsXml", "xsMsXmlCapicom", "xsLibXml2"}) cbxXmlSignLib->AddItem(name);
 
   // Serial ports of this machine under the names the settings use (COMn is /dev/ttyS(n-1)).
   for (int n = 1; n <= 64; ++n)

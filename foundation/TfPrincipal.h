@@ -18,6 +18,9 @@ class TSQLConnection;
 namespace edoc::nfe_services {
 class TDUZaZIv;
 }
+namespace edoc::frame {
+class TROReVIz;
+}
 namespace platform::os {
 class Clock;
 class Network;
@@ -48,8 +51,11 @@ class TfPrincipal : public platform::vcl::TForm {
   platform::vcl::TEdit *edtCertificado, *edtCNPJCliente, *edtCNPJSoftwareHouse;
   platform::vcl::TMemo* memCodigoVinculacao;
   platform::vcl::TComboBox *cbFormaEmissao, *cbxAmbiente, *cbxModelo, *cbxModeloPosPrinter, *cbxPagCodigo, *cbxPorta;
+  platform::vcl::TComboBox *cbSSLLib, *cbCryptLib, *cbHttpLib, *cbXmlSignLib, *cbSSLType, *cbxXmlSignLib;
   platform::vcl::TStatusBar* sbMensagensRodape;
 
+  // The e-document component of the certificate and library settings.
+  std::unique_ptr<edoc::frame::TROReVIz> FROReVIz;
   // The NF-e component of the screen.
   std::unique_ptr<edoc::nfe_services::TDUZaZIv> DUZaZIv1;
 
