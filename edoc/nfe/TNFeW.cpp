@@ -1,7 +1,6 @@
 // NF-e / NFC-e XML writer: document frame and every group of infNFe.
 #include "edoc/nfe/TNFeW.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "edoc/frame/TGerador.h"
@@ -27,15 +26,7 @@ bool Blank(std::string_view s) { return Trim(s).empty(); }
 std::string Digits(std::string_view s) { return frame::ApenasDigitos(s); }
 
 // A text read as a whole number (surrounding blanks allowed); 0 when it is not one.
-long long IntDef(std::string_view text) {
-  std::string s = Trim(text);
-  if (s.empty() || s.size() > 18) return 0;
-  size_t start = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-  if (start == s.size()) return 0;
-  for (size_t i = start; i < s.size(); ++i)
-    if (s[i] < '0' || s[i] > '9') return 0;
-  return std::stoll(s);
-}
+long long IntDef(std::string_view text) { return platform::rtl::StrToInt64Def(Trim(text), 0); }
 
 // "ISENTO" stays as it is; any other registration is reduced to its digits.
 bool Isento(std::string_view ie) { return Trim(ie) == "ISENTO"; }
