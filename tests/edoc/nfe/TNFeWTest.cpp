@@ -423,6 +423,15 @@ TEST_P(Documentos, WrittenXmlIsValidAgainstTheOfficialSchema) {
   testsupport::SaveArtifact("TNFeW", std::string(GetParam().nome) + "-" + writer.ObterNomeArquivo(),
                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml);
   EXPECT_EQ(nfetest::ErrosDeSchema(xml, GetParam().schema), "");
+
+  // Indented, the same document stays valid and keeps its values.
+  writer.Gerador().Opcoes.IdentarXML = true;
+  writer.GerarXml();
+  const std::string indentado = writer.Gerador().ArquivoFormatoXML;
+  EXPECT_NE(indentado.find("\r\n"), std::string::npos);
+  EXPECT_EQ(nfetest::ErrosDeSchema(indentado, GetParam().schema), "");
+  EXPECT_EQ(Texto(indentado, "//n:ICMSTot/n:vNF"), Texto(xml, "//n:ICMSTot/n:vNF"));
+  EXPECT_EQ(Texto(indentado, "//n:infNFeSupl/n:qrCode"), Texto(xml, "//n:infNFeSupl/n:qrCode"));
 }
 
 INSTANTIATE_TEST_SUITE_P(TNFeW, Documentos,
