@@ -206,6 +206,21 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   cbxXmlSignLib = combo("cbxXmlSignLib", "Assinatura XML (SAT)", 342);
   cbxPorta->SetStyle(TComboBoxStyle::csDropDown);
 
+  auto periodo = [this](TTabSheet* aba, const char* de, const char* ate, TDateTimePicker*& edtInicio,
+                        TDateTimePicker*& edtFim) {
+    auto* label = new TLabel(this, aba);
+    label->SetCaption("Período");
+    label->SetBounds(12, 14, 60, 20);
+    edtInicio = new TDateTimePicker(this, aba);
+    edtInicio->SetName(de);
+    edtInicio->SetBounds(80, 10, 120, 26);
+    edtFim = new TDateTimePicker(this, aba);
+    edtFim->SetName(ate);
+    edtFim->SetBounds(210, 10, 120, 26);
+  };
+  periodo(AbaEntregas, "edtDeC", "edtAtec", edtDeC, edtAtec);
+  periodo(AbaPesquisas, "edtDe", "edtAte", edtDe, edtAte);
+
   OnShow = [this](TComponent*) { FormShow(); };
   OnClose = [this](TComponent*, TCloseAction& Action) { FormClose(Action); };
   OnCloseQuery = [](TComponent*, bool& CanClose) { CanClose = true; };
@@ -265,6 +280,8 @@ void TfPrincipal::FormCreate() {
 
   lAguardandoCartao = false;
   Application->OnException = [this](TComponent*, const std::exception& E) { TrataExcecao(E); };
+
+  for (TDateTimePicker* data : {edtDeC, edtAtec, edtDe, edtAte}) data->SetDate(rtl::Date());
 
   TeclouEsc = false;
   sTipoRequisicaoTEF.clear();

@@ -53,6 +53,8 @@ class TfPrincipal : public platform::vcl::TForm {
   platform::vcl::TComboBox *cbFormaEmissao, *cbxAmbiente, *cbxModelo, *cbxModeloPosPrinter, *cbxPagCodigo, *cbxPorta;
   platform::vcl::TComboBox *cbSSLLib, *cbCryptLib, *cbHttpLib, *cbXmlSignLib, *cbSSLType, *cbxXmlSignLib;
   platform::vcl::TStatusBar* sbMensagensRodape;
+  // Date ranges of the searches and the deliveries.
+  platform::vcl::TDateTimePicker *edtDeC, *edtAtec, *edtDe, *edtAte;
 
   // The e-document component of the certificate and library settings.
   std::unique_ptr<edoc::frame::TROReVIz> FROReVIz;

@@ -3,12 +3,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtText.h"
 
@@ -205,5 +207,31 @@ void TComboBox::AddItem(const std::string& text) {
 void TComboBox::ClearItems() { static_cast<QComboBox*>(Widget())->clear(); }
 int TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex(); }
 void TComboBox::SetItemIndex(int index) { static_cast<QComboBox*>(Widget())->setCurrentIndex(index); }
+
+}  // namespace platform::vcl
+
+namespace platform::vcl {
+
+TDateTimePicker::TDateTimePicker(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QDateEdit, parent) {
+  auto* edit = static_cast<QDateEdit*>(Widget());
+  edit->setCalendarPopup(true);
+  edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+  QObject::connect(edit, &QDateEdit::dateChanged, Widget(), [this] {
+    Dispatch([this] {
+      if (OnChange) OnChange(this);
+    });
+  });
+}
+
+double TDateTimePicker::Date() const {
+  QDate d = static_cast<QDateEdit*>(Widget())->date();
+  return platform::rtl::EncodeDate(d.year(), d.month(), d.day());
+}
+
+void TDateTimePicker::SetDate(double date) {
+  int year = 0, month = 0, day = 0;
+  platform::rtl::DecodeDate(date, year, month, day);
+  static_cast<QDateEdit*>(Widget())->setDate(QDate(year, month, day));
+}
 
 }  // namespace platform::vcl

@@ -119,3 +119,17 @@ class TComboBox : public TControl {
 };
 
 }  // namespace platform::vcl
+
+namespace platform::vcl {
+
+// A date field with a calendar drop-down.
+class TDateTimePicker : public TControl {
+ public:
+  explicit TDateTimePicker(TComponent* Owner, TWinControl* parent = nullptr);
+  // The date (no time part).
+  double Date() const;
+  void SetDate(double date);
+  TNotifyEvent OnChange;
+};
+
+}  // namespace platform::vcl

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -120,6 +121,8 @@ TEST_F(Inicio, ModulesAreCreatedInTheProgramsOrderAndTheMainFormIsTheFirstForm) 
   EXPECT_EQ(fPrincipal->cbFormaEmissao->Text(), "teNormal");
   EXPECT_EQ(fPrincipal->cbxModelo->Item(3), "mfe_Integrador_XML");
   EXPECT_EQ(fPrincipal->cbxPorta->Item(fPrincipal->cbxPorta->ItemCount() - 1), "/tmp/ecf.txt");
+  EXPECT_EQ(fPrincipal->cbSSLType->Text(), "LT_all");
+  EXPECT_EQ(fPrincipal->edtAte->Date(), rtl::Date());
 }
 
 TEST_F(Inicio, ConnectsToTheCentralDatabaseAndSetsClockAndFormats) {
@@ -202,6 +205,35 @@ TEST_F(Inicio, PasswordsFromThePasswordLibraryWhenInstalled) {
   EXPECT_NE(uf::sSenhaConexao1, "masterkey");
   EXPECT_EQ(uf::sSenhaConexao1, uf::sSenhaConexao2);
   uf::DefineChaveCodifica("");
+}
+
+TEST_F(Inicio, LocalFilesAreUpToDateOnlyWhenUsuariosIsFromTheServerDate) {
+  WriteEndereco(kCentral, kMissing, "SIM");
+  std::filesystem::path usuarios = root_->Path() / "LOJA" / "Dados" / "Usuarios.cds";
+  testsupport::WriteFile(usuarios, "");
+  Start();
+  EXPECT_FALSE(foundation::lArquivosDesatualizados);
+  app::LiberaModulos();
+  std::filesystem::last_write_time(usuarios, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+  uf::ResetProgramVariables();
+  Start();
+  EXPECT_TRUE(foundation::lArquivosDesatualizados);
+  std::filesystem::remove(usuarios);
+}
+
+TEST_F(Inicio, AnErrorInAShowStepEndsTheShowOnTheOperatorLine) {
+  // An installed password library with a scrambled password but no scrambler key configured.
+  unsetenv("LUMIVENDO_CHAVE_CODIFICA");
+  uf::DefineChaveCodifica("");
+  testsupport::WriteFile(Exec("Endereco.ini"), std::string("[BD]\r\nCONEXAO1=") + kCentral +
+                                                   "\r\n[PSW]\r\nIDCONEXAO1=10AB\r\n");
+  testsupport::WriteFile(Exec("kelvask.DLL"), "");
+  Start();
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Chave de codificação não configurada");
+  EXPECT_EQ(fPrincipal->sbMensagensRodape->PanelText(1), "Chave de codificação não configurada");
+  EXPECT_FALSE(foundation::dmCon->sqlCon.Connected());
+  EXPECT_FALSE(fPrincipal->lItemLancado);
+  std::filesystem::remove(Exec("kelvask.DLL"));
 }
 
 TEST_F(Inicio, SecondInstanceShowsTheMessageAndStartsNothing) {
