@@ -202,6 +202,16 @@ std::string Serializar(xmlDoc* doc, const std::string& declaracao) {
   return declaracao + texto;
 }
 
+// From pos: optional blanks, ">", then only blanks to the end of the text.
+bool SoFechoAteOFim(const std::string& xml, std::size_t pos) {
+  auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (pos < xml.size() && branco(xml[pos])) ++pos;
+  if (pos >= xml.size() || xml[pos] != '>') return false;
+  for (++pos; pos < xml.size(); ++pos)
+    if (!branco(xml[pos])) return false;
+  return true;
+}
+
 struct ChaveLivre {
   void operator()(xmlSecKey* k) const { xmlSecKeyDestroy(k); }
 };
@@ -356,6 +366,22 @@ std::string AssinarXml(const Certificado& cert, const std::string& xml, const st
   if (xmlSecDSigCtxSign(ctx.get(), sig) < 0) {
     throw EDFeAssinaturaException("Erro ao assinar " + infElement +
                                   (ultimoErroXmlSec.empty() ? std::string() : ": " + ultimoErroXmlSec));
+  }
+  // The usual case, a new signature as the root's last child, is spliced into the caller's text:
+  // the rest stays byte for byte and the large document is not written out again.
+  if (!antiga && pai == xmlDocGetRootElement(doc.get())) {
+    const std::string nomePai = (pai->ns && pai->ns->prefix ? std::string(reinterpret_cast<const char*>(pai->ns->prefix)) + ":"
+                                                            : std::string()) +
+                                reinterpret_cast<const char*>(pai->name);
+    const auto fecho = xml.rfind("</" + nomePai);
+    if (fecho != std::string::npos && SoFechoAteOFim(xml, fecho + 2 + nomePai.size())) {
+      xmlBufferPtr buf = xmlBufferCreate();
+      xmlNodeDump(buf, doc.get(), sig, 0, 0);
+      std::string r = xml;
+      r.insert(fecho, reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<std::size_t>(xmlBufferLength(buf)));
+      xmlBufferFree(buf);
+      return r;
+    }
   }
   return Serializar(doc.get(), Declaracao(xml));
 }

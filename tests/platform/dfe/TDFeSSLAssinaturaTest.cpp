@@ -61,8 +61,12 @@ TEST_F(TDFeSSLAssinatura, SignatureHasTheLayoutsShapeAndKeepsTheText) {
   const auto sig = xml.find("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">");
   ASSERT_NE(sig, std::string::npos);
   EXPECT_LT(xml.find("</infNFeSupl>"), sig);
-  EXPECT_EQ(xml.substr(xml.size() - 18), "</Signature></NFe>");
-  EXPECT_EQ(xml.find('\n'), std::string::npos);
+  // The caller's text is kept byte for byte around the new element (the fixture ends in a line
+  // break), and the signature is on one line.
+  const std::string original = dfetest::FixtureNFCe();
+  EXPECT_EQ(xml.substr(0, sig), original.substr(0, sig));
+  EXPECT_EQ(xml.substr(xml.size() - 19), "</Signature></NFe>\n");
+  EXPECT_EQ(xml.find('\n'), xml.size() - 1);
   for (const std::string& parte : std::vector<std::string>{
         "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>",
         "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>",
