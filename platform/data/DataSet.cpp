@@ -61,7 +61,7 @@ Currency TField::AsCurrency() const {
   return std::get<Currency>(ConvertVariant(v, TFieldType::ftBCD));
 }
 
-double TField::AsDateTime() const {
+platform::rtl::TDateTime TField::AsDateTime() const {
   const Variant& v = Value();
   if (platform::data::IsNull(v)) return 0;
   return std::get<double>(ConvertVariant(v, TFieldType::ftDateTime));

@@ -75,7 +75,7 @@ class TField {
   int64_t AsLargeInt() const;
   double AsFloat() const;
   platform::rtl::Currency AsCurrency() const;  // rounded to 4 decimals
-  double AsDateTime() const;
+  platform::rtl::TDateTime AsDateTime() const;
   bool AsBoolean() const;
   // The text shown to people: OnGetText's answer when set, else AsString.
   std::string DisplayText() const;
@@ -89,7 +89,7 @@ class TField {
   void SetAsLargeInt(int64_t v) { SetValue(Variant(v)); }
   void SetAsFloat(double v) { SetValue(Variant(v)); }
   void SetAsCurrency(platform::rtl::Currency v) { SetValue(Variant(v)); }
-  void SetAsDateTime(double v) { SetValue(Variant(v)); }
+  void SetAsDateTime(platform::rtl::TDateTime v) { SetValue(Variant(v)); }
   void SetAsBoolean(bool v) { SetValue(Variant(v)); }
   void Clear() { SetValue(Variant()); }
 

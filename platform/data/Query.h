@@ -28,9 +28,9 @@ class TParam {
   void SetAsInteger(int64_t v) { SetValue(Variant(v), TFieldType::ftInteger); }
   void SetAsFloat(double v) { SetValue(Variant(v), TFieldType::ftFloat); }
   void SetAsCurrency(platform::rtl::Currency v) { SetValue(Variant(v), TFieldType::ftBCD); }
-  void SetAsDate(double v) { SetValue(Variant(v), TFieldType::ftDate); }
-  void SetAsTime(double v) { SetValue(Variant(v), TFieldType::ftTime); }
-  void SetAsDateTime(double v) { SetValue(Variant(v), TFieldType::ftDateTime); }
+  void SetAsDate(platform::rtl::TDateTime v) { SetValue(Variant(v), TFieldType::ftDate); }
+  void SetAsTime(platform::rtl::TDateTime v) { SetValue(Variant(v), TFieldType::ftTime); }
+  void SetAsDateTime(platform::rtl::TDateTime v) { SetValue(Variant(v), TFieldType::ftDateTime); }
   void SetAsBoolean(bool v) { SetValue(Variant(v), TFieldType::ftBoolean); }
   void SetAsMemo(const std::string& v) { SetValue(Variant(v), TFieldType::ftMemo); }
   void SetAsBlob(const std::string& bytes) { SetValue(Variant(bytes), TFieldType::ftBlob); }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace platform::data {
 
