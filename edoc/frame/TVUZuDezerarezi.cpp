@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "edoc/frame/IntegradorSeguranca.h"
+#include "edoc/frame/TROReVIz.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
@@ -78,6 +79,21 @@ std::string CDataSeguro(const std::string& valor) {
   return std::string(kCDataInicio) + rtl::StringReplace(dentro, "]]>", "]]]]><![CDATA[>", rtl::rfReplaceAll) +
          std::string(kCDataFim);
 }
+
+// The client behind the e-document component's Integrador link.
+class VinculoIntegrador final : public TROReVIzIntegrador {
+ public:
+  explicit VinculoIntegrador(TVUZuDezerarezi& cliente) : cliente_(cliente) {}
+  void Clear() override { cliente_.Clear(); }
+  void SetParametro(const std::string& nome, const std::string& valor) override {
+    cliente_.Parametros.push_back(nome + "=" + valor);
+  }
+  void Enviar(bool adicionarNumeroSessao) override { cliente_.Enviar(adicionarNumeroSessao); }
+  std::vector<std::string> Respostas() const override { return cliente_.Respostas(); }
+
+ private:
+  TVUZuDezerarezi& cliente_;
+};
 
 }  // namespace
 
@@ -353,9 +369,12 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
 
 // ---------------------------------------------------------------------------------------------
 
-TVUZuDezerarezi::TVUZuDezerarezi() : parametro_(gerador_), metodo_(gerador_) {
+TVUZuDezerarezi::TVUZuDezerarezi()
+    : parametro_(gerador_), metodo_(gerador_), vinculo_(std::make_unique<VinculoIntegrador>(*this)) {
   comando_.OnLog = [this](const std::string& linha) { DoLog(linha); };
 }
+
+TROReVIzIntegrador* TVUZuDezerarezi::Vinculo() const { return vinculo_.get(); }
 
 TVUZuDezerarezi::~TVUZuDezerarezi() = default;
 

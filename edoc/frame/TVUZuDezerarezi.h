@@ -166,6 +166,7 @@ class TComandoIntegrador {
   std::string malformado_;  // the answer file refused as malformed
 };
 
+class TROReVIzIntegrador;
 class TEnviarPagamento;
 class TStatusPagamento;
 class TVerificarStatusValidador;
@@ -201,6 +202,9 @@ class TVUZuDezerarezi {
   const TComandoIntegrador& ComandoIntegrador() const { return comando_; }
   // The wait callback of the command object.
   void SetOnAguardar(std::function<void()> f) { comando_.OnAguardar = std::move(f); }
+  // This client as the e-document component links to it (TROReVIz::SetIntegrador); the link is
+  // cleared when the client goes away.
+  TROReVIzIntegrador* Vinculo() const;
 
   std::string NomeComponente;
   std::string NomeMetodo;
@@ -246,6 +250,7 @@ class TVUZuDezerarezi {
   TMetodo metodo_;
   std::vector<std::string> respostas_;
   int numeroSessao_ = 0;
+  std::unique_ptr<TROReVIzIntegrador> vinculo_;  // last: goes first, telling its linked components
 };
 
 }  // namespace edoc::frame

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "edoc/frame/IntegradorSeguranca.h"
+#include "edoc/frame/TROReVIz.h"
 #include "edoc/frame/TVUZuDezerarezi.h"
 #include "tests/edoc/frame/IntegradorPeer.h"
 #include "tests/support/Artifacts.h"
@@ -406,6 +407,40 @@ TEST(IntegradorComando, StrictIntegers) {
     SCOPED_TRACE(caso.texto);
     EXPECT_EQ(InteiroEstrito(caso.texto), caso.valor);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edoc::frame;
+
+TEST(IntegradorVinculo, TheEDocumentComponentSendsThroughTheClient) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "in");
+  std::filesystem::create_directories(dir / "out");
+  testsupport::IntegradorPeer peer(dir / "in", dir / "out");
+  TROReVIz componente;
+  {
+    TVUZuDezerarezi cliente;
+    cliente.SetPastaInput((dir / "in").string());
+    cliente.SetPastaOutput((dir / "out").string());
+    cliente.SetTimeout(0);
+    cliente.ComandoIntegrador().Tempos.EsperaMinimaMs = 5000;
+    cliente.ComandoIntegrador().Tempos.IntervaloMs = 10;
+    componente.SetIntegrador(cliente.Vinculo());
+    TROReVIzIntegrador* integrador = componente.Integrador();
+    ASSERT_NE(integrador, nullptr);
+    cliente.Parametros.push_back("resto=1");
+    integrador->Clear();
+    EXPECT_TRUE(cliente.Parametros.empty());
+    cliente.NomeComponente = "ConsultaNumeroSessao";
+    cliente.NomeMetodo = "numeroSessao";
+    integrador->SetParametro("numeroSessao", "55");
+    integrador->Enviar(false);
+    EXPECT_EQ(integrador->Respostas(), std::vector<std::string>{"Sessao 55 nao encontrada"});
+  }
+  EXPECT_EQ(componente.Integrador(), nullptr);
 }
 
 }  // namespace
