@@ -53,20 +53,8 @@ bool Apagar(const std::string& arquivo) {
   return !Existe(arquivo);
 }
 
-// Text for XML attribute values: only the markup characters escaped.
-std::string EscaparAtributo(std::string_view s) {
-  std::string r;
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
+// Text for XML attribute values: markup escaped, nothing else changed.
+std::string EscaparAtributo(std::string_view s) { return TratarTextoXML(false, s, false, false, ""); }
 
 // One CDATA section, its inner "]]>" split; empty when the value is not exactly one section.
 std::string CDataSeguro(const std::string& valor) {
