@@ -360,6 +360,11 @@ void TClientDataSet::BeforeModify() {
     throw EDatabaseError("O registro mestre não existe");
 }
 
+void TClientDataSet::PostDetails() {
+  for (TClientDataSet* d : details_)
+    if (d->Active()) d->CheckBrowseMode();
+}
+
 void TClientDataSet::SetDataSetField(TClientDataSet& master, const std::string& fieldName) {
   Close();
   if (master_) master_->DetachDetail(this);
@@ -397,7 +402,6 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   if (master_) return master_->ApplyUpdates(maxErrors);
   CheckActive();
   CheckBrowseMode();
-  for (TClientDataSet* d : details_) d->CheckBrowseMode();
   if (!provider_) throw EDatabaseError("Missing data provider or data packet");
   int errors = provider_->ApplyUpdates(*Store(), [&](const EReconcileError& e, TUpdateKind kind, detail::Record&) {
     TReconcileAction action = TReconcileAction::raAbort;

@@ -120,6 +120,7 @@ class TClientDataSet : public TDataSet {
   void InternalClose() override;
   void ActiveRowChanged() override;
   void BeforeModify() override;
+  void PostDetails() override;
 
  private:
   void Rebind();

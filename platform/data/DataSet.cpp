@@ -495,6 +495,7 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::CheckBrowseMode() {
+  PostDetails();
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Post();
 }
 

@@ -174,6 +174,8 @@ class TDataSet {
   virtual void ActiveRowChanged();
   // Called before a row is inserted, edited or deleted.
   virtual void BeforeModify() {}
+  // Called before this dataset leaves its row or posts it: nested datasets post their pending edits.
+  virtual void PostDetails() {}
 
   void SetData(std::vector<TFieldDef> defs, std::shared_ptr<detail::RecordSet> store);
   std::shared_ptr<detail::RecordSet> Store() const { return store_; }
