@@ -184,6 +184,18 @@ TEST_F(DataModulesTest, StockReversalKeepsTheErrorAndLogsRoundToFourDecimals) {
   EXPECT_THROW(a.GerarLogs(1, 1, std::string(300, 'x'), 0, 0, "", 0, 1), data::EFirebirdError);
 }
 
+TEST_F(DataModulesTest, DemoPasswordsReadWithTheDemoKey) {
+  std::string key = testsupport::ReadFile(std::filesystem::path(LV_SOURCE_DIR) / "db" / "demo-store.key");
+  key.erase(key.find_last_not_of("\r\n") + 1);
+  ASSERT_EQ(key.size(), 94u);
+  uFuncoes::DefineChaveCodifica(key);
+  data::TSQLQuery q(con.sqlCon);
+  q.SetSQL("select USU_PASS from USUARIOS order by USU_CODIGO");
+  q.Open();
+  for (; !q.Eof(); q.Next()) EXPECT_TRUE(uFuncoes::SenhaConfere(uFuncoes::Codifica("D", q.Fields(0).AsString()), "1234"));
+  uFuncoes::DefineChaveCodifica("");
+}
+
 TEST(TdmaCodeTables, RowsFromCodeAndDescription) {
   Tdma a;
   ASSERT_EQ(a.cdsTipo.RecordCount(), 2);
