@@ -9,6 +9,7 @@
 #include "edoc/frame/TGerador.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/edoc/nfe/NFeDocumentosDeTeste.h"
 #include "tests/edoc/nfe/NFeXmlTestSupport.h"
 #include "tests/support/Artifacts.h"
 #include "tests/support/TempDir.h"
@@ -1504,3 +1505,22 @@ TEST(TNFeW, HostileTextsNeverBreakTheXml) {
 
 }  // namespace
 }  // namespace edoc::nfe
+
+// The documents of the schema table above, for the reader's round trips.
+namespace nfetest {
+
+const std::vector<DocumentoDeTeste>& DocumentosDaTabela() {
+  using namespace edoc::nfe;
+  static const std::vector<DocumentoDeTeste> documentos = {
+      {"nfce-consumidor", NFCeConsumidor},
+      {"nfce-identificada", NFCeIdentificada},
+      {"nfe-transporte-cobranca", NFeTransporteCobranca},
+      {"nfce-simples-nacional", SimplesNacional},
+      {"nfe-situacoes-icms", TodasAsSituacoesICMS},
+      {"nfce-consumidor-310", NFCeConsumidor310},
+      {"nfe-310", NFe310},
+  };
+  return documentos;
+}
+
+}  // namespace nfetest

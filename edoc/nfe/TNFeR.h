@@ -1,0 +1,59 @@
+// Reads the XML of an NF-e / NFC-e (layouts 2.00 to 4.00), alone or inside an nfeProc with its
+// protocol, back into a TNFe. Groups and leaves are found by text search: absent groups and
+// elements read as empty, unlisted codes give the converter's fall-back value. Text that is not
+// an NF-e document (empty, damaged, another root or namespace) raises EDUZaZIvException.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "edoc/nfe/TNFe.h"
+
+namespace edoc::frame {
+class TLeitor;
+}
+
+namespace edoc::nfe {
+
+class TNFeR {
+ public:
+  // Binds the reader to the document, which stays the caller's.
+  explicit TNFeR(TNFe& AOwner);
+  ~TNFeR();
+  TNFeR(const TNFeR&) = delete;
+  TNFeR& operator=(const TNFeR&) = delete;
+
+  frame::TLeitor& Leitor() { return *leitor_; }
+  TNFe& NFe() { return nfe_; }
+
+  // Reads Leitor().Arquivo into NFe(), which then holds that document and nothing of an earlier
+  // one. On any error the document is left as it was and Leitor().Arquivo keeps the text.
+  bool LerXml();
+
+ private:
+  void VerificarDocumento() const;
+  void LerIdentificacao(TNFe& n);
+  void LerIde(TNFe& n);
+  void LerNFref(TNFe& n);
+  void LerPartes(TNFe& n);
+  void LerItens(TNFe& n);
+  void LerItem(TNFe& n, int nItem);
+  void LerProd(TDetCollectionItem& det);
+  void LerDetalhesProd(TDetCollectionItem& det);
+  void LerComb(TDetCollectionItem& det);
+  void LerImposto(TNFe& n, TDetCollectionItem& det);
+  void LerICMS(TDetCollectionItem& det);
+  void LerTotal(TNFe& n);
+  void LerTransp(TNFe& n);
+  void LerCobr(TNFe& n);
+  void LerPag(TNFe& n);
+  void LerFechamento(TNFe& n);
+  void LerProtocolo(TNFe& n);
+
+  TNFe& nfe_;
+  std::unique_ptr<frame::TLeitor> leitor_;
+  double versao_ = 0;
+  char aspas_ = '"';
+};
+
+}  // namespace edoc::nfe
