@@ -523,6 +523,14 @@ void TNFeR::LerFechamento(TNFe& n) {
     n.infRespTec.hashCSRT = c.Str("hashCSRT");
   }
 
+  // The signature values, wherever the Signature element stands in the text.
+  frame::TLeitor& l = *leitor_;
+  l.Grupo = l.Arquivo;
+  n.signature.URI = l.rAtributo("URI", "<Reference").AsString();
+  n.signature.DigestValue = c.Str("DigestValue");
+  n.signature.SignatureValue = c.Str("SignatureValue");
+  n.signature.X509Certificate = c.Str("X509Certificate");
+
   if (!c.Grupo(1, "infNFeSupl").empty()) {
     std::string qr = c.Esp("qrCode");
     const std::size_t abre = qr.find("<![CDATA[");

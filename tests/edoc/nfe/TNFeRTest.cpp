@@ -117,9 +117,15 @@ TEST(TNFeR, ReadsAProcessedNFCe) {
   EXPECT_EQ(n.infNFeSupl.qrCode,
             "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=35210811222333000181650010000010011000000000|2|2|1|ABCDEF");
 
+  // The signature's digest is read, not the protocol's digVal.
+  EXPECT_EQ(n.signature.URI, "#NFe35210811222333000181650010000010011000000000");
+  EXPECT_EQ(n.signature.DigestValue, "Zm9vYmFyZm9vYmFyZm9vYmFyZm8=");
+  EXPECT_EQ(n.signature.SignatureValue, "QUJDREVGR0hJSktMTU5PUA==");
+  EXPECT_EQ(n.signature.X509Certificate, "MIIBAAAA");
+
   EXPECT_EQ(n.procNFe.cStat, 100);
   EXPECT_EQ(n.procNFe.nProt, "135210000012345");
-  EXPECT_EQ(n.procNFe.digVal, "Zm9vYmFyZm9vYmFyZm9vYmFyZm8=");
+  EXPECT_EQ(n.procNFe.digVal, "cHJvdG9jb2xvcHJvdG9jb2xvcHI=");
   EXPECT_EQ(n.procNFe.chNFe, "35210811222333000181650010000010011000000000");
   EXPECT_DOUBLE_EQ(n.procNFe.dhRecbto, EncodeDate(2021, 8, 31) + EncodeTime(14, 6, 10, 0));
   EXPECT_EQ(n.procNFe.xMotivo, "Autorizado o uso da NF-e");
@@ -207,6 +213,7 @@ TEST_P(IdaEVolta, WrittenReadAndWrittenAgainGivesTheSameXml) {
   TNFe lida;
   Ler(lida, primeiro);
   EXPECT_EQ(lida.Det.Count(), original.Det.Count());
+  EXPECT_EQ(lida.signature.SignatureValue, original.signature.SignatureValue);
   EXPECT_EQ(Escrever(lida), primeiro);
 
   // With its protocol: the nfeProc reads back the same way.
