@@ -429,6 +429,12 @@ void TCertificadosConf::SetVerificarValidade(bool v) {
   if (auto* dono = root_.Owner()) dono->SSLSetVerificarValidade(v);
 }
 
+void TCertificadosConf::SetArquivoCA(std::string_view v) {
+  if (v == arquivoCA_) return;
+  arquivoCA_ = v;
+  if (auto* dono = root_.Owner()) dono->SSLSetArquivoCA(arquivoCA_);
+}
+
 void TCertificadosConf::Assign(const TCertificadosConf& s) {
   if (&s == this) return;
   SetDadosPFX(s.DadosPFX());
@@ -437,6 +443,7 @@ void TCertificadosConf::Assign(const TCertificadosConf& s) {
   SetArquivoPFX(s.ArquivoPFX());
   SetURLPFX(s.URLPFX());
   SetVerificarValidade(s.VerificarValidade());
+  SetArquivoCA(s.ArquivoCA());
 }
 
 void TCertificadosConf::GravarIni(TIniFile& ini) const {
@@ -446,6 +453,7 @@ void TCertificadosConf::GravarIni(TIniFile& ini) const {
   ini.WriteString(kDFe, "Senha", root_.ProtegerSegredo(Senha()));
   ini.WriteString(kDFe, "NumeroSerie", numeroSerie_);
   ini.WriteBool(kDFe, "VerificarValidade", verificarValidade_);
+  ini.WriteString(kDFe, "ArquivoCA", arquivoCA_);
 }
 
 void TCertificadosConf::LerIni(TIniFile& ini) {
@@ -455,6 +463,7 @@ void TCertificadosConf::LerIni(TIniFile& ini) {
   if (ini.ValueExists(kDFe, "Senha")) SetSenha(root_.LerSegredo(ini.ReadString(kDFe, "Senha", "")));
   SetNumeroSerie(ini.ReadString(kDFe, "NumeroSerie", numeroSerie_));
   SetVerificarValidade(ini.ReadBool(kDFe, "VerificarValidade", verificarValidade_));
+  SetArquivoCA(ini.ReadString(kDFe, "ArquivoCA", arquivoCA_));
 }
 
 // ---------------------------------------------------------------------------------------------

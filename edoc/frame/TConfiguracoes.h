@@ -54,6 +54,7 @@ class TConfiguracoesDono {
   virtual void SSLSetNumeroSerie(const std::string&) {}
   virtual void SSLSetSenha(const std::string&) {}
   virtual void SSLSetVerificarValidade(bool) {}
+  virtual void SSLSetArquivoCA(const std::string&) {}
   // Digits of the CNPJ of the loaded certificate; empty when none.
   virtual std::string SSLCertCNPJ() { return {}; }
   // Name of the component's document model ("NFe", "NFCe").
@@ -236,12 +237,16 @@ class TCertificadosConf {
   void SetSenha(std::string_view v);
   bool VerificarValidade() const { return verificarValidade_; }
   void SetVerificarValidade(bool v);
+  // PEM file of the authorities a web-service server's certificate must chain to (the ICP-Brasil
+  // roots); empty: the system's bundle. Key "ArquivoCA" of section "DFe".
+  const std::string& ArquivoCA() const { return arquivoCA_; }
+  void SetArquivoCA(std::string_view v);
 
  protected:
   TConfiguracoes& root_;
 
  private:
-  std::string urlPFX_, arquivoPFX_, dadosPFX_, numeroSerie_;
+  std::string urlPFX_, arquivoPFX_, dadosPFX_, numeroSerie_, arquivoCA_;
   std::string senhaEmbaralhada_, chaveSenha_;
   bool verificarValidade_ = true;
 };

@@ -74,6 +74,7 @@ void TROReVIz::PassarConfiguracoes() {
   ssl_->SetNameSpaceURI(GetNameSpaceURI());
   ssl_->SetNumeroSerie(cert.NumeroSerie());
   ssl_->SetSenha(cert.Senha());
+  ssl_->SetArquivoCA(cert.ArquivoCA());
   ssl_->SetProxyHost(ws.ProxyHost());
   ssl_->SetProxyPass(ws.ProxyPass());
   ssl_->SetProxyPort(ws.ProxyPort());

@@ -156,6 +156,7 @@ class TROReVIz : public TConfiguracoesDono {
   void SSLSetDadosPFX(const std::string& v) override { ssl_->SetDadosPFX(v); }
   void SSLSetNumeroSerie(const std::string& v) override { ssl_->SetNumeroSerie(v); }
   void SSLSetSenha(const std::string& v) override { ssl_->SetSenha(v); }
+  void SSLSetArquivoCA(const std::string& v) override { ssl_->SetArquivoCA(v); }
   std::string SSLCertCNPJ() override;
 
  protected:

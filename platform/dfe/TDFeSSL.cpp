@@ -13,6 +13,7 @@
 #include "platform/dfe/DFeInterno.h"
 #include "platform/dfe/DFeSSLErros.h"
 #include "platform/dfe/DFeUtil.h"
+#include "platform/rtl/Paths.h"
 
 namespace platform::dfe {
 
@@ -42,7 +43,7 @@ struct TDFeSSL::Impl {
           throw EDFeCertificadoException("Certificado " + numeroSerie + " não encontrado: informe o arquivo PFX");
         throw EDFeCertificadoException("Certificado não informado");
       }
-      std::ifstream f(arquivoPFX, std::ios::binary);
+      std::ifstream f(platform::rtl::MapWindowsPath(arquivoPFX), std::ios::binary);
       if (!f) throw EDFeCertificadoException("Arquivo do certificado não encontrado: " + arquivoPFX);
       dados.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
       if (f.bad()) throw EDFeCertificadoException("Erro ao ler o arquivo do certificado: " + arquivoPFX);
@@ -176,7 +177,7 @@ std::string TDFeSSL::Enviar(const std::string& conteudoXML, const std::string& u
   p.soapAction = soapAction;
   p.mimeType = mimeType;
   p.authorization = authorizationHeader;
-  p.arquivoCA = impl_->arquivoCA;
+  p.arquivoCA = impl_->arquivoCA.empty() ? std::string() : platform::rtl::MapWindowsPath(impl_->arquivoCA);
   p.proxyHost = impl_->proxyHost;
   p.proxyPort = impl_->proxyPort;
   p.proxyUser = impl_->proxyUser;

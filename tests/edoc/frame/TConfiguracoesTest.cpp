@@ -198,6 +198,7 @@ void Preencher(TConfiguracoes& c) {
   c.Certificados().SetSenha("Açaí#1 = ; 'x'");
   c.Certificados().SetNumeroSerie("1A2B");
   c.Certificados().SetVerificarValidade(false);
+  c.Certificados().SetArquivoCA("/etc/loja/icp-brasil.pem");
   c.Arquivos().SetPathSchemas("/opt/schemas");
   c.Arquivos().SetIniServicos("/opt/servicos.ini");
   c.Arquivos().SetSalvar(false);
@@ -255,6 +256,7 @@ void ExpectIguais(const TConfiguracoes& a, const TConfiguracoes& b) {
   EXPECT_EQ(ca.Senha(), cb.Senha());
   EXPECT_EQ(ca.NumeroSerie(), cb.NumeroSerie());
   EXPECT_EQ(ca.VerificarValidade(), cb.VerificarValidade());
+  EXPECT_EQ(ca.ArquivoCA(), cb.ArquivoCA());
   const auto& aa = a.Arquivos();
   const auto& ab = b.Arquivos();
   EXPECT_EQ(aa.PathSalvar(), ab.PathSalvar());

@@ -93,7 +93,7 @@ class TDFeWebServiceTeste : public ::testing::Test {
     conf.Certificados().SetArquivoPFX(pki.clientPfx);
     conf.Certificados().SetSenha(pki.clientPassword);
     conf.WebServices().SetSalvar(true);
-    c_.SSL().SetArquivoCA(pki.caCert);
+    conf.Certificados().SetArquivoCA(pki.caCert);
     c_.OnGerarLog = [this](const std::string& m, bool& tratado) {
       log_.push_back(m);
       tratado = tratar_;

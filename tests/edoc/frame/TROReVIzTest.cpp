@@ -129,7 +129,9 @@ TEST_F(TROReVIzTeste, CertificateSettingsReachTheSigningService) {
   cert.SetArquivoPFX(pki.clientPfx);
   cert.SetSenha(pki.clientPassword);
   c_.Configuracoes().WebServices().SetTimeOut(1234);
+  cert.SetArquivoCA(pki.caCert);
   EXPECT_EQ(c_.SSL().CertCNPJ(), pki.clientCnpj);
+  EXPECT_EQ(c_.SSL().ArquivoCA(), pki.caCert);
   EXPECT_EQ(c_.SSLCertCNPJ(), pki.clientCnpj);
   EXPECT_EQ(c_.SSL().TimeOut(), 1234);
   cert.SetSenha("errada");
