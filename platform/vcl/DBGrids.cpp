@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "platform/data/DataSet.h"
 #include "platform/vcl/QtText.h"
@@ -106,7 +107,14 @@ int TDBGrid::TextWidth(const std::string& text) const {
   return QFontMetrics(Widget()->font()).horizontalAdvance(ToQString(text));
 }
 
-int TDBGrid::GridClientWidth() const { return Table(Widget())->viewport()->width(); }
+int TDBGrid::GridClientWidth() const {
+  // The width inside the frame with the row indicator counted as the design's 11 pixels, so that
+  // fitted columns fill the grid whether or not it has been laid out yet.
+  QTableWidget* table = Table(Widget());
+  int width = table->contentsRect().width();
+  if (indicator_) width -= std::max(table->verticalHeader()->width(), table->verticalHeader()->sizeHint().width()) - 11;
+  return width;
+}
 
 void TDBGrid::SetTitleColor(int column, TColor color) {
   QTableWidgetItem* item = Table(Widget())->horizontalHeaderItem(column);
