@@ -80,8 +80,9 @@ void TEnviarPagamento::Clear() {
   ValorTotalVenda = Currency();
 }
 
-bool TEnviarPagamentoW::GerarXml() {
-  const TEnviarPagamento& p = pagamento_;
+template <>
+bool TComandoVFPeW<TEnviarPagamento>::GerarXml() {
+  const TEnviarPagamento& p = requisicao_;
   const std::string& chaveTexto = ChaveValidadorValorTexto();
   Campo valorTotal{"ValorTotalVenda", p.ValorTotalVenda, tcDe2};
   if (!chaveTexto.empty() && p.ChaveAcessoValidador == chaveTexto) {
@@ -122,8 +123,9 @@ void TEnviarPagamento::SetAsXMLString(const std::string& xml) {
   ValorTotalVenda = l.Decimal("ValorTotalVenda");
 }
 
-bool TStatusPagamentoW::GerarXml() {
-  const TStatusPagamento& s = status_;
+template <>
+bool TComandoVFPeW<TStatusPagamento>::GerarXml() {
+  const TStatusPagamento& s = requisicao_;
   return GerarComandoVFPe(Gerador, s.Identificador, "EnviarStatusPagamento", s.ChaveAcessoValidador,
                           {{"CodigoAutorizacao", s.CodigoAutorizacao, tcStr},
                            {"Bin", s.Bin, tcStr},
@@ -144,8 +146,9 @@ std::string TStatusPagamento::AsXMLString() const {
   return w.Gerador.ArquivoFormatoXML;
 }
 
-bool TVerificarStatusValidadorW::GerarXml() {
-  const TVerificarStatusValidador& v = verificar_;
+template <>
+bool TComandoVFPeW<TVerificarStatusValidador>::GerarXml() {
+  const TVerificarStatusValidador& v = requisicao_;
   return GerarComandoVFPe(Gerador, v.Identificador, "VerificarStatusValidador", v.ChaveAcessoValidador,
                           {{"idFila", v.IDFila, tcInt}, {"cnpj", v.CNPJ, tcStr}});
 }
@@ -156,8 +159,9 @@ std::string TVerificarStatusValidador::AsXMLString() const {
   return w.Gerador.ArquivoFormatoXML;
 }
 
-bool TRespostaFiscalW::GerarXml() {
-  const TRespostaFiscal& r = resposta_;
+template <>
+bool TComandoVFPeW<TRespostaFiscal>::GerarXml() {
+  const TRespostaFiscal& r = requisicao_;
   return GerarComandoVFPe(Gerador, r.Identificador, "RespostaFiscal", r.ChaveAcessoValidador,
                           {{"idFila", r.IDFila, tcInt},
                            {"ChaveAcesso", r.ChaveAcesso, tcStr},

@@ -90,83 +90,66 @@ class TRespostaFiscal {
 
 // Command writers: GerarXml builds the command in Gerador and returns true when no field alert
 // was raised (the command is usable either way).
-class TEnviarPagamentoW {
+template <class Requisicao>
+class TComandoVFPeW {
  public:
-  explicit TEnviarPagamentoW(const TEnviarPagamento& p) : pagamento_(p) {}
+  explicit TComandoVFPeW(const Requisicao& requisicao) : requisicao_(requisicao) {}
   TGerador Gerador;
   bool GerarXml();
 
  private:
-  const TEnviarPagamento& pagamento_;
+  const Requisicao& requisicao_;
 };
 
-class TStatusPagamentoW {
+using TEnviarPagamentoW = TComandoVFPeW<TEnviarPagamento>;
+using TStatusPagamentoW = TComandoVFPeW<TStatusPagamento>;
+using TVerificarStatusValidadorW = TComandoVFPeW<TVerificarStatusValidador>;
+using TRespostaFiscalW = TComandoVFPeW<TRespostaFiscal>;
+
+template <> bool TComandoVFPeW<TEnviarPagamento>::GerarXml();
+template <> bool TComandoVFPeW<TStatusPagamento>::GerarXml();
+template <> bool TComandoVFPeW<TVerificarStatusValidador>::GerarXml();
+template <> bool TComandoVFPeW<TRespostaFiscal>::GerarXml();
+
+// What every answer has: the header and the whole text.
+class TRespostaVFPe {
  public:
-  explicit TStatusPagamentoW(const TStatusPagamento& s) : status_(s) {}
-  TGerador Gerador;
-  bool GerarXml();
+  virtual ~TRespostaVFPe() = default;
+  TIntegradorResposta IntegradorResposta;
+  const std::string& XML() const { return xml_; }
+  // Stores the text and reads it after clearing every field.
+  virtual void SetXML(const std::string& xml) = 0;
+  void SetAsXMLString(const std::string& xml) { SetXML(xml); }
 
- private:
-  const TStatusPagamento& status_;
-};
-
-class TVerificarStatusValidadorW {
- public:
-  explicit TVerificarStatusValidadorW(const TVerificarStatusValidador& v) : verificar_(v) {}
-  TGerador Gerador;
-  bool GerarXml();
-
- private:
-  const TVerificarStatusValidador& verificar_;
-};
-
-class TRespostaFiscalW {
- public:
-  explicit TRespostaFiscalW(const TRespostaFiscal& r) : resposta_(r) {}
-  TGerador Gerador;
-  bool GerarXml();
-
- private:
-  const TRespostaFiscal& resposta_;
+ protected:
+  TRespostaVFPe() = default;
+  std::string xml_;
 };
 
 // Answers. Assigning XML parses it after clearing every field; an integer that is not a plain
 // number reads as 0.
-class TRespostaPagamento {
+class TRespostaPagamento : public TRespostaVFPe {
  public:
-  TIntegradorResposta IntegradorResposta;
   int IDPagamento = 0;
   std::string Mensagem;
   std::string StatusPagamento;
   std::string Retorno;
 
   void Clear();
-  const std::string& XML() const { return xml_; }
-  void SetXML(const std::string& xml);
-  void SetAsXMLString(const std::string& xml) { SetXML(xml); }
-
- private:
-  std::string xml_;
+  void SetXML(const std::string& xml) override;
 };
 
-class TRespostaStatusPagamento {
+class TRespostaStatusPagamento : public TRespostaVFPe {
  public:
-  TIntegradorResposta IntegradorResposta;
   std::string Retorno;
 
   void Clear();
-  const std::string& XML() const { return xml_; }
   // A text holding neither "retorno" nor "Integrador" becomes Retorno as a whole.
-  void SetXML(const std::string& xml);
-  void SetAsXMLString(const std::string& xml) { SetXML(xml); }
-
- private:
-  std::string xml_;
+  void SetXML(const std::string& xml) override;
 };
 
-class TRespostaVerificarStatusValidador {
+class TRespostaVerificarStatusValidador : public TRespostaVFPe {
  public:
-  TIntegradorResposta IntegradorResposta;
   std::string CodigoAutorizacao;
   std::string Bin;
   std::string DonoCartao;
@@ -181,27 +164,16 @@ class TRespostaVerificarStatusValidador {
   std::string Retorno;
 
   void Clear();
-  const std::string& XML() const { return xml_; }
-  void SetXML(const std::string& xml);
-  void SetAsXMLString(const std::string& xml) { SetXML(xml); }
-
- private:
-  std::string xml_;
+  void SetXML(const std::string& xml) override;
 };
 
-class TRetornoRespostaFiscal {
+class TRetornoRespostaFiscal : public TRespostaVFPe {
  public:
-  TIntegradorResposta IntegradorResposta;
   std::string IdRespostaFiscal;
 
   void Clear();
-  const std::string& XML() const { return xml_; }
   // A text holding neither "retorno" nor "Integrador" becomes IdRespostaFiscal as a whole.
-  void SetXML(const std::string& xml);
-  void SetAsXMLString(const std::string& xml) { SetXML(xml); }
-
- private:
-  std::string xml_;
+  void SetXML(const std::string& xml) override;
 };
 
 }  // namespace edoc::frame

@@ -242,7 +242,8 @@ std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao) {
 
   for (const std::string& arquivo : arquivos) {
     bool lido = false;
-    for (int tentativa = 0; tentativa <= Tempos.TentativasLeitura && !lido; ++tentativa) {
+    const int tentativas = std::max(1, Tempos.TentativasLeitura);
+    for (int tentativa = 0; tentativa < tentativas && !lido; ++tentativa) {
       if (tentativa > 0) Aguardar(Tempos.PausaLeituraMs);
       if (!rtl::FileExists(arquivo)) break;  // taken by another client meanwhile
       try {
@@ -325,6 +326,9 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
       }
     }
   }
+
+  // The deadline came while the answer of this session was still not a complete document.
+  if (resposta.empty() && malformado_.empty() && !suspeitos_.empty()) malformado_ = suspeitos_.front().arquivo;
 
   bool comandoPreso = false;
   if (Existe(arquivoComando)) {

@@ -147,29 +147,42 @@ TEST_F(IntegradorTroca, NoAnswerEndsAtTheDeadlineWithoutStrayFiles) {
   }
 }
 
+// A malformed answer of this session is refused once it stays unchanged, or at the deadline.
 TEST_F(IntegradorTroca, MalformedAnswerIsAClearErrorAndIsKept) {
-  auto peer = std::make_unique<IntegradorPeer>(entrada_, saida_, std::vector<std::string>{"--malformada"});
-  cliente_.ComandoIntegrador().Tempos.EstabilidadeMs = 200;
-  try {
-    Consultar(cliente_, 5);
-    FAIL() << "no exception";
-  } catch (const EComandoIntegradorException& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Resposta do Integrador inválida (XML mal formado): " + saida_.string(), 0),
-              0u)
-        << e.what();
-  }
-  EXPECT_FALSE(cliente_.ErroTimeout());
-  EXPECT_TRUE(ArquivosEm(entrada_).empty());
-  const auto guardadas = ArquivosEm(saida_);
-  ASSERT_EQ(guardadas.size(), 1u);
-  EXPECT_TRUE(guardadas[0].ends_with(".xml.invalido")) << guardadas[0];
-  testsupport::SaveArtifact("integrador", "resposta-malformada-invalid.xml",
-                            testsupport::ReadFile(saida_ / guardadas[0]));
+  const struct {
+    const char* nome;
+    int estabilidadeMs;
+    int esperaMs;
+  } casos[] = {{"stays unchanged", 200, 5000}, {"deadline first", 60000, 600}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    fs::remove_all(saida_);
+    fs::create_directories(saida_);
+    auto peer = std::make_unique<IntegradorPeer>(entrada_, saida_, std::vector<std::string>{"--malformada"});
+    cliente_.ComandoIntegrador().Tempos.EstabilidadeMs = caso.estabilidadeMs;
+    cliente_.ComandoIntegrador().Tempos.EsperaMinimaMs = caso.esperaMs;
+    try {
+      Consultar(cliente_, 5);
+      FAIL() << "no exception";
+    } catch (const EComandoIntegradorException& e) {
+      EXPECT_EQ(
+          std::string(e.what()).rfind("Resposta do Integrador inválida (XML mal formado): " + saida_.string(), 0), 0u)
+          << e.what();
+    }
+    EXPECT_FALSE(cliente_.ErroTimeout());
+    EXPECT_TRUE(ArquivosEm(entrada_).empty());
+    const auto guardadas = ArquivosEm(saida_);
+    ASSERT_EQ(guardadas.size(), 1u);
+    EXPECT_TRUE(guardadas[0].ends_with(".xml.invalido")) << guardadas[0];
+    testsupport::SaveArtifact("integrador", "resposta-malformada-invalid.xml",
+                              testsupport::ReadFile(saida_ / guardadas[0]));
 
-  // The next exchange is not disturbed by the kept file.
-  peer.reset();
-  IntegradorPeer bom(entrada_, saida_);
-  EXPECT_EQ(Consultar(cliente_, 6), "Sessao 6 nao encontrada");
+    // The next exchange is not disturbed by the kept file.
+    peer.reset();
+    IntegradorPeer bom(entrada_, saida_);
+    cliente_.ComandoIntegrador().Tempos.EsperaMinimaMs = 5000;
+    EXPECT_EQ(Consultar(cliente_, 6), "Sessao 6 nao encontrada");
+  }
 }
 
 TEST_F(IntegradorTroca, TwoCommandsInFlightGetTheirOwnAnswers) {
@@ -263,6 +276,20 @@ TEST_F(IntegradorTroca, NoMethodNameWritesNothing) {
   cliente_.NomeComponente = "MF-e";
   EXPECT_RAISES(cliente_.Enviar(true), EIntegradorException, "NomeMetodo não definido");
   EXPECT_TRUE(ArquivosEm(entrada_).empty());
+}
+
+TEST_F(IntegradorTroca, MissingInputFolderIsAClearError) {
+  cliente_.SetPastaInput((dir_ / "naoexiste").string());
+  cliente_.OnGetNumeroSessao = [](int& n) { n = 808; };
+  try {
+    Consultar(cliente_, 1);
+    FAIL() << "no exception";
+  } catch (const EComandoIntegradorException& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("Erro ao criar o arquivo: " + (dir_ / "naoexiste").string() + "/numerosessao-", 0), 0u) << m;
+    EXPECT_TRUE(m.ends_with("-808.tmp")) << m;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "naoexiste"));
 }
 
 // Answers placed in the output folder for a known session: how the result text is taken.
