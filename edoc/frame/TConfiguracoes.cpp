@@ -1,14 +1,15 @@
 // Settings of the electronic documents: the five groups, their copies and their INI form.
 #include "edoc/frame/TConfiguracoes.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <mutex>
 
 #include "edoc/frame/EROReVIzException.h"
+#include "platform/dfe/DFeUtil.h"
 #include "platform/os/Secrets.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ParamStr.h"
@@ -36,26 +37,14 @@ E DeOrdinal(int v, E atual, E ultimo) {
   return (v >= 0 && v <= static_cast<int>(ultimo)) ? static_cast<E>(v) : atual;
 }
 
-std::string Base64(std::string_view dados) {
-  std::string r(4 * ((dados.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(r.data()),
-                                reinterpret_cast<const unsigned char*>(dados.data()), static_cast<int>(dados.size()));
-  r.resize(static_cast<std::size_t>(n));
-  return r;
-}
+std::string Base64(std::string_view dados) { return platform::dfe::EncodeBase64(dados); }
 
+// Strict: a value with blanks is not taken for Base64 (it may be a password stored in clear).
 bool DeBase64(std::string_view texto, std::string& dados) {
-  if (texto.empty() || texto.size() % 4 != 0) return false;
   for (char c : texto)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=')) return false;
-  dados.assign(texto.size() / 4 * 3, '\0');
-  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(dados.data()),
-                                reinterpret_cast<const unsigned char*>(texto.data()), static_cast<int>(texto.size()));
-  if (n < 0) return false;
-  std::size_t tamanho = static_cast<std::size_t>(n);
-  if (texto.back() == '=') --tamanho;
-  if (texto.size() >= 2 && texto[texto.size() - 2] == '=') --tamanho;
-  dados.resize(tamanho);
+    if (std::isspace(static_cast<unsigned char>(c))) return false;
+  if (!platform::dfe::Base64Valido(texto)) return false;
+  dados = platform::dfe::DecodeBase64(texto);
   return true;
 }
 

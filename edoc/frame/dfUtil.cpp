@@ -2,9 +2,7 @@
 // RECOPI and NVE numbers, the signature template, municipality look-ups, CSRT hash, namespaces.
 #include "edoc/frame/dfUtil.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <cstdint>
 #include <fstream>
@@ -14,6 +12,7 @@
 
 #include "edoc/frame/EROReVIzException.h"
 #include "edoc/frame/dfAuxiliar.h"
+#include "platform/dfe/DFeUtil.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/ParamStr.h"
@@ -182,11 +181,7 @@ std::string ExtrairURI(std::string_view xml, std::string_view elementoDocumento,
 
 std::string CalcularHashCSRT(std::string_view csrt, std::string_view chave) {
   const std::string dados = rtl::Utf8ToWin1252(std::string(csrt) + std::string(chave));
-  unsigned char resumo[SHA_DIGEST_LENGTH];
-  SHA1(reinterpret_cast<const unsigned char*>(dados.data()), dados.size(), resumo);
-  unsigned char b64[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
-  const int n = EVP_EncodeBlock(b64, resumo, SHA_DIGEST_LENGTH);
-  return std::string(reinterpret_cast<char*>(b64), static_cast<std::size_t>(n));
+  return platform::dfe::EncodeBase64(platform::dfe::SHA1(dados));
 }
 
 std::string ExtrairGrupoComNameSpace(std::string_view xml, std::string_view tag, std::string_view nameSpace) {
