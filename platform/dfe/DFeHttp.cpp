@@ -20,16 +20,19 @@ namespace {
 
 // Replies larger than this are refused rather than held in memory.
 constexpr std::size_t kMaxResposta = 64u * 1024u * 1024u;
+// A certificate file is small; anything larger is not one.
+constexpr std::size_t kMaxPFX = 1024u * 1024u;
 
 struct Recepcao {
   std::string corpo;
+  std::size_t limite = kMaxResposta;
   bool excedeu = false;
 };
 
 size_t Receber(char* dados, size_t tamanho, size_t n, void* usuario) noexcept {
   auto* r = static_cast<Recepcao*>(usuario);
   const size_t total = tamanho * n;
-  if (r->corpo.size() + total > kMaxResposta) {
+  if (r->corpo.size() + total > r->limite) {
     r->excedeu = true;
     return 0;
   }
@@ -121,7 +124,10 @@ struct Curl {
 
 }  // namespace
 
-std::string PostarHttps(const PedidoHttp& p, int& httpCode, int& codigoInterno) {
+namespace {
+
+// One HTTPS exchange: a POST of the body with its headers, or a GET of a file when get is set.
+std::string Transferir(const PedidoHttp& p, bool get, int& httpCode, int& codigoInterno) {
   httpCode = 0;
   codigoInterno = 0;
   static std::once_flag once;
@@ -138,24 +144,29 @@ std::string PostarHttps(const PedidoHttp& p, int& httpCode, int& codigoInterno) 
   if (!c.h) throw EDFeHTTPException("Não foi possível iniciar a conexão HTTPS");
   char erro[CURL_ERROR_SIZE] = {0};
   Recepcao recepcao;
+  if (get) recepcao.limite = kMaxPFX;
   ContextoTLS tls{p.certificado, nullptr};
   const int timeOut = p.timeOutMs > 0 ? p.timeOutMs : 5000;
 
-  std::string tipo = p.mimeType.empty() ? "application/soap+xml; charset=utf-8" : p.mimeType;
-  if (!p.soapAction.empty()) tipo += "; action=\"" + p.soapAction + "\"";
-  c.Cabecalho("Content-Type: " + tipo);
-  c.Cabecalho("Expect:");
-  if (!p.authorization.empty()) c.Cabecalho("Authorization: " + p.authorization);
+  if (!get) {
+    std::string tipo = p.mimeType.empty() ? "application/soap+xml; charset=utf-8" : p.mimeType;
+    if (!p.soapAction.empty()) tipo += "; action=\"" + p.soapAction + "\"";
+    c.Cabecalho("Content-Type: " + tipo);
+    c.Cabecalho("Expect:");
+    if (!p.authorization.empty()) c.Cabecalho("Authorization: " + p.authorization);
+  }
 
   curl_easy_setopt(c.h, CURLOPT_URL, p.url.c_str());
   curl_easy_setopt(c.h, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(c.h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c.h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c.h, CURLOPT_ERRORBUFFER, erro);
-  curl_easy_setopt(c.h, CURLOPT_POST, 1L);
-  curl_easy_setopt(c.h, CURLOPT_POSTFIELDS, p.corpo.data());
-  curl_easy_setopt(c.h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.corpo.size()));
-  curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.cabecalhos);
+  if (!get) {
+    curl_easy_setopt(c.h, CURLOPT_POST, 1L);
+    curl_easy_setopt(c.h, CURLOPT_POSTFIELDS, p.corpo.data());
+    curl_easy_setopt(c.h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.corpo.size()));
+    curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.cabecalhos);
+  }
   curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, Receber);
   curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &recepcao);
   curl_easy_setopt(c.h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeOut));
@@ -191,13 +202,25 @@ std::string PostarHttps(const PedidoHttp& p, int& httpCode, int& codigoInterno) 
   httpCode = static_cast<int>(codigo);
   codigoInterno = static_cast<int>(r);
   if (tls.erro) std::rethrow_exception(tls.erro);
-  if (recepcao.excedeu) throw EDFeHTTPException("Resposta grande demais de " + p.url);
+  if (recepcao.excedeu) throw EDFeHTTPException((get ? "Arquivo grande demais em " : "Resposta grande demais de ") + p.url);
   if (r != CURLE_OK) throw EDFeHTTPException(Mensagem(r, erro, p.url, timeOut, p.certificado != nullptr));
   if (httpCode < 200 || httpCode >= 300) {
     throw EDFeHTTPException("Erro HTTP " + std::to_string(httpCode) + " ao acessar " + p.url +
                             (recepcao.corpo.empty() ? std::string() : "\r\n" + recepcao.corpo));
   }
   return recepcao.corpo;
+}
+
+}  // namespace
+
+std::string PostarHttps(const PedidoHttp& p, int& httpCode, int& codigoInterno) {
+  return Transferir(p, false, httpCode, codigoInterno);
+}
+
+std::string ObterHttps(const PedidoHttp& p) {
+  int httpCode = 0;
+  int codigoInterno = 0;
+  return Transferir(p, true, httpCode, codigoInterno);
 }
 
 }  // namespace platform::dfe::interno

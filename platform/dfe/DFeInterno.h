@@ -65,5 +65,7 @@ struct PedidoHttp {
 };
 // Posts and returns the body; fills the codes whether it succeeds or raises EDFeHTTPException.
 std::string PostarHttps(const PedidoHttp& pedido, int& httpCode, int& codigoInterno);
+// Fetches a file of at most 1 MiB (a PFX) from an https address, the server checked the same way.
+std::string ObterHttps(const PedidoHttp& pedido);
 
 }  // namespace platform::dfe::interno

@@ -31,22 +31,24 @@ struct TDFeSSL::Impl {
   int internalErrorCode = 0;
   std::unique_ptr<interno::Certificado> certificado;
 
-  bool TemFonte() const { return !dadosPFX.empty() || !arquivoPFX.empty(); }
+  bool TemFonte() const { return !dadosPFX.empty() || !arquivoPFX.empty() || !urlPFX.empty(); }
 
   const interno::Certificado& Carregar() {
     if (certificado) return *certificado;
     std::string dados = dadosPFX;
     if (dados.empty()) {
-      if (arquivoPFX.empty()) {
-        if (!urlPFX.empty()) throw EDFeCertificadoException("Leitura do certificado por URL não suportada: informe o arquivo PFX");
+      if (arquivoPFX.empty() && !urlPFX.empty()) {
+        dados = BaixarPFX();
+      } else if (arquivoPFX.empty()) {
         if (!numeroSerie.empty())
           throw EDFeCertificadoException("Certificado " + numeroSerie + " não encontrado: informe o arquivo PFX");
         throw EDFeCertificadoException("Certificado não informado");
+      } else {
+        std::ifstream f(platform::rtl::MapWindowsPath(arquivoPFX), std::ios::binary);
+        if (!f) throw EDFeCertificadoException("Arquivo do certificado não encontrado: " + arquivoPFX);
+        dados.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        if (f.bad()) throw EDFeCertificadoException("Erro ao ler o arquivo do certificado: " + arquivoPFX);
       }
-      std::ifstream f(platform::rtl::MapWindowsPath(arquivoPFX), std::ios::binary);
-      if (!f) throw EDFeCertificadoException("Arquivo do certificado não encontrado: " + arquivoPFX);
-      dados.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-      if (f.bad()) throw EDFeCertificadoException("Erro ao ler o arquivo do certificado: " + arquivoPFX);
     }
     auto c = interno::Certificado::DePFX(dados, senha);
     if (!numeroSerie.empty() && c->NumeroSerie() != numeroSerie) {
@@ -55,6 +57,28 @@ struct TDFeSSL::Impl {
     }
     certificado = std::move(c);
     return *certificado;
+  }
+
+  interno::PedidoHttp Pedido(const std::string& url) const {
+    interno::PedidoHttp p;
+    p.url = url;
+    p.arquivoCA = arquivoCA.empty() ? std::string() : platform::rtl::MapWindowsPath(arquivoCA);
+    p.proxyHost = proxyHost;
+    p.proxyPort = proxyPort;
+    p.proxyUser = proxyUser;
+    p.proxyPass = proxyPass;
+    p.timeOutMs = timeOut;
+    p.tls13 = sslType == TSSLType::LT_TLSv1_3;
+    return p;
+  }
+
+  // The PFX named by URLPFX, over https with the server checked as for the web services.
+  std::string BaixarPFX() const {
+    try {
+      return interno::ObterHttps(Pedido(urlPFX));
+    } catch (const EDFeHTTPException& e) {
+      throw EDFeCertificadoException("Erro ao obter o certificado de " + urlPFX + ": " + e.what());
+    }
   }
 
   void Trocar(std::string& campo, const std::string& v) {
@@ -171,19 +195,11 @@ std::string TDFeSSL::Enviar(const std::string& conteudoXML, const std::string& u
                             const std::string& mimeType, const std::string& authorizationHeader) {
   impl_->httpResultCode = 0;
   impl_->internalErrorCode = 0;
-  interno::PedidoHttp p;
-  p.url = url;
+  interno::PedidoHttp p = impl_->Pedido(url);
   p.corpo = conteudoXML;
   p.soapAction = soapAction;
   p.mimeType = mimeType;
   p.authorization = authorizationHeader;
-  p.arquivoCA = impl_->arquivoCA.empty() ? std::string() : platform::rtl::MapWindowsPath(impl_->arquivoCA);
-  p.proxyHost = impl_->proxyHost;
-  p.proxyPort = impl_->proxyPort;
-  p.proxyUser = impl_->proxyUser;
-  p.proxyPass = impl_->proxyPass;
-  p.timeOutMs = impl_->timeOut;
-  p.tls13 = impl_->sslType == TSSLType::LT_TLSv1_3;
   if (impl_->useCertificateHTTP && impl_->TemFonte()) p.certificado = &impl_->Carregar();
   return interno::PostarHttps(p, impl_->httpResultCode, impl_->internalErrorCode);
 }

@@ -29,8 +29,9 @@ class TDFeSSL {
   TDFeSSL(const TDFeSSL&) = delete;
   TDFeSSL& operator=(const TDFeSSL&) = delete;
 
-  // Certificate source. PFX data win over the file. Changing a source or the password unloads
-  // the certificate; it is loaded again on first use.
+  // Certificate source: PFX data, else the file, else the https address (fetched with the server
+  // checked against ArquivoCA). Changing a source or the password unloads the certificate; it is
+  // loaded again on first use.
   const std::string& ArquivoPFX() const;
   void SetArquivoPFX(const std::string& v);
   const std::string& DadosPFX() const;

@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/platform/dfe/DFeTestFixture.h"
 #include "tests/support/Raises.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
 
@@ -118,6 +119,43 @@ TEST(TDFeSSLCertificado, TheDocumentCnpjMustShareTheCertificateRoot) {
   EXPECT_NO_THROW(ssl->ValidarCNPJCertificado("12345678909"));     // a CPF is not compared here
   EXPECT_RAISES(ssl->ValidarCNPJCertificado("99888777000166"), EDFeCertificadoException,
                 "O CNPJ do emitente (99888777000166) não corresponde ao CNPJ do certificado (11222333000181)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TDFeSSLCertificado, IsFetchedFromAnHttpsAddressWithTheServerChecked) {
+  const auto& pki = testsupport::TestPki::Get();
+  const int porta = testsupport::FreeLoopbackPort();
+  // openssl's own web server hands out the files of the certificates folder.
+  testsupport::BackgroundProgram servidor({"openssl", "s_server", "-quiet", "-WWW", "-accept",
+                                           "127.0.0.1:" + std::to_string(porta), "-cert", pki.serverCert, "-key",
+                                           pki.serverKey},
+                                          pki.folder);
+  ASSERT_TRUE(testsupport::WaitForLoopbackPort(porta, 10000));
+  const std::string base = "https://127.0.0.1:" + std::to_string(porta) + "/";
+
+  TDFeSSL ssl;
+  ssl.SetURLPFX(base + "client.pfx");
+  ssl.SetSenha(pki.clientPassword);
+  ssl.SetArquivoCA(pki.caCert);
+  EXPECT_EQ(ssl.CertCNPJ(), pki.clientCnpj);
+
+  TDFeSSL estranho;
+  estranho.SetURLPFX(base + "client.pfx");
+  estranho.SetSenha(pki.clientPassword);
+  estranho.SetArquivoCA(pki.otherCaCert);
+  try {
+    estranho.CarregarCertificado();
+    ADD_FAILURE() << "loaded from an unchecked server";
+  } catch (const EDFeCertificadoException& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Erro ao obter o certificado de " + base +
+                                              "client.pfx: Certificado do servidor não verificado",
+                                          0),
+              0u)
+        << e.what();
+  }
 }
 
 }  // namespace
