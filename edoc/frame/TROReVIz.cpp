@@ -10,6 +10,7 @@
 #include "edoc/frame/EROReVIzException.h"
 #include "platform/dfe/DFeSSLErros.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace edoc::frame {
@@ -236,13 +237,14 @@ std::string TROReVIz::LerURLDeParams(const std::string&, const std::string&, Tdf
 bool TROReVIz::Gravar(const std::string& nomeArquivo, const std::string& conteudoXML, const std::string& pasta,
                       bool conteudoEhUTF8) {
   try {
-    const std::string caminho = rtl::StringReplace(nomeArquivo, "\\", "/", rtl::rfReplaceAll);
+    // Names and folders written the Windows way are mapped to this machine's paths.
+    const std::string caminho = rtl::MapWindowsPath(nomeArquivo);
     const std::string nome = rtl::ExtractFileName(caminho);
     if (rtl::Trim(nome).empty()) throw EROReVIzException("Nome de arquivo não informado");
     std::string dir = rtl::ExtractFilePath(caminho);
     if (dir.empty()) dir = pasta;
     if (dir.empty()) dir = Configuracoes().Arquivos().PathSalvar();
-    dir = rtl::IncludeTrailingPathDelimiter(rtl::Trim(rtl::StringReplace(dir, "\\", "/", rtl::rfReplaceAll)));
+    dir = rtl::IncludeTrailingPathDelimiter(rtl::MapWindowsPath(rtl::Trim(dir)));
 
     std::string texto = rtl::StringReplace(conteudoXML, "<-><->", "", rtl::rfReplaceAll);
     if (conteudoEhUTF8 && !XmlDeclaraUTF8(texto))

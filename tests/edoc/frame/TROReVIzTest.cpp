@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,18 @@ TEST_F(TROReVIzTeste, GravarPicksTheFolderAndDeclaresUtf8Once) {
     EXPECT_EQ(ReadFile(c.onde), c.conteudo);
   }
   EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(TROReVIzTeste, GravarMapsANameWrittenTheWindowsWay) {
+  const char* antes = std::getenv("QUENRIVOSA_ROOT");
+  const std::string anterior = antes ? antes : "";
+  setenv("QUENRIVOSA_ROOT", tmp_.Path().c_str(), 1);
+  EXPECT_TRUE(c_.Gravar("c:\\Quenrivosa\\XMLs\\g.xml", "<g/>", "", true));
+  EXPECT_EQ(ReadFile(tmp_ / "XMLs/g.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><g/>");
+  if (antes)
+    setenv("QUENRIVOSA_ROOT", anterior.c_str(), 1);
+  else
+    unsetenv("QUENRIVOSA_ROOT");
 }
 
 TEST_F(TROReVIzTeste, GravarFailuresAreLoggedAndRaisedUnlessHandled) {
