@@ -374,7 +374,7 @@ void TfPrincipal::FormShow() {
   edtCodigoPro->SetFocus();
   lItemLancado = true;
 
-  DUZaZIv1->Configuracoes.WebServices.Salvar = true;
+  DUZaZIv1->Configuracoes().WebServices().SetSalvar(true);
 
   if (dma->Loj_Qtdecimalquant <= 0) dma->Loj_Qtdecimalquant = 2;
   if (dma->Loj_Qtdecimalpreco <= 0) dma->Loj_Qtdecimalpreco = 2;

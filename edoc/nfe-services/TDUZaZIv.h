@@ -1,24 +1,110 @@
-// The NF-e component as far as the start of the program uses it: the web-service option that
-// saves every exchange. Its web services are not available yet.
+// The NF-e/NFC-e component: the frame's base component for the NF-e family. It owns the NF-e
+// settings and the documents (NotasFiscais), looks up the authorities' addresses in the services
+// list, computes the NFC-e QR code, consult address and contingency key, names the schema files,
+// classifies status codes, and is linked both ways with a DANFE renderer. Texts are UTF-8.
 #pragma once
 
-#include "platform/rtl/Exception.h"
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "edoc/frame/TROReVIz.h"
+#include "edoc/nfe-services/DUZaZIvServicos.h"
+#include "edoc/nfe-services/NFCeQRCode.h"
+#include "edoc/nfe-services/NotasFiscais.h"
+#include "edoc/nfe-services/TConfiguracoesNFe.h"
+#include "edoc/nfe/TROReVIzDANFeReport.h"
 
 namespace edoc::nfe_services {
 
-class TDUZaZIv {
- public:
-  struct TWebServicesConf {
-    // True: every web-service request and answer is saved as a file.
-    bool Salvar = false;
-  };
-  struct TConfiguracoesNFe {
-    TWebServicesConf WebServices;
-  };
-  TConfiguracoesNFe Configuracoes;
+using edoc::nfe::TLayOut;
+using edoc::nfe::TSchemaNFe;
+using edoc::nfe::TStatusDUZaZIv;
 
-  // The state's status service; raises until the NF-e services are built.
-  void StatusServico() { throw platform::rtl::Exception("Serviços da NF-e ainda não disponíveis"); }
+// The NF-e namespace of the official layout.
+inline constexpr const char* kNameSpaceNFe = "http://www.portalfiscal.inf.br/nfe";
+
+class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
+ public:
+  TDUZaZIv();
+  ~TDUZaZIv() override;
+
+  TConfiguracoesNFe& Configuracoes() { return static_cast<TConfiguracoesNFe&>(TROReVIz::Configuracoes()); }
+  const TConfiguracoesNFe& Configuracoes() const {
+    return static_cast<const TConfiguracoesNFe&>(TROReVIz::Configuracoes());
+  }
+  TNotasFiscais& NotasFiscais() { return *notasFiscais_; }
+  const TNotasFiscais& NotasFiscais() const { return *notasFiscais_; }
+
+  // Links a DANFE renderer both ways (none unlinks); the old renderer's link is cleared.
+  void VincularDANFE(nfe::TROReVIzDANFeReport* danfe);
+  nfe::TROReVIzDANFeReport* DANFE() const override { return danfe_; }
+  void SetDANFE(nfe::TROReVIzDANFeReport* danfe) override { danfe_ = danfe; }
+
+  TStatusDUZaZIv Status() const { return status_; }
+  // A change is reported once through OnStatusChange.
+  void SetStatus(TStatusDUZaZIv v);
+
+  // "NFe" or "NFCe", by Geral.ModeloDF.
+  std::string GetNomeModeloDFe() override;
+  std::string GetNameSpaceURI() override { return kNameSpaceNFe; }
+  // "NfeAutorizacao" -> "Nfe"; empty for a service without a schema.
+  std::string NomeServicoToNomeSchema(const std::string& nomeServico) override;
+
+  // Loads the services list (file beside the program, else the built-in one) once.
+  void CarregarParams() override;
+  const TListaServicos& ListaServicos();
+  // Full look-up in the services list (see TListaServicos::LerServicoDeParams); the schema
+  // version of the service, when its schema file is found, becomes the returned version.
+  void LerServicoDeParams(const std::string& prefixoModelo, const std::string& uf, TdfTipoAmbiente ambiente,
+                          const std::string& servico, double& versao, std::string& url, std::string& servicoNS,
+                          std::string& soapAction);
+  // The NF-e look-up of a web-service layout: the settings' model, state (SVC-AN / SVC-RS for
+  // those emission types), environment and layout version.
+  void LerServicoDeParams(TLayOut layOut, double& versao, std::string& url, std::string& servicoNS,
+                          std::string& soapAction);
+  double LerVersaoDeParams(const std::string& modeloDFe, const std::string& uf, TdfTipoAmbiente ambiente,
+                           const std::string& nomeServico, double versaoBase) override;
+  std::string LerURLDeParams(const std::string& modeloDFe, const std::string& uf, TdfTipoAmbiente ambiente,
+                             const std::string& nomeServico, double versaoBase) override;
+  // "4.00"
+  std::string LerVersaoDeParams(TLayOut layOut);
+
+  // NFC-e receipt texts; see NFCeQRCode.h. GetURLQRCode raises without a CSC.
+  std::string GetURLQRCode(int cUF, TdfTipoAmbiente tpAmb, const std::string& chave, const std::string& destinatario,
+                           TDateTime dhEmi, Currency vNF, Currency vICMS, const std::string& digVal, double versao);
+  std::string GetURLConsultaNFCe(int cUF, TdfTipoAmbiente tpAmb, double versao);
+  TdfVersaoQrCode AjustarVersaoQRCode(TdfVersaoQrCode desejada, TdfVersaoDF versaoDF) const {
+    return nfe_services::AjustarVersaoQRCode(desejada, versaoDF);
+  }
+  std::string GerarChaveContingencia(const nfe::TNFe& nfe) const { return nfe_services::GerarChaveContingencia(nfe); }
+
+  // Authorised (100, 150). A denied document (110, 301, 302, 303) is processed, not confirmed.
+  static bool CstatConfirmada(int cStat);
+  static bool CstatProcessado(int cStat);
+  static bool CstatCancelada(int cStat);
+  static bool EhAutorizacao(TdfVersaoDF versao, nfe::TdfModeloDF modelo, int cUF);
+  static TSchemaNFe IdentificaSchema(const std::string& xml);
+  std::string GerarNomeArqSchema(TLayOut layOut, double versaoServico);
+  std::string GerarNomeArqSchemaEvento(TSchemaNFe schema, double versaoServico);
+
+  // Link of the DANFE renderers.
+  int QuantidadeNFe() const override;
+  const nfe::TNFe& NFe(int indice) const override;
+  std::string GetPath(const std::string& path, const std::string& literal, const std::string& cnpjCpf,
+                      const std::string& ie, TDateTime data, const std::string& modeloDescricao) const override;
+  bool EmissaoPathNFe() const override { return Configuracoes().Arquivos().EmissaoPathNFe(); }
+  bool AdicionarLiteral() const override { return Configuracoes().Arquivos().AdicionarLiteral(); }
+  std::string GetNomeModeloDFe() const override;
+
+ protected:
+  std::unique_ptr<frame::TConfiguracoes> CriarConfiguracoes() override;
+
+ private:
+  std::unique_ptr<TNotasFiscais> notasFiscais_;
+  nfe::TROReVIzDANFeReport* danfe_ = nullptr;
+  TStatusDUZaZIv status_ = TStatusDUZaZIv::stIdle;
+  TListaServicos listaServicos_;
 };
 
 }  // namespace edoc::nfe_services

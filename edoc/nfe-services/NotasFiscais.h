@@ -1,0 +1,124 @@
+// The documents of the NF-e component: each NotaFiscal holds one NF-e or NFC-e model with its own
+// XML writer, the generated and the signed XML and the texts of its last alerts and validation
+// failures; TNotasFiscais is the component's owned list with operations over all documents.
+// Failures raise EDUZaZIvException with the reason. Texts are UTF-8.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edoc/nfe/TNFe.h"
+#include "edoc/nfe/TNFeR.h"
+#include "edoc/nfe/TNFeW.h"
+
+namespace edoc::nfe_services {
+
+class TDUZaZIv;
+
+class NotaFiscal {
+ public:
+  // A new document preset from the component's settings: model, layout version, environment and
+  // emission type; an exit paid at sight, "DUZaZIv" as issuing program, both addresses in BRASIL.
+  explicit NotaFiscal(TDUZaZIv& dono);
+  ~NotaFiscal();
+  NotaFiscal(const NotaFiscal&) = delete;
+  NotaFiscal& operator=(const NotaFiscal&) = delete;
+
+  nfe::TNFe& NFe() { return *nfe_; }
+  const nfe::TNFe& NFe() const { return *nfe_; }
+
+  // Writes the model as XML (with the UTF-8 declaration) into XMLOriginal; the writer's alerts go
+  // to Alertas, one a line. Never raises for bad content.
+  std::string GerarXML();
+  // Checks the certificate against the issuer, generates, signs infNFe, keeps the signature
+  // values in the model, fills the NFC-e QR code and consult address (raising without a CSC),
+  // and saves the signed file when the settings say so.
+  void Assinar();
+  // Schema check of the signed (else the generated) XML; raises with ErroValidacao(Completo).
+  void Validar();
+  // False with ErroValidacao when the signature does not verify; never raises for a bad one.
+  bool VerificarAssinatura();
+
+  // Folder + name: the name defaults to the access key + "-nfe.xml" (raises "ID Inválido.
+  // Impossível Salvar XML" without a 44-digit key), the folder to the NF-e folder of the
+  // settings; a name with a folder keeps its own.
+  std::string CalcularNomeArquivoCompleto(const std::string& nomeArquivo = "", const std::string& pasta = "");
+  // Saves XMLOriginal (generated when empty) under CalcularNomeArquivoCompleto. A file that
+  // holds an authorisation protocol is never replaced by a text without one: raises.
+  bool GravarXML(const std::string& nomeArquivo = "", const std::string& pasta = "");
+
+  // Reads an NF-e or nfeProc text into the model (XMLOriginal keeps the text). Raises
+  // EDUZaZIvException for a text that is not an NF-e; the model is then left as it was.
+  bool LerXML(const std::string& xml);
+
+  const std::string& XML() const { return xmlOriginal_; }
+  const std::string& XMLOriginal() const { return xmlOriginal_; }
+  // Stored as UTF-8 with the declaration; XMLAssinado follows when the text carries a signature.
+  void SetXMLOriginal(const std::string& xml);
+  // Signs first when there is no signed text yet.
+  const std::string& XMLAssinado();
+  void SetXMLAssinado(const std::string& xml) { xmlAssinado_ = xml; }
+  const std::string& Alertas() const { return alertas_; }
+  const std::string& ErroValidacao() const { return erroValidacao_; }
+  const std::string& ErroValidacaoCompleto() const { return erroValidacaoCompleto_; }
+  const std::string& NomeArq() const { return nomeArq_; }
+  void SetNomeArq(const std::string& v) { nomeArq_ = v; }
+
+  // The digits of infNFe.ID: the access key.
+  std::string NumID() const;
+  int cStat() const { return nfe_->procNFe.cStat; }
+  const std::string& Msg() const { return nfe_->procNFe.xMotivo; }
+  bool Confirmada() const;
+  bool Processada() const;
+  bool Cancelada() const;
+
+ private:
+  bool Salvar(const std::string& caminho, const std::string& xml);
+
+  TDUZaZIv& dono_;
+  std::unique_ptr<nfe::TNFe> nfe_;
+  std::unique_ptr<nfe::TNFeW> writer_;
+  std::unique_ptr<nfe::TNFeR> reader_;
+  std::string xmlOriginal_, xmlAssinado_;
+  std::string alertas_, erroValidacao_, erroValidacaoCompleto_;
+  std::string nomeArq_;
+};
+
+class TNotasFiscais {
+ public:
+  explicit TNotasFiscais(TDUZaZIv& dono) : dono_(dono) {}
+  TNotasFiscais(const TNotasFiscais&) = delete;
+  TNotasFiscais& operator=(const TNotasFiscais&) = delete;
+
+  TDUZaZIv& DUZaZIv() const { return dono_; }
+  NotaFiscal* Add();
+  NotaFiscal* Insert(int index);
+  // Raises EArgumentOutOfRangeException outside 0 .. Count-1.
+  NotaFiscal* Items(int index) const;
+  int Count() const { return static_cast<int>(itens_.size()); }
+  void Clear() { itens_.clear(); }
+
+  // Each document in order; the first failure stops the loop and propagates.
+  void Assinar();
+  void GerarNFe();
+  void Validar();
+  // False with the failing documents' ErroValidacao, one a line ("Nenhuma NFe carregada" when empty).
+  bool VerificarAssinatura(std::string& erros);
+  // Adds one document per NFe (or nfeProc) found in the text, in order; with regenerate each is
+  // written again from its model. A piece that does not read is not kept and its failure
+  // propagates. True when the list is not empty afterwards.
+  bool LoadFromString(const std::string& texto, bool gerarNovamente = false);
+  // The same from a file; the documents it added get NomeArq := the path. Raises
+  // EDUZaZIvException when the file cannot be read.
+  bool LoadFromFile(const std::string& caminho, bool gerarNovamente = false);
+  // Each document under its own name; a file name given for several documents keeps only its
+  // folder, so that no document replaces another. True when all were saved.
+  bool GravarXML(const std::string& caminhoArquivo = "");
+
+ private:
+  TDUZaZIv& dono_;
+  std::vector<std::unique_ptr<NotaFiscal>> itens_;
+};
+
+}  // namespace edoc::nfe_services
