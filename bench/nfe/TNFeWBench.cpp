@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "edoc/frame/TGerador.h"
+#include "edoc/frame/TLeitor.h"
+#include "edoc/nfe/TNFeR.h"
 #include "edoc/nfe/TNFeW.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -77,6 +79,21 @@ void BM_GerarXml990Itens(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GerarXml990Itens)->Unit(benchmark::kMillisecond);
+
+// Reading the same document back into a model.
+void BM_LerXml990Itens(benchmark::State& state) {
+  TNFe nfe;
+  Preencher(nfe);
+  edoc::nfe::TNFeW writer(nfe);
+  writer.GerarXml();
+  TNFe lida;
+  edoc::nfe::TNFeR reader(lida);
+  for (auto _ : state) {
+    reader.Leitor().Arquivo = writer.Gerador().ArquivoFormatoXML;
+    benchmark::DoNotOptimize(reader.LerXml());
+  }
+}
+BENCHMARK(BM_LerXml990Itens)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

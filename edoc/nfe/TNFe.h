@@ -794,6 +794,9 @@ class TNFe {
 
   // Deep copy of every group, the signature values and the protocol included.
   void Assign(const TNFe& source);
+  // Reads an NF-e XML text (UTF-8, or Windows-1252 when it is not valid UTF-8) into this
+  // document with a reader of its own (TNFeR); its errors propagate and leave the document as it was.
+  void SetXMLString(const std::string& xml);
 
   TInfNFe infNFe;
   TIde Ide;

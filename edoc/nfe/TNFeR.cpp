@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <sstream>
 
 #include "edoc/frame/TLeitor.h"
 #include "edoc/frame/dfAuxiliar.h"
@@ -53,6 +54,13 @@ void GuardarErro(void* ctx, const char* fmt, ...) {
 
 }  // namespace
 
+void TNFe::SetXMLString(const std::string& xml) {
+  TNFeR reader(*this);
+  std::istringstream texto(xml);
+  reader.Leitor().CarregarArquivo(texto);
+  reader.LerXml();
+}
+
 TNFeR::TNFeR(TNFe& AOwner) : nfe_(AOwner), leitor_(std::make_unique<frame::TLeitor>()) {}
 
 TNFeR::~TNFeR() = default;
@@ -97,13 +105,21 @@ bool TNFeR::LerXml() {
 
   // The document is read into a new model and only then replaces the caller's.
   TNFe n;
-  l.Grupo = texto;
   aspas_ = texto.find("versao=\"") != std::string::npos ? '"' : '\'';
+  // No document-level group lies among the items, so those groups are looked for in the text
+  // without them: a large document is not searched through for every group.
+  std::string semItens = texto;
+  const std::size_t det = texto.find("<det nItem=");
+  const std::size_t total = texto.find("<total");
+  if (det != std::string::npos && total != std::string::npos && det < total) semItens.erase(det, total - det);
+  l.Arquivo = semItens;
+  l.Grupo = semItens;
   LerIdentificacao(n);
   LerIde(n);
   LerPartes(n);
-  LerItens(n);
   l.Arquivo = texto;
+  LerItens(n);
+  l.Arquivo = semItens;
   LerTotal(n);
   LerTransp(n);
   LerCobr(n);

@@ -280,6 +280,20 @@ TEST(TNFeR, LoadsAFileAndReadsIt) {
   EXPECT_EQ(n.Det.Count(), 5);
 }
 
+TEST(TNFeR, ModelReadsAText) {
+  TNFe original;
+  nfetest::DocumentosDaTabela()[1].preencher(original);
+  const std::string xml = Escrever(original);
+  TNFe n;
+  n.SetXMLString(xml);
+  EXPECT_EQ(Escrever(n), xml);
+  // 8-bit text: Windows-1252 is taken as such.
+  n.SetXMLString(platform::rtl::StringReplace(Fixture("nfce-processada.xml"), "LOJA TESTE", "LOJA A\xC7\xDA" "CAR"));
+  EXPECT_EQ(n.Emit.xNome, "LOJA AÇÚCAR");
+  EXPECT_THROW(n.SetXMLString("<NFe>"), EDUZaZIvException);
+  EXPECT_EQ(n.Emit.xNome, "LOJA AÇÚCAR");
+}
+
 // Texts that are no NF-e, or whose content cannot be read: a clear error, and neither the model
 // nor the reader's text changes.
 TEST(TNFeR, DamagedTextsRaiseAClearErrorAndChangeNothing) {
