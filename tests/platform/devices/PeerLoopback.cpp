@@ -35,9 +35,13 @@ void PeerLoopback::Rodar() {
   while (!parar_) {
     pollfd pf{escuta_, POLLIN, 0};
     if (::poll(&pf, 1, 50) <= 0) continue;
-    int c = ::accept(escuta_, nullptr, nullptr);
-    if (c < 0) continue;
+    // Counted open before accept, so that Recebido never sees neither a pending nor an open connection.
     ++abertas_;
+    int c = ::accept(escuta_, nullptr, nullptr);
+    if (c < 0) {
+      --abertas_;
+      continue;
+    }
     ++aceitas_;
     std::string pedaco;
     for (;;) {
@@ -64,8 +68,15 @@ void PeerLoopback::Rodar() {
   }
 }
 
+bool PeerLoopback::Ocupado() const {
+  // A connection the client has already closed can still wait in the listen queue: look there first.
+  pollfd pf{escuta_, POLLIN, 0};
+  bool pendente = ::poll(&pf, 1, 0) > 0;
+  return pendente || abertas_ > 0 || aceitas_ == 0;
+}
+
 std::string PeerLoopback::Recebido() {
-  for (int i = 0; i < 100 && (abertas_ > 0 || aceitas_ == 0); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 250 && Ocupado(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::lock_guard<std::mutex> g(mutex_);
   return recebido_;
 }

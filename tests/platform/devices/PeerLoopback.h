@@ -22,6 +22,7 @@ class PeerLoopback {
 
  private:
   void Rodar();
+  bool Ocupado() const;
   int escuta_ = -1;
   int porta_ = 0;
   std::string resposta_;
