@@ -214,6 +214,16 @@ void TProcNFe::ProtocoloDaSituacao() {
     g.wAlerta("XR06", "SITUAÇÃO", "SITUAÇÃO", kNaoEncontrado);
     return;
   }
+  // A reply that carries the document's protNFe (layout 3.10 and later, also for a cancelled
+  // document) gives it whole; older replies are rebuilt from infProt or infCanc.
+  std::size_t de = 0;
+  std::string elemento;
+  while (!(elemento = Elemento(resposta, "protNFe", de, &de)).empty()) {
+    if (rtl::Trim(Entre(elemento, "<chNFe>", "</chNFe>")) == rtl::Trim(chNFe)) {
+      XML_prot = elemento;
+      return;
+    }
+  }
   const std::string status = rtl::Trim(Entre(resposta, "<cStat>", "</cStat>"));
   const bool cancelada = status == "101" || status == "151" || status == "155";
   const std::string info = cancelada ? Entre(resposta, "<infCanc", "</infCanc>") : Entre(resposta, "<infProt", "</infProt>");

@@ -216,13 +216,18 @@ TEST_F(TProcNFeTest, ProtocolFromASavedReply) {
            "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>";
   };
   const std::string outra = std::string(44, '3');
-  const std::string situacao =
-      "<retConsSitNFe versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>%STAT%</cStat>"
-      "<xMotivo>Motivo</xMotivo><cUF>35</cUF><chNFe>" + nfce.chave + "</chNFe>"
-      "<protNFe versao=\"4.00\"><infProt><dhRecbto>2026-12-21T10:31:02-03:00</dhRecbto><nProt>135260000000100</nProt>"
-      "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal></infProt></protNFe>"
+  // A reply of layout 4.00 carries the protNFe (also for a cancelled document); an old one only
+  // infProt / infCanc groups.
+  auto situacao = [&](const std::string& cStat, const std::string& chave, const std::string& grupos) {
+    return "<retConsSitNFe versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>" + cStat +
+           "</cStat><xMotivo>Motivo</xMotivo><cUF>35</cUF><chNFe>" + chave + "</chNFe>" + grupos + "</retConsSitNFe>";
+  };
+  const std::string antiga =
+      "<infProt><dhRecbto>2026-12-21T10:31:02-03:00</dhRecbto><nProt>135260000000100</nProt>"
+      "<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal></infProt>"
       "<retCancNFe><infCanc><dhRecbto>2026-12-21T11:00:00-03:00</dhRecbto><nProt>135260000000101</nProt>"
-      "</infCanc></retCancNFe></retConsSitNFe>";
+      "</infCanc></retCancNFe>";
+  const std::string evento = "<procEventoNFe versao=\"1.00\"><evento/></procEventoNFe>";
   struct Caso {
     const char* nome;
     std::string resposta;
@@ -231,8 +236,13 @@ TEST_F(TProcNFeTest, ProtocolFromASavedReply) {
     std::string nProt;
   };
   const Caso casos[] = {
-      {"situation, authorised", platform::rtl::StringReplace(situacao, "%STAT%", "100"), false, true, "135260000000100"},
-      {"situation, cancelled", platform::rtl::StringReplace(situacao, "%STAT%", "101"), false, true, "135260000000101"},
+      {"situation 4.00, authorised", situacao("100", nfce.chave, protNFe(nfce.chave, "135260000000200")), false, true,
+       "135260000000200"},
+      {"situation 4.00, cancelled", situacao("101", nfce.chave, protNFe(nfce.chave, "135260000000200") + evento), false,
+       true, "135260000000200"},
+      {"old situation, authorised", situacao("100", nfce.chave, antiga), false, true, "135260000000100"},
+      {"old situation, cancelled", situacao("101", nfce.chave, antiga), false, true, "135260000000101"},
+      {"situation of another document", situacao("100", outra, protNFe(outra, "135260000000200")), false, false, ""},
       {"receipt, own protocol after another's",
        "<retConsReciNFe>" + protNFe(outra, "135260000000001") + protNFe(nfce.chave, "135260000000002") + "</retConsReciNFe>",
        true, true, "135260000000002"},
@@ -251,7 +261,9 @@ TEST_F(TProcNFeTest, ProtocolFromASavedReply) {
     const std::string proc = p.Gerador().ArquivoFormatoXML;
     if (!caso.ok) {
       EXPECT_EQ(proc, "");
-      EXPECT_NE(Alertas(p).find("XR01/PROTOCOLO/NFe(Numero do protocolo)"), std::string::npos) << Alertas(p);
+      EXPECT_NE(Alertas(p).find(caso.recibo ? "XR01/PROTOCOLO/NFe(Numero do protocolo)" : "Protocolo de outra NF-e"),
+                std::string::npos)
+          << Alertas(p);
       continue;
     }
     EXPECT_EQ(nfetest::Texto(proc, "//n:protNFe/n:infProt/n:nProt"), caso.nProt);
