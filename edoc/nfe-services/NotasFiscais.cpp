@@ -105,6 +105,37 @@ bool NotaFiscal::LerXML(const std::string& xml) {
   return true;
 }
 
+bool NotaFiscal::GravarStream(std::string& stream) {
+  if (xmlOriginal_.empty()) GerarXML();
+  stream = xmlOriginal_;
+  return true;
+}
+
+void NotaFiscal::Imprimir() {
+  if (!dono_.DANFE()) throw EDUZaZIvException("Componente DA" + dono_.GetNomeModeloDFe() + " não associado.");
+  dono_.DANFE()->ImprimirDANFE(nfe_.get());
+}
+
+void NotaFiscal::ImprimirPDF() {
+  if (!dono_.DANFE()) throw EDUZaZIvException("Componente DA" + dono_.GetNomeModeloDFe() + " não associado.");
+  dono_.DANFE()->ImprimirDANFEPDF(nfe_.get());
+}
+
+void NotaFiscal::EnviarEmail(const std::string& para, const std::string& assunto,
+                             const std::vector<std::string>& mensagem, bool enviaPDF,
+                             const std::vector<std::string>& cc, const std::vector<std::string>& anexos,
+                             const std::vector<std::string>& replyTo) {
+  if (!dono_.MAIL()) throw EDUZaZIvException("Componente REZaRizu não associado");
+  std::vector<std::string> arquivos = anexos;
+  std::string stream;
+  GravarStream(stream);
+  if (enviaPDF && dono_.DANFE()) {
+    dono_.DANFE()->ImprimirDANFEPDF(nfe_.get());
+    arquivos.push_back(dono_.DANFE()->ArquivoPDF());
+  }
+  dono_.EnviarEmail(para, assunto, mensagem, cc, arquivos, &stream, NumID() + "-nfe.xml", replyTo);
+}
+
 std::string NotaFiscal::GerarXML() {
   auto& conf = dono_.Configuracoes();
   const std::string idAntes = nfe_->infNFe.ID;
@@ -278,6 +309,21 @@ void TNotasFiscais::GerarNFe() {
 void TNotasFiscais::Validar() {
   for (auto& n : itens_) n->Validar();
 }
+
+namespace {
+
+nfe::TROReVIzDANFeReport& DANFEVinculado(TDUZaZIv& dono) {
+  if (!dono.DANFE()) throw EDUZaZIvException("Componente DANFE não associado.");
+  return *dono.DANFE();
+}
+
+}  // namespace
+
+void TNotasFiscais::Imprimir() { DANFEVinculado(dono_).ImprimirDANFE(); }
+void TNotasFiscais::ImprimirCancelado() { DANFEVinculado(dono_).ImprimirDANFECancelado(); }
+void TNotasFiscais::ImprimirResumido() { DANFEVinculado(dono_).ImprimirDANFEResumido(); }
+void TNotasFiscais::ImprimirPDF() { DANFEVinculado(dono_).ImprimirDANFEPDF(); }
+void TNotasFiscais::ImprimirResumidoPDF() { DANFEVinculado(dono_).ImprimirDANFEResumidoPDF(); }
 
 bool TNotasFiscais::VerificarAssinatura(std::string& erros) {
   erros.clear();

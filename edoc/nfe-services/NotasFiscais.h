@@ -53,6 +53,17 @@ class NotaFiscal {
   bool LerXML(const std::string& xml);
 
   const std::string& XML() const { return xmlOriginal_; }
+  void SetXML(const std::string& xml) { LerXML(xml); }
+  // XMLOriginal (generated when empty) in place of the stream's contents.
+  bool GravarStream(std::string& stream);
+  // Through the linked DANFE renderer; raises "Componente DANFCe não associado." (or DANFe) without one.
+  void Imprimir();
+  void ImprimirPDF();
+  // Sends the XML (and, when asked and a DANFE is linked, its PDF) through the component's
+  // e-mail link; raises "Componente REZaRizu não associado" without one.
+  void EnviarEmail(const std::string& para, const std::string& assunto, const std::vector<std::string>& mensagem,
+                   bool enviaPDF, const std::vector<std::string>& cc, const std::vector<std::string>& anexos,
+                   const std::vector<std::string>& replyTo);
   const std::string& XMLOriginal() const { return xmlOriginal_; }
   // Stored as UTF-8 with the declaration; XMLAssinado follows when the text carries a signature.
   void SetXMLOriginal(const std::string& xml);
@@ -112,6 +123,12 @@ class TNotasFiscais {
   // The same from a file; the documents it added get NomeArq := the path. Raises
   // EDUZaZIvException when the file cannot be read.
   bool LoadFromFile(const std::string& caminho, bool gerarNovamente = false);
+  // Every document through the linked DANFE; raises "Componente DANFE não associado." without one.
+  void Imprimir();
+  void ImprimirCancelado();
+  void ImprimirResumido();
+  void ImprimirPDF();
+  void ImprimirResumidoPDF();
   // Each document under its own name; a file name given for several documents keeps only its
   // folder, so that no document replaces another. True when all were saved.
   bool GravarXML(const std::string& caminhoArquivo = "");

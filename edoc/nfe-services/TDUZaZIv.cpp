@@ -178,6 +178,34 @@ std::string TDUZaZIv::GerarNomeArqSchemaEvento(TSchemaNFe schema, double versaoS
          nfe::SchemaEventoNFeToStr(schema) + modelo + "_v" + VersaoServicoToStr(versaoServico) + ".xsd";
 }
 
+namespace {
+
+nfe::TROReVIzDANFeReport& Vinculado(nfe::TROReVIzDANFeReport* danfe) {
+  if (!danfe) throw nfe::EDUZaZIvException("Componente DANFE não associado.");
+  return *danfe;
+}
+
+}  // namespace
+
+void TDUZaZIv::ImprimirEvento() { Vinculado(danfe_).ImprimirEVENTO(); }
+void TDUZaZIv::ImprimirEventoPDF() { Vinculado(danfe_).ImprimirEVENTOPDF(); }
+void TDUZaZIv::ImprimirInutilizacao() { Vinculado(danfe_).ImprimirINUTILIZACAO(); }
+void TDUZaZIv::ImprimirInutilizacaoPDF() { Vinculado(danfe_).ImprimirINUTILIZACAOPDF(); }
+
+void TDUZaZIv::EnviarEmail(const std::string& para, const std::string& assunto,
+                           const std::vector<std::string>& mensagem, const std::vector<std::string>& cc,
+                           const std::vector<std::string>& anexos, const std::string* streamNFe,
+                           const std::string& nomeArqPDF, const std::vector<std::string>& replyTo) {
+  SetStatus(TStatusDUZaZIv::stNFeEmail);
+  try {
+    TROReVIz::EnviarEmail(para, assunto, mensagem, cc, anexos, streamNFe, nomeArqPDF, replyTo);
+  } catch (...) {
+    SetStatus(TStatusDUZaZIv::stIdle);
+    throw;
+  }
+  SetStatus(TStatusDUZaZIv::stIdle);
+}
+
 int TDUZaZIv::QuantidadeNFe() const { return notasFiscais_->Count(); }
 
 const nfe::TNFe& TDUZaZIv::NFe(int indice) const { return notasFiscais_->Items(indice)->NFe(); }

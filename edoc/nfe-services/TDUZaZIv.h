@@ -88,6 +88,18 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   std::string GerarNomeArqSchema(TLayOut layOut, double versaoServico);
   std::string GerarNomeArqSchemaEvento(TSchemaNFe schema, double versaoServico);
 
+  // The current event lot or voiding through the linked DANFE; raises "Componente DANFE não
+  // associado." without one.
+  void ImprimirEvento();
+  void ImprimirEventoPDF();
+  void ImprimirInutilizacao();
+  void ImprimirInutilizacaoPDF();
+  // The base's mail, with Status stNFeEmail while it runs.
+  void EnviarEmail(const std::string& para, const std::string& assunto, const std::vector<std::string>& mensagem,
+                   const std::vector<std::string>& cc, const std::vector<std::string>& anexos,
+                   const std::string* streamNFe, const std::string& nomeArqPDF,
+                   const std::vector<std::string>& replyTo) override;
+
   // Link of the DANFE renderers.
   int QuantidadeNFe() const override;
   const nfe::TNFe& NFe(int indice) const override;

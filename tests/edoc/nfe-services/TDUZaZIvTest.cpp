@@ -318,6 +318,65 @@ TEST(TDUZaZIv, StatusCodesSchemasAndNames) {
   EXPECT_EQ(c.GetNameSpaceURI(), "http://www.portalfiscal.inf.br/nfe");
 }
 
+// Records what the component asks of its renderer.
+class DANFEGravador : public nfe::TDUZaZIvDANFCEClass {
+ public:
+  void ImprimirDANFE(const TNFe* n) override { chamadas.push_back("DANFE " + Chave(n)); }
+  void ImprimirDANFEPDF(const TNFe* n) override {
+    chamadas.push_back("PDF " + Chave(n));
+    SetArquivoPDF("/tmp/danfe.pdf");
+  }
+  void ImprimirEVENTO(const TNFe* n) override { chamadas.push_back("EVENTO " + Chave(n)); }
+  static std::string Chave(const TNFe* n) { return n ? frame::ApenasDigitos(n->infNFe.ID) : "todas"; }
+  std::vector<std::string> chamadas;
+};
+
+class MailGravador : public frame::TROReVIzMail {
+ public:
+  void Clear() override {}
+  void AddAddress(const std::string& e) override { para = e; }
+  void SetSubject(const std::string&) override {}
+  void SetBody(const std::string&) override {}
+  void SetAltBody(const std::string&) override {}
+  void ClearAttachments() override { anexos.clear(); }
+  void AddAttachment(const std::string& dados, const std::string& nome) override { anexos.push_back(nome + ":" + dados); }
+  void AddAttachmentFile(const std::string& arquivo) override { anexos.push_back(arquivo); }
+  void AddCC(const std::string&) override {}
+  void AddReplyTo(const std::string&) override {}
+  void Send() override { ++enviados; }
+  std::string para;
+  std::vector<std::string> anexos;
+  int enviados = 0;
+};
+
+TEST_F(Componente, PrintingAndMailGoThroughTheLinkedComponents) {
+  NotaFiscal& n = NovaVenda();
+  n.GerarXML();
+  EXPECT_RAISES(n.Imprimir(), EDUZaZIvException, "Componente DANFCe não associado.");
+  EXPECT_RAISES(c.NotasFiscais().Imprimir(), EDUZaZIvException, "Componente DANFE não associado.");
+  EXPECT_RAISES(c.ImprimirEvento(), EDUZaZIvException, "Componente DANFE não associado.");
+  EXPECT_RAISES(n.EnviarEmail("a@b.c", "NFC-e", {}, true, {}, {}, {}), EDUZaZIvException,
+                "Componente REZaRizu não associado");
+
+  DANFEGravador danfe;
+  c.VincularDANFE(&danfe);
+  n.Imprimir();
+  c.NotasFiscais().Imprimir();
+  c.ImprimirEvento();
+  MailGravador mail;
+  c.SetMAIL(&mail);
+  std::vector<TStatusDUZaZIv> estados;
+  c.OnStatusChange = [&] { estados.push_back(c.Status()); };
+  n.EnviarEmail("cliente@example.com", "Sua NFC-e", {"Obrigado"}, true, {}, {"/tmp/extra.txt"}, {});
+  EXPECT_EQ(danfe.chamadas, (std::vector<std::string>{"DANFE " + n.NumID(), "DANFE todas", "EVENTO todas",
+                                                      "PDF " + n.NumID()}));
+  EXPECT_EQ(mail.enviados, 1);
+  EXPECT_EQ(mail.para, "cliente@example.com");
+  EXPECT_EQ(mail.anexos, (std::vector<std::string>{n.NumID() + "-nfe.xml:" + n.XML(), "/tmp/extra.txt", "/tmp/danfe.pdf"}));
+  EXPECT_EQ(estados, (std::vector<TStatusDUZaZIv>{TStatusDUZaZIv::stNFeEmail, TStatusDUZaZIv::stIdle}));
+  c.SetMAIL(nullptr);
+}
+
 TEST(TDUZaZIv, DanfeLinkBothWays) {
   TDUZaZIv c;
   int mudancas = 0;
