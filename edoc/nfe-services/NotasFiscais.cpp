@@ -1,5 +1,8 @@
 #include "edoc/nfe-services/NotasFiscais.h"
 
+#include <istream>
+#include <iterator>
+
 #include "edoc/frame/TGerador.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/frame/dfUtil.h"
@@ -267,8 +270,10 @@ std::string NotaFiscal::CalcularNomeArquivoCompleto(const std::string& nomeArqui
 
 bool NotaFiscal::Salvar(const std::string& caminho, const std::string& xml) {
   std::string existente;
+  // The authorised text is the one the authority answered for: a regenerated text, even one that
+  // carries the protocol again, never takes its place.
   if (rtl::FileExists(caminho) && rtl::LoadFileBytes(caminho, existente) && TemProtocolo(existente) &&
-      !TemProtocolo(xml))
+      existente != xml)
     throw EDUZaZIvException("O arquivo " + caminho + " guarda a NF-e autorizada e não será substituído");
   return dono_.Gravar(caminho, xml);
 }
@@ -367,6 +372,13 @@ bool TNotasFiscais::LoadFromString(const std::string& texto, bool gerarNovamente
     }
   }
   return Count() > 0;
+}
+
+bool TNotasFiscais::LoadFromStream(std::istream& stream, bool gerarNovamente) {
+  stream.clear();
+  stream.seekg(0);
+  const std::string dados{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  return LoadFromString(dados, gerarNovamente);
 }
 
 bool TNotasFiscais::LoadFromFile(const std::string& caminho, bool gerarNovamente) {

@@ -4,6 +4,7 @@
 // Failures raise EDUZaZIvException with the reason. Texts are UTF-8.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ class NotaFiscal {
   // settings; a name with a folder keeps its own.
   std::string CalcularNomeArquivoCompleto(const std::string& nomeArquivo = "", const std::string& pasta = "");
   // Saves XMLOriginal (generated when empty) under CalcularNomeArquivoCompleto. A file that
-  // holds an authorisation protocol is never replaced by a text without one: raises.
+  // holds an authorisation protocol is never replaced by another text: raises.
   bool GravarXML(const std::string& nomeArquivo = "", const std::string& pasta = "");
 
   // Reads an NF-e or nfeProc text into the model (XMLOriginal keeps the text). Raises
@@ -120,6 +121,8 @@ class TNotasFiscais {
   // written again from its model. A piece that does not read is not kept and its failure
   // propagates. True when the list is not empty afterwards.
   bool LoadFromString(const std::string& texto, bool gerarNovamente = false);
+  // The same from the whole stream, read from its start.
+  bool LoadFromStream(std::istream& stream, bool gerarNovamente = false);
   // The same from a file; the documents it added get NomeArq := the path. Raises
   // EDUZaZIvException when the file cannot be read.
   bool LoadFromFile(const std::string& caminho, bool gerarNovamente = false);

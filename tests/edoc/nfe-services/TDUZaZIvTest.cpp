@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe/DUZaZIvDANFEClass.h"
@@ -228,6 +229,15 @@ TEST_F(Componente, FileNamesComeFromTheKeyAndAnAuthorisedFileIsKept) {
   EXPECT_RAISES(n.GravarXML(), EDUZaZIvException,
                 "O arquivo " + alvo.string() + " guarda a NF-e autorizada e não será substituído");
   EXPECT_EQ(testsupport::ReadFile(alvo), autorizado);
+  // Nor by the document written again with a protocol of its own.
+  n.NFe().procNFe.nProt = "135260000000001";
+  n.NFe().procNFe.cStat = 100;
+  n.GerarXML();
+  EXPECT_RAISES(n.GravarXML(), EDUZaZIvException,
+                "O arquivo " + alvo.string() + " guarda a NF-e autorizada e não será substituído");
+  EXPECT_EQ(testsupport::ReadFile(alvo), autorizado);
+  n.NFe().procNFe = nfe::TProcNFe{};
+  n.GerarXML();
 
   // Two documents and one file name: each goes under its own key, none replaces the other.
   NotaFiscal& segunda = NovaVenda();
@@ -252,6 +262,28 @@ TEST_F(Componente, LoadingSplitsDocumentsAndRefusesOtherText) {
   ASSERT_EQ(outro.NotasFiscais().Count(), 2);
   EXPECT_EQ(outro.NotasFiscais().Items(0)->NumID(), a.NumID());
   EXPECT_EQ(outro.NotasFiscais().Items(1)->NFe().Ide.nNF, 778);
+  // A processed document comes back with its protocol, from a stream as from a string.
+  NotaFiscal& autorizada = NovaVenda();
+  autorizada.NFe().procNFe.nProt = "135260000000001";
+  autorizada.NFe().procNFe.cStat = 100;
+  autorizada.NFe().procNFe.xMotivo = "Autorizado o uso da NF-e";
+  autorizada.NFe().procNFe.dhRecbto = rtl::EncodeDate(2026, 12, 21) + rtl::EncodeTime(9, 6, 0, 0);
+  std::istringstream stream(autorizada.GerarXML());
+  ASSERT_NE(autorizada.XML().find("<nfeProc"), std::string::npos);
+  TDUZaZIv proc;
+  Configurar(proc);
+  ASSERT_TRUE(proc.NotasFiscais().LoadFromStream(stream));
+  ASSERT_EQ(proc.NotasFiscais().Count(), 1);
+  EXPECT_EQ(proc.NotasFiscais().Items(0)->NFe().procNFe.nProt, "135260000000001");
+  EXPECT_TRUE(proc.NotasFiscais().Items(0)->Confirmada());
+  EXPECT_EQ(proc.NotasFiscais().Items(0)->Msg(), "Autorizado o uso da NF-e");
+
+  // A piece that does not read is not left in the list.
+  TDUZaZIv falha;
+  Configurar(falha);
+  EXPECT_THROW(falha.NotasFiscais().LoadFromString("<NFe xmlns=\"http://outro\"><x/></NFe>"), EDUZaZIvException);
+  EXPECT_EQ(falha.NotasFiscais().Count(), 0);
+
   std::string erros;
   TDUZaZIv vazio;
   Configurar(vazio);
