@@ -2,14 +2,14 @@
 #include "edoc/nfe/TNFe.h"
 
 #include <array>
-#include <cstdio>
+
+#include "platform/rtl/SysUtils.h"
 
 namespace edoc::nfe {
 
 std::string TInfNFe::VersaoStr() const {
-  char text[32];
-  std::snprintf(text, sizeof text, "versao=\"%.2f\"", Versao());
-  return text;
+  // Always with a point, whatever the machine's locale.
+  return "versao=\"" + platform::rtl::FormatFloat("0.00", Versao(), platform::rtl::TFormatSettings::Invariant()) + "\"";
 }
 
 void TInfNFe::Assign(const TInfNFe& source) {

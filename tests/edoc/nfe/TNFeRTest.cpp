@@ -11,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/edoc/nfe/NFeDocumentosDeTeste.h"
 #include "tests/support/Artifacts.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/TempDir.h"
 
 namespace edoc::nfe {
@@ -239,6 +240,33 @@ INSTANTIATE_TEST_SUITE_P(TNFeR, IdaEVolta, ::testing::ValuesIn(nfetest::Document
                              if (c == '-') c = '_';
                            return n;
                          });
+
+// Under a C-library locale with a decimal comma the same texts are written and read back.
+TEST(TNFeR, RoundTripsDoNotDependOnTheMachineLocale) {
+  std::vector<std::string> textos;
+  for (const auto& documento : nfetest::DocumentosDaTabela()) {
+    TNFe n;
+    documento.preencher(n);
+    textos.push_back(Escrever(n));
+  }
+  std::string motivo;
+  ASSERT_TRUE(testsupport::EnterCommaLocale(motivo)) << motivo;
+  struct Voltar {
+    ~Voltar() { testsupport::LeaveCommaLocale(); }
+  } voltar;
+  for (std::size_t i = 0; i < textos.size(); ++i) {
+    SCOPED_TRACE(nfetest::DocumentosDaTabela()[i].nome);
+    TNFe original;
+    nfetest::DocumentosDaTabela()[i].preencher(original);
+    EXPECT_EQ(Escrever(original), textos[i]);
+    TNFe lida;
+    Ler(lida, textos[i]);
+    ASSERT_GT(lida.Det.Count(), 0);
+    EXPECT_DOUBLE_EQ(lida.Det.Items(0)->Prod.vUnCom, original.Det.Items(0)->Prod.vUnCom);
+    EXPECT_EQ(lida.Det.Items(0)->Prod.qCom, original.Det.Items(0)->Prod.qCom);
+    EXPECT_EQ(Escrever(lida), textos[i]);
+  }
+}
 
 TEST(TNFeR, ReadingOverAnotherDocumentLeavesNothingOfIt) {
   const auto& tabela = nfetest::DocumentosDaTabela();

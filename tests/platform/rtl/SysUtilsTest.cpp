@@ -9,6 +9,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/System.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/Raises.h"
 #include "tests/support/TempDir.h"
 
@@ -58,31 +59,12 @@ TEST(FormatFloat, MasksOfTheProgram) {
 // locale whose decimal separator is a comma, compiled for the test.
 class NumberText : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    locales_ = new testsupport::TempDir();
-    std::string command = "localedef -i de_DE -f UTF-8 " + (locales_->Path() / "de_DE.UTF-8").string() +
-                          " > /dev/null 2>&1";
-    built_ = std::system(command.c_str()) == 0;
-    setenv("LOCPATH", locales_->Path().c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    unsetenv("LOCPATH");
-    delete locales_;
-  }
   void SetUp() override {
-    ASSERT_TRUE(built_) << "localedef could not build de_DE.UTF-8 (package locales)";
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    ASSERT_STREQ(probe, "1,5");  // the C library now writes a comma
+    std::string reason;
+    ASSERT_TRUE(testsupport::EnterCommaLocale(reason)) << reason;  // the C library now writes a comma
   }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-
-  static testsupport::TempDir* locales_;
-  static bool built_;
+  void TearDown() override { testsupport::LeaveCommaLocale(); }
 };
-testsupport::TempDir* NumberText::locales_ = nullptr;
-bool NumberText::built_ = false;
 
 TEST_F(NumberText, FloatToStrAndBack) {
   struct Case { double v; const char* text; };
