@@ -22,6 +22,8 @@ const char* const kCondicaoUsoCCe =
 
 namespace {
 
+constexpr const char* kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
+
 const char* const kCondicaoUsoAtor =
     "O emitente ou destinatário da NF-e, declara que permite o transportador declarado no campo "
     "CNPJ/CPF deste evento a autorizar os transportadores subcontratados ou redespachados a terem "
@@ -286,7 +288,7 @@ bool TEventoNFe::GerarXML() {
   frame::TGerador& g = Gerador;
   g.ArquivoFormatoXML.clear();
   g.ListaDeAlertas.clear();
-  g.wGrupo(std::string("envEvento xmlns=\"") + kNameSpaceNFe + "\" versao=\"" + Versao + "\"");
+  g.wGrupo(std::string("envEvento xmlns=\"") + kNamespaceNFe + "\" versao=\"" + Versao + "\"");
   g.wCampo(TdfTipoCampo::tcInt, "HP03", "idLote", 1, 15, 1, idLote, "Numero do Lote");
 
   for (auto& item : Evento) {
@@ -295,7 +297,7 @@ bool TEventoNFe::GerarXML() {
     if (seq.size() < 2) seq.insert(0, 2 - seq.size(), '0');
     ev.id = "ID" + ev.TipoEvento() + frame::ApenasDigitos(ev.chNFe) + seq;
 
-    g.wGrupo(std::string("evento xmlns=\"") + kNameSpaceNFe + "\" versao=\"" + Versao + "\"");
+    g.wGrupo(std::string("evento xmlns=\"") + kNamespaceNFe + "\" versao=\"" + Versao + "\"");
     g.wGrupo("infEvento Id=\"" + ev.id + "\"");
     if (ev.id.size() < 54) g.wAlerta("HP07", "ID", "", "ID de Evento inválido");
 

@@ -32,10 +32,6 @@ class EventoException : public platform::rtl::Exception {
   explicit EventoException(const std::string& message) : platform::rtl::Exception(message) {}
 };
 
-// The namespaces of the NF-e layout and of the XML signature.
-inline constexpr const char* kNameSpaceNFe = "http://www.portalfiscal.inf.br/nfe";
-inline constexpr const char* kNameSpaceDSig = "http://www.w3.org/2000/09/xmldsig#";
-
 struct TDestinatario {
   std::string UF, CNPJCPF, idEstrangeiro, IE;
 };

@@ -9,6 +9,8 @@ using edoc::frame::TdfTipoCampo;
 
 namespace {
 
+constexpr const char* kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
+
 // Each line break (CR LF, LF or CR) becomes ";".
 std::string QuebrasComPontoEVirgula(const std::string& s) {
   std::string r;
@@ -68,7 +70,7 @@ bool TinutNFe::GerarXML() {
 
   g.ArquivoFormatoXML.clear();
   g.ListaDeAlertas.clear();
-  g.wGrupo(std::string("inutNFe xmlns=\"") + kNameSpaceNFe + "\" versao=\"" + Versao + "\"");
+  g.wGrupo(std::string("inutNFe xmlns=\"") + kNamespaceNFe + "\" versao=\"" + Versao + "\"");
   g.wGrupo("infInut Id=\"" + ID + "\"");
   if (ID.size() < 43) g.wAlerta("DP04", "ID", "", "ID de inutilização inválido");
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/sefaz-peer/EventosPeer.h"
 #include "tools/sefaz-peer/TaxAuthorityPeer.h"
 
 namespace {
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   try {
     tools::sefazpeer::TaxAuthorityPeer peer(o);
     tools::sefazpeer::AddStandardServices(peer);
+    tools::sefazpeer::AddEventServices(peer);
     peer.Start();
     std::printf("listening on https://127.0.0.1:%d/ws/\n", peer.Port());
     std::fflush(stdout);
