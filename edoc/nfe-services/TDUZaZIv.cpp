@@ -10,7 +10,10 @@ namespace edoc::nfe_services {
 namespace rtl = platform::rtl;
 using nfe::TdfModeloDF;
 
-TDUZaZIv::TDUZaZIv() : notasFiscais_(std::make_unique<TNotasFiscais>(*this)) {}
+TDUZaZIv::TDUZaZIv()
+    : notasFiscais_(std::make_unique<TNotasFiscais>(*this)),
+      eventoNFe_(std::make_unique<TEventoNFe>()),
+      inutNFe_(std::make_unique<TinutNFe>()) {}
 
 TDUZaZIv::~TDUZaZIv() {
   if (danfe_) danfe_->ComponenteRemovido(this);
@@ -204,6 +207,25 @@ void TDUZaZIv::EnviarEmail(const std::string& para, const std::string& assunto,
     throw;
   }
   SetStatus(TStatusDUZaZIv::stIdle);
+}
+
+bool TDUZaZIv::GravarStream(std::string& stream) {
+  if (eventoNFe_->Gerador.ArquivoFormatoXML.empty()) eventoNFe_->GerarXML();
+  stream = eventoNFe_->Gerador.ArquivoFormatoXML;
+  return true;
+}
+
+void TDUZaZIv::EnviarEmailEvento(const std::string& para, const std::string& assunto,
+                                 const std::vector<std::string>& mensagem, const std::vector<std::string>& cc,
+                                 const std::vector<std::string>& anexos, const std::vector<std::string>& replyTo) {
+  std::vector<std::string> arquivos = anexos;
+  std::string stream;
+  GravarStream(stream);
+  ImprimirEventoPDF();
+  arquivos.push_back(danfe_->ArquivoPDF());
+  const std::string id =
+      eventoNFe_->Evento.Count() > 0 ? frame::ApenasDigitos(eventoNFe_->Evento.Items(0)->InfEvento.id) : "";
+  EnviarEmail(para, assunto, mensagem, cc, arquivos, &stream, id + "-procEventoNFe.xml", replyTo);
 }
 
 int TDUZaZIv::QuantidadeNFe() const { return notasFiscais_->Count(); }

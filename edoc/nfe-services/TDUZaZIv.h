@@ -13,6 +13,8 @@
 #include "edoc/nfe-services/NFCeQRCode.h"
 #include "edoc/nfe-services/NotasFiscais.h"
 #include "edoc/nfe-services/TConfiguracoesNFe.h"
+#include "edoc/nfe-services/TEventoNFe.h"
+#include "edoc/nfe-services/TinutNFe.h"
 #include "edoc/nfe/TROReVIzDANFeReport.h"
 
 namespace edoc::nfe_services {
@@ -20,9 +22,6 @@ namespace edoc::nfe_services {
 using edoc::nfe::TLayOut;
 using edoc::nfe::TSchemaNFe;
 using edoc::nfe::TStatusDUZaZIv;
-
-// The NF-e namespace of the official layout.
-inline constexpr const char* kNameSpaceNFe = "http://www.portalfiscal.inf.br/nfe";
 
 class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
  public:
@@ -35,6 +34,18 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   }
   TNotasFiscais& NotasFiscais() { return *notasFiscais_; }
   const TNotasFiscais& NotasFiscais() const { return *notasFiscais_; }
+
+  // The event lot to send and the voiding request.
+  TEventoNFe& EventoNFe() { return *eventoNFe_; }
+  TinutNFe& InutNFe() { return *inutNFe_; }
+
+  // The event lot's XML (written first when there is none yet) in place of the stream's contents.
+  bool GravarStream(std::string& stream);
+  // Mails the event lot with its printed PDF (which needs a linked DANFE), named after the
+  // first event's Id + "-procEventoNFe.xml".
+  void EnviarEmailEvento(const std::string& para, const std::string& assunto,
+                         const std::vector<std::string>& mensagem, const std::vector<std::string>& cc,
+                         const std::vector<std::string>& anexos, const std::vector<std::string>& replyTo);
 
   // Links a DANFE renderer both ways (none unlinks); the old renderer's link is cleared.
   void VincularDANFE(nfe::TROReVIzDANFeReport* danfe);
@@ -54,6 +65,13 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   // Loads the services list (file beside the program, else the built-in one) once.
   void CarregarParams() override;
   const TListaServicos& ListaServicos();
+  // The look-up inside one section of the services list (see TListaServicos).
+  std::string LerServicoChaveDeParams(const std::string& secao, const std::string& servico, double& versao) {
+    return ListaServicos().LerServicoChaveDeParams(secao, servico, versao);
+  }
+  std::string LerDeParams(const std::string& secao, const std::string& servico, double& versao) {
+    return LerServicoChaveDeParams(secao, servico, versao);
+  }
   // Full look-up in the services list (see TListaServicos::LerServicoDeParams); the schema
   // version of the service, when its schema file is found, becomes the returned version.
   void LerServicoDeParams(const std::string& prefixoModelo, const std::string& uf, TdfTipoAmbiente ambiente,
@@ -114,6 +132,8 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
 
  private:
   std::unique_ptr<TNotasFiscais> notasFiscais_;
+  std::unique_ptr<TEventoNFe> eventoNFe_;
+  std::unique_ptr<TinutNFe> inutNFe_;
   nfe::TROReVIzDANFeReport* danfe_ = nullptr;
   TStatusDUZaZIv status_ = TStatusDUZaZIv::stIdle;
   TListaServicos listaServicos_;

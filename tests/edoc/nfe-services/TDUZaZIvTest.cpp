@@ -303,6 +303,10 @@ TEST_F(Componente, TheServicesListBesideTheProgramReplacesTheBuiltInOne) {
   EXPECT_RAISES(c.LerServicoDeParams(TLayOut::LayNfeAutorizacao, versao, url, ns, acao), frame::EROReVIzException,
                 "Sessão \"NFCe_SVC-RS_H\", não encontrada no arquivo \"DUZaZIvServicos\"");
 
+  versao = 2;
+  EXPECT_EQ(c.LerDeParams("NFCe_SP_P", "URL-QRCode", versao), "https://www.nfce.fazenda.sp.gov.br/qrcode");
+  EXPECT_DOUBLE_EQ(versao, 2);
+
   testsupport::WriteFile(dir / "DUZaZIvServicos.ini",
                          "[NFCe_SP_H]\r\nNfeStatusServico_4.00=https://127.0.0.1:8443/status\r\n");
   TDUZaZIv local;
@@ -359,6 +363,10 @@ class DANFEGravador : public nfe::TDUZaZIvDANFCEClass {
     SetArquivoPDF("/tmp/danfe.pdf");
   }
   void ImprimirEVENTO(const TNFe* n) override { chamadas.push_back("EVENTO " + Chave(n)); }
+  void ImprimirEVENTOPDF(const TNFe* n) override {
+    chamadas.push_back("EVENTO " + Chave(n));
+    SetArquivoPDF("/tmp/evento.pdf");
+  }
   static std::string Chave(const TNFe* n) { return n ? frame::ApenasDigitos(n->infNFe.ID) : "todas"; }
   std::vector<std::string> chamadas;
 };
@@ -406,6 +414,24 @@ TEST_F(Componente, PrintingAndMailGoThroughTheLinkedComponents) {
   EXPECT_EQ(mail.para, "cliente@example.com");
   EXPECT_EQ(mail.anexos, (std::vector<std::string>{n.NumID() + "-nfe.xml:" + n.XML(), "/tmp/extra.txt", "/tmp/danfe.pdf"}));
   EXPECT_EQ(estados, (std::vector<TStatusDUZaZIv>{TStatusDUZaZIv::stNFeEmail, TStatusDUZaZIv::stIdle}));
+
+  // An event lot goes with its PDF, named after the event.
+  auto* ev = c.EventoNFe().Evento.New();
+  ev->InfEvento.chNFe = n.NumID();
+  ev->InfEvento.CNPJ = "11222333000181";
+  ev->InfEvento.tpEvento = frame::TdfTpEvento::teCancelamento;
+  ev->InfEvento.nSeqEvento = 1;
+  ev->InfEvento.dhEvento = rtl::EncodeDate(2026, 12, 21) + rtl::EncodeTime(9, 30, 0, 0);
+  ev->InfEvento.detEvento.nProt = "135260000000001";
+  ev->InfEvento.detEvento.xJust = "Venda cancelada a pedido do cliente";
+  c.EventoNFe().idLote = 1;
+  c.EventoNFe().Versao = "1.00";
+  c.EnviarEmailEvento("cliente@example.com", "Cancelamento", {}, {}, {}, {});
+  ASSERT_EQ(mail.enviados, 2);
+  ASSERT_EQ(mail.anexos.size(), 2u);
+  EXPECT_TRUE(rtl::StartsStr("110111" + n.NumID() + "01-procEventoNFe.xml:<envEvento", mail.anexos[0]))
+      << mail.anexos[0].substr(0, 120);
+  EXPECT_EQ(danfe.chamadas.back(), "EVENTO todas");
   c.SetMAIL(nullptr);
 }
 
