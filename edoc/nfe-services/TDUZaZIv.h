@@ -23,6 +23,9 @@ using edoc::nfe::TLayOut;
 using edoc::nfe::TSchemaNFe;
 using edoc::nfe::TStatusDUZaZIv;
 
+// The NF-e namespace of the official layout.
+inline constexpr const char* kNameSpaceNFe = "http://www.portalfiscal.inf.br/nfe";
+
 class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
  public:
   TDUZaZIv();
