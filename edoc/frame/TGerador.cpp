@@ -37,6 +37,12 @@ void SubstituirTodos(std::string& s, std::string_view de, std::string_view para)
   }
 }
 
+// "0.00" ... "0.0000000000" for 2 ... 10 decimals.
+std::string_view MascaraDecimais(int casas) {
+  static constexpr std::string_view kZeros = "0.0000000000";
+  return kZeros.substr(0, static_cast<std::size_t>(casas) + 2);
+}
+
 int CasasDecimais(TdfTipoCampo t) {
   switch (t) {
     case TdfTipoCampo::tcDe2: return 2;
@@ -58,21 +64,23 @@ std::string Juntar(const std::vector<std::string>& linhas) {
 
 }  // namespace
 
-void TGerador::Escrever(std::string_view linha, bool identar) {
-  if (identar && Opcoes.IdentarXML) {
+void TGerador::Escrever(std::initializer_list<std::string_view> partes, bool identar) {
+  const bool quebrar = identar && Opcoes.IdentarXML;
+  if (quebrar) {
     const int nivel = Opcoes.NivelIdentacao < 0 ? 0 : Opcoes.NivelIdentacao;
     ArquivoFormatoXML.append(static_cast<std::size_t>(Opcoes.TamanhoIdentacao * nivel), ' ');
-    ArquivoFormatoXML += linha;
-    ArquivoFormatoXML += "\r\n";
-  } else {
-    ArquivoFormatoXML += linha;
   }
+  for (std::string_view p : partes) ArquivoFormatoXML += p;
+  if (quebrar) ArquivoFormatoXML += "\r\n";
 }
 
 void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   const bool fechamento = !TAG.empty() && TAG[0] == '/';
-  const std::string texto =
-      fechamento ? "/" + Prefixo + std::string(TAG.substr(1)) : Prefixo + std::string(TAG);
+  std::string texto;
+  texto.reserve(TAG.size() + Prefixo.size());
+  if (fechamento) texto += '/';
+  texto += Prefixo;
+  texto += TAG.substr(fechamento ? 1 : 0);
 
   gtNivel(ID);
 
@@ -87,7 +95,9 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
 
   if (!TagNaLista(texto, IgnorarTagNivel)) {
     if (!fechamento) {
-      TagNivel += "<" + texto + ">";
+      TagNivel += '<';
+      TagNivel += texto;
+      TagNivel += '>';
     } else {
       const std::string nome = texto.substr(1);
       if (nome.rfind("det", 0) == 0) {
@@ -103,7 +113,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   if (fechamento && Identar) --Opcoes.NivelIdentacao;
   const bool foraDoNivel = TagNaLista(texto, IgnorarTagIdentacao);
   if (foraDoNivel) --Opcoes.NivelIdentacao;
-  Escrever("<" + texto + ">", true);
+  Escrever({"<", texto, ">"}, true);
   if (foraDoNivel) ++Opcoes.NivelIdentacao;
   if (!fechamento && Identar) ++Opcoes.NivelIdentacao;
 }
@@ -112,16 +122,17 @@ void TGerador::wCampo(TdfTipoCampo Tipo, std::string_view ID, std::string_view T
                       int ocorrencias, const Variant& valor, std::string_view Descricao, bool ParseTextoXML,
                       std::string_view Atributo) {
   if (ocorrencias < 0) return;
-  const std::string id = rtl::Trim(ID);
-  const std::string atributo = rtl::Trim(Atributo);
-  const std::string tag = Prefixo + rtl::Trim(TAG);
+  const std::string_view id = rtl::TrimView(ID);
+  const std::string_view atributo = rtl::TrimView(Atributo);
+  std::string tag = Prefixo;
+  tag += rtl::TrimView(TAG);
 
   std::string conteudo;
   bool vazio = false;
   using enum TdfTipoCampo;
   switch (Tipo) {
     case tcStr:
-      conteudo = rtl::Trim(valor.AsString());
+      conteudo = valor.Texto() ? rtl::Trim(*valor.Texto()) : rtl::Trim(valor.AsString());
       vazio = conteudo.empty();
       break;
     case tcStrOrig:
@@ -131,7 +142,7 @@ void TGerador::wCampo(TdfTipoCampo Tipo, std::string_view ID, std::string_view T
     case tcNumStr:
       conteudo = rtl::Trim(valor.AsString());
       vazio = conteudo.empty();
-      conteudo = ZerosEsquerda(conteudo, min);
+      conteudo = ZerosEsquerda(std::move(conteudo), min);
       break;
     case tcInt: {
       int64_t v = 0;
@@ -181,9 +192,9 @@ void TGerador::wCampo(TdfTipoCampo Tipo, std::string_view ID, std::string_view T
         ++min;
         ++max;
       }
-      rtl::TFormatSettings fs = rtl::TFormatSettings::Invariant();
+      thread_local rtl::TFormatSettings fs = rtl::TFormatSettings::Invariant();
       fs.DecimalSeparator = Opcoes.DecimalChar;
-      const std::string mascara = "0." + std::string(static_cast<std::size_t>(casas), '0');
+      const std::string_view mascara = MascaraDecimais(casas);
       bool zero = false;
       bool inteiro = false;
       rtl::Currency moeda;
@@ -201,9 +212,9 @@ void TGerador::wCampo(TdfTipoCampo Tipo, std::string_view ID, std::string_view T
         inteiro = true;
         wAlerta(id, tag, Descricao, "Conteúdo inválido");
       }
-      const std::string m = (Opcoes.SuprimirDecimais && inteiro) ? std::string("0") : mascara;
+      const std::string_view m = (Opcoes.SuprimirDecimais && inteiro) ? std::string_view("0") : mascara;
       conteudo = emMoeda ? rtl::FormatCurr(m, moeda, fs) : rtl::FormatFloat(m, real, fs);
-      conteudo = ZerosEsquerda(conteudo, min);
+      conteudo = ZerosEsquerda(std::move(conteudo), min);
       vazio = zero && ocorrencias == 0;
       const std::size_t sep = conteudo.find(Opcoes.DecimalChar);
       if (sep != std::string::npos && static_cast<int>(conteudo.size() - sep - 1) > casas)
@@ -236,18 +247,20 @@ void TGerador::wCampo(TdfTipoCampo Tipo, std::string_view ID, std::string_view T
   if (Opcoes.SomenteValidar) return;
   if (!LayoutArquivoTXT.empty()) gtCampo(tag, vazio ? std::string() : conteudo);
 
-  const std::string attr = atributo.empty() ? std::string() : " " + atributo;
+  const std::string_view espaco = atributo.empty() ? "" : " ";
   if (ocorrencias == 1 && vazio) {
-    Escrever(Opcoes.TagVaziaNoFormatoResumido ? "<" + tag + attr + "/>" : "<" + tag + attr + "></" + tag + ">", true);
+    if (Opcoes.TagVaziaNoFormatoResumido)
+      Escrever({"<", tag, espaco, atributo, "/>"}, true);
+    else
+      Escrever({"<", tag, espaco, atributo, "></", tag, ">"}, true);
   } else if (ocorrencias == 1 || !vazio) {
-    std::string texto = conteudo;
     if (ParseTextoXML) {
       // The untrimmed kind keeps its blanks; it is only escaped.
-      texto = Tipo == tcStrOrig
-                  ? TratarTextoXML(false, conteudo, Opcoes.RetirarAcentos, Opcoes.QuebraLinha, false)
-                  : TratarTextoXML(Opcoes.RetirarEspacos, conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha);
+      conteudo = Tipo == tcStrOrig
+                     ? TratarTextoXML(false, conteudo, Opcoes.RetirarAcentos, Opcoes.QuebraLinha, false)
+                     : TratarTextoXML(Opcoes.RetirarEspacos, conteudo, Opcoes.RetirarAcentos, true, Opcoes.QuebraLinha);
     }
-    Escrever("<" + tag + attr + ">" + texto + "</" + tag + ">", true);
+    Escrever({"<", tag, espaco, atributo, ">", conteudo, "</", tag, ">"}, true);
   }
 }
 
@@ -299,7 +312,7 @@ void TGerador::wCampoCPF(std::string_view ID, std::string_view CPF, int cPais, S
 
 void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,
                        std::string_view Alerta) {
-  if (rtl::Trim(Alerta).empty()) return;
+  if (rtl::TrimView(Alerta).empty()) return;
   std::string linha = Opcoes.FormatoAlerta;
   SubstituirTodos(linha, "%TAGNIVEL%", TagNivel);
   SubstituirTodos(linha, "%TAG%", TAG);
@@ -312,7 +325,7 @@ void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_vi
 void TGerador::wTexto(std::string_view Texto) { ArquivoFormatoXML += Texto; }
 
 void TGerador::gtNivel(std::string_view ID) {
-  IDNivel = rtl::UpperCase(rtl::Trim(ID));
+  IDNivel = rtl::UpperCase(rtl::TrimView(ID));
   if (LayoutArquivoTXT.empty() || IDNivel.empty()) return;
   if (!ArquivoFormatoTXT.empty() && ArquivoFormatoTXT.back() != '\n') ArquivoFormatoTXT += "\r\n";
   inicioNivelTXT_ = ArquivoFormatoTXT.size();

@@ -4,6 +4,7 @@
 // text (TXT) layout. Texts are UTF-8.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +81,8 @@ class TGerador {
                      TdfFormatoGravacao FormatoGravacao = TdfFormatoGravacao::fgXML);
 
  private:
-  void Escrever(std::string_view linha, bool identar);
+  // Appends the pieces as one line (indented and broken when the options ask).
+  void Escrever(std::initializer_list<std::string_view> partes, bool identar);
   // Index in ArquivoFormatoTXT's lines where the latest gtNivel began appending.
   std::size_t inicioNivelTXT_ = 0;
 };

@@ -187,6 +187,12 @@ std::string RetirarAcentosTexto(std::string_view texto) {
   r.reserve(texto.size());
   std::size_t i = 0;
   while (i < texto.size()) {
+    const unsigned char b = static_cast<unsigned char>(texto[i]);
+    if (b >= 0x20 && b <= 0x7E) {  // plain ASCII, the common case
+      r += static_cast<char>(b);
+      ++i;
+      continue;
+    }
     const char32_t cp = rtl::NextCodePoint(texto, i);
     if (cp == '\r' || cp == '\n' || (cp >= 0x20 && cp <= 0x7E)) {
       r += static_cast<char>(cp);
@@ -201,8 +207,22 @@ std::string RetirarAcentosTexto(std::string_view texto) {
 
 namespace {
 
+// True when the text comes out of TratarTextoXMLBase unchanged: printable ASCII with nothing to
+// escape, no run of blanks to collapse and no blank to trim at either end.
+bool TextoXMLSemMudanca(std::string_view texto, bool retirarEspacos, bool aparar) {
+  if (aparar && !texto.empty() && (texto.front() == ' ' || texto.back() == ' ')) return false;
+  char anterior = 0;
+  for (const char c : texto) {
+    if (c < 0x20 || c > 0x7E || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return false;
+    if (retirarEspacos && c == ' ' && anterior == ' ') return false;
+    anterior = c;
+  }
+  return true;
+}
+
 std::string TratarTextoXMLBase(bool retirarEspacos, std::string_view texto, bool retirarAcentos,
                                bool substituirQuebras, std::string_view quebraLinha, bool aparar) {
+  if (TextoXMLSemMudanca(texto, retirarEspacos, aparar)) return std::string(texto);
   std::string base = retirarAcentos ? RetirarAcentosTexto(texto) : std::string(texto);
 
   // Escaping; characters XML cannot carry (controls, malformed UTF-8) become blanks.
@@ -211,6 +231,12 @@ std::string TratarTextoXMLBase(bool retirarEspacos, std::string_view texto, bool
   std::size_t i = 0;
   while (i < base.size()) {
     const std::size_t antes = i;
+    const unsigned char b = static_cast<unsigned char>(base[i]);
+    if (b >= 0x20 && b <= 0x7E && b != '&' && b != '<' && b != '>' && b != '"' && b != '\'') {
+      r += static_cast<char>(b);  // plain ASCII with nothing to escape
+      ++i;
+      continue;
+    }
     const char32_t cp = rtl::NextCodePoint(base, i);
     const bool malformado = cp == 0xFFFD && !(i - antes == 3 && base.compare(antes, 3, "\xEF\xBF\xBD") == 0);
     if (malformado || !CaractereXMLValido(cp) || cp == '\t') {
@@ -227,7 +253,7 @@ std::string TratarTextoXMLBase(bool retirarEspacos, std::string_view texto, bool
     }
   }
 
-  if (retirarEspacos) {
+  if (retirarEspacos && r.find("  ") != std::string::npos) {
     std::string c;
     c.reserve(r.size());
     for (char ch : r) {
@@ -237,7 +263,7 @@ std::string TratarTextoXMLBase(bool retirarEspacos, std::string_view texto, bool
     r.swap(c);
   }
 
-  if (substituirQuebras && !rtl::Trim(r).empty()) {
+  if (substituirQuebras && r.find_first_of("\r\n") != std::string::npos && !rtl::TrimView(r).empty()) {
     std::string c;
     c.reserve(r.size());
     for (std::size_t k = 0; k < r.size(); ++k) {
@@ -328,7 +354,7 @@ bool TagNaLista(std::string_view tag, std::string_view lista) {
     const std::size_t bar = lista.find('|', i);
     const std::size_t fim = bar == std::string_view::npos ? lista.size() : bar;
     const std::string_view item = lista.substr(i, fim - i);
-    if (!item.empty() && tag.substr(0, item.size()) == item) return true;
+    if (!item.empty() && !tag.empty() && tag[0] == item[0] && tag.starts_with(item)) return true;
     i = fim + 1;
   }
   return false;

@@ -1,4 +1,6 @@
 // Picture masks of FormatFloat and FormatCurr.
+#include <charconv>
+#include <cstdint>
 #include <vector>
 
 #include "platform/rtl/Decimal.h"
@@ -64,6 +66,7 @@ struct Layout {
   std::size_t pointAt;  // index of the point token, or tokens.size()
   int minInt = 0, minFrac = 0, maxFrac = 0;
   bool grouping = false;
+  bool plain = true;  // only digit placeholders before the point and only "0" after it
 };
 
 Layout Analyse(std::string_view section) {
@@ -79,6 +82,8 @@ Layout Analyse(std::string_view section) {
     if (t.kind == Kind::Zero) seenZero = true;
     if (IsDigit(t) && seenZero) ++l.minInt;
   }
+  for (std::size_t i = 0; i < l.tokens.size(); ++i)
+    if (i < l.pointAt ? !IsDigit(l.tokens[i]) : i > l.pointAt && l.tokens[i].kind != Kind::Zero) l.plain = false;
   for (std::size_t i = l.pointAt + 1; i < l.tokens.size(); ++i) {
     if (!IsDigit(l.tokens[i])) continue;
     ++l.maxFrac;
@@ -87,7 +92,7 @@ Layout Analyse(std::string_view section) {
   return l;
 }
 
-std::string Render(const Layout& l, Decimal d, const TFormatSettings& fs) {
+std::string Render(const Layout& l, const Decimal& d, const TFormatSettings& fs) {
   // d is already rounded to l.maxFrac; the sign is handled by the caller.
   std::string intDigits = d.IntegerDigits();
   if (intDigits == "0" && l.minInt == 0) intDigits.clear();
@@ -103,19 +108,19 @@ std::string Render(const Layout& l, Decimal d, const TFormatSettings& fs) {
       break;
     }
 
-  // Integer part right to left; the leftmost placeholder takes every digit left over.
-  std::string intPart;
+  // Integer part right to left, built reversed; the leftmost placeholder takes every digit left over.
+  std::string reversed;
+  reversed.reserve(intDigits.size() + intDigits.size() / 3 + l.pointAt);
   std::size_t remaining = intDigits.size();
   auto takeDigit = [&]() {
     std::size_t j = intDigits.size() - remaining;  // index from the right
-    std::string piece(1, intDigits[--remaining]);
-    if (l.grouping && j > 0 && j % 3 == 0) piece += fs.ThousandSeparator;
-    intPart.insert(0, piece);
+    if (l.grouping && j > 0 && j % 3 == 0) reversed += fs.ThousandSeparator;
+    reversed += intDigits[--remaining];
   };
   for (std::size_t i = l.pointAt; i-- > 0;) {
     const Token& t = l.tokens[i];
     if (t.kind == Kind::Literal) {
-      intPart.insert(0, t.text);
+      reversed.append(t.text.rbegin(), t.text.rend());
     } else if (IsDigit(t)) {
       if (i == leftmost) {
         while (remaining > 0) takeDigit();
@@ -127,38 +132,71 @@ std::string Render(const Layout& l, Decimal d, const TFormatSettings& fs) {
   if (leftmost == l.pointAt)  // no integer placeholder: the digits go before the point
     while (remaining > 0) takeDigit();
 
-  std::string fracPart;
+  std::string out(reversed.rbegin(), reversed.rend());
+  if (!frac.empty()) out += fs.DecimalSeparator;
   std::size_t next = 0;
   for (std::size_t i = l.pointAt + 1; i < l.tokens.size(); ++i) {
     const Token& t = l.tokens[i];
     if (t.kind == Kind::Literal) {
-      fracPart += t.text;
+      out += t.text;
     } else if (IsDigit(t) && next < frac.size()) {
-      fracPart += frac[next++];
+      out += frac[next++];
     }
   }
-  return intPart + (frac.empty() ? "" : std::string(1, fs.DecimalSeparator)) + fracPart;
+  return out;
 }
 
-std::string Format(std::string_view mask, const Decimal& value, const TFormatSettings& fs) {
+// A mask read into its sections: positive, and negative and zero when given and not empty.
+struct ParsedMask {
+  Layout section[3];
+  bool present[3] = {true, false, false};
+};
+
+ParsedMask Parse(std::string_view mask) {
   std::vector<std::string> sections = SplitSections(mask);
-  Decimal d = value;
-  Layout positive = Analyse(sections[0]);
+  ParsedMask p;
+  p.section[0] = Analyse(sections[0]);
+  for (std::size_t k = 1; k < 3; ++k) {
+    p.present[k] = sections.size() > k && !sections[k].empty();
+    if (p.present[k]) p.section[k] = Analyse(sections[k]);
+  }
+  return p;
+}
+
+// Programs use a handful of masks over and over: the latest ones stay parsed, per thread.
+const ParsedMask& CachedMask(std::string_view mask) {
+  struct Entry {
+    std::string mask;
+    ParsedMask parsed;
+    bool used = false;
+  };
+  constexpr std::size_t kEntries = 16;
+  thread_local Entry cache[kEntries];
+  thread_local std::size_t next = 0;
+  for (Entry& e : cache)
+    if (e.used && e.mask == mask) return e.parsed;
+  Entry& e = cache[next];
+  next = (next + 1) % kEntries;
+  e.parsed = Parse(mask);
+  e.mask.assign(mask);
+  e.used = true;
+  return e.parsed;
+}
+
+std::string Format(std::string_view mask, Decimal d, const TFormatSettings& fs) {
+  const ParsedMask& parsed = CachedMask(mask);
   bool negative = d.negative;
-  std::size_t use = 0;
-  if (negative && sections.size() > 1 && !sections[1].empty()) use = 1;
-  Layout chosen = use == 0 ? positive : Analyse(sections[1]);
+  const std::size_t use = negative && parsed.present[1] ? 1 : 0;
+  const Layout& chosen = parsed.section[use];
   d.negative = false;
   d.RoundAt(chosen.maxFrac);
   if (d.IsZero()) {
     negative = false;
-    if (sections.size() > 2 && !sections[2].empty()) {
-      Layout zero = Analyse(sections[2]);
-      return Render(zero, Decimal{}, fs);
-    }
+    if (parsed.present[2]) return Render(parsed.section[2], Decimal{}, fs);
   }
   std::string body = Render(chosen, d, fs);
-  return (negative && use == 0 ? "-" : "") + body;
+  if (negative && use == 0) body.insert(0, 1, '-');
+  return body;
 }
 
 }  // namespace
@@ -170,6 +208,37 @@ std::string FormatFloat(std::string_view mask, double v, const TFormatSettings& 
 
 std::string FormatCurr(std::string_view mask, Currency v, const TFormatSettings& fs) {
   if (mask.empty()) return CurrToStr(v, fs);
+  // Plain masks ("0.00", "#0.0000") straight from the fixed point, as Format would write them.
+  const ParsedMask& parsed = CachedMask(mask);
+  const bool negative = v.Raw() < 0;
+  const std::size_t use = negative && parsed.present[1] ? 1 : 0;
+  const Layout& l = parsed.section[use];
+  if (l.plain && l.maxFrac <= 4) {
+    static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000};
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(v.Raw()) : static_cast<uint64_t>(v.Raw());
+    const uint64_t divisor = kPow10[4 - l.maxFrac];
+    const uint64_t rounded = magnitude / divisor + (magnitude % divisor >= divisor / 2 && divisor > 1 ? 1 : 0);
+    if (rounded != 0 || !parsed.present[2]) {
+      char digits[24];
+      const uint64_t unit = kPow10[l.maxFrac];
+      const auto end = std::to_chars(digits, digits + sizeof digits, rounded / unit).ptr;
+      std::string_view integer(digits, static_cast<std::size_t>(end - digits));
+      if (integer == "0" && l.minInt == 0) integer = {};
+      std::string out;
+      if (negative && use == 0 && rounded != 0) out += '-';
+      if (static_cast<int>(integer.size()) < l.minInt)
+        out.append(static_cast<std::size_t>(l.minInt) - integer.size(), '0');
+      out += integer;
+      if (l.maxFrac > 0) {
+        out += fs.DecimalSeparator;
+        uint64_t fraction = rounded % unit;
+        const std::size_t at = out.size();
+        out.append(static_cast<std::size_t>(l.maxFrac), '0');
+        for (std::size_t k = out.size(); k-- > at; fraction /= 10) out[k] = static_cast<char>('0' + fraction % 10);
+      }
+      return out;
+    }
+  }
   return Format(mask, DecimalFromCurrency(v), fs);
 }
 

@@ -12,11 +12,14 @@ namespace platform::rtl {
 
 TFormatSettings FormatSettings;
 
-TFormatSettings TFormatSettings::Invariant() {
-  TFormatSettings fs;
-  fs.DecimalSeparator = '.';
-  fs.ThousandSeparator = ',';
-  return fs;
+const TFormatSettings& TFormatSettings::Invariant() {
+  static const TFormatSettings invariant = [] {
+    TFormatSettings fs;
+    fs.DecimalSeparator = '.';
+    fs.ThousandSeparator = ',';
+    return fs;
+  }();
+  return invariant;
 }
 
 // ---- text ----
@@ -78,7 +81,14 @@ int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 }  // namespace
 
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+
+std::string_view TrimView(std::string_view s) {
+  std::size_t i = 0, n = s.size();
+  while (n > 0 && IsBlank(s[n - 1])) --n;
+  while (i < n && IsBlank(s[i])) ++i;
+  return s.substr(i, n - i);
+}
 
 std::string TrimLeft(std::string_view s) {
   std::size_t i = 0;

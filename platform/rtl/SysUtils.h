@@ -35,7 +35,8 @@ struct TFormatSettings {
                                  "quinta-feira", "sexta-feira", "sábado"};
 
   // Point as decimal separator, no thousands separator: numbers written into SQL text or XML.
-  static TFormatSettings Invariant();
+  // One shared constant object; copy it to change a field.
+  static const TFormatSettings& Invariant();
 };
 
 // The program-wide settings; the start-up code may change them (one thread).
@@ -44,6 +45,7 @@ extern TFormatSettings FormatSettings;
 // ---- text ----
 // Removes characters up to blank (control characters and space) from both ends / one end.
 std::string Trim(std::string_view s);
+std::string_view TrimView(std::string_view s);  // the same without a copy
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 // ASCII letters only, as the design's UpperCase/LowerCase.

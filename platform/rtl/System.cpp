@@ -15,7 +15,10 @@ std::size_t ByteOffsetOfChar(std::string_view s, int index) {
 
 int Length(std::string_view s) {
   int n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) NextCodePoint(s, i);
+  for (std::size_t i = 0; i < s.size(); ++n) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) ++i;  // ASCII: one byte, one character
+    else NextCodePoint(s, i);
+  }
   return n;
 }
 

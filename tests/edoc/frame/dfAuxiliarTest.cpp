@@ -79,6 +79,13 @@ TEST(TratarTextoXML, EscapesAndCleans) {
       {"a\x01" "b\x7F" "c", true, true, true, "", "a b c"},
       {"a\x01" "b", true, false, true, "", "a b"},
       {"€ 5", true, true, true, "", "5"},
+      // Plain ASCII: unchanged unless a blank is to be trimmed or collapsed.
+      {"", true, true, true, ";", ""},
+      {"ABC-123 ~x!", true, true, true, ";", "ABC-123 ~x!"},
+      {" a", true, true, true, "", "a"},
+      {"a ", false, false, false, "", "a"},
+      {"a  b", true, false, false, "", "a b"},
+      {"a  b", false, false, false, "", "a  b"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -87,6 +94,8 @@ TEST(TratarTextoXML, EscapesAndCleans) {
   // The other argument order: the replacement before the trimming flag.
   EXPECT_EQ(TratarTextoXML(true, " a\nb ", true, std::string_view("|"), true), "a|b");
   EXPECT_EQ(TratarTextoXML(true, " a\nb ", true, std::string_view("|"), false), " a|b ");
+  EXPECT_EQ(TratarTextoXML(false, " a  b ", true, std::string_view("|"), false), " a  b ");
+  EXPECT_EQ(TratarTextoXML(true, " a  b ", true, std::string_view("|"), false), " a b ");
 }
 
 TEST(ReverterTextoXML, DecodesOnce) {

@@ -55,6 +55,44 @@ TEST(FormatFloat, MasksOfTheProgram) {
   EXPECT_EQ(FormatCurr("0.0000", Currency::FromRaw(5)), "0,0005");
 }
 
+// Money is written straight from the fixed point for plain masks: the result must be the one of
+// the general form, with halves away from zero, signs of values that round to zero and sections.
+TEST(FormatFloat, MoneyAsTheGeneralForm) {
+  struct Case { const char* mask; int64_t raw; const char* expected; };
+  const Case cases[] = {
+      {"0.00", 49, "0,00"},
+      {"0.00", 50, "0,01"},
+      {"0.00", -49, "0,00"},
+      {"0.00", -50, "-0,01"},
+      {"0.000", 99995, "10,000"},
+      {"0", -5000, "-1"},
+      {"0", 4999, "0"},
+      {"#", 4999, ""},
+      {".00", 5000, ",50"},
+      {"000.0", 123456, "012,3"},
+      {"0.0000", INT64_MIN, "-922337203685477,5808"},
+      {"0.00", INT64_MAX, "922337203685477,58"},
+      {"0.00;(0.00)", -49, "(0,00)"},
+      {"0.00;(0.00);'zero'", -49, "zero"},
+      {"0.00;;'zero'", 40, "zero"},
+      {"0.00;", -12345, "-1,23"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mask << " " << c.raw);
+    EXPECT_EQ(FormatCurr(c.mask, Currency::FromRaw(c.raw)), c.expected);
+  }
+  // More masks than are kept parsed, in turns, against the form for doubles (exact up to 15 digits).
+  const char* masks[] = {"0.00", "0.000", "0.0000", "0", "#", "#0", "00000", ".00", "#0.0", "0.00;(0.00)",
+                         "0.00;;'z'", "#,##0.00", "0.0#", "'R$'0.00", "0.00 x", "000.0", "#.####", "0.0;-0.0;0"};
+  const int64_t raws[] = {0, 1, -1, 4, 5, -5, 49, 50, -50, 99, 12345, -12345, 99995, -99995, 123456789012, -5000};
+  for (int turn = 0; turn < 2; ++turn)
+    for (const char* m : masks)
+      for (int64_t raw : raws) {
+        SCOPED_TRACE(testing::Message() << m << " " << raw);
+        EXPECT_EQ(FormatCurr(m, Currency::FromRaw(raw)), FormatFloat(m, static_cast<double>(raw) / 10000));
+      }
+}
+
 // The machine's locale must not change what the program writes or reads: these run under a
 // locale whose decimal separator is a comma, compiled for the test.
 class NumberText : public testing::Test {
