@@ -1,5 +1,6 @@
 // XML data packets: <DATAPACKET><METADATA><FIELDS>…</FIELDS></METADATA><ROWDATA><ROW …/></ROWDATA>,
 // one attribute per non-null field, nested rows inside their header's ROW.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -81,9 +82,10 @@ std::string ValueText(const Variant& v, TFieldType t) {
   }
   double d = std::get<double>(v);
   if (IsDateType(t)) return DateText(d, t);
+  // 17 significant digits as "%.17g" in the "C" locale, whatever the machine's locale.
   char b[40];
-  std::snprintf(b, sizeof b, "%.17g", d);
-  return b;
+  const auto end = std::to_chars(b, b + sizeof b, d, std::chars_format::general, 17).ptr;
+  return std::string(b, end);
 }
 
 void WriteFields(std::string& out, const std::vector<TFieldDef>& defs) {

@@ -5,6 +5,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/TableFiles.h"
 #include "tests/platform/data/DataTestSupport.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/Raises.h"
 
 using namespace platform::data;
@@ -337,6 +338,48 @@ TEST(ClientDataSet, TableFilesRoundTripEveryTypeAndAFailedWriteKeepsTheOldFile) 
   EXPECT_THROW(cds.SaveToFile(path, failing), EDatabaseError);
   EXPECT_EQ(testsupport::ReadFile(path), old);
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+// A table file written under a C-library locale with a decimal comma is the one written under
+// the "C" locale, numbers with a point, and reads back to the same values.
+TEST(ClientDataSet, TableFilesDoNotDependOnTheMachineLocale) {
+  const double floats[] = {0.1, -1234.5, 1e20, 1.5e-7, 4, 2.675};
+  auto packet = [&]() {
+    TClientDataSet cds;
+    cds.AddFieldDef({.name = "F", .type = TFieldType::ftFloat});
+    cds.AddFieldDef({.name = "C", .type = TFieldType::ftBCD, .scale = 4});
+    cds.AddFieldDef({.name = "DT", .type = TFieldType::ftDateTime});
+    cds.CreateDataSet();
+    for (double f : floats) {
+      cds.Append();
+      cds.FieldByName("F").SetAsFloat(f);
+      cds.FieldByName("C").SetAsCurrency(Currency::FromRaw(-123456789));
+      cds.FieldByName("DT").SetAsFloat(46022.5);
+      cds.Post();
+    }
+    return cds.XMLData();
+  };
+  const std::string inC = packet();
+  EXPECT_NE(inC.find("\"0.10000000000000001\""), std::string::npos) << inC;
+  EXPECT_NE(inC.find("\"-12345.6789\""), std::string::npos) << inC;
+
+  std::string reason;
+  ASSERT_TRUE(testsupport::EnterCommaLocale(reason)) << reason;
+  struct Back {
+    ~Back() { testsupport::LeaveCommaLocale(); }
+  } back;
+  EXPECT_EQ(packet(), inC);
+  TClientDataSet read;
+  read.SetXMLData(inC);
+  read.Open();
+  ASSERT_EQ(read.RecordCount(), static_cast<int>(std::size(floats)));
+  read.First();
+  for (double f : floats) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(read.FieldByName("F").AsFloat(), f);
+    EXPECT_EQ(read.FieldByName("C").AsCurrency(), Currency::FromRaw(-123456789));
+    read.Next();
+  }
 }
 
 TEST(ClientDataSet, BrokenTableFilesGiveAClearError) {
