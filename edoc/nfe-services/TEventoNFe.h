@@ -181,4 +181,9 @@ class TEventoNFe {
   bool LerXML(const std::string& CaminhoArquivo);
 };
 
+// The correction letters the component prepares before sending them as its event lot.
+struct TCartaCorrecao {
+  TEventoNFe CCe;
+};
+
 }  // namespace edoc::nfe_services

@@ -51,15 +51,14 @@ std::string Dump(xmlDoc* doc, xmlNode* n) {
   return r;
 }
 
+// Brasília time, as the authority writes it: "2026-12-21T22:10:00-03:00".
 std::string Agora() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
+  std::time_t t = std::time(nullptr) - 3 * 3600;
+  std::tm utc{};
+  gmtime_r(&t, &utc);
   char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string s = buf;
-  if (s.size() >= 5) s.insert(s.size() - 2, ":");
-  return s;
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S-03:00", &utc);
+  return buf;
 }
 
 struct Doc {
