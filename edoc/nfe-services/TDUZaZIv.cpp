@@ -1,6 +1,7 @@
 #include "edoc/nfe-services/TDUZaZIv.h"
 
 #include "edoc/frame/dfAuxiliar.h"
+#include "edoc/nfe-services/NFeWebServices.h"
 #include "edoc/nfe/EDUZaZIvException.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"

@@ -23,6 +23,8 @@ using edoc::nfe::TLayOut;
 using edoc::nfe::TSchemaNFe;
 using edoc::nfe::TStatusDUZaZIv;
 
+class TWebServices;
+
 // The NF-e namespace of the official layout.
 inline constexpr const char* kNameSpaceNFe = "http://www.portalfiscal.inf.br/nfe";
 
@@ -54,6 +56,17 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   void VincularDANFE(nfe::TROReVIzDANFeReport* danfe);
   nfe::TROReVIzDANFeReport* DANFE() const override { return danfe_; }
   void SetDANFE(nfe::TROReVIzDANFeReport* danfe) override { danfe_ = danfe; }
+
+  // The web-service objects, made on first use.
+  TWebServices& WebServices();
+  // Signs and validates every document, sends them as one lot and, for a lot answered with a
+  // receipt, polls its result; then prints the authorised documents when asked. Failures go
+  // through GerarException; false only when the log handler marked one handled.
+  bool Enviar(const std::string& lote, bool imprimir = true, bool sincrono = false, bool zipado = false);
+  bool Enviar(long long lote, bool imprimir = true, bool sincrono = false, bool zipado = false);
+  // The situation of the key (the documents are cleared first), or of every loaded document.
+  // True when every consult was answered as processed or cancelled.
+  bool Consultar(const std::string& chave = "", bool extrairEventos = false);
 
   TStatusDUZaZIv Status() const { return status_; }
   // A change is reported once through OnStatusChange.
@@ -140,6 +153,7 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   nfe::TROReVIzDANFeReport* danfe_ = nullptr;
   TStatusDUZaZIv status_ = TStatusDUZaZIv::stIdle;
   TListaServicos listaServicos_;
+  std::unique_ptr<TWebServices> webServices_;
 };
 
 }  // namespace edoc::nfe_services

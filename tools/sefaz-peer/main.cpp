@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "tools/sefaz-peer/EventosPeer.h"
+#include "tools/sefaz-peer/NFeServicesPeer.h"
 #include "tools/sefaz-peer/TaxAuthorityPeer.h"
 
 namespace {
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
     tools::sefazpeer::TaxAuthorityPeer peer(o);
     tools::sefazpeer::AddStandardServices(peer);
     tools::sefazpeer::AddEventServices(peer);
+    // Every document authorised at once.
+    tools::sefazpeer::AddNFeServices(peer, std::make_shared<tools::sefazpeer::NFeScenarios>());
     peer.Start();
     std::printf("listening on https://127.0.0.1:%d/ws/\n", peer.Port());
     std::fflush(stdout);
