@@ -1,6 +1,8 @@
 // Forms, modal loops, the key path and the application object.
 #include "platform/vcl/Forms.h"
 
+#include <clocale>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -461,6 +463,9 @@ TControl* TScreen::ActiveControl() const {
 
 void InitApplication() {
   if (Application != nullptr) return;
+  // QApplication took the machine's locale for everything; the libraries we call (XML, database
+  // client) must keep reading and writing decimals with a point.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setQuitOnLastWindowClosed(false);
   qApp->installEventFilter(new KeyRouter(qApp));
   Application = new TApplication();

@@ -3,6 +3,7 @@
 
 #include <QTimer>
 
+#include <clocale>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
+#include "tests/support/CommaLocale.h"
 
 namespace vcl = platform::vcl;
 using namespace platform::vcl;
@@ -240,6 +242,21 @@ TEST_F(FormsTest, ControlsKeepTheirProperties) {
   bar->AddPanel(0);
   bar->SetPanelText(1, "Terminal sem Usuário");
   EXPECT_EQ(bar->PanelText(1), "Terminal sem Usuário");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InitApplication, DecimalsOfTheCLibraryStayWithAPoint) {
+  // QApplication takes the machine's locale; a Brazilian machine would give the C library a comma.
+  platform::vcl::DoneApplication();
+  std::string reason;
+  ASSERT_TRUE(testsupport::EnterCommaLocale(reason)) << reason;
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  platform::vcl::InitApplication();
+  EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+  testsupport::LeaveCommaLocale();
 }
 
 }  // namespace
