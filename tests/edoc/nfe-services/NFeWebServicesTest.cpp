@@ -153,6 +153,39 @@ TEST_F(WebServicesNFe, StatusInOperationOrStopped) {
             std::string::npos);
 }
 
+TEST_F(WebServicesNFe, TheAverageTimeSetsTheWaitForResultsWhenAsked) {
+  c_.Configuracoes().WebServices().SetAjustaAguardaConsultaRet(true);
+  ASSERT_TRUE(c_.WebServices().StatusServico().Executar());
+  EXPECT_EQ(c_.WebServices().StatusServico().TMed(), 1);
+  EXPECT_EQ(c_.Configuracoes().WebServices().AguardarConsultaRet(), 1000);
+}
+
+// An Integrador that records what it was asked to send.
+class IntegradorGravador : public frame::TROReVIzIntegrador {
+ public:
+  int enviados = 0;
+  void Clear() override {}
+  void SetParametro(const std::string&, const std::string&) override {}
+  void Enviar(bool) override { ++enviados; }
+  std::vector<std::string> Respostas() const override { return {}; }
+};
+
+TEST_F(WebServicesNFe, AnNFeGoesThroughTheTransportEvenWithAnIntegradorLinked) {
+  IntegradorGravador integrador;
+  c_.SetIntegrador(&integrador);
+  c_.Configuracoes().Geral().SetModeloDF(TdfModeloDF::moNFe);
+  EXPECT_TRUE(c_.WebServices().StatusServico().Executar());
+  EXPECT_EQ(integrador.enviados, 0);
+  EXPECT_EQ(c_.Integrador(), &integrador);
+  // Also when the transmission fails.
+  peer_->Stop();
+  EXPECT_THROW(c_.WebServices().StatusServico().Executar(), frame::EROReVIzException);
+  EXPECT_EQ(integrador.enviados, 0);
+  EXPECT_EQ(c_.Integrador(), &integrador);
+  EXPECT_EQ(c_.Status(), TStatusDUZaZIv::stIdle);
+  c_.SetIntegrador(nullptr);
+}
+
 TEST_F(WebServicesNFe, EveryAuthorisationOutcomeIsClassified) {
   enum class Fim { Autorizada, Denegada, Rejeitada };
   struct Caso {

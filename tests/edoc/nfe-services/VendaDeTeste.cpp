@@ -85,7 +85,9 @@ std::string ServicosDoPar(const std::string& urlBase) {
          "NFeRetAutorizacao_4.00=" + urlBase + "NFeRetAutorizacao4.asmx\r\n"
          "NfeConsultaProtocolo_4.00=" + urlBase + "NFeConsultaProtocolo4.asmx\r\n"
          "URL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\r\n"
-         "URL-ConsultaNFCe_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\r\n";
+         "URL-ConsultaNFCe_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\r\n"
+         "[NFe_SP_H]\r\n"
+         "NfeStatusServico_4.00=" + urlBase + "NFeStatusServico4.asmx\r\n";
 }
 
 }  // namespace nfeservicostest

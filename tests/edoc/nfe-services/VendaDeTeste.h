@@ -15,7 +15,7 @@ void VendaNFCe(edoc::nfe::TNFe& n, int nNF, int itens = 2);
 // servicosIni.
 void ConfigurarComponente(edoc::nfe_services::TDUZaZIv& c, const std::string& pasta, const std::string& servicosIni);
 
-// A services list whose SP NFC-e homologation section points at a peer's base URL
+// A services list whose SP NFC-e homologation section (and the NF-e status) points at a peer's base URL
 // ("https://127.0.0.1:port/ws/").
 std::string ServicosDoPar(const std::string& urlBase);
 
