@@ -9,6 +9,8 @@
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "edoc/nfe/EDUZaZIvException.h"
+#include "platform/dfe/DFeUtil.h"
+#include "platform/rtl/GZip.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -384,7 +386,6 @@ void TNFeRecepcao::DefinirDadosMsg() {
   // idLote is numeric in the layout, and the lot names the saved files.
   const std::string lote = rtl::Trim(FLote);
   if (lote.empty() || lote.size() > 15 || !frame::SoNumeros(lote)) Falhar("Número do lote inválido: \"" + FLote + "\"");
-  if (FZipado) Falhar("Envio de lote compactado não disponível");
 
   std::string indSinc;
   if (FPLayout == TLayOut::LayNfeAutorizacao || FPConfiguracoesNFe.Geral().ModeloDF() == TdfModeloDF::moNFCe ||
@@ -401,6 +402,8 @@ void TNFeRecepcao::DefinirDadosMsg() {
   }
   FPDadosMsg = std::string("<enviNFe xmlns=\"") + kNameSpaceNFe + "\" versao=\"" + FPVersaoServico + "\"><idLote>" +
                lote + "</idLote>" + indSinc + documentos + "</enviNFe>";
+  // The exact UTF-8 bytes of the lot, compressed, as Base64 text.
+  if (FZipado) FPDadosMsg = platform::dfe::EncodeBase64(rtl::CompactaGZip(FPDadosMsg));
   if (FPDadosMsg.size() > kTamanhoMaximoLote)
     Falhar("Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: " + std::to_string(FPDadosMsg.size() / 1024) +
            " Kbytes");

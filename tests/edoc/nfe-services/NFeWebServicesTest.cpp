@@ -14,6 +14,7 @@
 #include "edoc/frame/EROReVIzException.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "edoc/nfe/EDUZaZIvException.h"
+#include "platform/dfe/DFeUtil.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/edoc/nfe-services/VendaDeTeste.h"
 #include "tests/support/Artifacts.h"
@@ -349,6 +350,36 @@ TEST_F(WebServicesNFe, ConsultByKeyAuthorisedCancelledAndUnknown) {
   EXPECT_EQ(Salvos("-ped-sit.xml").front().filename().string().substr(0, 44).find_first_not_of("0123456789"),
             std::string::npos);
   EXPECT_THROW(consulta.SetNFeChave("3526121122233300018165002000000501"), nfe::EDUZaZIvException);
+}
+
+TEST_F(WebServicesNFe, AZippedLotGoesAsBase64GzipUnderItsOwnActionAndElement) {
+  NotaFiscal& n = NovaVenda(701);
+  n.Assinar();
+  std::string envelope, acao;
+  c_.OnTransmit = [&](const std::string& dados, const std::string&, const std::string& soapAction,
+                      const std::string&, std::string& retorno, int&, int&) {
+    envelope = dados;
+    acao = soapAction;
+    retorno.clear();
+  };
+  TNFeRecepcao& env = c_.WebServices().Enviar();
+  env.Clear();
+  env.SetLote("71");
+  env.SetSincrono(true);
+  env.SetZipado(true);
+  EXPECT_THROW(env.Executar(), frame::EROReVIzException);
+  EXPECT_EQ(acao, "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4/nfeAutorizacaoLoteZIP");
+  const std::string abre = "<nfeDadosMsgZip xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\">";
+  const auto ini = envelope.find(abre);
+  ASSERT_NE(ini, std::string::npos) << envelope;
+  const auto fim = envelope.find("</nfeDadosMsgZip>", ini);
+  const std::string base64 = envelope.substr(ini + abre.size(), fim - ini - abre.size());
+  testsupport::WriteFile(dir_ / "lote.gz", platform::dfe::DecodeBase64(base64));
+  const std::string lote = testsupport::RunProgramOrThrow({"gzip", "-dc", (dir_ / "lote.gz").string()});
+  EXPECT_EQ(lote.rfind("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>71</idLote>"
+                       "<indSinc>1</indSinc><NFe", 0), 0u);
+  EXPECT_NE(lote.find(n.NumID()), std::string::npos);
+  c_.OnTransmit = nullptr;
 }
 
 TEST_F(WebServicesNFe, ALotNumberThatIsNotDigitsIsRefusedBeforeSending) {
