@@ -7,6 +7,8 @@
 
 #include "edoc/frame/EROReVIzException.h"
 #include "edoc/frame/dfAuxiliar.h"
+#include "edoc/nfe-services/NFeEventosWebServices.h"
+#include "edoc/nfe-services/NFeWebServicesUtil.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "edoc/nfe/EDUZaZIvException.h"
 #include "platform/dfe/DFeUtil.h"
@@ -19,41 +21,16 @@ namespace edoc::nfe_services {
 namespace rtl = platform::rtl;
 using frame::ApenasDigitos;
 using nfe::EDUZaZIvException;
+using servicos::Alertas;
+using servicos::DataHoraLog;
+using servicos::Preencher;
+using servicos::SemDeclaracao;
 
 namespace {
 
 // Host of the shared virtual authoriser (the SVRS sections of the services list).
 constexpr const char* kHostSVRS = "svrs.rs.gov.br";
 constexpr std::size_t kTamanhoMaximoLote = 512000;
-
-std::string DataHoraLog(TDateTime d) { return d == 0 ? std::string() : rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", d); }
-
-// Fills the %s slots of a log template in order.
-std::string Preencher(std::string modelo, std::initializer_list<std::string> valores) {
-  std::string r;
-  auto it = valores.begin();
-  for (std::size_t i = 0; i < modelo.size(); ++i) {
-    if (modelo[i] == '%' && i + 1 < modelo.size() && modelo[i + 1] == 's') {
-      if (it != valores.end()) r += *it++;
-      ++i;
-    } else {
-      r.push_back(modelo[i]);
-    }
-  }
-  return r;
-}
-
-std::string Alertas(const frame::TGerador& g) {
-  std::string r;
-  for (const auto& a : g.ListaDeAlertas) r += (r.empty() ? "" : "\r\n") + a;
-  return r;
-}
-
-std::string SemDeclaracao(const std::string& xml) {
-  if (xml.compare(0, 5, "<?xml") != 0) return xml;
-  const auto fim = xml.find("?>");
-  return fim == std::string::npos ? xml : rtl::TrimLeft(xml.substr(fim + 2));
-}
 
 NotaFiscal* NotaPelaChave(TNotasFiscais& notas, const std::string& chave) {
   const std::string digitos = ApenasDigitos(chave);
@@ -414,12 +391,7 @@ void TNFeRecepcao::DefinirDadosIntegrador() {
   TNFeWebService::DefinirDadosIntegrador();
   frame::TROReVIzIntegrador* integrador = FPDUZaZIv.Integrador();
   if (!integrador || FNotasFiscais.Count() == 0) return;
-  const nfe::TNFe& n = FNotasFiscais.Items(0)->NFe();
-  integrador->SetParametro("versaoDados", n.infNFe.VersaoStr());
-  integrador->SetParametro("NumeroNFCe", ApenasDigitos(n.infNFe.ID));
-  integrador->SetParametro("DataHoraNFCeGerado", rtl::FormatDateTime("yyyymmddhhnnss", n.Ide.dEmi));
-  integrador->SetParametro("ValorNFCe", rtl::StringReplace(rtl::FormatFloat("0.00", n.Total.ICMSTot.vNF.ToDouble()),
-                                                           ",", ".", {}));
+  servicos::ParametrosNFCe(*integrador, FNotasFiscais.Items(0)->NFe());
 }
 
 void TNFeRecepcao::EnviarDados() {

@@ -19,6 +19,8 @@ class TDUZaZIv;
 class TNotasFiscais;
 class NotaFiscal;
 class TConfiguracoesNFe;
+class TNFeEnvEvento;
+class TNFeInutilizacao;
 
 using nfe::TdfModeloDF;
 using nfe::TdfVersaoDF;
@@ -306,6 +308,8 @@ class TWebServices {
   TNFeRecibo& Recibo() { return *recibo_; }
   TNFeConsulta& Consulta() { return *consulta_; }
   TNFeEnvioWebService& EnvioWebService() { return *envioWebService_; }
+  TNFeEnvEvento& EnvEvento();
+  TNFeInutilizacao& Inutilizacao();
 
   // Sends the lot and, for a lot answered with a receipt, polls its result. A refused lot raises
   // with the service's Msg (or returns false when the log handler marked it handled). A failure
@@ -313,6 +317,10 @@ class TWebServices {
   // key, and only a document the authority already holds ends the call.
   bool Envia(const std::string& lote, bool sincrono = false, bool zipado = false);
   bool Envia(long long lote, bool sincrono = false, bool zipado = false);
+  // Voids a range after checking the issuer's document ("CNPJ: <digits>, inválido."); a refusal
+  // goes through the component's GerarException with the reason.
+  bool Inutiliza(const std::string& CNPJ, const std::string& justificativa, int ano, int modelo, int serie,
+                 int numeroInicial, int numeroFinal);
 
  private:
   // After a failure of the lot's transmission: the documents' situation by their keys. True when
@@ -326,6 +334,8 @@ class TWebServices {
   std::unique_ptr<TNFeRecibo> recibo_;
   std::unique_ptr<TNFeConsulta> consulta_;
   std::unique_ptr<TNFeEnvioWebService> envioWebService_;
+  std::unique_ptr<TNFeEnvEvento> envEvento_;
+  std::unique_ptr<TNFeInutilizacao> inutilizacao_;
 };
 
 }  // namespace edoc::nfe_services

@@ -43,6 +43,20 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   // The event lot to send and the voiding request.
   TEventoNFe& EventoNFe() { return *eventoNFe_; }
   TinutNFe& InutNFe() { return *inutNFe_; }
+  // The correction letters prepared before EnviarCartaCorrecao sends them as the event lot.
+  TCartaCorrecao& CartaCorrecao() { return cartaCorrecao_; }
+
+  // Sends the event lot (at most 20 events), key, author and protocol filled from the loaded
+  // documents. A refused lot, or an event refused inside a processed lot, goes through
+  // GerarException with the authority's reason.
+  bool EnviarEvento(int lote);
+  // Consults each loaded document and cancels it; a refusal raises the authority's reason.
+  bool Cancelamento(const std::string& justificativa, int lote = 0);
+  // Sends the correction letters of CartaCorrecao.CCe.
+  bool EnviarCartaCorrecao(int lote);
+  // Voids a range of numbers of the settings' model (TWebServices::Inutiliza).
+  bool Inutilizar(const std::string& CNPJ, const std::string& justificativa, int ano, int serie, int numeroInicial,
+                  int numeroFinal);
 
   // The event lot's XML (written first when there is none yet) in place of the stream's contents.
   bool GravarStream(std::string& stream);
@@ -150,6 +164,7 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   std::unique_ptr<TNotasFiscais> notasFiscais_;
   std::unique_ptr<TEventoNFe> eventoNFe_;
   std::unique_ptr<TinutNFe> inutNFe_;
+  TCartaCorrecao cartaCorrecao_;
   nfe::TROReVIzDANFeReport* danfe_ = nullptr;
   TStatusDUZaZIv status_ = TStatusDUZaZIv::stIdle;
   TListaServicos listaServicos_;
