@@ -117,6 +117,11 @@ int EventosBook::EventosRegistrados() const {
   return static_cast<int>(eventos_.size());
 }
 
+int EventosBook::Pedidos() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return pedidos_;
+}
+
 int EventosBook::FaixasInutilizadas() const {
   std::lock_guard<std::mutex> g(mutex_);
   return static_cast<int>(faixas_.size());
@@ -133,6 +138,7 @@ struct EventosHandlers {
                       std::to_string(cUF) + "</cOrgao>";
 
     std::lock_guard<std::mutex> g(book.mutex_);
+    ++book.pedidos_;
     if (book.loteForcado_.first != 0) {
       const auto f = book.loteForcado_;
       book.loteForcado_ = {0, ""};
@@ -195,6 +201,7 @@ struct EventosHandlers {
     const int ini = Int(inf, "nNFIni"), fin = Int(inf, "nNFFin");
 
     std::lock_guard<std::mutex> g(book.mutex_);
+    ++book.pedidos_;
     int cStat = 102;
     std::string xMotivo = "Inutilizacao de numero homologado";
     bool sobrepoe = false;

@@ -29,6 +29,8 @@ class EventosBook {
   // Events registered (135) and ranges voided (102) so far.
   int EventosRegistrados() const;
   int FaixasInutilizadas() const;
+  // Requests received by the two services (counted before the answer is sent).
+  int Pedidos() const;
 
  private:
   friend struct EventosHandlers;
@@ -40,6 +42,7 @@ class EventosBook {
   std::set<std::tuple<std::string, std::string, int>> eventos_;  // key, type, sequence
   std::set<std::tuple<std::string, int, int, int, int, int>> faixas_;  // CNPJ, model, series, year, first, last
   long long protocolo_ = 0;
+  int pedidos_ = 0;
 };
 
 // Adds both services; the book is shared with the caller.

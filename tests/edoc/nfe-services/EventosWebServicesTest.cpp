@@ -198,7 +198,7 @@ TEST_F(EventosWebServices, LotChecksOfTheComponent) {
   ev.chNFe = eventostest::Chave(35, eventostest::kCNPJ, 65, 1, 999);
   EXPECT_RAISES(c_.EnviarEvento(1), EROReVIzException,
                 "Não existe NFe com a chave [" + eventostest::Chave(35, eventostest::kCNPJ, 65, 1, 999) + "] carregada");
-  EXPECT_EQ(peer_->Answered(), 1);  // only the authorisation
+  EXPECT_EQ(book_->Pedidos(), 0);
 }
 
 TEST_F(EventosWebServices, VoidingIsGrantedAndSavedThenTheSameRangeIsRefused) {
@@ -259,8 +259,9 @@ TEST_F(EventosWebServices, VoidingRefusesBadInputBeforeSending) {
     EXPECT_NE(e.Message().find("O numero final não pode ser menor que o inicial"), std::string::npos) << e.Message();
   }
   // Fifteen characters once trimmed are enough.
+  EXPECT_EQ(book_->Pedidos(), 0);
   EXPECT_TRUE(c_.Inutilizar(eventostest::kCNPJ, "  quinze letras!!  ", 26, 1, 30, 31));
-  EXPECT_EQ(peer_->Answered(), 1);
+  EXPECT_EQ(book_->Pedidos(), 1);
 }
 
 }  // namespace
