@@ -40,9 +40,12 @@ class EventosWebServices : public ::testing::Test {
     tools::sefazpeer::AddEventServices(*peer_, book_);
     peer_->Start();
     const std::string base = "https://127.0.0.1:" + std::to_string(peer_->Port()) + "/ws/";
-    testsupport::WriteFile(dir_ / "servicos.ini", nfeservicostest::ServicosDoPar(base) +
-                                                      "RecepcaoEvento_4.00=" + base + "NFeRecepcaoEvento4.asmx\r\n"
-                                                      "NfeInutilizacao_4.00=" + base + "NFeInutilizacao4.asmx\r\n");
+    // The two services join the NFC-e section of the shared list.
+    std::string servicos = nfeservicostest::ServicosDoPar(base);
+    const std::string secao = "[NFCe_SP_H]\r\n";
+    servicos.insert(servicos.find(secao) + secao.size(), "RecepcaoEvento_4.00=" + base + "NFeRecepcaoEvento4.asmx\r\n"
+                                                         "NfeInutilizacao_4.00=" + base + "NFeInutilizacao4.asmx\r\n");
+    testsupport::WriteFile(dir_ / "servicos.ini", servicos);
     nfeservicostest::ConfigurarComponente(c_, (dir_ / "docs").string(), (dir_ / "servicos.ini").string());
     c_.Configuracoes().Arquivos().SetSalvar(true);
   }
