@@ -45,6 +45,8 @@ class EventosWebServices : public ::testing::Test {
     const std::string secao = "[NFCe_SP_H]\r\n";
     servicos.insert(servicos.find(secao) + secao.size(), "RecepcaoEvento_4.00=" + base + "NFeRecepcaoEvento4.asmx\r\n"
                                                          "NfeInutilizacao_4.00=" + base + "NFeInutilizacao4.asmx\r\n");
+    // Events of the national environment (manifestations, unknown types) go to its own section.
+    servicos += "[NFCe_AN_H]\r\nRecepcaoEvento_4.00=" + base + "NFeRecepcaoEvento4.asmx\r\n";
     testsupport::WriteFile(dir_ / "servicos.ini", servicos);
     nfeservicostest::ConfigurarComponente(c_, (dir_ / "docs").string(), (dir_ / "servicos.ini").string());
     c_.Configuracoes().Arquivos().SetSalvar(true);
@@ -187,6 +189,35 @@ TEST_F(EventosWebServices, AnswersAreMatchedByKeyTypeAndSequence) {
     EXPECT_EQ(ErrosDeSchema(item.XML, "procCCeNFe_v1.00.xsd"), "");
   }
   EXPECT_NE(eventos.Items(0)->RetInfEvento.nProt, eventos.Items(1)->RetInfEvento.nProt);
+}
+
+TEST_F(EventosWebServices, CancellationOfTheLoadedDocumentsConsultsThemFirst) {
+  std::string arquivo;
+  NotaFiscal& nota = Autorizada(105, arquivo);
+  const std::string chave = nota.NumID();
+  ASSERT_TRUE(c_.Cancelamento("Venda cancelada a pedido do cliente", 3));
+  const TInfEventoCollectionItem& item = *c_.EventoNFe().Evento.Items(0);
+  EXPECT_EQ(item.InfEvento.chNFe, chave);
+  EXPECT_EQ(item.InfEvento.cOrgao(), 35);
+  EXPECT_EQ(item.RetInfEvento.cStat, 135);
+  EXPECT_EQ(ErrosDeSchema(item.XML, "procEventoCancNFe_v1.00.xsd"), "");
+
+  // A second cancellation is refused with the authority's reason.
+  EXPECT_RAISES(c_.Cancelamento("Venda cancelada a pedido do cliente", 4), EROReVIzException,
+                "Rejeicao: Duplicidade de Evento");
+}
+
+TEST_F(EventosWebServices, ALotOfEventsWithoutASchemaIsRefusedBeforeSending) {
+  std::string arquivo;
+  NotaFiscal& nota = Autorizada(106, arquivo);
+  TInfEvento& ev = c_.EventoNFe().Evento.New()->InfEvento;
+  ev.chNFe = nota.NumID();
+  ev.dhEvento = platform::rtl::Now();
+  ev.tpEvento = TdfTpEvento::teVistoriaSuframa;
+  ASSERT_EQ(ev.TipoEvento().size(), 6u);
+  EXPECT_RAISES(c_.EnviarEvento(1), nfe::EDUZaZIvException,
+                "Falha na validação da Mensagem do Evento: Schema do Evento não foi definido");
+  EXPECT_EQ(book_->Pedidos(), 0);
 }
 
 TEST_F(EventosWebServices, LotChecksOfTheComponent) {
