@@ -205,11 +205,14 @@ bool TRetConsSitNFe::LerXml() {
       retCancNFe.nProt = Texto(leitor_, "nProt");
     }
 
-    procEventoNFe.clear();
+    procEventoNFe = TRetEventoNFeCollection();
     for (int n = 1;; ++n) {
       const std::string ev = leitor_.rExtrai(1, "procEventoNFe", "", n);
       if (ev.empty()) break;
-      procEventoNFe.push_back(ev);
+      TRetEventoNFeCollectionItem* item = procEventoNFe.New();
+      item->XML = ev;
+      item->RetEventoNFe.Leitor.Arquivo = ev;
+      item->RetEventoNFe.LerXml();
     }
     return true;
   } catch (const std::exception&) {

@@ -11,6 +11,8 @@
 
 #include "edoc/frame/TGerador.h"
 #include "edoc/frame/TLeitor.h"
+#include "edoc/nfe-services/TRetEventoNFe.h"
+#include "edoc/nfe/TOwnedCollection.h"
 #include "edoc/nfe/TProcNFe.h"
 
 namespace edoc::nfe_services {
@@ -168,6 +170,13 @@ struct TRetCancNFe {
   std::string nProt;
 };
 
+// One processed event of a consult answer, read by the event reader.
+struct TRetEventoNFeCollectionItem {
+  TRetEventoNFe RetEventoNFe;
+  std::string XML;  // the procEventoNFe element as received
+};
+using TRetEventoNFeCollection = edoc::nfe::TOwnedCollection<TRetEventoNFeCollectionItem>;
+
 class TRetConsSitNFe {
  public:
   frame::TLeitor& Leitor() { return leitor_; }
@@ -183,8 +192,8 @@ class TRetConsSitNFe {
   nfe::TProcNFe protNFe;
   std::string XMLprotNFe;
   TRetCancNFe retCancNFe;
-  // The text of each procEventoNFe of the answer, in order; replaced by every reading.
-  std::vector<std::string> procEventoNFe;
+  // Each procEventoNFe of the answer, in order; replaced by every reading.
+  TRetEventoNFeCollection procEventoNFe;
   bool LerXml();
 
  private:

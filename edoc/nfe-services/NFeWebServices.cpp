@@ -727,7 +727,7 @@ void TNFeConsulta::Clear() {
   FcUF = FPConfiguracoesNFe.WebServices().UFCodigo();
   FprotNFe = nfe::TProcNFe();
   FretCancNFe = TRetCancNFe();
-  FprocEventoNFe.clear();
+  FprocEventoNFe = TRetEventoNFeCollection();
 }
 
 void TNFeConsulta::SetNFeChave(const std::string& v) {
@@ -808,19 +808,17 @@ bool TNFeConsulta::TratarResposta() {
     achou = true;
   }
   FprotNFe = ret.protNFe;
-  FprocEventoNFe = ret.procEventoNFe;
-  for (const std::string& ev : FprocEventoNFe) {
+  FprocEventoNFe = std::move(ret.procEventoNFe);
+  for (int i = 0; i < FprocEventoNFe.Count(); ++i) {
     // Registration answers of a cancellation decide the situation; a later one overrides.
-    frame::TLeitor l;
-    l.Arquivo = ev;
-    for (int n = 1; !l.rExtrai(1, "retEvento", "", n).empty(); ++n) {
-      if (l.rExtrai(2, "infEvento").empty()) continue;
-      const std::string tp = l.rCampo(frame::TdfTipoCampo::tcStr, "tpEvento").AsString();
-      if (tp != "110111" && tp != "110112") continue;
+    const TRetInfEventoCollection& respostas = FprocEventoNFe.Items(i)->RetEventoNFe.retEvento;
+    for (int j = 0; j < respostas.Count(); ++j) {
+      const TRetInfEvento& r = respostas.Items(j)->RetInfEvento;
+      if (r.tpEvento != frame::TdfTpEvento::teCancelamento && r.tpEvento != frame::TdfTpEvento::teCancSubst) continue;
       achou = true;
-      FProtocolo = l.rCampo(frame::TdfTipoCampo::tcStr, "nProt").AsString();
-      FDhRecbto = l.rCampo(frame::TdfTipoCampo::tcDatHor, "dhRegEvento").AsDateTime();
-      FPMsg = l.rCampo(frame::TdfTipoCampo::tcStr, "xMotivo").AsString();
+      FProtocolo = r.nProt;
+      FDhRecbto = r.dhRegEvento;
+      FPMsg = r.xMotivo;
     }
   }
   if (!achou && !FprotNFe.nProt.empty()) {

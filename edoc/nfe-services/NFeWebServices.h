@@ -243,7 +243,7 @@ class TNFeConsulta : public TNFeWebService {
   const std::string& RetNFeDFe() const { return FRetNFeDFe; }
   const nfe::TProcNFe& protNFe() const { return FprotNFe; }
   const TRetCancNFe& retCancNFe() const { return FretCancNFe; }
-  const std::vector<std::string>& procEventoNFe() const { return FprocEventoNFe; }
+  const TRetEventoNFeCollection& procEventoNFe() const { return FprocEventoNFe; }
 
  protected:
   void DefinirServicoEAction() override;
@@ -268,7 +268,7 @@ class TNFeConsulta : public TNFeWebService {
   int FcStat = 0, FcUF = 0;
   nfe::TProcNFe FprotNFe;
   TRetCancNFe FretCancNFe;
-  std::vector<std::string> FprocEventoNFe;
+  TRetEventoNFeCollection FprocEventoNFe;
 };
 
 // Posts any prepared request to any address through the same call template.

@@ -166,9 +166,11 @@ TEST(NFeMensagens, ConsultAnswersAuthorisedCancelledAndNotFound) {
   EXPECT_EQ(r.retCancNFe.cStat, 101);
   EXPECT_EQ(r.retCancNFe.nProt, "135260000000999");
   EXPECT_EQ(r.retCancNFe.chNFE, kChave);
-  ASSERT_EQ(r.procEventoNFe.size(), 3u);
-  EXPECT_NE(r.procEventoNFe[0].find("110110"), std::string::npos);
-  EXPECT_NE(r.procEventoNFe[2].find("210200"), std::string::npos);
+  ASSERT_EQ(r.procEventoNFe.Count(), 3);
+  EXPECT_NE(r.procEventoNFe.Items(0)->XML.find("110110"), std::string::npos);
+  EXPECT_EQ(r.procEventoNFe.Items(0)->RetEventoNFe.InfEvento.tpEvento, frame::TdfTpEvento::teCCe);
+  EXPECT_EQ(r.procEventoNFe.Items(1)->RetEventoNFe.InfEvento.tpEvento, frame::TdfTpEvento::teCancelamento);
+  EXPECT_NE(r.procEventoNFe.Items(2)->XML.find("210200"), std::string::npos);
 
   // Not found: the head only; the earlier protocol stays, the events are replaced.
   r.Leitor().Arquivo = resposta(217, "");
@@ -176,7 +178,7 @@ TEST(NFeMensagens, ConsultAnswersAuthorisedCancelledAndNotFound) {
   EXPECT_EQ(r.cStat, 217);
   EXPECT_EQ(r.protNFe.nProt, "135260000000001");
   EXPECT_EQ(r.retCancNFe.cStat, 0);
-  EXPECT_TRUE(r.procEventoNFe.empty());
+  EXPECT_EQ(r.procEventoNFe.Count(), 0);
 
   r.Leitor().Arquivo = "<html>erro</html>";
   EXPECT_FALSE(r.LerXml());

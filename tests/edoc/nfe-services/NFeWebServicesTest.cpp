@@ -211,7 +211,10 @@ TEST_F(WebServicesNFe, EveryAuthorisationOutcomeIsClassified) {
       {"sincrono respondido com recibo", {100, 0, true}, true, Fim::Autorizada, 100, ""},
       {"lote com 204 no protocolo", {204, 0, false}, false, Fim::Rejeitada, 204, "Nota(s) não confirmadas:"},
       {"lote com 302 no protocolo", {302, 0, false}, false, Fim::Denegada, 302, "Nota(s) não confirmadas:"},
+      {"105 ate a ultima tentativa", {100, 0, false, 10}, false, Fim::Rejeitada, 0, "Lote em processamento"},
   };
+  // Two calls of the result service at most.
+  c_.Configuracoes().WebServices().SetTentativas(1);
   int nNF = 200;
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -336,7 +339,18 @@ TEST_F(WebServicesNFe, ConsultByKeyAuthorisedCancelledAndUnknown) {
   EXPECT_EQ(consulta.protNFe().cStat, 100);
   EXPECT_NE(consulta.Protocolo(), consulta.protNFe().nProt);
   EXPECT_EQ(consulta.Msg(), "Evento registrado e vinculado a NF-e");
-  ASSERT_EQ(consulta.procEventoNFe().size(), 1u);
+  ASSERT_EQ(consulta.procEventoNFe().Count(), 1);
+  EXPECT_EQ(consulta.procEventoNFe().Items(0)->RetEventoNFe.retEvento.Count(), 1);
+
+  // Asked to, each event of the answer is saved as its own file named after its id.
+  EXPECT_TRUE(c_.Consultar(chC, true));
+  std::vector<fs::path> eventos;
+  for (const auto& e : fs::recursive_directory_iterator(pasta()))
+    if (platform::rtl::EndsStr("-procEventoNFe.xml", e.path().string())) eventos.push_back(e.path());
+  ASSERT_EQ(eventos.size(), 1u);
+  EXPECT_EQ(eventos[0].filename().string(), "110111" + chC + "01-procEventoNFe.xml");
+  EXPECT_NE(testsupport::ReadFile(eventos[0]).find("<procEventoNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"),
+            std::string::npos);
 
   // Unknown key: false, nothing touched.
   NotaFiscal& nova = NovaVenda(503);
