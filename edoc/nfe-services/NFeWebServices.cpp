@@ -743,6 +743,7 @@ void TNFeConsulta::DefinirURL() {
   FPServico.clear();
   FPSoapAction.clear();
   const auto& conf = FPConfiguracoesNFe;
+  if (FNFeChave.size() != 44) Falhar("Chave da NF-e não informada");
   const TdfModeloDF modelo = ModeloPelaChave(FNFeChave);
   FcUF = std::stoi(FNFeChave.substr(0, 2));
   double versao = nfe::VersaoDFToDbl(conf.Geral().VersaoDF());

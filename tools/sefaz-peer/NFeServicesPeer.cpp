@@ -251,7 +251,7 @@ void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenar
           r.cStat = cStat;
           r.nProt = std::to_string(state->nextProt++);
           r.dhRecbto = Now();
-          r.digVal = Text(Find(c, "DigestValue"));
+          r.digVal = o.digVal.empty() ? Text(Find(c, "DigestValue")) : o.digVal;
           r.cnpj = Text(Find(Find(inf, "emit"), "CNPJ"));
           r.cancelled = o.cancelled;
           state->documents[key] = r;

@@ -22,6 +22,7 @@ struct NFeOutcome {
   int pollsInProcess = 0;   // receipt polls answered 105 before 104
   int delayMs = 0;          // pause after recording the answer, before sending it
   bool cancelled = false;   // the consult answers 101 with a cancellation event
+  std::string digVal = {};  // answered instead of the document's own digest
 };
 
 class NFeScenarios {

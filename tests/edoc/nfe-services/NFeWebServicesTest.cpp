@@ -310,6 +310,28 @@ TEST_F(WebServicesNFe, ARejectedLotIsNoSuccessEvenWhenTheLogHandlerHandlesIt) {
   }
 }
 
+TEST_F(WebServicesNFe, AProtocolWhoseDigestIsNotTheDocumentsIsNeverAttached) {
+  NotaFiscal& n = NovaVenda(451);
+  n.Assinar();
+  NFeOutcome outro;
+  outro.digVal = "T3V0cm8gZGlnZXN0IHF1YWxxdWVyPT0=";
+  cenarios_->Set(n.NumID(), outro);
+  try {
+    c_.Enviar("45", false, true);
+    ADD_FAILURE() << "no exception";
+  } catch (const frame::EROReVIzException& e) {
+    EXPECT_NE(std::string(e.what()).find("DigestValue do documento " + n.NumID() + " não confere."),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(n.Confirmada());
+  EXPECT_EQ(n.XMLOriginal().find("<protNFe"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(pasta() / "NFCe" / (n.NumID() + "-nfe.xml")).find("<nfeProc"), std::string::npos);
+  // A consult without a key is refused before any call.
+  TNFeConsulta sem(c_, c_.NotasFiscais());
+  EXPECT_THROW(sem.Executar(), frame::EROReVIzException);
+}
+
 TEST_F(WebServicesNFe, ConsultByKeyAuthorisedCancelledAndUnknown) {
   NotaFiscal& autorizada = NovaVenda(501);
   autorizada.Assinar();
