@@ -491,7 +491,9 @@ std::string TNFeRecepcao::GerarMsgLog() {
        frame::CodigoUFToUF(FcUF), Recibo(), DataHoraLog(FdhRecbto), std::to_string(FTMed)});
 }
 
-std::string TNFeRecepcao::GerarMsgErro(const std::exception&) {
+std::string TNFeRecepcao::GerarMsgErro(const std::exception& E) {
+  // A local check of the answer (digest, nfeProc) is no sign of a service down.
+  if (dynamic_cast<const EDUZaZIvException*>(&E)) return "WebService Autorização de NF-e:";
   return "WebService Autorização de NF-e:\r\n- Inativo ou Inoperante tente novamente.";
 }
 
@@ -952,7 +954,8 @@ std::string TNFeConsulta::GerarMsgLog() {
        frame::CodigoUFToUF(FcUF), FNFeChave, DataHoraLog(FDhRecbto), FProtocolo, FprotNFe.digVal});
 }
 
-std::string TNFeConsulta::GerarMsgErro(const std::exception&) {
+std::string TNFeConsulta::GerarMsgErro(const std::exception& E) {
+  if (dynamic_cast<const EDUZaZIvException*>(&E)) return "WebService Consulta Protocolo:";
   return "WebService Consulta Protocolo:\r\n- Inativo ou Inoperante tente novamente.";
 }
 

@@ -320,9 +320,8 @@ TEST_F(WebServicesNFe, AProtocolWhoseDigestIsNotTheDocumentsIsNeverAttached) {
     c_.Enviar("45", false, true);
     ADD_FAILURE() << "no exception";
   } catch (const frame::EROReVIzException& e) {
-    EXPECT_NE(std::string(e.what()).find("DigestValue do documento " + n.NumID() + " não confere."),
-              std::string::npos)
-        << e.what();
+    EXPECT_EQ(std::string(e.what()),
+              "WebService Autorização de NF-e:\r\nDigestValue do documento " + n.NumID() + " não confere.");
   }
   EXPECT_FALSE(n.Confirmada());
   EXPECT_EQ(n.XMLOriginal().find("<protNFe"), std::string::npos);
@@ -330,6 +329,17 @@ TEST_F(WebServicesNFe, AProtocolWhoseDigestIsNotTheDocumentsIsNeverAttached) {
   // A consult without a key is refused before any call.
   TNFeConsulta sem(c_, c_.NotasFiscais());
   EXPECT_THROW(sem.Executar(), frame::EROReVIzException);
+}
+
+TEST_F(WebServicesNFe, TheGenericSenderPostsAPreparedRequest) {
+  TNFeEnvioWebService& g = c_.WebServices().EnvioWebService();
+  g.URLEnvio = peer_->Url("NFeStatusServico4");
+  g.SoapActionEnvio = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF";
+  g.XMLEnvio = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+               "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+  ASSERT_TRUE(g.Executar());
+  EXPECT_EQ(g.Versao(), "4.00");
+  EXPECT_NE(g.RetWS().find("<cStat>107</cStat>"), std::string::npos) << g.RetWS();
 }
 
 TEST_F(WebServicesNFe, ConsultByKeyAuthorisedCancelledAndUnknown) {
