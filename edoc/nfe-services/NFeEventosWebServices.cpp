@@ -162,12 +162,13 @@ void TNFeInutilizacao::Clear() {
 
 void TNFeInutilizacao::SetJustificativa(const std::string& value) {
   const std::string j = rtl::Trim(value);
+  // Through the component's error path: a handled refusal returns here and stores nothing.
   if (j.empty()) {
-    GerarException("Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica");
+    FPDUZaZIv.GerarException("Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica");
     return;
   }
   if (rtl::Length(j) < 15) {
-    GerarException(
+    FPDUZaZIv.GerarException(
         "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo 15 caracteres");
     return;
   }

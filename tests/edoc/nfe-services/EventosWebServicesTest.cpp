@@ -292,8 +292,20 @@ TEST_F(EventosWebServices, VoidingRefusesBadInputBeforeSending) {
   } catch (const EROReVIzException& e) {
     EXPECT_NE(e.Message().find("O numero final não pode ser menor que o inicial"), std::string::npos) << e.Message();
   }
-  // Fifteen characters once trimmed are enough.
+  // A refusal the log handler marks handled still sends nothing.
+  std::vector<std::string> log;
+  c_.OnGerarLog = [&](const std::string& m, bool& tratado) {
+    log.push_back(m);
+    tratado = true;
+  };
+  EXPECT_FALSE(c_.Inutilizar(eventostest::kCNPJ, "curta demais!!", 26, 1, 30, 31));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(),
+            "ERRO: A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo 15 "
+            "caracteres");
   EXPECT_EQ(book_->Pedidos(), 0);
+  c_.OnGerarLog = nullptr;
+  // Fifteen characters once trimmed are enough.
   EXPECT_TRUE(c_.Inutilizar(eventostest::kCNPJ, "  quinze letras!!  ", 26, 1, 30, 31));
   EXPECT_EQ(book_->Pedidos(), 1);
 }
