@@ -428,12 +428,26 @@ TEST_F(WebServicesNFe, AZippedLotGoesAsBase64GzipUnderItsOwnActionAndElement) {
   c_.OnTransmit = nullptr;
 }
 
-TEST_F(WebServicesNFe, ALotNumberThatIsNotDigitsIsRefusedBeforeSending) {
+TEST_F(WebServicesNFe, ABadLotNumberOrEnvironmentIsRefusedBeforeSending) {
   NovaVenda(601);
   EXPECT_THROW(c_.Enviar("../../x", false, true), frame::EROReVIzException);
   EXPECT_EQ(cenarios_->Lots(), 0);
   for (const auto& e : fs::recursive_directory_iterator(dir_.Path()))
     EXPECT_EQ(e.path().filename().string().find(".."), std::string::npos) << e.path();
+
+  // Every document of the lot, not only the first, must be of the configured environment.
+  NotaFiscal& producao = NovaVenda(602);
+  producao.NFe().Ide.tpAmb = TdfTipoAmbiente::taProducao;
+  try {
+    c_.Enviar("61", false, true);
+    ADD_FAILURE() << "no exception";
+  } catch (const nfe::EDUZaZIvException& e) {
+    EXPECT_STREQ(e.what(),
+                 "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+                 "(Configuracoes.WebServices.Ambiente)");
+  }
+  EXPECT_EQ(cenarios_->Lots(), 0);
+  EXPECT_EQ(c_.Status(), TStatusDUZaZIv::stIdle);
 }
 
 }  // namespace

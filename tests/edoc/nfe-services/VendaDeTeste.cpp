@@ -86,6 +86,9 @@ std::string ServicosDoPar(const std::string& urlBase) {
          "NfeConsultaProtocolo_4.00=" + urlBase + "NFeConsultaProtocolo4.asmx\r\n"
          "URL-QRCode_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\r\n"
          "URL-ConsultaNFCe_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\r\n"
+         "[NFCe_SP_P]\r\n"
+         "URL-QRCode_2.00=https://www.nfce.fazenda.sp.gov.br/qrcode\r\n"
+         "URL-ConsultaNFCe_2.00=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica\r\n"
          "[NFe_SP_H]\r\n"
          "NfeStatusServico_4.00=" + urlBase + "NFeStatusServico4.asmx\r\n";
 }
