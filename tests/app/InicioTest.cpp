@@ -254,10 +254,12 @@ TEST_F(Inicio, RunsUntilTheOperatorConfirmsTheClose) {
   auto instancia = platform::os::NewSingleInstance();
   std::vector<std::string> shown;
   int closes = 0;
-  // Once the main screen is up: a close refused with Esc, then one confirmed with Enter.
+  bool closing = false;
+  // Once the main screen is up: a close refused with Esc, then one confirmed with Enter. The timer
+  // also fires inside the confirmation's own modal loop: no second close until the first returned.
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (fPrincipal == nullptr || !fPrincipal->lItemLancado || test::PendingAnswers() > 0) return;
+    if (closing || fPrincipal == nullptr || !fPrincipal->lItemLancado || test::PendingAnswers() > 0) return;
     if (closes == 0) {
       test::AnswerNextModal([](TForm& form) { test::PressKey(form, VK_ESCAPE); });
     } else if (closes == 1) {
@@ -267,7 +269,9 @@ TEST_F(Inicio, RunsUntilTheOperatorConfirmsTheClose) {
       return;
     }
     ++closes;
+    closing = true;
     fPrincipal->Close();
+    closing = false;
     if (closes == 1) {
       EXPECT_TRUE(fPrincipal->Visible());
       EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Aguardando uma tecla de função ?");
