@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dfe/TDFeSSL.h"
+#include "tools/sefaz-peer/PeerTexto.h"
 
 namespace tools::sefazpeer {
 
@@ -51,15 +52,6 @@ std::string Dump(xmlDoc* doc, xmlNode* n) {
   return r;
 }
 
-// Brasília time, as the authority writes it: "2026-12-21T22:10:00-03:00".
-std::string Agora() {
-  std::time_t t = std::time(nullptr) - 3 * 3600;
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S-03:00", &utc);
-  return buf;
-}
 
 struct Doc {
   explicit Doc(const std::string& xml)
@@ -177,7 +169,7 @@ struct EventosHandlers {
                       "><tpAmb>" + amb + "</tpAmb><verAplic>LV-PEER-1.0</verAplic><cOrgao>" + Text(inf, "cOrgao") +
                       "</cOrgao><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><chNFe>" +
                       chave + "</chNFe><tpEvento>" + tipo + "</tpEvento><xEvento>" + Text(Child(inf, "detEvento"), "descEvento") +
-                      "</xEvento><nSeqEvento>" + std::to_string(seq) + "</nSeqEvento><dhRegEvento>" + Agora() + "</dhRegEvento>";
+                      "</xEvento><nSeqEvento>" + std::to_string(seq) + "</nSeqEvento><dhRegEvento>" + HoraAutoridade() + "</dhRegEvento>";
       if (!nProt.empty()) r += "<nProt>" + nProt + "</nProt>";
       respostas.push_back(r + "</infEvento></retEvento>");
     }
@@ -245,7 +237,7 @@ struct EventosHandlers {
       r += "<ano>" + Text(inf, "ano") + "</ano><CNPJ>" + cnpj + "</CNPJ><mod>" + Text(inf, "mod") + "</mod><serie>" +
            Text(inf, "serie") + "</serie><nNFIni>" + Text(inf, "nNFIni") + "</nNFIni><nNFFin>" + Text(inf, "nNFFin") +
            "</nNFFin>";
-    r += "<dhRecbto>" + Agora() + "</dhRecbto>";
+    r += "<dhRecbto>" + HoraAutoridade() + "</dhRecbto>";
     if (!nProt.empty()) r += "<nProt>" + nProt + "</nProt>";
     return r + "</infInut></retInutNFe>";
   }

@@ -8,6 +8,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include "tools/sefaz-peer/PeerTexto.h"
 
 namespace tools::sefazpeer {
 
@@ -16,27 +17,7 @@ namespace {
 constexpr const char* kNs = "http://www.portalfiscal.inf.br/nfe";
 constexpr const char* kVerAplic = "LV-PEER-1.0";
 
-std::string Now() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string s = buf;
-  if (s.size() >= 5) s.insert(s.size() - 2, ":");
-  return s;
-}
 
-std::string Escape(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    if (c == '&') r += "&amp;";
-    else if (c == '<') r += "&lt;";
-    else if (c == '>') r += "&gt;";
-    else r.push_back(c);
-  }
-  return r;
-}
 
 std::string Motivo(int cStat) {
   switch (cStat) {
@@ -133,7 +114,7 @@ std::string ProtNFe(const std::string& key, int cStat, const Registered* r, int 
   std::string s = "<protNFe versao=\"4.00\"><infProt";
   if (r && !r->nProt.empty()) s += " Id=\"ID" + r->nProt + "\"";
   s += "><tpAmb>" + std::to_string(tpAmb) + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><chNFe>" + key +
-       "</chNFe><dhRecbto>" + (r ? r->dhRecbto : Now()) + "</dhRecbto>";
+       "</chNFe><dhRecbto>" + (r ? r->dhRecbto : HoraAutoridade()) + "</dhRecbto>";
   if (r && !r->nProt.empty()) s += "<nProt>" + r->nProt + "</nProt>";
   if (r && !r->digVal.empty()) s += "<digVal>" + r->digVal + "</digVal>";
   std::string motivo = Motivo(cStat);
@@ -198,7 +179,7 @@ void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenar
     if (!Named(d.Root(), "consStatServ")) throw SoapFault{400, "consStatServ esperado"};
     int cStat = scenarios->Status();
     if (Text(Find(d.Root(), "tpAmb")) != std::to_string(tpAmb)) cStat = 252;
-    return Head("retConsStatServ", tpAmb, cUF, cStat) + "<dhRecbto>" + Now() + "</dhRecbto><tMed>1</tMed>" +
+    return Head("retConsStatServ", tpAmb, cUF, cStat) + "<dhRecbto>" + HoraAutoridade() + "</dhRecbto><tMed>1</tMed>" +
            (cStat == 107 ? "" : "<xObs>Manutencao programada</xObs>") + "</retConsStatServ>";
   });
 
@@ -220,7 +201,7 @@ void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenar
       const std::string key = id.size() == 47 ? id.substr(3) : id;
       items.push_back({key, scenarios->For(key)});
     }
-    const std::string recebido = "<dhRecbto>" + Now() + "</dhRecbto>";
+    const std::string recebido = "<dhRecbto>" + HoraAutoridade() + "</dhRecbto>";
     if (items.empty()) return Head("retEnviNFe", tpAmb, cUF, 225) + recebido + "</retEnviNFe>";
     const NFeOutcome first = items.front().outcome;
     if (first.lotStat != 0) {
@@ -250,7 +231,7 @@ void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenar
           Registered r;
           r.cStat = cStat;
           r.nProt = std::to_string(state->nextProt++);
-          r.dhRecbto = Now();
+          r.dhRecbto = HoraAutoridade();
           r.digVal = o.digVal.empty() ? Text(Find(c, "DigestValue")) : o.digVal;
           r.cnpj = Text(Find(Find(inf, "emit"), "CNPJ"));
           r.cancelled = o.cancelled;
@@ -272,7 +253,7 @@ void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenar
       return Head("retEnviNFe", tpAmb, cUF, 103) + recebido + "<infRec><nRec>" + rec + "</nRec><tMed>1</tMed></infRec>" +
              "</retEnviNFe>";
     }
-    std::string r = Head("retEnviNFe", tpAmb, cUF, 104) + "<dhRecbto>" + Now() + "</dhRecbto>";
+    std::string r = Head("retEnviNFe", tpAmb, cUF, 104) + "<dhRecbto>" + HoraAutoridade() + "</dhRecbto>";
     std::lock_guard<std::mutex> g(state->mutex);
     for (auto& [key, cStat] : answers) {
       auto it = state->documents.find(key);
@@ -288,13 +269,13 @@ void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenar
     std::lock_guard<std::mutex> g(state->mutex);
     auto lot = state->lots.find(rec);
     const std::string nRec = "<nRec>" + rec + "</nRec>";
-    const std::string recebido = "<dhRecbto>" + Now() + "</dhRecbto>";
+    const std::string recebido = "<dhRecbto>" + HoraAutoridade() + "</dhRecbto>";
     if (lot == state->lots.end()) return Head("retConsReciNFe", tpAmb, cUF, 106, nRec) + recebido + "</retConsReciNFe>";
     if (lot->second.pollsLeft > 0) {
       --lot->second.pollsLeft;
       return Head("retConsReciNFe", tpAmb, cUF, 105, nRec) + recebido + "</retConsReciNFe>";
     }
-    std::string r = Head("retConsReciNFe", tpAmb, cUF, 104, nRec) + "<dhRecbto>" + Now() + "</dhRecbto>";
+    std::string r = Head("retConsReciNFe", tpAmb, cUF, 104, nRec) + "<dhRecbto>" + HoraAutoridade() + "</dhRecbto>";
     for (const std::string& key : lot->second.keys) {
       auto it = state->documents.find(key);
       const int cStat = it == state->documents.end() ? scenarios->For(key).cStat : it->second.cStat;
@@ -311,25 +292,25 @@ void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenar
     std::lock_guard<std::mutex> g(state->mutex);
     auto it = state->documents.find(key);
     if (it == state->documents.end()) {
-      return Head("retConsSitNFe", tpAmb, cUF, 217) + "<dhRecbto>" + Now() + "</dhRecbto><chNFe>" + key +
+      return Head("retConsSitNFe", tpAmb, cUF, 217) + "<dhRecbto>" + HoraAutoridade() + "</dhRecbto><chNFe>" + key +
              "</chNFe></retConsSitNFe>";
     }
     const Registered& r = it->second;
     const int cStat = r.cancelled ? 101 : r.cStat;
-    std::string s = Head("retConsSitNFe", tpAmb, cUF, cStat) + "<dhRecbto>" + Now() + "</dhRecbto><chNFe>" + key +
+    std::string s = Head("retConsSitNFe", tpAmb, cUF, cStat) + "<dhRecbto>" + HoraAutoridade() + "</dhRecbto><chNFe>" + key +
                     "</chNFe>" + ProtNFe(key, r.cStat, &r, tpAmb);
     if (r.cancelled) {
       const std::string evProt = std::to_string(r.nProt.size() ? std::stoll(r.nProt) + 500000 : 1);
       s += "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID110111" + key +
            "01\"><cOrgao>" + std::to_string(cUF) + "</cOrgao><tpAmb>" + std::to_string(tpAmb) + "</tpAmb><CNPJ>" +
-           r.cnpj + "</CNPJ><chNFe>" + key + "</chNFe><dhEvento>" + Now() +
+           r.cnpj + "</CNPJ><chNFe>" + key + "</chNFe><dhEvento>" + HoraAutoridade() +
            "</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
            "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>" +
            r.nProt + "</nProt><xJust>Venda cancelada pelo cliente</xJust></detEvento></infEvento></evento>"
            "<retEvento versao=\"1.00\"><infEvento><tpAmb>" + std::to_string(tpAmb) + "</tpAmb><verAplic>" + kVerAplic +
            "</verAplic><cOrgao>" + std::to_string(cUF) + "</cOrgao><cStat>135</cStat><xMotivo>" + Motivo(135) +
            "</xMotivo><chNFe>" + key + "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento>"
-           "<nSeqEvento>1</nSeqEvento><dhRegEvento>" + Now() + "</dhRegEvento><nProt>" + evProt +
+           "<nSeqEvento>1</nSeqEvento><dhRegEvento>" + HoraAutoridade() + "</dhRegEvento><nProt>" + evProt +
            "</nProt></infEvento></retEvento></procEventoNFe>";
     }
     return s + "</retConsSitNFe>";

@@ -25,6 +25,7 @@
 #include <openssl/x509.h>
 
 #include "platform/dfe/DFeUtil.h"
+#include "tools/sefaz-peer/PeerTexto.h"
 
 namespace tools::sefazpeer {
 
@@ -39,19 +40,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string Escape(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r.push_back(c);
-    }
-  }
-  return r;
-}
 
 std::string NodeText(xmlDoc* doc, xmlNode* n) {
   xmlBufferPtr buf = xmlBufferCreate();
@@ -84,17 +72,6 @@ std::string Fault(const std::string& reason, bool sender) {
                   "</soap:Text></soap:Reason></soap:Fault>");
 }
 
-// Local time as the authority writes it: "2026-12-21T22:10:00-03:00".
-std::string NowWithOffset() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string s = buf;
-  if (s.size() >= 5) s.insert(s.size() - 2, ":");
-  return s;
-}
 
 // Text of the first element `name` below n, or empty.
 std::string ChildText(xmlNode* n, const char* name) {
@@ -388,7 +365,7 @@ void AddStandardServices(TaxAuthorityPeer& peer) {
     }
     return std::string("<retConsStatServ versao=\"4.00\" xmlns=\"") + kNFeNs + "\"><tpAmb>" + std::to_string(tpAmb) +
            "</tpAmb><verAplic>LV-PEER-1.0</verAplic><cStat>" + cStat + "</cStat><xMotivo>" + xMotivo +
-           "</xMotivo><cUF>" + std::to_string(cUF) + "</cUF><dhRecbto>" + NowWithOffset() +
+           "</xMotivo><cUF>" + std::to_string(cUF) + "</cUF><dhRecbto>" + HoraAutoridade() +
            "</dhRecbto><tMed>1</tMed></retConsStatServ>";
   });
 }
