@@ -8,6 +8,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+
 #include "tools/sefaz-peer/PeerTexto.h"
 
 namespace tools::sefazpeer {
