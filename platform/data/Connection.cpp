@@ -360,15 +360,17 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
       }
       case TFieldType::ftBoolean: *p = std::get<bool>(v) ? 1 : 0; break;
       case TFieldType::ftDate: {
-        ISC_DATE d = static_cast<ISC_DATE>(std::floor(std::get<double>(v))) + kDateOffset;
+        ISC_DATE d = static_cast<ISC_DATE>(std::trunc(std::get<double>(v))) + kDateOffset;
         std::memcpy(p, &d, 4);
         break;
       }
       case TFieldType::ftTime:
       case TFieldType::ftDateTime: {
+        // The day is the integer part and the time of day the fraction's size, also before
+        // 30/12/1899, where the day number is negative.
         double x = std::get<double>(v);
-        double days = std::floor(x);
-        int64_t units = std::llround((x - days) * kTimeUnitsPerDay);
+        double days = std::trunc(x);
+        int64_t units = std::llround(std::fabs(x - days) * kTimeUnitsPerDay);
         if (units >= static_cast<int64_t>(kTimeUnitsPerDay)) {
           units -= static_cast<int64_t>(kTimeUnitsPerDay);
           days += 1;
@@ -452,7 +454,9 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
         case SQL_TIMESTAMP: {
           ISC_TIMESTAMP ts;
           std::memcpy(&ts, p, 8);
-          row[i] = static_cast<double>(ts.timestamp_date - kDateOffset) + ts.timestamp_time / kTimeUnitsPerDay;
+          const double days = static_cast<double>(static_cast<int64_t>(ts.timestamp_date) - kDateOffset);
+          const double time = ts.timestamp_time / kTimeUnitsPerDay;
+          row[i] = days < 0 ? days - time : days + time;
           break;
         }
         case SQL_BOOLEAN: row[i] = *p != 0; break;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/SysUtils.h"
@@ -248,8 +249,14 @@ class Reader {
       else if (ent == "quot") out += '"';
       else if (ent == "apos") out += '\'';
       else if (!ent.empty() && ent[0] == '#') {
-        unsigned long code = ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X') ? std::strtoul(ent.c_str() + 2, nullptr, 16)
-                                                                                : std::strtoul(ent.c_str() + 1, nullptr, 10);
+        const bool hex = ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X');
+        const std::string_view digits = std::string_view(ent).substr(hex ? 2 : 1);
+        uint32_t code = 0;
+        const auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+        // Only the characters XML allows: a NUL or a surrogate would not be written back as read.
+        if (digits.empty() || err != std::errc() || end != digits.data() + digits.size() || code == 0 ||
+            (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+          Fail("referência de caractere inválida &" + ent + ";");
         if (code < 0x80) {
           out += static_cast<char>(code);
         } else if (code < 0x800) {
@@ -283,6 +290,19 @@ std::string Attr(const Reader::Element& e, const char* name) {
   return {};
 }
 
+// A non-negative decimal attribute (a width, a number of decimals) of at most `max`.
+int NonNegative(const std::string& text, int max, Reader& r) {
+  int v = 0;
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || err != std::errc() || end != text.data() + text.size() || v < 0 || v > max)
+    r.Fail("número inválido '" + text + "'");
+  return v;
+}
+
+// Nested datasets deeper than this are no table of ours: reading them would only exhaust the stack.
+// Rows nest only as deep as their field definitions, so this bounds them too.
+constexpr int kMaxNesting = 32;
+
 TFieldType TypeFromName(const std::string& type, const std::string& subtype, Reader& r) {
   if (type == "string" || type == "string.uni") return TFieldType::ftString;
   if (type == "i1" || type == "i2" || type == "ui1" || type == "ui2") return TFieldType::ftSmallint;
@@ -299,7 +319,8 @@ TFieldType TypeFromName(const std::string& type, const std::string& subtype, Rea
   r.Fail("tipo de campo desconhecido '" + type + "'");
 }
 
-std::vector<TFieldDef> ReadFields(Reader& r) {
+std::vector<TFieldDef> ReadFields(Reader& r, int depth = 1) {
+  if (depth > kMaxNesting) r.Fail("mais de " + std::to_string(kMaxNesting) + " níveis de conjuntos aninhados");
   Reader::Element fields = r.Open();
   if (fields.name != "FIELDS") r.Fail("esperado FIELDS");
   std::vector<TFieldDef> defs;
@@ -312,12 +333,13 @@ std::vector<TFieldDef> ReadFields(Reader& r) {
     if (d.name.empty()) r.Fail("campo sem nome");
     d.type = TypeFromName(Attr(f, "fieldtype"), Attr(f, "SUBTYPE"), r);
     std::string width = Attr(f, "WIDTH");
-    if (d.type == TFieldType::ftString && !width.empty()) d.size = std::atoi(width.c_str());
+    if (d.type == TFieldType::ftString && !width.empty()) d.size = NonNegative(width, std::numeric_limits<int>::max(), r);
     std::string decimals = Attr(f, "DECIMALS");
-    if (d.type == TFieldType::ftBCD) d.scale = decimals.empty() ? 4 : std::atoi(decimals.c_str());
+    if (d.type == TFieldType::ftBCD) d.scale = decimals.empty() ? 4 : NonNegative(decimals, 18, r);
     d.required = Attr(f, "required") == "true";
     if (!f.selfClosed) {
-      if (d.type == TFieldType::ftDataSet) d.nestedDefs = std::make_shared<const std::vector<TFieldDef>>(ReadFields(r));
+      if (d.type == TFieldType::ftDataSet)
+        d.nestedDefs = std::make_shared<const std::vector<TFieldDef>>(ReadFields(r, depth + 1));
       while (!r.AtClose()) {
         Reader::Element skip = r.Open();
         if (!skip.selfClosed) r.Fail("elemento inesperado " + skip.name);
@@ -359,11 +381,18 @@ Variant ParseValue(const std::string& v, const TFieldDef& d, Reader& r) {
     switch (d.type) {
       case TFieldType::ftDate: return ParseDate(v, r);
       case TFieldType::ftTime: return ParseTime(v, 0, r);
-      case TFieldType::ftDateTime: return ParseDate(v, r) + (v.size() > 9 ? ParseTime(v, 9, r) : 0.0);
+      // Before 30/12/1899 the day number is negative and the time of day is subtracted from it.
+      case TFieldType::ftDateTime: return rtl::ReplaceTime(ParseDate(v, r), v.size() > 9 ? ParseTime(v, 9, r) : 0.0);
       case TFieldType::ftBlob: {
         if (v.size() % 2) r.Fail("valor binário inválido");
         std::string out;
-        for (size_t i = 0; i < v.size(); i += 2) out += static_cast<char>(std::stoi(v.substr(i, 2), nullptr, 16));
+        out.reserve(v.size() / 2);
+        for (size_t i = 0; i < v.size(); i += 2) {
+          unsigned char byte = 0;
+          const auto [end, err] = std::from_chars(v.data() + i, v.data() + i + 2, byte, 16);
+          if (err != std::errc() || end != v.data() + i + 2) r.Fail("valor binário inválido");
+          out += static_cast<char>(byte);
+        }
         return out;
       }
       case TFieldType::ftString:
@@ -374,8 +403,6 @@ Variant ParseValue(const std::string& v, const TFieldDef& d, Reader& r) {
     }
   } catch (const platform::rtl::EConvertError& e) {
     r.Fail("valor inválido do campo " + d.name + ": " + e.Message());
-  } catch (const std::invalid_argument&) {
-    r.Fail("valor inválido do campo " + d.name);
   }
 }
 
@@ -388,7 +415,7 @@ void ReadRows(Reader& r, detail::RecordSet& set, const std::string& tag) {
       if (name == "RowState") continue;
       size_t i = 0;
       while (i < set.defs.size() && set.defs[i].name != name) ++i;
-      if (i == set.defs.size()) r.Fail("campo desconhecido " + name);
+      if (i == set.defs.size() || set.defs[i].type == TFieldType::ftDataSet) r.Fail("campo desconhecido " + name);
       rec->values[i] = ParseValue(value, set.defs[i], r);
     }
     if (!row.selfClosed) {

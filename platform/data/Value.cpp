@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -15,7 +16,7 @@ namespace {
 Variant TextToDateTime(const std::string& s, TFieldType t) {
   std::string text = rtl::Trim(s);
   if (t == TFieldType::ftTime) return rtl::StrToTime(text);
-  if (t == TFieldType::ftDate) return std::floor(rtl::StrToDate(text));
+  if (t == TFieldType::ftDate) return rtl::StrToDate(text);
   return rtl::StrToDateTime(text);
 }
 
@@ -75,8 +76,10 @@ Variant ConvertVariant(const Variant& v, TFieldType t) {
       else if (auto i = std::get_if<int64_t>(&v)) d = static_cast<double>(*i);
       else if (auto s = std::get_if<std::string>(&v)) d = std::get<double>(TextToDateTime(*s, t));
       else throw rtl::EConvertError("Valor não é uma data");
-      if (t == TFieldType::ftDate) d = std::floor(d);
-      if (t == TFieldType::ftTime) d -= std::floor(d);
+      // The day is the integer part and the time of day the fraction's size, also before
+      // 30/12/1899, where the day number is negative.
+      if (t == TFieldType::ftDate) d = rtl::DateOf(d);
+      if (t == TFieldType::ftTime) d = rtl::TimeOf(d);
       return d;
     }
   }

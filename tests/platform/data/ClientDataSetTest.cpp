@@ -393,6 +393,20 @@ TEST(ClientDataSet, BrokenTableFilesGiveAClearError) {
       {"valor.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS></METADATA>"
                     "<ROWDATA><ROW A=\"abc\"/></ROWDATA></DATAPACKET>"},
       {"binario.cds", "\x01\x02\x03 MIDAS"},
+      // Values that cannot be read as written: a NUL, a surrogate or a character beyond Unicode,
+      // an overflowing width, hexadecimal that is not two digits a byte.
+      {"nul.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\"/></FIELDS></METADATA>"
+                  "<ROWDATA><ROW A=\"a&#0;b\"/></ROWDATA></DATAPACKET>"},
+      {"surrogate.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\"/></FIELDS></METADATA>"
+                        "<ROWDATA><ROW A=\"&#xD800;\"/></ROWDATA></DATAPACKET>"},
+      {"unicode.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\"/></FIELDS></METADATA>"
+                      "<ROWDATA><ROW A=\"&#4294967361;\"/></ROWDATA></DATAPACKET>"},
+      {"largura.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"99999999999\"/>"
+                      "</FIELDS></METADATA><ROWDATA/></DATAPACKET>"},
+      {"hex.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"B\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
+                  "</FIELDS></METADATA><ROWDATA><ROW B=\"+1 2\"/></ROWDATA></DATAPACKET>"},
+      {"aninhado.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"nested\"><FIELDS/></FIELD>"
+                       "</FIELDS></METADATA><ROWDATA><ROW N=\"1\"/></ROWDATA></DATAPACKET>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,6 +424,56 @@ TEST(ClientDataSet, BrokenTableFilesGiveAClearError) {
   TClientDataSet missing;
   EXPECT_RAISES(missing.LoadFromFile((dir / "nao.cds").string()), EDatabaseError,
                 "Arquivo não encontrado: " + (dir / "nao.cds").string());
+}
+
+// 20,000 nested field definitions are refused with a clear error instead of exhausting the stack;
+// nesting as deep as a table of ours still reads.
+TEST(ClientDataSet, DeeplyNestedFieldsAreRefused) {
+  auto packet = [](int levels) {
+    std::string p = "<DATAPACKET><METADATA><FIELDS>";
+    for (int i = 0; i < levels; ++i) p += "<FIELD attrname=\"N\" fieldtype=\"nested\"><FIELDS>";
+    p += "<FIELD attrname=\"A\" fieldtype=\"i4\"/>";
+    for (int i = 0; i < levels; ++i) p += "</FIELDS></FIELD>";
+    return p + "</FIELDS></METADATA><ROWDATA/></DATAPACKET>";
+  };
+  TClientDataSet cds;
+  cds.SetXMLData(packet(8));
+  EXPECT_TRUE(cds.Active());
+  try {
+    cds.SetXMLData(packet(20000));
+    ADD_FAILURE() << "read";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("níveis de conjuntos aninhados"), std::string::npos) << e.Message();
+  }
+}
+
+// Before 30/12/1899 the day number is negative and the time of day counts away from zero; a value
+// saved and read again must stay the same however often the file is rewritten.
+TEST(ClientDataSet, DatesBefore1899SurviveRepeatedSaves) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "Datas.cds").string();
+  struct Case {
+    const char* text;
+    TFieldType type;
+  } cases[] = {
+      {"01/01/1800 12:00:00", TFieldType::ftDateTime}, {"29/12/1899 06:30:15", TFieldType::ftDateTime},
+      {"01/01/0001 23:59:59", TFieldType::ftDateTime}, {"30/12/1899 18:00:00", TFieldType::ftDateTime},
+      {"01/01/1800", TFieldType::ftDate},              {"15/06/1750", TFieldType::ftDate},
+  };
+  TClientDataSet cds;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    cds.AddFieldDef({.name = "F" + std::to_string(i), .type = cases[i].type});
+  cds.CreateDataSet();
+  cds.Append();
+  for (size_t i = 0; i < std::size(cases); ++i) cds.Fields(static_cast<int>(i)).SetAsString(cases[i].text);
+  cds.Post();
+  for (int save = 1; save <= 3; ++save) {
+    SCOPED_TRACE(save);
+    cds.SaveToFile(path);
+    cds.LoadFromFile(path);
+    for (size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_EQ(cds.Fields(static_cast<int>(i)).AsString(), cases[i].text);
+  }
 }
 
 }  // namespace

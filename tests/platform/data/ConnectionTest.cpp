@@ -80,6 +80,26 @@ TEST_F(ConnectionTest, TypesRoundTripAsParametersAndColumns) {
   EXPECT_TRUE(q.FieldByName("USU_DTFECH").IsNull());
 }
 
+// A date-time before 30/12/1899 (negative day number) goes to the database and comes back
+// unchanged, however often it makes the trip.
+TEST_F(ConnectionTest, DatesBefore1899RoundTripUnchanged) {
+  TSQLQuery q(con_);
+  q.SetSQL("select cast(:T as timestamp) as T, cast(:D as date) as D from RDB$DATABASE");
+  for (const char* text : {"01/01/1800 12:00:00", "29/12/1899 06:30:15", "01/01/0001 23:59:59", "30/12/1899 18:00:00"}) {
+    SCOPED_TRACE(text);
+    double value = platform::rtl::StrToDateTime(text);
+    for (int trip = 0; trip < 3; ++trip) {
+      q.Close();
+      q.ParamByName("T").SetAsDateTime(value);
+      q.ParamByName("D").SetAsDate(value);
+      q.Open();
+      value = q.FieldByName("T").AsDateTime();
+      EXPECT_EQ(q.FieldByName("T").AsString(), text);
+      EXPECT_EQ(q.FieldByName("D").AsString(), std::string(text).substr(0, 10));
+    }
+  }
+}
+
 TEST_F(ConnectionTest, TextBlobsRoundTripAccentedText) {
   con_.ExecuteDirect("create table NOTAS (ID integer not null primary key, TEXTO blob sub_type text)");
   std::string text = "Observação: pão de açúcar, R$ 1.234,56 — ";
