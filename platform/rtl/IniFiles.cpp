@@ -97,28 +97,41 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view ident, dou
 }
 
 namespace {
-// A line break (or a bracket in a section name, an equals sign in a key) would start another line
-// of the file: the value would be cut and other keys made up from it.
+
+bool OuterBlank(std::string_view t) {
+  return !t.empty() && (static_cast<unsigned char>(t.front()) <= ' ' || static_cast<unsigned char>(t.back()) <= ' ');
+}
+
+// What would not read back as written is refused before anything is saved: a line break starts
+// another line (the value cut, other keys made up from it); a NUL ends the text; a section name
+// with "]" or outer blanks, a key with "=", outer blanks or a comment or section mark in front is
+// read as something else; text that is not UTF-8 would make the whole file read as Windows-1252.
 void CheckWritable(std::string_view section, std::string_view ident, std::string_view value) {
-  auto hasBreak = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
-  if (hasBreak(section) || section.find(']') != std::string_view::npos)
+  auto unusable = [](std::string_view t) {
+    return t.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos || !IsValidUtf8(t);
+  };
+  if (unusable(section) || section.find(']') != std::string_view::npos || OuterBlank(section))
     throw EInOutError("Nome de seção inválido para arquivo de configuração: " + std::string(section));
-  if (hasBreak(ident) || ident.find('=') != std::string_view::npos || Trim(ident).empty())
+  if (unusable(ident) || ident.find('=') != std::string_view::npos || OuterBlank(ident) || ident.empty() ||
+      ident.front() == ';' || ident.front() == '#' || ident.front() == '[')
     throw EInOutError("Nome de chave inválido para arquivo de configuração: " + std::string(ident));
-  if (hasBreak(value))
+  if (value.find_first_of("\r\n") != std::string_view::npos)
     throw EInOutError("Valor com quebra de linha não pode ser gravado em arquivo de configuração (chave " +
                       std::string(ident) + ")");
+  if (value.find('\0') != std::string_view::npos || !IsValidUtf8(value))
+    throw EInOutError("Valor inválido para arquivo de configuração (chave " + std::string(ident) + ")");
 }
+
 }  // namespace
 
 void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
   CheckWritable(section, ident, value);
   Refresh();
   std::string stored(value);
-  // Reading trims; quotes keep a value's outer blanks.
-  if (!stored.empty() && (static_cast<unsigned char>(stored.front()) <= ' ' ||
-                          static_cast<unsigned char>(stored.back()) <= ' '))
-    stored = "\"" + stored + "\"";
+  // Reading trims and takes off one pair of quotes: quotes keep a value's outer blanks, and a
+  // value that is itself quoted keeps its own.
+  const bool quoted = stored.size() >= 2 && (stored.front() == '"' || stored.front() == '\'') && stored.back() == stored.front();
+  if (OuterBlank(stored) || quoted) stored = "\"" + stored + "\"";
   impl_->ini.SetValue(std::string(section).c_str(), std::string(ident).c_str(), stored.c_str());
   Save();
 }

@@ -15,9 +15,11 @@ namespace platform::rtl {
 // is missing gives the default. A missing file reads as empty. A file that is not valid UTF-8 is
 // read as Windows-1252; files are written in UTF-8.
 // Every Write/Erase/Delete is saved at once with SaveFileAtomic and raises EInOutError when it
-// cannot be; the file keeps its old contents then and so does this object. A value with a line
-// break, a key with "=" or a section with "]" is refused the same way before anything is written. Changes made to the
-// file by others are seen at the next call.
+// cannot be; the file keeps its old contents then and so does this object. What would not read
+// back as written is refused the same way before anything is written: a line break or a NUL
+// anywhere, text that is not UTF-8, a section with "]" or outer blanks, a key with "=", outer
+// blanks or a leading ";", "#" or "[". Any other value reads back exactly as written (outer blanks
+// and quotes included). Changes made to the file by others are seen at the next call.
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Paths.h"
 #include "tests/support/Raises.h"
 #include "tests/support/TempDir.h"
@@ -168,7 +169,57 @@ TEST(TIniFile, WritesThatWouldBreakTheFileAreRefused) {
                 "Nome de chave inválido para arquivo de configuração: k=v");
   EXPECT_RAISES(ini.WriteString("A]", "k", "1"), EInOutError,
                 "Nome de seção inválido para arquivo de configuração: A]");
+  // Keys that would read back as a comment, a section or another key.
+  const std::string keys[] = {";Senha", "#Senha", "[BD]", " Senha", "Senha ", "Sen\tha\t", std::string("Se\0nha", 7),
+                              "Sen\xE3o"};
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    EXPECT_RAISES(ini.WriteString("A", key, "1"), EInOutError,
+                  "Nome de chave inválido para arquivo de configuração: " + key.substr(0, key.find('\0')));
+  }
+  const std::string sections[] = {" A", "A ", std::string("A\0B", 3), "\xC7"};
+  for (const std::string& section : sections) {
+    SCOPED_TRACE(section);
+    EXPECT_RAISES(ini.WriteString(section, "k", "1"), EInOutError,
+                  "Nome de seção inválido para arquivo de configuração: " + section.substr(0, section.find('\0')));
+  }
+  // A NUL would cut the value; a byte outside UTF-8 would make every accented value of the file
+  // read as Windows-1252.
+  const std::string values[] = {std::string("abc\0def", 7), "Jo\xE3o"};
+  for (const std::string& value : values) {
+    EXPECT_RAISES(ini.WriteString("A", "x", value), EInOutError,
+                  "Valor inválido para arquivo de configuração (chave x)");
+  }
   EXPECT_EQ(ReadFile(dir / "w.ini"), old);
+}
+
+// Any value that is not refused reads back exactly as written, by this object and by a fresh one.
+TEST(TIniFile, ValuesReadBackAsWritten) {
+  TempDir dir;
+  const std::string path = (dir / "v.ini").string();
+  const std::string values[] = {"\"abc\"", "'abc'", "\"", "'", "\"\"", "''", "\" 2 \"", " \"x\" ",
+                                "\"a' ", "a\"b\"c", "\t\x01x\x01", "São João", "=;#[x]", ""};
+  TIniFile ini(path);
+  for (size_t i = 0; i < std::size(values); ++i) ini.WriteString("A", "k" + std::to_string(i), values[i]);
+  TIniFile fresh(path);
+  for (size_t i = 0; i < std::size(values); ++i) {
+    SCOPED_TRACE(values[i]);
+    EXPECT_EQ(ini.ReadString("A", "k" + std::to_string(i), "?"), values[i]);
+    EXPECT_EQ(fresh.ReadString("A", "k" + std::to_string(i), "?"), values[i]);
+  }
+}
+
+// A file read as Windows-1252 is written back whole in UTF-8: its accented values keep reading
+// right after a write, and the file is valid UTF-8 for every later reader.
+TEST(TIniFile, AWindows1252FileIsWrittenBackInUtf8) {
+  TempDir dir;
+  WriteFile(dir / "ansi.ini", "[Loja]\r\nNome=Padaria S\xE3o Jo\xE3o\r\n");
+  TIniFile ini((dir / "ansi.ini").string());
+  ini.WriteString("Loja", "Cidade", "Maracanaú");
+  EXPECT_TRUE(IsValidUtf8(ReadFile(dir / "ansi.ini")));
+  TIniFile fresh((dir / "ansi.ini").string());
+  EXPECT_EQ(fresh.ReadString("Loja", "Nome", ""), "Padaria São João");
+  EXPECT_EQ(fresh.ReadString("Loja", "Cidade", ""), "Maracanaú");
 }
 
 TEST(Paths, WindowsPathsMapBelowTheRoot) {
