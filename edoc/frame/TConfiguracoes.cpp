@@ -303,6 +303,7 @@ void TWebServicesConf::Assign(const TWebServicesConf& s) {
   SetProxyUser(s.ProxyUser());
   SetProxyPass(s.ProxyPass());
   SetAguardarConsultaRet(s.AguardarConsultaRet());
+  SetAguardarConsultaRetMaximo(s.AguardarConsultaRetMaximo());
   SetTentativas(s.Tentativas());
   SetIntervaloTentativas(s.IntervaloTentativas());
   SetAjustaAguardaConsultaRet(s.AjustaAguardaConsultaRet());
@@ -333,6 +334,7 @@ void TWebServicesConf::GravarIni(TIniFile& ini) const {
   ini.WriteBool(s, "Visualizar", visualizar_);
   ini.WriteBool(s, "AjustaAguardaConsultaRet", ajustaAguardaConsultaRet_);
   ini.WriteInteger(s, "AguardarConsultaRet", aguardarConsultaRet_);
+  ini.WriteInteger(s, "AguardarConsultaRetMaximo", aguardarConsultaRetMaximo_);
   ini.WriteInteger(s, "IntervaloTentativas", intervaloTentativas_);
   ini.WriteInteger(s, "Tentativas", tentativas_);
   ini.WriteInteger(s, "SSLType", Ordinal(sslType_));
@@ -357,6 +359,7 @@ void TWebServicesConf::LerIni(TIniFile& ini) {
   SetVisualizar(ini.ReadBool(s, "Visualizar", visualizar_));
   SetAjustaAguardaConsultaRet(ini.ReadBool(s, "AjustaAguardaConsultaRet", ajustaAguardaConsultaRet_));
   SetAguardarConsultaRet(ini.ReadInteger(s, "AguardarConsultaRet", aguardarConsultaRet_));
+  SetAguardarConsultaRetMaximo(ini.ReadInteger(s, "AguardarConsultaRetMaximo", aguardarConsultaRetMaximo_));
   SetIntervaloTentativas(ini.ReadInteger(s, "IntervaloTentativas", intervaloTentativas_));
   SetTentativas(ini.ReadInteger(s, "Tentativas", tentativas_));
   SetSSLType(DeOrdinal(ini.ReadInteger(s, "SSLType", Ordinal(sslType_)), sslType_, TSSLType::LT_SSHv2));

@@ -163,6 +163,9 @@ class TWebServicesConf {
   void SetProxyPass(std::string_view v);
   int AguardarConsultaRet() const { return aguardarConsultaRet_; }
   void SetAguardarConsultaRet(int v) { aguardarConsultaRet_ = v; }
+  // The longest wait (ms) an answer's average time may set in AguardarConsultaRet; default 30 s.
+  int AguardarConsultaRetMaximo() const { return aguardarConsultaRetMaximo_; }
+  void SetAguardarConsultaRetMaximo(int v) { aguardarConsultaRetMaximo_ = v < 0 ? 0 : v; }
   int Tentativas() const { return tentativas_; }
   void SetTentativas(int v) { tentativas_ = v <= 0 ? 5 : v; }
   int IntervaloTentativas() const { return intervaloTentativas_; }
@@ -196,6 +199,7 @@ class TWebServicesConf {
   bool visualizar_ = false;
   std::string proxyHost_, proxyPort_, proxyUser_, proxyPass_;
   int aguardarConsultaRet_ = 0;
+  int aguardarConsultaRetMaximo_ = 30000;
   int tentativas_ = 5;
   int intervaloTentativas_ = 1000;
   bool ajustaAguardaConsultaRet_ = false;

@@ -243,8 +243,13 @@ bool TNFeStatusServico::TratarResposta() {
   dhRetorno_ = ret.dhRetorno;
   xObs_ = ret.xObs;
   FPMsg = xMotivo_ + "\r\n" + xObs_;
-  if (FPConfiguracoesNFe.WebServices().AjustaAguardaConsultaRet())
-    FPConfiguracoesNFe.WebServices().SetAguardarConsultaRet(TMed_ * 1000);
+  // The average time is the authority's word: checked before it becomes milliseconds, so that
+  // neither an overflow nor a huge value can hold the lot result for longer than the settings allow.
+  auto& ws = FPConfiguracoesNFe.WebServices();
+  if (ws.AjustaAguardaConsultaRet()) {
+    const int maximo = ws.AguardarConsultaRetMaximo();
+    ws.SetAguardarConsultaRet(TMed_ <= 0 ? 0 : TMed_ > maximo / 1000 ? maximo : TMed_ * 1000);
+  }
   return cStat_ == 107;
 }
 

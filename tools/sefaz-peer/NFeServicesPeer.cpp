@@ -136,6 +136,10 @@ void NFeScenarios::SetStatus(int cStat) {
   std::lock_guard<std::mutex> g(mutex_);
   status_ = cStat;
 }
+void NFeScenarios::SetAverageTime(std::string tMed) {
+  std::lock_guard<std::mutex> g(mutex_);
+  averageTime_ = std::move(tMed);
+}
 void NFeScenarios::SetDefault(NFeOutcome o) {
   std::lock_guard<std::mutex> g(mutex_);
   default_ = o;
@@ -155,6 +159,10 @@ int NFeScenarios::Consults() const {
 int NFeScenarios::Status() const {
   std::lock_guard<std::mutex> g(mutex_);
   return status_;
+}
+std::string NFeScenarios::AverageTime() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return averageTime_;
 }
 NFeOutcome NFeScenarios::For(const std::string& key) const {
   std::lock_guard<std::mutex> g(mutex_);
@@ -180,8 +188,8 @@ void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenar
     if (!Named(d.Root(), "consStatServ")) throw SoapFault{400, "consStatServ esperado"};
     int cStat = scenarios->Status();
     if (Text(Find(d.Root(), "tpAmb")) != std::to_string(tpAmb)) cStat = 252;
-    return Head("retConsStatServ", tpAmb, cUF, cStat) + "<dhRecbto>" + HoraAutoridade() + "</dhRecbto><tMed>1</tMed>" +
-           (cStat == 107 ? "" : "<xObs>Manutencao programada</xObs>") + "</retConsStatServ>";
+    return Head("retConsStatServ", tpAmb, cUF, cStat) + "<dhRecbto>" + HoraAutoridade() + "</dhRecbto><tMed>" +
+           Escape(scenarios->AverageTime()) + "</tMed>" + (cStat == 107 ? "" : "<xObs>Manutencao programada</xObs>") + "</retConsStatServ>";
   });
 
   peer.AddService("NFeAutorizacao4", [=](const SoapRequest& req) {

@@ -28,6 +28,8 @@ struct NFeOutcome {
 class NFeScenarios {
  public:
   void SetStatus(int cStat);
+  // The status answer's tMed as written, "1" unless set.
+  void SetAverageTime(std::string tMed);
   void SetDefault(NFeOutcome o);
   void Set(const std::string& key, NFeOutcome o);
   // Number of lots received, and the keys of the last one.
@@ -36,6 +38,7 @@ class NFeScenarios {
 
   // Used by the services.
   int Status() const;
+  std::string AverageTime() const;
   NFeOutcome For(const std::string& key) const;
   void CountLot();
   void CountConsult();
@@ -43,6 +46,7 @@ class NFeScenarios {
  private:
   mutable std::mutex mutex_;
   int status_ = 107;
+  std::string averageTime_ = "1";
   NFeOutcome default_;
   std::map<std::string, NFeOutcome> byKey_;
   int lots_ = 0;

@@ -180,6 +180,7 @@ void Preencher(TConfiguracoes& c) {
   c.WebServices().SetProxyUser("caixa");
   c.WebServices().SetProxyPass("senha do proxy");
   c.WebServices().SetAguardarConsultaRet(3000);
+  c.WebServices().SetAguardarConsultaRetMaximo(12000);
   c.WebServices().SetTentativas(7);
   c.WebServices().SetIntervaloTentativas(2500);
   c.WebServices().SetAjustaAguardaConsultaRet(true);
@@ -238,6 +239,7 @@ void ExpectIguais(const TConfiguracoes& a, const TConfiguracoes& b) {
   EXPECT_EQ(wa.ProxyUser(), wb.ProxyUser());
   EXPECT_EQ(wa.ProxyPass(), wb.ProxyPass());
   EXPECT_EQ(wa.AguardarConsultaRet(), wb.AguardarConsultaRet());
+  EXPECT_EQ(wa.AguardarConsultaRetMaximo(), wb.AguardarConsultaRetMaximo());
   EXPECT_EQ(wa.Tentativas(), wb.Tentativas());
   EXPECT_EQ(wa.IntervaloTentativas(), wb.IntervaloTentativas());
   EXPECT_EQ(wa.AjustaAguardaConsultaRet(), wb.AjustaAguardaConsultaRet());

@@ -161,6 +161,29 @@ TEST_F(WebServicesNFe, TheAverageTimeSetsTheWaitForResultsWhenAsked) {
   EXPECT_EQ(c_.Configuracoes().WebServices().AguardarConsultaRet(), 1000);
 }
 
+// The average time comes from the authority: checked before it becomes milliseconds, it never
+// overflows and never makes the lot result wait longer than the settings' ceiling.
+TEST_F(WebServicesNFe, TheAverageTimeIsBoundedBeforeItSetsTheWait) {
+  struct Caso {
+    const char* tMed;
+    int maximo;
+    int espera;
+  } casos[] = {{"3", 30000, 3000},       {"30", 30000, 30000},   {"31", 30000, 30000},
+               {"2147484", 30000, 30000}, {"2147483647", 30000, 30000}, {"-5", 30000, 0},
+               {"10", 5000, 5000},        {"4", 4500, 4000},      {"1", 0, 0}};
+  auto& ws = c_.Configuracoes().WebServices();
+  ws.SetAjustaAguardaConsultaRet(true);
+  EXPECT_EQ(ws.AguardarConsultaRetMaximo(), 30000);
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.tMed);
+    cenarios_->SetAverageTime(caso.tMed);
+    ws.SetAguardarConsultaRetMaximo(caso.maximo);
+    ws.SetAguardarConsultaRet(-1);
+    ASSERT_TRUE(c_.WebServices().StatusServico().Executar());
+    EXPECT_EQ(ws.AguardarConsultaRet(), caso.espera);
+  }
+}
+
 // An Integrador that records what it was asked to send.
 class IntegradorGravador : public frame::TROReVIzIntegrador {
  public:
