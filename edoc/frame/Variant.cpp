@@ -2,6 +2,7 @@
 #include "edoc/frame/Variant.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
@@ -69,6 +70,12 @@ int64_t Variant::AsInt64() const {
   int64_t v = 0;
   if (!TryAsInt64(v)) NaoConverte(AsString(), "inteiro");
   return v;
+}
+
+int Variant::AsInteger() const {
+  const int64_t v = AsInt64();
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) NaoConverte(AsString(), "inteiro");
+  return static_cast<int>(v);
 }
 
 bool Variant::TryAsFloat(double& out) const {

@@ -46,7 +46,9 @@ class Variant {
   // Numbers from any numeric kind (a floating value rounded); a text converts when it is an
   // integer (blanks around it ignored). Raise platform::rtl::EConvertError otherwise.
   int64_t AsInt64() const;
-  int AsInteger() const { return static_cast<int>(AsInt64()); }
+  // As AsInt64; a value outside the range of int raises EConvertError rather than wrapping round
+  // into another number.
+  int AsInteger() const;
   // A text converts with either decimal separator. Raise EConvertError when it does not.
   double AsFloat() const;
   platform::rtl::Currency AsCurrency() const;

@@ -27,6 +27,11 @@ TEST(Variant, KindsAndConversions) {
   EXPECT_EQ(Variant(2.5).AsInt64(), 2);  // halves to the even integer
   EXPECT_EQ(Variant(Currency::FromRaw(25000)).AsInt64(), 3);  // money halves away from zero
   EXPECT_THROW(Variant("4x").AsInt64(), platform::rtl::EConvertError);
+  // An integer outside int never wraps round into another (4294967400 is not 104).
+  EXPECT_EQ(Variant("2147483647").AsInteger(), 2147483647);
+  EXPECT_EQ(Variant("-2147483648").AsInteger(), -2147483647 - 1);
+  EXPECT_THROW(Variant("4294967400").AsInteger(), platform::rtl::EConvertError);
+  EXPECT_THROW(Variant(int64_t{-2147483649}).AsInteger(), platform::rtl::EConvertError);
   EXPECT_EQ(Variant("12,5").AsCurrency(), Currency::FromRaw(125000));
   EXPECT_EQ(Variant("12.5").AsFloat(), 12.5);
   EXPECT_EQ(Variant(7).AsCurrency(), Currency(7));
