@@ -503,6 +503,9 @@ void SalvaCdsDados(data::TClientDataSet& cds, const std::string& arquivo) {
 
 std::string BuscaCampo(data::TSQLConnection& conexao, const std::string& tabela, const std::string& campo,
                        const std::string& campoChave, const std::string& valorChave) {
+  // The names go into the SQL text: only identifiers, whoever the caller is.
+  if (!data::IsValidIdentifier(tabela) || !data::IsValidIdentifier(campo) || !data::IsValidIdentifier(campoChave))
+    throw data::EDatabaseError("Tabela ou campo inválido: " + tabela + "." + campo + " por " + campoChave);
   data::TSQLQuery query;
   query.SetSQLConnection(&conexao);
   query.SetSQL("select " + campo + " from " + tabela + " where " + campoChave + " = :CHAVE");

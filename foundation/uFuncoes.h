@@ -171,6 +171,7 @@ void AbreCdsParametro(platform::data::TClientDataSet& cds, const std::string& va
 // Reads the dataset afresh and saves it to sPastaBase + "Dados\" + file name.
 void SalvaCdsDados(platform::data::TClientDataSet& cds, const std::string& arquivo);
 // The field of the first row of table whose key field equals the value (a parameter); "" when none.
+// Table and field names that are not plain identifiers raise EDatabaseError before any SQL is run.
 std::string BuscaCampo(platform::data::TSQLConnection& conexao, const std::string& tabela,
                        const std::string& campo, const std::string& campoChave, const std::string& valorChave);
 bool AutorizaDesconto(platform::data::TDataSet& usuarios, const std::string& campoLimite, int usuario,

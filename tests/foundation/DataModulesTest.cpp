@@ -88,6 +88,25 @@ TEST_F(DataModulesTest, LookUpsAnswerOneValueOrEmptyAndReportErrors) {
   EXPECT_EQ(Count("select count(*) from CLIENTES"), 4);
 }
 
+TEST_F(DataModulesTest, BuscaCampoTakesOnlyIdentifiersAsNames) {
+  EXPECT_EQ(uFuncoes::BuscaCampo(con.sqlCon, "CLIENTES", "CLI_NOME", "CLI_CPF_CNPJ", "12345678909"),
+            "José de Alencar Ribeiro");
+  EXPECT_EQ(uFuncoes::BuscaCampo(con.sqlCon, "CLIENTES", "CLI_NOME", "CLI_CPF_CNPJ", "' or 1=1 --"), "");
+  struct Case {
+    const char* tabela;
+    const char* campo;
+    const char* chave;
+  } cases[] = {{"CLIENTES; delete from CLIENTES", "CLI_NOME", "CLI_CODIGO"},
+               {"CLIENTES", "CLI_NOME from CLIENTES; --", "CLI_CODIGO"},
+               {"CLIENTES", "CLI_NOME", "1=1 or CLI_CODIGO"},
+               {"", "CLI_NOME", "CLI_CODIGO"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tabela) + "|" + c.campo + "|" + c.chave);
+    EXPECT_THROW(uFuncoes::BuscaCampo(con.sqlCon, c.tabela, c.campo, c.chave, "1"), data::EDatabaseError);
+  }
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 4);
+}
+
 TEST(TdmConDisplay, KeysAndFlags) {
   data::TClientDataSet cds;
   cds.AddFieldDef({.name = "ID", .type = data::TFieldType::ftInteger});
