@@ -17,7 +17,7 @@
 #include "sale/TfPesquisas2.h"
 #include "till/TdmRV.h"
 #include "till/TdmRela.h"
-#include "till/Tdmr.h"
+#include "till/core/Tdmr.h"
 
 namespace app {
 
@@ -47,7 +47,7 @@ void CriaModulos(const std::function<void(const std::string&)>& registra) {
   Cria(dmb, "Tdmb", registra);
   Cria(dmc, "Tdmc", registra);
   Cria(sale::dmv, "Tdmv", registra);
-  Cria(till::dmr, "Tdmr", registra);
+  Cria(till::core::dmr, "Tdmr", registra);
   Cria(till::dmRela, "TdmRela", registra);
   Cria(till::dmRV, "TdmRV", registra);
   Cria(dma, "Tdma", registra);
@@ -70,7 +70,7 @@ void LiberaModulos() {
   Libera(dma);
   Libera(till::dmRV);
   Libera(till::dmRela);
-  Libera(till::dmr);
+  Libera(till::core::dmr);
   Libera(sale::dmv);
   Libera(dmc);
   Libera(dmb);

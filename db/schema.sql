@@ -553,6 +553,37 @@ BEGIN
        AND E.PRO_CODIGO IN (SELECT PRO_CODIGO FROM ITENS_SDA WHERE SDA_NUMERO = NEW.SDA_NUMERO);
 END^
 
+/* ---------- till rows of sales ---------- */
+
+/* A sale's money enters the till when the sale is issued (state 2): one credit of kind 'V' per confirmed
+   payment line, for its form and value, on the sale's user and store. When an issued sale is cancelled
+   (state 3), each of those credits gets a debit of kind 'X' whose history begins with 'CANC-'. Both are
+   written in the transaction of the state change and at most once for a sale. */
+CREATE TRIGGER SAIDAS_APOIO_CAIXA FOR SAIDAS_APOIO AFTER UPDATE AS
+BEGIN
+  IF (OLD.SIT_CODIGO <> 2 AND NEW.SIT_CODIGO = 2
+      AND NOT EXISTS(SELECT 1 FROM CAIXAS WHERE VEN_NUMERO = NEW.SDA_NUMERO AND CXA_TIPODOC = 'V')) THEN
+    INSERT INTO CAIXAS (CXA_NUMERO, VEN_NUMERO, USU_CODIGO, FPG_CODIGO, LOJ_CODIGO, CXA_DOC, CXA_DATA, CXA_TIPO,
+      CXA_TIPODOC, CXA_VALORDOC, CXA_VALORPAGO, CXA_HORA, CXA_HISTORICO, CXA_DESTINO)
+    SELECT GEN_ID(GEN_NUMEROCXA, 1), NEW.SDA_NUMERO, NEW.USU_CODIGO, F.FPG_CODIGO, NEW.LOJ_CODIGO,
+           COALESCE(NULLIF(TRIM(NEW.SDA_NUMERONF), ''), CAST(NEW.SDA_NUMERO AS VARCHAR(12))), CURRENT_DATE, 'C', 'V',
+           F.FIN_VALORFPG, F.FIN_VALORFPG, CURRENT_TIME,
+           'VENDA ' || COALESCE(NULLIF(TRIM(NEW.SDA_NUMERONF), ''), CAST(NEW.SDA_NUMERO AS VARCHAR(12))), 'T'
+      FROM FINANCEIROSDA F
+     WHERE F.SDA_NUMERO = NEW.SDA_NUMERO AND F.FIN_STATUS = 'S' AND COALESCE(F.FIN_VALORFPG, 0) <> 0
+     ORDER BY F.FIN_NUMERO;
+  IF (OLD.SIT_CODIGO = 2 AND NEW.SIT_CODIGO = 3
+      AND NOT EXISTS(SELECT 1 FROM CAIXAS WHERE VEN_NUMERO = NEW.SDA_NUMERO AND CXA_TIPODOC = 'X')) THEN
+    INSERT INTO CAIXAS (CXA_NUMERO, VEN_NUMERO, USU_CODIGO, FPG_CODIGO, LOJ_CODIGO, CXA_DOC, CXA_DATA, CXA_TIPO,
+      CXA_TIPODOC, CXA_VALORDOC, CXA_VALORPAGO, CXA_HORA, CXA_HISTORICO, CXA_DESTINO)
+    SELECT GEN_ID(GEN_NUMEROCXA, 1), C.VEN_NUMERO, C.USU_CODIGO, C.FPG_CODIGO, C.LOJ_CODIGO, C.CXA_DOC,
+           CURRENT_DATE, 'D', 'X', C.CXA_VALORDOC, C.CXA_VALORPAGO, CURRENT_TIME, LEFT('CANC-' || C.CXA_HISTORICO, 70),
+           C.CXA_DESTINO
+      FROM CAIXAS C
+     WHERE C.VEN_NUMERO = NEW.SDA_NUMERO AND C.CXA_TIPODOC = 'V'
+     ORDER BY C.CXA_NUMERO;
+END^
+
 /* Checks the program's context key and records it for the session; refuses any other value. */
 CREATE PROCEDURE SET_CONTEXTO (CHAVE INTEGER) AS
 BEGIN
@@ -626,16 +657,21 @@ BEGIN
     DELETE FROM CONTASRECEBER WHERE SDA_NUMERO = :SDA_NUMERO AND REC_SITUACAO = 'A';
 END^
 
-/* Undoes the receivables settled by a till movement: TIPO 'A' by the movement's document, 'E' by its
-   previous document. Raises when nothing matches. */
+/* Undoes what a till movement settled: TIPO 'A' finds the movements by their document, 'E' by their
+   previous document. A receipt batch's receivables are open again as before G_CAIXA settled them; a
+   movement that settled nothing (a withdrawal, a supply) leaves everything as it is. Raises when no
+   movement has that document. */
 CREATE PROCEDURE ALT_EXC_CAN_RECEBER (REC_DOC VARCHAR(30), USU_CODIGO INTEGER, TIPO VARCHAR(1)) AS
 DECLARE VARIABLE LOTE INTEGER;
 BEGIN
-  SELECT FIRST 1 CXA_LOTE FROM CAIXAS WHERE (:TIPO = 'A' AND CXA_DOC = :REC_DOC) OR (:TIPO = 'E' AND CXA_DOC_ANT = :REC_DOC)
-    INTO :LOTE;
-  IF (LOTE IS NULL) THEN EXCEPTION E_RECEBER;
-  UPDATE CONTASRECEBER SET REC_SITUACAO = 'A', REC_DATAPAG = NULL, REC_LOTE = NULL WHERE REC_LOTE = :LOTE;
-  DELETE FROM CONTASRECEBER WHERE REC_LOTE = :LOTE AND REC_SITUACAO = 'L';
+  IF (NOT EXISTS(SELECT 1 FROM CAIXAS WHERE (:TIPO = 'A' AND CXA_DOC = :REC_DOC)
+                                         OR (:TIPO = 'E' AND CXA_DOC_ANT = :REC_DOC))) THEN
+    EXCEPTION E_RECEBER;
+  FOR SELECT DISTINCT CXA_LOTE FROM CAIXAS
+       WHERE ((:TIPO = 'A' AND CXA_DOC = :REC_DOC) OR (:TIPO = 'E' AND CXA_DOC_ANT = :REC_DOC))
+         AND CXA_LOTE IS NOT NULL
+      INTO :LOTE DO
+    UPDATE CONTASRECEBER SET REC_SITUACAO = 'A', REC_DATAPAG = NULL, REC_LOTE = NULL WHERE REC_LOTE = :LOTE;
 END^
 
 /* Settles the listed receivables (REC_NUMEROSEL: comma-separated numbers) and writes one till row of kind

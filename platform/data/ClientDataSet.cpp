@@ -47,6 +47,21 @@ const Variant kMinusOne = Variant(int64_t{-1});
 
 }  // namespace
 
+// ---- TUpdateRow ----
+
+size_t TUpdateRow::IndexOf(const std::string& fieldName) const {
+  int i = platform::data::IndexOf(defs_, fieldName);
+  if (i < 0 || static_cast<size_t>(i) >= values_.size()) throw EDatabaseError("Field '" + fieldName + "' not found");
+  return static_cast<size_t>(i);
+}
+
+const Variant& TUpdateRow::Value(const std::string& fieldName) const { return values_[IndexOf(fieldName)]; }
+
+void TUpdateRow::SetValue(const std::string& fieldName, const Variant& value) {
+  size_t i = IndexOf(fieldName);
+  values_[i] = ConvertVariant(value, defs_[i].type);
+}
+
 // ---- TDataSetProvider ----
 
 void TDataSetProvider::SetKeyGenerator(const std::string& field, const std::string& generator) {
@@ -208,6 +223,16 @@ void TDataSetProvider::ApplySet(detail::RecordSet& set, const std::vector<TField
           pending.push_back({&rec, i, values[i]});
         }
       }
+    if (BeforeUpdateRecord &&
+        (rec.status == TUpdateStatus::usInserted || rec.status == TUpdateStatus::usModified)) {
+      kind = rec.status == TUpdateStatus::usInserted ? TUpdateKind::ukInsert : TUpdateKind::ukModify;
+      failed = &rec;
+      std::vector<Variant> before = values;
+      TUpdateRow row(defs, values);
+      BeforeUpdateRecord(kind, row);
+      for (size_t i = 0; i < values.size(); ++i)
+        if (!(values[i] == before[i])) pending.push_back({&rec, i, values[i]});
+    }
     if (rec.status == TUpdateStatus::usInserted) {
       kind = TUpdateKind::ukInsert;
       failed = &rec;

@@ -17,6 +17,21 @@ namespace platform::data {
 class TClientDataSet;
 class TFileOps;
 
+// The values of one row while a provider writes it (see TDataSetProvider::BeforeUpdateRecord).
+class TUpdateRow {
+ public:
+  TUpdateRow(const std::vector<TFieldDef>& defs, std::vector<Variant>& values) : defs_(defs), values_(values) {}
+  // Raise EDatabaseError "Field 'X' not found" for a name the row does not have.
+  const Variant& Value(const std::string& fieldName) const;
+  // The value is converted to the field's type (EConvertError when it cannot be).
+  void SetValue(const std::string& fieldName, const Variant& value);
+
+ private:
+  size_t IndexOf(const std::string& fieldName) const;
+  const std::vector<TFieldDef>& defs_;
+  std::vector<Variant>& values_;
+};
+
 // Reads a query's rows for client datasets and writes their changes back to the query's table by key.
 class TDataSetProvider {
  public:
@@ -37,6 +52,11 @@ class TDataSetProvider {
   // query run with parameters taken from the fields of the same names. Inserted detail rows take
   // those link fields from their header row.
   void AddDetail(const std::string& fieldName, TDataSetProvider& detail);
+  // Runs for each inserted (ukInsert) or changed (ukModify) row of this provider's table just before it
+  // is written, inside the apply's transaction and after generator keys were given. Values set on the
+  // row are written and, once the apply commits, copied back to the client's row. An EDatabaseError it
+  // raises refuses the row as the database would.
+  std::function<void(TUpdateKind, TUpdateRow&)> BeforeUpdateRecord;
 
   // Used by TClientDataSet.
   std::shared_ptr<detail::RecordSet> GetData(const TParams* params);

@@ -1,0 +1,54 @@
+// Till movements data module: the till rows of CAIXAS, the card rows of receivable receipts in TEFCXA,
+// and the commands that run the receivable procedures, all on the central connection.
+#pragma once
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Query.h"
+
+namespace till::core {
+
+class Tdmr {
+ public:
+  Tdmr();
+  ~Tdmr();
+  Tdmr(const Tdmr&) = delete;
+  Tdmr& operator=(const Tdmr&) = delete;
+
+  // One CAIXAS row by the parameter CXA_NUMERO (null: no row, to append one). A new row starts with
+  // CXA_NUMERO -1; when it is applied it takes the next GEN_NUMEROCXA (also left in iRetorno), CXA_DOC
+  // "C" + that number and CXA_VALORDOC = CXA_VALORPAGO. A refused apply stores nothing and keeps the
+  // row pending with -1. Assigning FPG_CODIGO, LOJ_CODIGO, CXA_TIPO or BAN_CONTA runs the checks
+  // below; a check that fails raises its message and the field keeps its old value.
+  platform::data::TSQLQuery qrCaix;
+  platform::data::TDataSetProvider dspCaix{qrCaix};
+  platform::data::TClientDataSet cdsCaix;
+  // One TEFCXA row by the parameter TEF_NUMERO; a new row starts with TEF_NUMERO -1 and takes the next
+  // GEN_NUMEROTEFC when applied.
+  platform::data::TSQLQuery qrTefc;
+  platform::data::TDataSetProvider dspTefc{qrTefc};
+  platform::data::TClientDataSet cdsTefc;
+  // TEFCXA rows whose TEF_NSU and TEF_REDE equal the parameters exactly, by TEF_NUMERO.
+  platform::data::TSQLQuery qrInfoTefc;
+  // ALT_EXC_CAN_RECEBER(:REC_DOC, :USU_CODIGO, :TIPO): raises when no movement has that document.
+  platform::data::TSQLQuery qrAEC_Receber;
+  // G_CAIXA with its 21 parameters: settles a receipt batch and writes its till rows.
+  platform::data::TSQLQuery qrLiquTotal;
+
+  // Field checks of cdsCaix (the texts are the operator's messages).
+  // FPG_CODIGO must be in Tdma.cdsForm ("FORMA DE PAGAMENTO Não Cadastrada"); when the row's user is
+  // in Tdma.cdsUsua the history becomes "SANGRIA EM <form> - CX: <user's nickname>".
+  void cdsCaixFPG_CODIGOValidate(platform::data::TField& Sender);
+  // LOJ_CODIGO must be in Tdma.cdsLoja ("LOJA não cadastrada").
+  void cdsCaixLOJ_CODIGOValidate(platform::data::TField& Sender);
+  // "D" makes the history "SANGRIA", anything else "SUPRIMENTO".
+  void cdsCaixCXA_TIPOValidate(platform::data::TField& Sender);
+  // A non-blank BAN_CONTA must be in Tdma.cdsBanc ("CONTA BANCÁRIA não cadastrada").
+  void cdsCaixBAN_CONTAValidate(platform::data::TField& Sender);
+
+ private:
+  void dspCaixBeforeUpdateRecord(platform::data::TUpdateKind UpdateKind, platform::data::TUpdateRow& Row);
+};
+
+inline Tdmr* dmr = nullptr;
+
+}  // namespace till::core
