@@ -29,6 +29,13 @@ bool Procura(data::TClientDataSet& lista, const std::string& chave, const data::
   return achou;
 }
 
+// Money of a movement is shown as "###,##0.00".
+void MostraValor(data::TField& Sender, std::string& Text, bool DisplayText) {
+  Text = Sender.IsNull() ? std::string()
+         : DisplayText   ? platform::rtl::FormatCurr("###,##0.00", Sender.AsCurrency())
+                         : Sender.AsString();
+}
+
 }  // namespace
 
 Tdmr::Tdmr() {
@@ -57,6 +64,8 @@ Tdmr::Tdmr() {
       [this](data::TField& f) { cdsCaixCXA_TIPOValidate(f); };
   cdsCaix.AddFieldDef({.name = "BAN_CONTA", .type = TFieldType::ftString, .size = 12}).OnValidate =
       [this](data::TField& f) { cdsCaixBAN_CONTAValidate(f); };
+  for (const char* valor : {"CXA_VALORDOC", "CXA_DESCONTO", "CXA_JUROS", "CXA_VALORPAGO"})
+    cdsCaix.AddFieldDef({.name = valor, .type = TFieldType::ftBCD, .scale = 2}).OnGetText = MostraValor;
   cdsCaix.OnNewRecord = [](data::TDataSet& d) { d.FieldByName("CXA_NUMERO").SetAsInteger(-1); };
 
   qrTefc.SetSQLConnection(con);

@@ -17,8 +17,9 @@ class Tdmr {
   // One CAIXAS row by the parameter CXA_NUMERO (null: no row, to append one). A new row starts with
   // CXA_NUMERO -1; when it is applied it takes the next GEN_NUMEROCXA (also left in iRetorno), CXA_DOC
   // "C" + that number and CXA_VALORDOC = CXA_VALORPAGO. A refused apply stores nothing and keeps the
-  // row pending with -1. Assigning FPG_CODIGO, LOJ_CODIGO, CXA_TIPO or BAN_CONTA runs the checks
-  // below; a check that fails raises its message and the field keeps its old value.
+  // row pending with -1. Money shows as "###,##0.00", a negative key as empty text. Assigning
+  // FPG_CODIGO, LOJ_CODIGO, CXA_TIPO or BAN_CONTA runs the checks below; a check that fails raises
+  // its message and the field keeps its old value.
   platform::data::TSQLQuery qrCaix;
   platform::data::TDataSetProvider dspCaix{qrCaix};
   platform::data::TClientDataSet cdsCaix;

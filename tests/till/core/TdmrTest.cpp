@@ -86,12 +86,16 @@ TEST_F(TdmrTest, NewMovementTakesItsNumberDocumentAndValueWhenApplied) {
   EXPECT_EQ(c.FieldByName("CXA_VALORDOC").AsCurrency(), Currency::FromUnits(50));
   EXPECT_EQ(c.FieldByName("CXA_VALORPAGO").AsCurrency(), Currency::FromUnits(50));
   c.Edit();
-  c.FieldByName("CXA_VALORPAGO").SetAsCurrency(Currency::FromUnits(60));
+  c.FieldByName("CXA_VALORPAGO").SetAsCurrency(Currency::FromRaw(12345000));
   c.Post();
   ASSERT_EQ(c.ApplyUpdates(0), 0);
   EXPECT_EQ(Value("select CXA_DOC || '|' || CXA_VALORDOC || '|' || CXA_VALORPAGO from CAIXAS where CXA_NUMERO = " +
                   std::to_string(numero)),
-            Text("C" + std::to_string(numero) + "|50.00|60.00"));
+            Text("C" + std::to_string(numero) + "|50.00|1234.50"));
+  EXPECT_EQ(c.FieldByName("CXA_VALORPAGO").DisplayText(), "1.234,50");
+  EXPECT_EQ(c.FieldByName("CXA_VALORDOC").DisplayText(), "50,00");
+  EXPECT_TRUE(c.FieldByName("CXA_JUROS").IsNull());
+  EXPECT_EQ(c.FieldByName("CXA_JUROS").DisplayText(), "");
 
   uf::AbreCdsParametro(c, "987654", "CXA_NUMERO", "I");
   EXPECT_TRUE(c.IsEmpty());
