@@ -50,8 +50,9 @@ void Mensagem(const std::string& texto, const std::string& prompt = kNovaOperaca
 
 // Makes the login datasets read the till dates the server now holds: "Usuarios.cds" written again
 // from the server (to a temporary file renamed over the old one) and both datasets reopened on it,
-// the login back on the user. When the file cannot be written the old one stays and the login row
-// gets the new dates in memory; the reason goes to the status bar.
+// the login back on the user. A user the new file no longer holds (made inactive meanwhile) is logged
+// out rather than left on another user's row. When the file cannot be written the old one stays and
+// the login row gets the new dates in memory; the reason goes to the status bar.
 void AtualizaLogin(int usuario, const data::TClientDataSet& linhaServidor) {
   dma->cdsUsua.Close();
   dma->cdsLogin.Close();
@@ -63,15 +64,16 @@ void AtualizaLogin(int usuario, const data::TClientDataSet& linhaServidor) {
   }
   dma->cdsUsua.Open();
   dma->cdsLogin.Open();
-  dma->cdsLogin.Locate("USU_CODIGO", data::Variant(int64_t{usuario}));
-  if (erro.empty()) return;
-  if (dma->cdsLogin.FieldByName("USU_CODIGO").AsInteger() == usuario) {
-    dma->cdsLogin.Edit();
-    for (const char* campo : {"USU_DTABERT", "USU_HRABERT", "USU_DTFECH"})
-      if (data::TField* f = dma->cdsLogin.FindField(campo)) f->SetValue(linhaServidor.FieldByName(campo).Value());
-    dma->cdsLogin.Post();
-    dma->cdsLogin.MergeChangeLog();
+  if (!dma->cdsLogin.Locate("USU_CODIGO", data::Variant(int64_t{usuario}))) {
+    dma->cdsLogin.Close();
+    return;
   }
+  if (erro.empty()) return;
+  dma->cdsLogin.Edit();
+  for (const char* campo : {"USU_DTABERT", "USU_HRABERT", "USU_DTFECH"})
+    if (data::TField* f = dma->cdsLogin.FindField(campo)) f->SetValue(linhaServidor.FieldByName(campo).Value());
+  dma->cdsLogin.Post();
+  dma->cdsLogin.MergeChangeLog();
   if (foundation::fPrincipal != nullptr) foundation::fPrincipal->EscreveRodape(erro);
 }
 

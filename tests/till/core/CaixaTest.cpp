@@ -266,4 +266,15 @@ TEST_F(CaixaTelaTest, WhenTheLocalFileCannotBeWrittenTheLoginStillReadsTheNewSta
   EXPECT_TRUE(till::core::VerificaCaixa("V"));
 }
 
+TEST_F(CaixaTelaTest, AUserNoLongerInTheUsersFileIsLoggedOutNotMovedToAnother) {
+  Estado(7, "", "");
+  Exec("UPDATE USUARIOS SET USU_SITUACAO = 'I' WHERE USU_CODIGO = 7");
+  Responde(true);
+  till::core::AbreCaixa();
+  EXPECT_EQ(NoServidor(7), Hoje() + "|-");
+  EXPECT_EQ(NoArquivo(7), "ausente");
+  EXPECT_FALSE(a->UsuarioLogado());
+  Exec("UPDATE USUARIOS SET USU_SITUACAO = 'A' WHERE USU_CODIGO = 7");
+}
+
 }  // namespace
