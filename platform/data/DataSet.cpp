@@ -105,7 +105,9 @@ void TField::SetValue(const Variant& v) {
     try {
       OnValidate(*this);
     } catch (...) {
-      dataSet_.WriteValue(index_, old);
+      // A check may have cancelled the edit itself; then there is no value to restore.
+      if (dataSet_.State() == TDataSetState::dsEdit || dataSet_.State() == TDataSetState::dsInsert)
+        dataSet_.WriteValue(index_, old);
       throw;
     }
   }

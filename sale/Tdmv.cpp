@@ -1,0 +1,763 @@
+#include "sale/Tdmv.h"
+
+#include <array>
+#include <string>
+
+#include "foundation/TdmCon.h"
+#include "foundation/Tdma.h"
+#include "foundation/Tdmb.h"
+#include "foundation/uFuncoes.h"
+#include "platform/data/DbError.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace sale {
+
+namespace data = platform::data;
+namespace rtl = platform::rtl;
+namespace uf = foundation::uFuncoes;
+using data::TClientDataSet;
+using data::TField;
+using data::TFieldDef;
+using data::TSQLQuery;
+using foundation::dma;
+using foundation::dmb;
+using foundation::dmCon;
+using rtl::Currency;
+
+namespace {
+
+const char* kSqlSaia =
+    "SELECT SDA.SDA_NUMERO, SDA.CLI_CODIGO, SDA.SIT_CODIGO, SDA.LOJ_CODIGO, SDA.ECF_CODIGO, SDA.USU_CODIGO, "
+    "SDA.SDA_DATA, SDA.SDA_DATAEMISSAONF, SDA.SDA_HORA, SDA.SDA_HORABAIXA, SDA.SDA_DATABAIXA, SDA.SDA_NUMERONF, "
+    "SDA.NAF_CFOP, SDA.SDA_QUANTIDADE, SDA.SDA_VRICMS, SDA.SDA_VRBASECALC, SDA.SDA_VRTOTALNF, SDA.SDA_TOTAL, "
+    "SDA.SDA_VRCANC, SDA.SDA_DESCONTO, SDA.SDA_LIQUIDO, SDA.SDA_ACRESCIMO, SDA.SDA_PERCACRESC, SDA.SDA_PERCDESC, "
+    "SDA.SDA_TROCO, SDA.SDA_OBS, SDA.SDA_CPFCNPJ, SDA.SDA_NOMECLI, SDA.SDA_ENDCLI, "
+    "CLI.CLI_NOME, CLI.CLI_ENDERECO, CLI.CLI_BAIRRO, CLI.CLI_NUMERO, CLI.MUN_CODIGO, CLI.CLI_UF, CLI.CLI_FONE, "
+    "CLI.CLI_CPF_CNPJ, CLI.CLI_CEP, CLI.CLI_TIPO, CLI.CLI_COMPL_ENDERECO, CLI.CLI_BLOQUEIO, CLI.CLI_IDENTIDADE, "
+    "CLI.CLI_LN, CLI.CLI_SPC, CLI.CLI_LIMITE, CLI.CLI_TIPOCAD, SDA.SDA_PRAZO, SDA.SDA_ESPECIE, MUN.MUN_NOME, "
+    "SDA.VEN_NUMERO, SDA.SDA_SERIE, SDA.SDA_NOCCF, SDA.SDA_NOCOOC, CLI.CLI_PRECO, SIT.SIT_DESCRICAO, "
+    "SDA.SDA_PROMOCIONAL, SDA.SDA_OPERACAO, SDA.TER_CODIGO, SDA.FUN_CODIGO, SDA.SDA_CHAVE, SDA.SDA_PROTOCOLO, "
+    "SDA.SDA_CHAVECANC, SDA.SDA_SUBTOTALIZOU, SDA.SDA_FORMAEMISSAO, SDA.CSD_CODIGO, SDA.SDA_NUMEROSESSAO, "
+    "SDA.SDA_NUMEROSESSAOCANC, SDA.SDA_DESCONTOEXTRA, SDA.SDA_EFETUOUDESCONTOEXTRA, SDA.SDA_TOTALDESCPROMOCIONAL, "
+    "SDA.SDA_DATACANC, SDA.SDA_CNF, SDA.SDA_PRECO, "
+    "CAST(CASE SDA.SDA_FORMAEMISSAO WHEN '1' THEN 'NORMAL' WHEN '2' THEN 'CONTIGÊNCIA' ELSE 'SEM EMISSÃO' END "
+    "AS VARCHAR(11)) AS SDA_FORMAEMISSAODESCRICAO, "
+    "SDA.SDA_TOTAL - COALESCE(SDA.SDA_PROMOCIONAL, 0) AS SDA_COMERCIO "
+    "FROM SAIDAS_APOIO SDA INNER JOIN CLIENTES CLI ON CLI.CLI_CODIGO = SDA.CLI_CODIGO "
+    "INNER JOIN SITUACAO SIT ON SIT.SIT_CODIGO = SDA.SIT_CODIGO "
+    // A customer without a city must not hide the sale: left join.
+    "LEFT JOIN MUNICIPIOS MUN ON MUN.MUN_CODIGO = CLI.MUN_CODIGO "
+    "WHERE SDA.SDA_NUMERO = :SDA_NUMERO";
+
+const char* kSqlItsa =
+    "SELECT ISA.SDA_NUMERO, ISA.ISA_NUMERO, ISA.PRO_CODIGO, PRO.PRO_DESCFISCAL, PRO.PRO_ICMS, PRO.PRO_UNIDADE, "
+    "ISA.ISA_QTDE, ISA.ISA_PRECO, ISA.ISA_TOTAL, ISA.ISA_LIQUIDO, ISA.ISA_DESCONTO, ISA.ISA_PERCICMS, "
+    "ISA.ISA_PERC_RED_ICMS, ISA.ISA_PRCCOMPRA, ISA.ISA_PRCCUSTO, ISA.ISA_PERCACRESC, ISA.ISA_PERCDESC, "
+    "ISA.ISA_ACRESCIMO, ISA.ISA_SIT_TRIB, ISA.NAF_CFOP, ISA.ICM_CODIGO, ISA.PIS_CODIGO, ISA.COF_CODIGO, "
+    "ISA.CNR_CODIGO, ISA.ISA_OBS, ISA.ISA_CANCELADO, ISA.ISA_ITEM, ISA.ISA_PROMOCIONAL, PRO.PRO_UNIDBAIXA, "
+    "PRO.PRO_FRACIONADO, PRO.PRO_NCM, PRO.PRO_REF, PRO.PRO_PRECOESCALONADO, PRO.PRO_CODIGOBAR, PRO.ICA_CODIGO, "
+    "ISA.ISA_MODELOPROMOCIONAL, PRO.PRO_CODIGOCONTABIL, PRO.PRO_GTIN, ISA.PRK_CODIGO, ISA.ISA_PERCDESCEXTRA, "
+    "PRO.ANP_CODIGO, PRO.PRO_DESCRICAO_ANP, PRO.PRO_PERCGLP_ANP, PRO.PRO_VALORPARTIDA_ANP, PRO.PRO_GRUPOPRODUTOS_ANP "
+    "FROM ITENS_SDA ISA INNER JOIN PRODUTOS PRO ON PRO.PRO_CODIGO = ISA.PRO_CODIGO "
+    "WHERE ISA.SDA_NUMERO = :SDA_NUMERO ORDER BY ISA.SDA_NUMERO, ISA.ISA_NUMERO, ISA.ISA_ITEM";
+
+const char* kSqlFisa =
+    "SELECT FIN.SDA_NUMERO, FIN.FIN_NUMERO, FIN.PLP_CODIGO, FIN.FPG_CODIGO, FPG.FPG_DESCRICAO, PLP.PLP_DESCRICAO, "
+    "FIN.FIN_VALORFPG, FIN.FIN_VALORPAGO, FIN.FIN_VALORTROCO, FIN.FIN_STATUS, FIN.FIN_OBS, FIN.FIN_FINANCEIRO, "
+    "FIN.FIN_NSU, CRE.CRE_CNPJ, CRE.CRE_NOME, FIN.MAQ_CODIGO, MAQ.MAQ_NUMERO, MAQ.MAQ_CODIGOADQUIRENTE, "
+    "MAQ.MAQ_DESCRICAO, FIN.FIN_IDPAGAMENTO, FIN.FIN_CODIGOAUTORIZACAO, FIN.FIN_BIN, FIN.FIN_DONOCARTAO, "
+    "FIN.FIN_DATAEXPIRACAO, FIN.FIN_QTDPARCELAS, FIN.FIN_ULTIMOSQUATRODIGITOS, FIN.FIN_ENVIOPAGAMENTO, "
+    "FIN.FIN_IDRESPOSTAFISCAL, FIN.FIN_NOSSOIDPAGAMENTO "
+    "FROM FINANCEIROSDA FIN INNER JOIN FORMASPAG FPG ON FPG.FPG_CODIGO = FIN.FPG_CODIGO "
+    "INNER JOIN PLANOSPAG PLP ON PLP.PLP_CODIGO = FIN.PLP_CODIGO "
+    "LEFT JOIN CREDORES CRE ON CRE.CRE_CODIGO = FPG.CRE_CODIGO "
+    "LEFT JOIN MAQUINETAS MAQ ON MAQ.MAQ_CODIGO = FIN.MAQ_CODIGO "
+    "WHERE FIN.SDA_NUMERO = :SDA_NUMERO ORDER BY FIN.FIN_NUMERO";
+
+const char* kSqlTefs =
+    "SELECT TEF.SDA_NUMERO, TEF.TEF_NUMERO, TEF.TEF_NSU, TEF.TEF_REDE, TEF.TEF_VALOR, TEF.TEF_DATA, TEF.TEF_HORA, "
+    "TEF.TEF_SITUACAO, TEF.LOJ_CODIGO, TEF.FPG_CODIGO, TEF.TEF_QTDPARCELAS, CRE.CRE_CNPJ, "
+    "TEF.TEF_CODIGOAUTORIZACAO, TEF.TEF_BIN, TEF.TEF_DONOCARTAO, TEF.TEF_DATAEXPIRACAO, TEF.TEF_ULTIMOSQUATRODIGITOS "
+    "FROM TEFSDA TEF INNER JOIN FORMASPAG FPG ON FPG.FPG_CODIGO = TEF.FPG_CODIGO "
+    "LEFT JOIN CREDORES CRE ON CRE.CRE_CODIGO = FPG.CRE_CODIGO "
+    "WHERE TEF.SDA_NUMERO = :SDA_NUMERO ORDER BY TEF.TEF_NUMERO";
+
+const char* kSqlEnde =
+    "SELECT EES.EES_NUMERO, EES.EES_DATALANC, EES.EES_HORALANC, EES.LOJ_CODIGO, EES.SDA_NUMERO, EES.EES_CLIENTE, "
+    "EES.EES_ENDERECO, EES.EES_COMPL_ENDERECO, EES.EES_BAIRRO, EES.EES_CIDADE, EES.EES_UF, EES.EES_FONE, "
+    "EES.PRE_CODIGO, EES.USU_CODIGO, EES.EES_SITUACAO, EES.EES_DATAENTREGA, EES.EES_HORAENTREGA, "
+    "EES.EES_DATAENTREGUE, EES.EES_HORAENTREGUE, EES.EES_OBS, PRE.PRE_APELIDO, EES.EES_NUMENDERECO "
+    "FROM ENDENTREGAS_SDA EES LEFT JOIN PRESTADORES PRE ON PRE.PRE_CODIGO = EES.PRE_CODIGO "
+    "WHERE EES.SDA_NUMERO = :SDA_NUMERO";
+
+const char* kSqlDavs =
+    "SELECT VEN.VEN_NUMERO, VEN.VEN_NUMDAV, VEN.CLI_CODIGO, VEN.SIT_CODIGO, VEN.LOJ_CODIGO, VEN.ECF_CODIGO, "
+    "VEN.USU_CODIGO, VEN.VEN_DATA, VEN.VEN_DATABAIXA, VEN.VEN_HORA, VEN.VEN_HORABAIXA, VEN.VEN_TOTALBRUTO, "
+    "VEN.VEN_TOTALDESC, VEN.VEN_TOTALACRESC, VEN.VEN_TOTALLIQUIDO, VEN.VEN_TOTALCANC, VEN.VEN_PERCDESC, "
+    "VEN.VEN_OBS, VEN.VEN_QUANT, VEN.VEN_PERCACRESC, CLI.CLI_NOME, CLI.CLI_FANTASIA, CLI.CLI_ENDERECO, "
+    "CLI.CLI_BAIRRO, CLI.MUN_CODIGO, CLI.CLI_UF, CLI.CLI_CEP, CLI.CLI_FONE, CLI.CLI_CELULAR, CLI.CLI_PONTOREF, "
+    "CLI.CLI_CPF_CNPJ, CLI.CLI_IDENTIDADE, CLI.CLI_COMPL_ENDERECO, CLI.CLI_PRECO, USU.USU_APELIDO, "
+    "SIT.SIT_DESCRICAO, CLI.CLI_BLOQUEIO, CLI.CLI_LIMITE, CLI.CLI_EMAIL, VEN.FUN_CODIGO, VEN.VEN_ENVIO, "
+    "CLI.CLI_NUMERO, VEN.VEN_NOECF, VEN.VEN_NOCOO, VEN.VEN_NOCCF, VEN.VEN_NOCOOV, VEN.FUN_COMISSAO, VEN.SDA_NUMERO, "
+    "VEN.VEN_PROMOCIONAL, VEN.VEN_ENTREGA, VEN.VEN_CPFCNPJ, VEN.VEN_NOMECLI, VEN.VEN_ENDCLI, VEN.VEN_OPERACAO, "
+    "VEN.VEN_STATUS, VEN.VEN_NUMAUTORIZACAO, VEN.VEN_TOTALMS, VEN.VEN_CRM, VEN.VEN_UFCRM, VEN.VEN_DATARECEITA, "
+    "VEN.VEN_ENVIARCAIXA, VEN.VEN_TOTALBRUTO - COALESCE(VEN.VEN_PROMOCIONAL, 0) AS VEN_COMERCIO "
+    "FROM VENDAS VEN INNER JOIN CLIENTES CLI ON CLI.CLI_CODIGO = VEN.CLI_CODIGO "
+    "INNER JOIN SITUACAO SIT ON SIT.SIT_CODIGO = VEN.SIT_CODIGO "
+    "INNER JOIN USUARIOS USU ON USU.USU_CODIGO = VEN.USU_CODIGO "
+    "WHERE VEN.VEN_NUMERO = :VEN_NUMERO";
+
+const char* kSqlItdv =
+    "SELECT IVD.VEN_NUMERO, IVD.IVD_NUMERO, IVD.PRO_CODIGO, IVD.IVD_QTDE, IVD.IVD_PRECO, IVD.IVD_TOTAL, "
+    "IVD.IVD_PERCDESCONTO, IVD.IVD_LIQUIDO, IVD.IVD_DESCONTO, IVD.IVD_ACRESCIMO, IVD.IVD_PERCACRESC, "
+    "IVD.IVD_PRCCOMPRA, IVD.IVD_PRCCUSTO, IVD.IVD_OPERACAO, IVD.LOJ_CODIGO, IVD.FUN_CODIGO, PRO.PRO_DESCRICAO, "
+    "PRO.PRO_TIPO, PRO.PRO_UNIDADE, PRO.PRO_UNIDBAIXA, PRO.PRO_FRACIONADO, IVD.IVD_SIT_TRIB, IVD.IVD_CANCELADO, "
+    "IVD.IVD_ITEM, IVD.IVD_PROMOCIONAL, IVD.IVD_QTDEAUTORIZADA, IVD.IVD_QTDEAPRESENTADA, IVD.IVD_QTDEDIARIA, "
+    "IVD.IVD_TOTALMS, IVD.IVD_TOTALPAC "
+    "FROM ITENSVEN IVD INNER JOIN PRODUTOS PRO ON PRO.PRO_CODIGO = IVD.PRO_CODIGO "
+    "WHERE IVD.VEN_NUMERO = :VEN_NUMERO ORDER BY IVD.VEN_NUMERO, IVD.IVD_ITEM";
+
+struct LetraImposto {
+  const char* letra;
+  Currency percentual;
+  const char* texto;
+};
+
+const std::array<LetraImposto, 16> kLetras = {{
+    {"0", Currency::FromRaw(180000), "18,00"}, {"1", Currency::FromRaw(170000), "17,00"},
+    {"2", Currency::FromRaw(250000), "25,00"}, {"3", Currency::FromRaw(70000), "7,00"},
+    {"4", Currency::FromRaw(120000), "12,00"}, {"5", Currency::FromRaw(270000), "27,00"},
+    {"6", Currency::FromRaw(73700), "7,37"},   {"7", Currency::FromRaw(56000), "5,60"},
+    {"8", Currency::FromRaw(88000), "8,80"},   {"9", Currency::FromRaw(40000), "4,00"},
+    {"A", Currency::FromRaw(59300), "05,93"},  {"B", Currency::FromRaw(93200), "09,32"},
+    {"C", Currency::FromRaw(280000), "28,00"}, {"I", Currency(0), "I"},
+    {"S", Currency(0), "F"},                   {"N", Currency(0), "N"},
+}};
+
+data::TSQLConnection* Conexao() { return dmCon != nullptr ? &dmCon->sqlCon : nullptr; }
+
+void Prepara(TSQLQuery& q, const char* sql) {
+  q.SetSQLConnection(Conexao());
+  q.SetSQL(sql);
+}
+
+// The field, declared before the dataset opens so that its handlers and flags stay across reopens.
+TField& Campo(data::TDataSet& ds, const std::string& nome, bool obrigatorio = false) {
+  TField* f = ds.FindField(nome);
+  if (f == nullptr) f = &ds.AddFieldDef({.name = nome, .required = obrigatorio});
+  return *f;
+}
+
+// Opens a query for its look-up and closes it again whatever happens.
+class Consulta {
+ public:
+  explicit Consulta(TSQLQuery& q) : q_(q) {
+    q_.Close();
+    q_.Open();
+  }
+  ~Consulta() { q_.Close(); }
+  Consulta(const Consulta&) = delete;
+  Consulta& operator=(const Consulta&) = delete;
+
+ private:
+  TSQLQuery& q_;
+};
+
+// A local dataset of Tdma, opened (from its file) when it is not.
+TClientDataSet& Local(TClientDataSet& cds) {
+  if (!cds.Active()) cds.Open();
+  return cds;
+}
+
+std::string Perfil(const std::string foundation::Tdma::*campo) { return dma != nullptr ? dma->*campo : ""; }
+
+int DecimaisPreco() { return dma != nullptr ? dma->Loj_Qtdecimalpreco : 2; }
+
+// The promotion period of the current stock row holds the date: a missing start counts as passed, a
+// missing end as over.
+bool PromocaoAtiva(const TField& inicio, const TField& fim, rtl::TDateTime data) {
+  if (!inicio.IsNull() && inicio.AsDateTime() > data) return false;
+  return !fim.IsNull() && data <= fim.AsDateTime();
+}
+
+// The price of the last quantity band (1..12) of the stock row that holds q; 0 when none does.
+Currency PrecoPorFaixa(const data::TDataSet& esto, Currency q) {
+  Currency preco = 0;
+  for (int i = 1; i <= 12; ++i) {
+    std::string n = std::to_string(i);
+    const TField& ini = esto.FieldByName("EST_QTDINI" + n);
+    const TField& fin = esto.FieldByName("EST_QTDFIN" + n);
+    if (ini.IsNull() || fin.IsNull()) continue;
+    if (ini.AsCurrency() <= q && q <= fin.AsCurrency())
+      preco = esto.FieldByName("PRO_PRECO" + n).AsCurrency().RoundTo(DecimaisPreco());
+  }
+  return preco;
+}
+
+void CopiaTexto(TField& destino, const TField& origem) { destino.SetValue(origem.Value()); }
+
+}  // namespace
+
+Tdmv::Tdmv()
+    : dspSaia(qrSaia),
+      dspItsa(qrItsa),
+      dspFisa(qrFisa),
+      dspTefs(qrTefs),
+      dspEnde(qrEnde),
+      dspDavs(qrDavs),
+      dspItdv(qrItdv),
+      dspInfoItemProm(qrInfoItemProm) {
+  if (dmv == nullptr) dmv = this;
+  Prepara(qrSaia, kSqlSaia);
+  Prepara(qrItsa, kSqlItsa);
+  Prepara(qrFisa, kSqlFisa);
+  Prepara(qrTefs, kSqlTefs);
+  Prepara(qrEnde, kSqlEnde);
+  Prepara(qrDavs, kSqlDavs);
+  Prepara(qrItdv, kSqlItdv);
+
+  struct Ligacao {
+    data::TDataSetProvider& dsp;
+    const char* tabela;
+    const char* chaves;
+    const char* campoChave;
+    const char* gerador;
+  };
+  for (const Ligacao& l : {Ligacao{dspSaia, "SAIDAS_APOIO", "SDA_NUMERO", "SDA_NUMERO", "GEN_NUMEROSDA"},
+                           Ligacao{dspItsa, "ITENS_SDA", "SDA_NUMERO;ISA_NUMERO", "ISA_NUMERO", "GEN_NUMEROISA"},
+                           Ligacao{dspFisa, "FINANCEIROSDA", "SDA_NUMERO;FIN_NUMERO", "FIN_NUMERO", "GEN_NUMEROFSD"},
+                           Ligacao{dspTefs, "TEFSDA", "SDA_NUMERO;TEF_NUMERO", "TEF_NUMERO", "GEN_NUMEROTEFS"},
+                           Ligacao{dspEnde, "ENDENTREGAS_SDA", "EES_NUMERO;SDA_NUMERO", "EES_NUMERO", "GEN_NUMEROEES"},
+                           Ligacao{dspDavs, "VENDAS", "VEN_NUMERO", "VEN_NUMERO", "GEN_NUMEROVEN"},
+                           Ligacao{dspItdv, "ITENSVEN", "VEN_NUMERO;IVD_NUMERO", "IVD_NUMERO", "GEN_NUMEROIVD"}}) {
+    l.dsp.SetUpdateTableName(l.tabela);
+    l.dsp.SetKeyFields(l.chaves);
+    l.dsp.SetKeyGenerator(l.campoChave, l.gerador);
+  }
+  dspSaia.AddDetail("qrItsa", dspItsa);
+  dspSaia.AddDetail("qrFisa", dspFisa);
+  dspSaia.AddDetail("qrTefs", dspTefs);
+  dspSaia.AddDetail("qrEnde", dspEnde);
+  dspDavs.AddDetail("qrItdv", dspItdv);
+  cdsSaia.SetProvider(&dspSaia);
+  cdsDavs.SetProvider(&dspDavs);
+  cdsItsa.SetDataSetField(cdsSaia, "qrItsa");
+  cdsFisa.SetDataSetField(cdsSaia, "qrFisa");
+  cdsTefs.SetDataSetField(cdsSaia, "qrTefs");
+  cdsEnde.SetDataSetField(cdsSaia, "qrEnde");
+  cdsItdv.SetDataSetField(cdsDavs, "qrItdv");
+
+  Prepara(qrInfoClie,
+          "SELECT CLI.CLI_NOME, CLI.CLI_ENDERECO, CLI.CLI_CEP, CLI.CLI_FANTASIA, CLI.CLI_BAIRRO, MUN.MUN_NOME, "
+          "CLI.CLI_FONE, CLI.CLI_UF, CLI.CLI_CPF_CNPJ, CLI.CLI_PONTOREF, CLI.CLI_TIPO, CLI.CLI_CELULAR, "
+          "CLI.CLI_IDENTIDADE, CLI.CLI_PRECO, CLI.MUN_CODIGO, CLI.CLI_NUMERO, CLI.CLI_BLOQUEIO, CLI.CLI_LN, "
+          "CLI.CLI_SPC, CLI.CLI_LIMITE, CLI.CLI_EMAIL, CLI.CLI_TIPOCAD "
+          "FROM CLIENTES CLI LEFT JOIN MUNICIPIOS MUN ON MUN.MUN_CODIGO = CLI.MUN_CODIGO "
+          "WHERE CLI.CLI_CODIGO = :CLI_CODIGO");
+  Prepara(qrPPro,
+          "SELECT FIRST 1 PRO.PRO_FRACIONADO, PRA.PRO_CODIGO, EST.EST_APOIO, PRO.PRO_ESTOQUE, PRO.PRO_SITUACAO, "
+          "EST.PRO_EMITEFISCO, PRO.PRO_KIT, PRO.PRO_BALANCA FROM PRODUTOS PRO "
+          "INNER JOIN ESTOQUE EST ON EST.PRO_CODIGO = PRO.PRO_CODIGO "
+          "LEFT JOIN PROD_AGREGADOS PRA ON PRA.PRA_CODIGO = PRO.PRO_CODIGO "
+          "WHERE PRO.PRO_CODIGO = :PRO_CODIGO AND EST.LOJ_CODIGO = :LOJ_CODIGO");
+  Prepara(qrInfoSess,
+          "SELECT SDA.SDA_NUMERONF, SDA.SDA_NUMEROSESSAO FROM SAIDAS_APOIO SDA "
+          "WHERE SDA.SDA_NUMEROSESSAO = :SDA_NUMEROSESSAO AND SDA.LOJ_CODIGO = :LOJ_CODIGO "
+          "AND SUBSTRING(SDA.SDA_CHAVE FROM 23 FOR 9) = :SDA_NUMEROSAT");
+  Prepara(qrInfoAten,
+          "SELECT VEN.VEN_NUMERO FROM VENDAS VEN WHERE VEN.VEN_NUMCONT = :VEN_NUMCONT AND VEN.SIT_CODIGO = 1");
+  Prepara(qrInfoPres, "SELECT PRE.PRE_CODIGO, PRE.PRE_APELIDO FROM PRESTADORES PRE WHERE PRE.PRE_CODIGO = :PRE_CODIGO");
+  Prepara(qrInfoItemProm, "SELECT ISA.ISA_PRECO FROM ITENS_SDA ISA ORDER BY ISA.ISA_PRECO");
+  cdsInfoItemProm.SetProvider(&dspInfoItemProm);
+  Prepara(qrInfoRegrProm,
+          "SELECT RPR.RPR_IDREGRA, RPI.RPI_DESCONTO, RPI.RPI_COMPARA, RPI.RPI_TIPODESCONTO "
+          "FROM REGRAS_PROMOCOESITENS RPI INNER JOIN REGRAS_PROMOCOES RPR ON RPR.RPR_NUMERO = RPI.RPR_NUMERO "
+          "WHERE RPR.RPR_SITUACAO = 'A' AND CURRENT_DATE BETWEEN RPR.RPR_INICIOVAL AND RPR.RPR_FIMVAL");
+  Prepara(qrSaldoCaixaDinheiro,
+          "SELECT SUM(CASE WHEN CXA.CXA_TIPO = 'C' THEN CXA.CXA_VALORPAGO ELSE 0.00 END - "
+          "CASE WHEN CXA.CXA_TIPO = 'D' THEN CXA.CXA_VALORPAGO ELSE 0.00 END) AS CXA_VALORPAGO FROM CAIXAS CXA "
+          "WHERE CXA.FPG_CODIGO = 1 AND CXA.CXA_DATA = CURRENT_DATE AND CXA.USU_CODIGO = :USU_CODIGO "
+          "AND CXA.LOJ_CODIGO = :LOJ_CODIGO");
+  Prepara(qrSomaRece,
+          "SELECT SUM(REC.REC_VALORPAGO) AS VALOR, SUM(CASE WHEN REC.REC_DATAVENC < CURRENT_DATE THEN "
+          "(((REC.REC_VALORPAGO * REC.REC_JUROS) / 100) / 30) * (CURRENT_DATE - REC.REC_DATAVENC) END) AS JUROS "
+          "FROM CONTASRECEBER REC WHERE REC.CLI_CODIGO = :CLI_CODIGO AND REC.REC_SITUACAO = 'A'");
+  Prepara(qrVlrDebi,
+          "SELECT SUM(REC.REC_VALORPAGO) AS REC_VALORTOTAL FROM CONTASRECEBER REC "
+          "WHERE REC.CLI_CODIGO = :CLI_CODIGO AND REC.REC_SITUACAO = 'A'");
+  Prepara(qrCancCR, "EXECUTE PROCEDURE G_FIN_CONTASRECEBER(:SDA_NUMERO, :FIN_NUMERO, :TIPO)");
+  Prepara(qrLoteCaix,
+          "SELECT CXA.CXA_NUMERO, CXA.VEN_NUMERO, CXA.USU_CODIGO, CXA.FPG_CODIGO, CXA.LOJ_CODIGO, CXA.CXA_DOC, "
+          "CXA.CXA_HISTORICO, CXA.CXA_DOC_ANT, CXA.CXA_DATA, CXA.CXA_DATAVENC, CXA.CXA_TIPO, CXA.CXA_TIPODOC, "
+          "CXA.CXA_VALORDOC, CXA.CXA_DESCONTO, CXA.CXA_JUROS, CXA.CXA_VALORPAGO, CXA.CXA_HORA, CXA.CXA_DESTINO, "
+          "CXA.CXA_NOCOO, CXA.CXA_NOECF, CXA.CXA_VLRTROCO, CXA.CXA_VLRRECEBIDO, CXA.CLI_CODIGO, USU.USU_APELIDO, "
+          "CXA.CXA_VLRDEVEDORATUAL FROM CAIXAS CXA INNER JOIN USUARIOS USU ON USU.USU_CODIGO = CXA.USU_CODIGO "
+          "WHERE CXA.CXA_LOTE = :CXA_LOTE ORDER BY CXA.FPG_CODIGO");
+
+  LigaCampos();
+
+  for (TClientDataSet* cds : {&cdsSaia, &cdsItsa, &cdsFisa, &cdsTefs, &cdsEnde, &cdsDavs, &cdsItdv, &cdsFina,
+                              &cdsInfoItemProm})
+    cds->OnReconcileError = foundation::MostraErroGravacao;
+}
+
+Tdmv::~Tdmv() {
+  cdsSaia.Close();
+  cdsDavs.Close();
+  if (dmv == this) dmv = nullptr;
+}
+
+void Tdmv::LigaCampos() {
+  // New rows carry the key -1 until their packet is applied; a negative key shows as empty text.
+  struct Chave {
+    TClientDataSet& cds;
+    const char* campo;
+  };
+  for (const Chave& c : {Chave{cdsSaia, "SDA_NUMERO"}, Chave{cdsItsa, "ISA_NUMERO"}, Chave{cdsFisa, "FIN_NUMERO"},
+                         Chave{cdsTefs, "TEF_NUMERO"}, Chave{cdsEnde, "EES_NUMERO"}, Chave{cdsDavs, "VEN_NUMERO"},
+                         Chave{cdsItdv, "IVD_NUMERO"}}) {
+    std::string campo = c.campo;
+    Campo(c.cds, campo, true);
+    c.cds.OnNewRecord = [campo](data::TDataSet& ds) { ds.FieldByName(campo).SetAsInteger(-1); };
+  }
+  for (auto [cds, campo] : {std::pair{&cdsSaia, "SDA_NUMERO"}, {&cdsDavs, "VEN_NUMERO"}, {&cdsEnde, "EES_NUMERO"}})
+    Campo(*cds, campo).OnGetText = foundation::TdmCon::MostraID;
+
+  for (const char* c : {"CLI_CODIGO", "SIT_CODIGO", "LOJ_CODIGO", "SDA_DATA", "USU_CODIGO", "SDA_PRAZO", "SDA_ESPECIE",
+                        "NAF_CFOP", "SDA_HORA"})
+    Campo(cdsSaia, c, true);
+  for (const char* c : {"NAF_CFOP", "ICM_CODIGO"}) Campo(cdsItsa, c, true);
+  for (const char* c : {"PLP_CODIGO", "FPG_CODIGO", "FIN_VALORPAGO"}) Campo(cdsFisa, c, true);
+  for (const char* c : {"EES_DATALANC", "EES_HORALANC", "EES_DATAENTREGA", "EES_HORAENTREGA", "LOJ_CODIGO",
+                        "EES_SITUACAO", "USU_CODIGO", "SDA_NUMERO"})
+    Campo(cdsEnde, c, true);
+  Campo(cdsDavs, "VEN_DATA", true);
+  for (const char* c : {"IVD_QTDE", "IVD_PRECO", "IVD_TOTAL", "IVD_CANCELADO"}) Campo(cdsItdv, c, true);
+
+  // Details follow their header: open whenever it is.
+  cdsSaia.AfterOpen = [this](data::TDataSet&) {
+    for (TClientDataSet* d : {&cdsItsa, &cdsFisa, &cdsTefs, &cdsEnde})
+      if (!d->Active()) d->Open();
+  };
+  cdsDavs.AfterOpen = [this](data::TDataSet&) {
+    if (!cdsItdv.Active()) cdsItdv.Open();
+  };
+
+  // A cancelled detail edit also cancels the header's pending edit.
+  cdsSaia.AfterCancel = [this](data::TDataSet&) { cdsSaia.Cancel(); };
+  for (TClientDataSet* d : {&cdsItsa, &cdsFisa, &cdsTefs})
+    d->AfterCancel = [this](data::TDataSet&) { cdsSaia.Cancel(); };
+  cdsItdv.AfterCancel = [this](data::TDataSet&) { cdsDavs.Cancel(); };
+  cdsEnde.AfterCancel = [this](data::TDataSet&) {
+    bool linha = cdsSaia.Active() && !cdsSaia.IsEmpty();
+    for (TClientDataSet* d : {&cdsItsa, &cdsFisa, &cdsTefs, &cdsEnde}) {
+      if (linha && !d->Active()) d->Open();
+      if (!linha) d->Close();
+    }
+  };
+
+  // Look-ups of the header.
+  auto loja = [](TField& f) {
+    if (f.IsNull()) return;
+    if (dma == nullptr || !Local(dma->cdsLoja).Locate("LOJ_CODIGO", f.Value()))
+      throw rtl::Exception("LOJA não cadastrada");
+  };
+  Campo(cdsSaia, "LOJ_CODIGO").OnValidate = loja;
+  Campo(cdsDavs, "LOJ_CODIGO").OnValidate = loja;
+  Campo(cdsSaia, "SIT_CODIGO").OnValidate = [this](TField& f) {
+    if (f.IsNull() || dma == nullptr) return;
+    TClientDataSet& situ = Local(dma->cdsSitu);
+    if (situ.Locate("SIT_CODIGO", f.Value()))
+      cdsSaia.FieldByName("SIT_DESCRICAO").SetAsString(situ.FieldByName("SIT_DESCRICAO").AsString());
+  };
+  Campo(cdsSaia, "CLI_CODIGO").OnValidate = [this](TField& f) { cdsSaiaCLI_CODIGOValidate(f); };
+
+  Campo(cdsDavs, "SIT_CODIGO").OnValidate = [this](TField& f) {
+    if (f.IsNull()) return;
+    std::string d = dmCon->getPesq1("SITUACAO", "SIT_DESCRICAO", f.AsInteger());
+    if (d.empty()) throw rtl::Exception("SITUAÇÃO não cadastrada");
+    cdsDavs.FieldByName("SIT_DESCRICAO").SetAsString(d);
+  };
+  Campo(cdsDavs, "USU_CODIGO").OnValidate = [this](TField& f) {
+    if (f.IsNull()) return;
+    std::string a = dmCon->getPesq1("USUARIOS", "USU_APELIDO", f.AsInteger());
+    if (a.empty()) throw rtl::Exception("USUÁRIO não cadastrado");
+    cdsDavs.FieldByName("USU_APELIDO").SetAsString(a);
+  };
+  Campo(cdsDavs, "FUN_CODIGO").OnValidate = [](TField& f) {
+    if (f.IsNull()) return;
+    if (dma == nullptr || !Local(dma->cdsFunc).Locate("FUN_CODIGO", f.Value()))
+      throw rtl::Exception("VENDEDOR não cadastrado");
+  };
+  Campo(cdsDavs, "CLI_CODIGO").OnValidate = [this](TField& f) {
+    if (f.IsNull()) return;
+    qrInfoClie.ParamByName("CLI_CODIGO").SetAsInteger(f.AsInteger());
+    Consulta c(qrInfoClie);
+    if (qrInfoClie.IsEmpty()) throw rtl::Exception("CLIENTE Não Cadastrado");
+    for (const char* n : {"CLI_NOME", "CLI_FANTASIA", "CLI_ENDERECO", "CLI_BAIRRO", "CLI_CEP", "MUN_CODIGO", "CLI_UF",
+                          "CLI_FONE", "CLI_CELULAR", "CLI_CPF_CNPJ", "CLI_PONTOREF", "CLI_IDENTIDADE", "CLI_PRECO",
+                          "CLI_NUMERO", "CLI_EMAIL"})
+      CopiaTexto(cdsDavs.FieldByName(n), qrInfoClie.FieldByName(n));
+  };
+  // The DAV number is taken from the store's own generator when the new DAV is posted.
+  cdsDavs.BeforePost = [this](data::TDataSet& ds) {
+    if (ds.State() != data::TDataSetState::dsInsert || !ds.FieldByName("VEN_NUMDAV").IsNull()) return;
+    int loja = ds.FieldByName("LOJ_CODIGO").AsInteger();
+    ds.FieldByName("VEN_NUMDAV").SetAsLargeInt(dmCon->GetNewGenerator("GEN_NUMDAV" + std::to_string(loja)));
+  };
+
+  // Payment lines.
+  Campo(cdsFisa, "PLP_CODIGO").OnValidate = [this](TField& f) {
+    if (f.IsNull()) return;
+    TClientDataSet* plan = dma != nullptr ? &Local(dma->cdsPlan) : nullptr;
+    if (plan == nullptr || !plan->Locate("PLP_CODIGO", f.Value()))
+      throw rtl::Exception("PLANO DE PAGAMENTO não cadastrado");
+    cdsFisa.FieldByName("PLP_DESCRICAO").SetAsString(plan->FieldByName("PLP_DESCRICAO").AsString());
+    int codigo = f.AsInteger();
+    int parcelas = codigo;
+    if (codigo == 88 || codigo == 99) {
+      parcelas = 1;
+    } else if (codigo > 87) {
+      parcelas = plan->FieldByName("PLP_PARCELAS").AsInteger();
+      if (parcelas < 1) parcelas = 1;
+    }
+    cdsFisa.FieldByName("FIN_QTDPARCELAS").SetAsInteger(parcelas);
+  };
+  Campo(cdsFisa, "FPG_CODIGO").OnValidate = [this](TField& f) {
+    if (f.IsNull()) return;
+    TClientDataSet* form = dma != nullptr ? &Local(dma->cdsForm) : nullptr;
+    if (form == nullptr || !form->Locate("FPG_CODIGO", f.Value()))
+      throw rtl::Exception("FORMA DE PAGAMENTO não cadastrada");
+    if (uf::lExigeFormaTef && form->FieldByName("FPG_TEF").AsString() != "S")
+      throw rtl::Exception("FORMA DE PAGAMENTO deve ser para TEF");
+    for (const char* n : {"FPG_DESCRICAO", "CRE_NOME", "CRE_CNPJ"})
+      if (TField* origem = form->FindField(n)) CopiaTexto(cdsFisa.FieldByName(n), *origem);
+    if (f.AsInteger() > 2) cdsFisa.FieldByName("PLP_CODIGO").SetAsInteger(1);
+  };
+  Campo(cdsFisa, "MAQ_CODIGO").OnValidate = [this](TField& f) {
+    if (f.IsNull() || f.AsInteger() <= 0 || dma == nullptr) return;
+    TClientDataSet& maqu = Local(dma->cdsMaqu);
+    if (!maqu.Locate("MAQ_CODIGO", f.Value())) return;
+    for (const char* n : {"MAQ_CODIGOADQUIRENTE", "MAQ_DESCRICAO", "MAQ_NUMERO"})
+      CopiaTexto(cdsFisa.FieldByName(n), maqu.FieldByName(n));
+  };
+  Campo(cdsFisa, "FIN_VALORFPG").OnValidate = [this](TField& f) {
+    cdsFisa.FieldByName("FIN_VALORPAGO").SetValue(f.Value());
+  };
+
+  Campo(cdsEnde, "PRE_CODIGO").OnValidate = [this](TField& f) {
+    if (f.IsNull()) return;
+    qrInfoPres.ParamByName("PRE_CODIGO").SetAsInteger(f.AsInteger());
+    Consulta c(qrInfoPres);
+    if (qrInfoPres.IsEmpty()) throw rtl::Exception("PRESTADOR não cadastrado");
+    cdsEnde.FieldByName("PRE_APELIDO").SetAsString(qrInfoPres.FieldByName("PRE_APELIDO").AsString());
+  };
+
+  // Items and their pricing.
+  Campo(cdsItsa, "PRO_CODIGO").OnValidate = [this](TField& f) { cdsItsaPRO_CODIGOValidate(f); };
+  Campo(cdsItsa, "ISA_SIT_TRIB").OnGetText = cdsItsaISA_SIT_TRIBGetText;
+  for (const char* c : {"ISA_QTDE", "ISA_ACRESCIMO"}) Campo(cdsItsa, c).OnValidate = [this](TField&) { RecalculaItem(); };
+  for (const char* c : {"ISA_DESCONTO", "ISA_PERCDESC"})
+    Campo(cdsItsa, c).OnValidate = [this](TField& f) {
+      RecusaNegativo(f, "Impossível efetuar Desconto Negativo!!!");
+      RecalculaItem();
+    };
+  Campo(cdsItsa, "ISA_PERCACRESC").OnValidate = [this](TField& f) {
+    RecusaNegativo(f, "Impossível efetuar Acréscimo Negativo!!!");
+    RecalculaItem();
+  };
+  Campo(cdsItdv, "PRO_CODIGO").OnValidate = [this](TField& f) { cdsItdvPRO_CODIGOValidate(f); };
+  for (const char* c : {"IVD_QTDE", "IVD_PRECO"}) Campo(cdsItdv, c).OnValidate = [this](TField&) { RecalculaItemDav(); };
+  for (const char* c : {"IVD_DESCONTO", "IVD_PERCDESCONTO"})
+    Campo(cdsItdv, c).OnValidate = [this](TField& f) {
+      RecusaNegativo(f, "Impossível efetuar Desconto Negativo!!!");
+      RecalculaItemDav();
+    };
+  for (const char* c : {"IVD_ACRESCIMO", "IVD_PERCACRESC"})
+    Campo(cdsItdv, c).OnValidate = [this](TField& f) {
+      RecusaNegativo(f, "Impossível efetuar Acréscimo Negativo!!!");
+      RecalculaItemDav();
+    };
+}
+
+void Tdmv::RecusaNegativo(TField& campo, const char* texto) {
+  if (!campo.IsNull() && campo.AsCurrency() < Currency(0)) throw rtl::Exception(texto);
+}
+
+void Tdmv::cdsSaiaCLI_CODIGOValidate(TField& Sender) {
+  if (Sender.IsNull()) return;
+  qrInfoClie.ParamByName("CLI_CODIGO").SetAsInteger(Sender.AsInteger());
+  Consulta c(qrInfoClie);
+  if (qrInfoClie.IsEmpty()) throw rtl::Exception("CLIENTE não cadastrado");
+  for (const char* n : {"CLI_NOME", "CLI_ENDERECO", "CLI_BAIRRO", "MUN_CODIGO", "CLI_UF", "CLI_FONE", "CLI_CPF_CNPJ",
+                        "CLI_TIPO", "CLI_NUMERO", "MUN_NOME", "CLI_CEP", "CLI_TIPOCAD", "CLI_IDENTIDADE", "CLI_BLOQUEIO",
+                        "CLI_LN", "CLI_SPC", "CLI_LIMITE"})
+    CopiaTexto(cdsSaia.FieldByName(n), qrInfoClie.FieldByName(n));
+  std::string tabela = qrInfoClie.FieldByName("CLI_PRECO").AsString();
+  std::string perfil126 = Perfil(&foundation::Tdma::loj_perfil126);
+  if (perfil126 == "1") {
+    if (tabela.empty()) tabela = "1";
+  } else if (perfil126 == "2") {
+    tabela = Perfil(&foundation::Tdma::loj_perfil127);
+    if (tabela.empty()) tabela = "1";
+  }
+  cdsSaia.FieldByName("CLI_PRECO").SetAsString(tabela);
+}
+
+std::string Tdmv::TabelaPreco(int sdaPreco, const std::string& cliPreco) {
+  if (sdaPreco > 0) return std::to_string(sdaPreco);
+  std::string t;
+  if (Perfil(&foundation::Tdma::loj_perfil126) == "2") {
+    t = Perfil(&foundation::Tdma::loj_perfil127);
+    if (t.empty()) t = "1";
+  } else {
+    t = rtl::Trim(cliPreco);
+  }
+  return t.empty() ? "1" : t;
+}
+
+bool Tdmv::AliquotaLetra(const std::string& letra, Currency& percentual, std::string& texto) {
+  for (const LetraImposto& l : kLetras)
+    if (letra == l.letra) {
+      percentual = l.percentual;
+      texto = l.texto;
+      return true;
+    }
+  percentual = 0;
+  texto.clear();
+  return false;
+}
+
+void Tdmv::cdsItsaISA_SIT_TRIBGetText(TField& Sender, std::string& Text, bool /*DisplayText*/) {
+  Currency percentual;
+  AliquotaLetra(Sender.AsString(), percentual, Text);
+}
+
+void Tdmv::PosicionaProduto(const std::string& codigo, int loja) {
+  TClientDataSet& prod = dmb->cdsProd;
+  TClientDataSet& esto = dmb->cdsEsto;
+  bool mesmoProduto = prod.Active() && !prod.IsEmpty() && prod.FieldByName("PRO_CODIGO").AsString() == codigo;
+  if (!mesmoProduto) uf::AbreCdsParametro(prod, codigo, "PRO_CODIGO", "A");
+  bool mesmoEstoque = mesmoProduto && esto.Active() && esto.ParamByName("PRO_CODIGO").Value() == data::Variant(codigo) &&
+                      esto.ParamByName("LOJ_CODIGO").Value() == data::Variant(int64_t{loja});
+  if (mesmoEstoque) return;
+  esto.Close();
+  esto.ParamByName("PRO_CODIGO").SetAsString(codigo);
+  esto.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
+  esto.Open();
+}
+
+void Tdmv::cdsItsaPRO_CODIGOValidate(TField& Sender) {
+  if (Sender.IsNull()) return;
+  std::string codigo = Sender.AsString();
+  int loja = cdsSaia.FieldByName("LOJ_CODIGO").AsInteger();
+  PosicionaProduto(codigo, loja);
+  TClientDataSet& prod = dmb->cdsProd;
+  TClientDataSet& esto = dmb->cdsEsto;
+  if (prod.IsEmpty()) {
+    cdsItsa.Cancel();
+    throw rtl::Exception("PRODUTO não cadastrado");
+  }
+  if (prod.FieldByName("PRO_TIPO").AsString() == "S") {
+    cdsItsa.Cancel();
+    throw rtl::Exception("PRODUTO é de serviço");
+  }
+
+  auto item = [this](const char* n) -> TField& { return cdsItsa.FieldByName(n); };
+  item("PRO_DESCFISCAL").SetValue(prod.FieldByName("PRO_DESCFISCAL").Value());
+  item("ISA_PRCCOMPRA").SetValue(prod.FieldByName("PRO_PRCCOMPRA").Value());
+  item("ISA_PRCCUSTO").SetValue(prod.FieldByName("PRO_PRCCUSTO").Value());
+  for (const char* n : {"PRO_FRACIONADO", "ANP_CODIGO", "PRO_DESCRICAO_ANP", "PRO_PERCGLP_ANP", "PRO_VALORPARTIDA_ANP",
+                        "PRO_NCM", "PRO_REF", "PRO_UNIDADE", "PRO_PRECOESCALONADO"})
+    CopiaTexto(item(n), prod.FieldByName(n));
+  item("ISA_SIT_TRIB").SetValue(esto.FieldByName("PRO_IMPOSTO").Value());
+  CopiaTexto(item("COF_CODIGO"), esto.FieldByName("COF_CODIGO"));
+  CopiaTexto(item("PIS_CODIGO"), esto.FieldByName("PIS_CODIGO"));
+  if (esto.FieldByName("CNR_CODIGO").AsInteger() > 0) CopiaTexto(item("CNR_CODIGO"), esto.FieldByName("CNR_CODIGO"));
+  CopiaTexto(item("NAF_CFOP"), esto.FieldByName("NAF_CFOP"));
+  CopiaTexto(item("ICM_CODIGO"), esto.FieldByName("ICM_CODIGO"));
+  item("ISA_PERC_RED_ICMS").SetAsCurrency(0);
+  item("ISA_PERCICMS").SetAsCurrency(0);
+
+  if (item("ICM_CODIGO").AsInteger() != 102) {
+    std::string letra = item("ISA_SIT_TRIB").AsString();
+    Currency percentual;
+    std::string texto;
+    if (AliquotaLetra(letra, percentual, texto)) {
+      item("ISA_PERCICMS").SetAsCurrency(percentual);
+      item("ISA_PERC_RED_ICMS").SetAsCurrency(0);
+      if (letra == "I" || letra == "S" || letra == "N") CopiaTexto(item("NAF_CFOP"), esto.FieldByName("NAF_CFOP"));
+    } else {
+      int cfop = 0;
+      if (dma != nullptr) {
+        TClientDataSet& cplo = Local(dma->cdsCplo);
+        if (cplo.Locate("LOJ_CODIGO;PFL_CODIGO", {data::Variant(int64_t{loja}), data::Variant(int64_t{217})}))
+          cfop = static_cast<int>(cplo.FieldByName("CPL_VALOR").AsCurrency().Trunc());
+      }
+      item("NAF_CFOP").SetAsInteger(cfop < 1 ? 5102 : cfop);
+      CopiaTexto(item("ICM_CODIGO"), esto.FieldByName("ICM_CODIGO"));
+    }
+  }
+
+  int unidades = prod.FieldByName("PRO_UNIDBAIXA").AsInteger();
+  item("PRO_UNIDBAIXA").SetAsInteger(unidades == 0 ? 1 : unidades);
+
+  std::string t = TabelaPreco(cdsSaia.FieldByName("SDA_PRECO").AsInteger(), cdsSaia.FieldByName("CLI_PRECO").AsString());
+  const TField& preco = esto.FieldByName("PRO_PRECO" + t);
+  if (preco.IsNull()) throw rtl::Exception("PRODUTO com preço inválido");
+  int decimais = DecimaisPreco();
+  Currency precoArredondado = preco.AsCurrency().RoundTo(decimais);
+  item("ISA_PRECO").SetAsCurrency(precoArredondado);
+  item("ISA_PROMOCIONAL").SetAsCurrency(0);
+  item("ISA_MODELOPROMOCIONAL").Clear();
+
+  std::string modo = Perfil(&foundation::Tdma::loj_perfil108);
+  if (PromocaoAtiva(esto.FieldByName("EST_DTINIPROMOCAO"), esto.FieldByName("EST_DTFINPROMOCAO"),
+                    cdsSaia.FieldByName("SDA_DATA").AsDateTime())) {
+    Currency desconto = esto.FieldByName("PRO_DESCONTO" + t).AsCurrency();
+    Currency promocional = esto.FieldByName("PRO_PRECOP" + t).AsCurrency();
+    const TField& modelo = esto.FieldByName("PRO_MODELOPROMOCIONAL");
+    if (modo == "S" && desconto > Currency(0)) {
+      item("ISA_PRECO").SetAsCurrency(precoArredondado - desconto);
+      item("ISA_PROMOCIONAL").SetAsCurrency(precoArredondado - desconto);
+      item("ISA_DESCONTO").SetAsCurrency(0);
+      if (!modelo.IsNull()) CopiaTexto(item("ISA_MODELOPROMOCIONAL"), modelo);
+    } else if (modo == "O" && promocional > Currency(0)) {
+      item("ISA_PRECO").SetAsCurrency(promocional);
+      item("ISA_PROMOCIONAL").SetAsCurrency(promocional.RoundTo(decimais));
+      item("ISA_DESCONTO").SetAsCurrency(0);
+      if (!modelo.IsNull()) CopiaTexto(item("ISA_MODELOPROMOCIONAL"), modelo);
+    }
+    return;
+  }
+  if (item("PRO_PRECOESCALONADO").AsString() == "S") {
+    Currency faixa = PrecoPorFaixa(esto, item("ISA_QTDE").AsCurrency());
+    item("ISA_PRECO").SetAsCurrency(faixa == Currency(0) ? precoArredondado : faixa);
+  } else {
+    item("ISA_PERCDESCEXTRA").SetAsCurrency(esto.FieldByName("PRO_PERCDESC" + t).AsCurrency().RoundTo(decimais));
+  }
+}
+
+void Tdmv::RecalculaItem() {
+  TField& codigo = cdsItsa.FieldByName("PRO_CODIGO");
+  int loja = cdsSaia.FieldByName("LOJ_CODIGO").AsInteger();
+  // The stock row must be the item's own product, whatever was looked up last.
+  if (!codigo.IsNull()) PosicionaProduto(codigo.AsString(), loja);
+  auto item = [this](const char* n) -> TField& { return cdsItsa.FieldByName(n); };
+
+  auto totais = [&item]() {
+    Currency p = item("ISA_PRECO").AsCurrency().RoundTo(2);
+    Currency total = (item("ISA_QTDE").AsCurrency() * p).RoundTo(2);
+    item("ISA_TOTAL").SetAsCurrency(total);
+    item("ISA_LIQUIDO").SetAsCurrency(
+        (total + item("ISA_ACRESCIMO").AsCurrency() - item("ISA_DESCONTO").AsCurrency()).RoundTo(2));
+  };
+  totais();
+  if (codigo.IsNull() || dmb->cdsEsto.IsEmpty()) return;
+  TClientDataSet& esto = dmb->cdsEsto;
+
+  std::string t = TabelaPreco(0, cdsSaia.FieldByName("CLI_PRECO").AsString());
+  if (item("PRO_PRECOESCALONADO").AsString() != "S") {
+    if (!PromocaoAtiva(esto.FieldByName("EST_DTINIPROMOCAO"), esto.FieldByName("EST_DTFINPROMOCAO"),
+                       cdsSaia.FieldByName("SDA_DATA").AsDateTime()))
+      return;
+    std::string modo = Perfil(&foundation::Tdma::loj_perfil108);
+    const TField& modelo = esto.FieldByName("PRO_MODELOPROMOCIONAL");
+    Currency promocional = esto.FieldByName("PRO_PRECOP" + t).AsCurrency();
+    if (modo == "S" && esto.FieldByName("PRO_DESCONTO" + t).AsCurrency() > Currency(0)) {
+      item("ISA_PROMOCIONAL").SetAsCurrency(item("ISA_TOTAL").AsCurrency());
+      if (!modelo.IsNull()) CopiaTexto(item("ISA_MODELOPROMOCIONAL"), modelo);
+    } else if (modo == "O" && promocional > Currency(0)) {
+      item("ISA_PROMOCIONAL").SetAsCurrency(item("ISA_QTDE").AsCurrency() * promocional);
+      if (!modelo.IsNull()) CopiaTexto(item("ISA_MODELOPROMOCIONAL"), modelo);
+    } else {
+      item("ISA_PROMOCIONAL").SetAsCurrency(0);
+      item("ISA_MODELOPROMOCIONAL").Clear();
+    }
+    return;
+  }
+  Currency faixa = PrecoPorFaixa(esto, item("ISA_QTDE").AsCurrency());
+  if (faixa > Currency(0)) {
+    item("ISA_PRECO").SetAsCurrency(faixa);
+    // The totals follow the band's price.
+    totais();
+  }
+}
+
+void Tdmv::cdsItdvPRO_CODIGOValidate(TField& Sender) {
+  if (Sender.IsNull()) return;
+  std::string codigo = Sender.AsString();
+  int loja = cdsDavs.FieldByName("LOJ_CODIGO").AsInteger();
+  PosicionaProduto(codigo, loja);
+  TClientDataSet& prod = dmb->cdsProd;
+  TClientDataSet& esto = dmb->cdsEsto;
+  if (prod.IsEmpty()) {
+    cdsItdv.Cancel();
+    throw rtl::Exception("PRODUTO não cadastrado");
+  }
+  auto item = [this](const char* n) -> TField& { return cdsItdv.FieldByName(n); };
+  item("LOJ_CODIGO").SetAsInteger(loja);
+  CopiaTexto(item("PRO_DESCRICAO"), prod.FieldByName("PRO_DESCRICAO"));
+  item("IVD_PRCCOMPRA").SetValue(prod.FieldByName("PRO_PRCCOMPRA").Value());
+  item("IVD_PRCCUSTO").SetValue(prod.FieldByName("PRO_PRCCUSTO").Value());
+  for (const char* n : {"PRO_TIPO", "PRO_FRACIONADO", "PRO_UNIDADE"}) CopiaTexto(item(n), prod.FieldByName(n));
+  item("IVD_SIT_TRIB").SetValue(esto.FieldByName("PRO_IMPOSTO").Value());
+  int unidades = prod.FieldByName("PRO_UNIDBAIXA").AsInteger();
+  item("PRO_UNIDBAIXA").SetAsInteger(unidades == 0 ? 1 : unidades);
+
+  std::string t = TabelaPreco(0, cdsDavs.FieldByName("CLI_PRECO").AsString());
+  const TField& preco = esto.FieldByName("PRO_PRECO" + t);
+  if (preco.IsNull()) throw rtl::Exception("PRODUTO com preço inválido");
+  item("IVD_PRECO").SetAsCurrency(preco.AsCurrency());
+  item("IVD_PROMOCIONAL").SetAsCurrency(0);
+
+  std::string modo = Perfil(&foundation::Tdma::loj_perfil108);
+  if (modo != "S" && modo != "O") {
+    if (esto.FieldByName("PRO_DESCONTO" + t).AsCurrency() > Currency(0)) {
+      item("IVD_PRECO").SetAsCurrency(esto.FieldByName("PRO_PRECOL" + t).AsCurrency());
+      item("IVD_PROMOCIONAL").SetAsCurrency(item("IVD_PRECO").AsCurrency());
+    }
+    return;
+  }
+  const TField& inicio = esto.FieldByName("EST_DTINIPROMOCAO");
+  if (inicio.IsNull() || !PromocaoAtiva(inicio, esto.FieldByName("EST_DTFINPROMOCAO"),
+                                        cdsDavs.FieldByName("VEN_DATA").AsDateTime()))
+    return;
+  if (t != "1" && t != "2" && t != "3") t = "1";
+  if (modo == "S" && esto.FieldByName("PRO_DESCONTO" + t).AsCurrency() > Currency(0)) {
+    item("IVD_PRECO").SetAsCurrency(esto.FieldByName("PRO_PRECOL" + t).AsCurrency());
+    item("IVD_PROMOCIONAL").SetAsCurrency(item("IVD_PRECO").AsCurrency());
+  } else if (modo == "O" && esto.FieldByName("PRO_PRECOP" + t).AsCurrency() > Currency(0)) {
+    item("IVD_PRECO").SetAsCurrency(esto.FieldByName("PRO_PRECOP" + t).AsCurrency());
+    item("IVD_PROMOCIONAL").SetAsCurrency(item("IVD_PRECO").AsCurrency());
+  }
+}
+
+void Tdmv::RecalculaItemDav() {
+  TField& codigo = cdsItdv.FieldByName("PRO_CODIGO");
+  if (codigo.IsNull()) return;
+  auto item = [this](const char* n) -> TField& { return cdsItdv.FieldByName(n); };
+  Currency total = item("IVD_QTDE").AsCurrency() * item("IVD_PRECO").AsCurrency();
+  Currency liquido = total + item("IVD_ACRESCIMO").AsCurrency() - item("IVD_DESCONTO").AsCurrency();
+  if (uf::sTruncaArredonda == "A" || uf::sTruncaArredonda.empty()) {
+    total = total.RoundTo(2);
+    liquido = (total + item("IVD_ACRESCIMO").AsCurrency() - item("IVD_DESCONTO").AsCurrency()).RoundTo(2);
+  }
+  item("IVD_TOTAL").SetAsCurrency(total);
+  item("IVD_LIQUIDO").SetAsCurrency(liquido);
+
+  PosicionaProduto(codigo.AsString(), cdsDavs.FieldByName("LOJ_CODIGO").AsInteger());
+  TClientDataSet& esto = dmb->cdsEsto;
+  if (esto.IsEmpty()) return;
+  const TField& inicio = esto.FieldByName("EST_DTINIPROMOCAO");
+  if (inicio.IsNull() || !PromocaoAtiva(inicio, esto.FieldByName("EST_DTFINPROMOCAO"),
+                                        cdsDavs.FieldByName("VEN_DATA").AsDateTime()))
+    return;
+  std::string t = cdsDavs.FieldByName("CLI_PRECO").AsString();
+  if (t != "1" && t != "2" && t != "3") t = "1";
+  if (esto.FieldByName("PRO_DESCONTO" + t).AsCurrency() > Currency(0))
+    item("IVD_PROMOCIONAL").SetAsCurrency(item("IVD_TOTAL").AsCurrency());
+}
+
+}  // namespace sale
