@@ -366,6 +366,22 @@ void TClientDataSet::InternalOpen() {
   SetData(set->defs, set);
 }
 
+void TClientDataSet::InternalRefresh() {
+  if (detail::ChangeCount(*Store()) > 0) throw EDatabaseError("Must apply updates before refreshing data");
+  if (master_) return;  // nested rows live in the master's row
+  std::shared_ptr<detail::RecordSet> set;
+  if (provider_) {
+    set = provider_->GetData(&params_);
+  } else if (!fileName_.empty()) {
+    set = ReadTableFile(fileName_);
+  } else {
+    throw EDatabaseError("Missing data provider or data packet");
+  }
+  if (set->defs.size() != Store()->defs.size())
+    throw EDatabaseError("As colunas lidas não são as do conjunto de dados aberto");
+  ReplaceRows(set);
+}
+
 void TClientDataSet::InternalClose() {
   for (TClientDataSet* d : details_) d->Close();
 }
@@ -433,6 +449,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     if (OnReconcileError) OnReconcileError(*this, e, kind, action);
   });
   ActiveRowChanged();
+  DataEvent(TDataEvent::deDataSetChange);
   return errors;
 }
 

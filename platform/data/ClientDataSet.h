@@ -141,6 +141,9 @@ class TClientDataSet : public TDataSet {
   void ActiveRowChanged() override;
   void BeforeModify() override;
   void PostDetails() override;
+  // Reads the rows again through the provider or from the file; a nested dataset shows its master's
+  // rows again. Raises "Must apply updates before refreshing data" while changes are pending.
+  void InternalRefresh() override;
 
  private:
   void Rebind();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/data/DataSource.h"
 #include "platform/data/DbError.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Exception.h"
@@ -74,8 +75,31 @@ bool TField::AsBoolean() const {
 }
 
 std::string TField::DisplayText() const {
+  if (!OnGetText && !def_.displayFormat.empty() && !IsNull()) {
+    switch (def_.type) {
+      case TFieldType::ftSmallint:
+      case TFieldType::ftInteger:
+      case TFieldType::ftLargeint:
+      case TFieldType::ftFloat:
+        return platform::rtl::FormatFloat(def_.displayFormat, AsFloat());
+      case TFieldType::ftBCD:
+        return platform::rtl::FormatCurr(def_.displayFormat, AsCurrency());
+      case TFieldType::ftDate:
+      case TFieldType::ftTime:
+      case TFieldType::ftDateTime:
+        return platform::rtl::FormatDateTime(def_.displayFormat, AsDateTime());
+      default:
+        break;
+    }
+  }
   std::string text = AsString();
   if (OnGetText) OnGetText(const_cast<TField&>(*this), text, true);
+  return text;
+}
+
+std::string TField::Text() const {
+  std::string text = AsString();
+  if (OnGetText) OnGetText(const_cast<TField&>(*this), text, false);
   return text;
 }
 
@@ -112,6 +136,7 @@ void TField::SetValue(const Variant& v) {
     }
   }
   if (OnChange) OnChange(*this);
+  dataSet_.FieldChanged(*this);
 }
 
 Variant TField::OldValue() const {
@@ -189,7 +214,114 @@ void CancelChanges(RecordSet& set) {
 // ---- TDataSet ----
 
 TDataSet::TDataSet() = default;
-TDataSet::~TDataSet() = default;
+
+TDataSet::~TDataSet() {
+  std::vector<TDataSource*> sources = dataSources_;
+  for (TDataSource* source : sources) source->SetDataSet(nullptr);
+}
+
+void TDataSet::DataEvent(TDataEvent event, TField* field) {
+  if (disableCount_ > 0 && event != TDataEvent::deUpdateRecord) return;
+  // A source may leave (its screen closed) while another one reacts.
+  std::vector<TDataSource*> sources = dataSources_;
+  for (TDataSource* source : sources)
+    if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end()) source->Notify(event, field);
+}
+
+void TDataSet::DisableControls() { ++disableCount_; }
+
+void TDataSet::EnableControls() {
+  if (disableCount_ == 0) return;
+  if (--disableCount_ == 0) DataEvent(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::UpdateRecord() {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    throw EDatabaseError("Dataset not in edit or insert mode");
+  DataEvent(TDataEvent::deUpdateRecord);
+}
+
+void TDataSet::FieldChanged(TField& field) {
+  if (calculating_ || readValues_ != nullptr) return;
+  bool editing = state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert;
+  bool recalculated = false;
+  if (editing && !field.Calculated() && OnCalcFields &&
+      std::any_of(fieldDefs_.begin(), fieldDefs_.end(), [](const TFieldDef& d) { return d.calculated; })) {
+    CalculateFields();
+    recalculated = true;
+  }
+  DataEvent(TDataEvent::deFieldChange, &field);
+  if (recalculated)
+    for (auto& f : fields_)
+      if (f->Calculated()) DataEvent(TDataEvent::deFieldChange, f.get());
+}
+
+void TDataSet::InternalRefresh() { throw EDatabaseError("Este conjunto de dados não pode ser lido novamente"); }
+
+void TDataSet::Refresh() {
+  CheckActive();
+  CheckBrowseMode();
+  int recNo = RecNo();
+  InternalRefresh();
+  int count = RecordCount();
+  cursor_ = std::clamp(recNo - 1, 0, std::max(0, count - 1));
+  bof_ = cursor_ == 0;
+  eof_ = count == 0;
+  ActiveRowChanged();
+  DataEvent(TDataEvent::deDataSetChange);
+}
+
+int TDataSet::InsertRow() const {
+  return appending_ || !store_ || store_->rows.empty() ? RecordCount() : cursor_;
+}
+
+int TDataSet::DisplayRowCount() const { return RecordCount() + (state_ == TDataSetState::dsInsert ? 1 : 0); }
+
+int TDataSet::DisplayRow() const {
+  if (state_ == TDataSetState::dsInactive) return -1;
+  if (state_ == TDataSetState::dsInsert) return InsertRow();
+  return IsEmpty() ? -1 : cursor_;
+}
+
+void TDataSet::CheckNotReading() const {
+  if (readValues_ != nullptr) throw EDatabaseError("Operação não permitida durante a leitura de outra linha");
+}
+
+void TDataSet::ReadDisplayRow(int row, const std::function<void()>& read) {
+  CheckActive();
+  if (row < 0 || row >= DisplayRowCount()) throw EDatabaseError("Linha fora do conjunto de dados: " + std::to_string(row));
+  const std::vector<Variant>* values;
+  detail::Record* record = nullptr;
+  bool ownCalc = true;  // the row being edited, or the current one, keeps the calculated values it has
+  bool inserting = state_ == TDataSetState::dsInsert;
+  int insertAt = inserting ? InsertRow() : -1;
+  if (inserting && row == insertAt) {
+    values = &buffer_;
+  } else {
+    size_t r = static_cast<size_t>(inserting && row > insertAt ? row - 1 : row);
+    record = store_->rows[r].get();
+    bool current = static_cast<int>(r) == cursor_ && !inserting;
+    values = current && state_ == TDataSetState::dsEdit ? &buffer_ : &record->values;
+    ownCalc = current;
+  }
+  struct Restore {
+    TDataSet& ds;
+    const std::vector<Variant>* values;
+    detail::Record* record;
+    std::vector<Variant> calc;
+    bool swapped;
+    ~Restore() {
+      ds.readValues_ = values;
+      ds.readRecord_ = record;
+      if (swapped) ds.calc_ = std::move(calc);
+    }
+  } restore{*this, readValues_, readRecord_, {}, !ownCalc};
+  if (!ownCalc) restore.calc = calc_;
+  readValues_ = values;
+  readRecord_ = record;
+  if (!ownCalc) CalculateFields();
+  read();
+}
 
 void TDataSet::CheckActive() const {
   if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
@@ -245,6 +377,7 @@ void TDataSet::BuildFields(const std::vector<TFieldDef>& defs) {
         d.providerFlags = prev->ProviderFlags();
         d.required = d.required || prev->Required();
         d.readOnly = d.readOnly || prev->ReadOnly();
+        if (d.displayFormat.empty()) d.displayFormat = prev->DisplayFormat();
         field = std::make_unique<TField>(*this, d, index);
         field->OnValidate = prev->OnValidate;
         field->OnChange = prev->OnChange;
@@ -275,11 +408,12 @@ void TDataSet::SetStore(std::shared_ptr<detail::RecordSet> store) {
   ResetCursor();
 }
 
-void TDataSet::ResetCursor() {
+void TDataSet::ResetCursor(bool notify) {
   cursor_ = 0;
   bof_ = true;
   eof_ = RecordCount() == 0;
   ActiveRowChanged();
+  if (notify && Active()) DataEvent(TDataEvent::deDataSetChange);
 }
 
 void TDataSet::Open() {
@@ -288,7 +422,8 @@ void TDataSet::Open() {
   InternalOpen();
   if (!store_) SetData(fieldDefs_, nullptr);
   state_ = TDataSetState::dsBrowse;
-  ResetCursor();
+  ResetCursor(false);
+  DataEvent(TDataEvent::deUpdateState);
   if (AfterOpen) AfterOpen(*this);
 }
 
@@ -302,12 +437,14 @@ void TDataSet::Close() {
   store_.reset();
   cursor_ = 0;
   eof_ = bof_ = true;
+  DataEvent(TDataEvent::deUpdateState);
   if (AfterClose) AfterClose(*this);
 }
 
 int TDataSet::RecordCount() const { return store_ ? static_cast<int>(store_->rows.size()) : 0; }
 
 detail::Record* TDataSet::CurrentRecord() const {
+  if (readValues_ != nullptr) return readRecord_;
   if (!store_ || store_->rows.empty()) return nullptr;
   return store_->rows[static_cast<size_t>(cursor_)].get();
 }
@@ -316,6 +453,7 @@ const Variant& TDataSet::ReadValue(int index) const {
   if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
   size_t i = static_cast<size_t>(index);
   if (fieldDefs_[i].calculated) return i < calc_.size() ? calc_[i] : kNull;
+  if (readValues_ != nullptr) return i < readValues_->size() ? (*readValues_)[i] : kNull;
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return buffer_[i];
   detail::Record* r = CurrentRecord();
   if (!r || i >= r->values.size()) return kNull;
@@ -324,6 +462,7 @@ const Variant& TDataSet::ReadValue(int index) const {
 
 void TDataSet::WriteValue(int index, const Variant& v) {
   size_t i = static_cast<size_t>(index);
+  if (readValues_ != nullptr && !calculating_) CheckNotReading();
   if (fieldDefs_[i].calculated) {
     if (!calculating_ && state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
       throw EDatabaseError("Dataset not in edit or insert mode");
@@ -338,7 +477,8 @@ void TDataSet::WriteValue(int index, const Variant& v) {
 
 void TDataSet::CalculateFields() {
   calc_.assign(fieldDefs_.size(), Variant());
-  if (!OnCalcFields || !CurrentRecord()) return;
+  bool editing = readValues_ == nullptr && (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert);
+  if (!OnCalcFields || (!editing && readValues_ == nullptr && !CurrentRecord())) return;
   bool any = std::any_of(fieldDefs_.begin(), fieldDefs_.end(), [](const TFieldDef& d) { return d.calculated; });
   if (!any) return;
   calculating_ = true;
@@ -360,7 +500,12 @@ void TDataSet::SetRecNo(int recNo) {
   if (recNo < 1 || recNo > RecordCount()) return;
   cursor_ = recNo - 1;
   eof_ = bof_ = false;
+  Scrolled();
+}
+
+void TDataSet::Scrolled() {
   ActiveRowChanged();
+  DataEvent(TDataEvent::deDataSetScroll);
   if (AfterScroll) AfterScroll(*this);
 }
 
@@ -370,8 +515,7 @@ void TDataSet::First() {
   cursor_ = 0;
   bof_ = true;
   eof_ = RecordCount() == 0;
-  ActiveRowChanged();
-  if (AfterScroll) AfterScroll(*this);
+  Scrolled();
 }
 
 void TDataSet::Last() {
@@ -380,8 +524,7 @@ void TDataSet::Last() {
   cursor_ = std::max(0, RecordCount() - 1);
   eof_ = true;
   bof_ = RecordCount() == 0;
-  ActiveRowChanged();
-  if (AfterScroll) AfterScroll(*this);
+  Scrolled();
 }
 
 void TDataSet::Next() {
@@ -390,8 +533,7 @@ void TDataSet::Next() {
   if (cursor_ + 1 < RecordCount()) {
     ++cursor_;
     bof_ = false;
-    ActiveRowChanged();
-    if (AfterScroll) AfterScroll(*this);
+    Scrolled();
   } else {
     eof_ = true;
   }
@@ -403,8 +545,7 @@ void TDataSet::Prior() {
   if (cursor_ > 0) {
     --cursor_;
     eof_ = false;
-    ActiveRowChanged();
-    if (AfterScroll) AfterScroll(*this);
+    Scrolled();
   } else {
     bof_ = true;
   }
@@ -448,8 +589,7 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& 
     if (match) {
       cursor_ = static_cast<int>(row);
       eof_ = bof_ = false;
-      ActiveRowChanged();
-      if (AfterScroll) AfterScroll(*this);
+      Scrolled();
       return true;
     }
   }
@@ -458,6 +598,7 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& 
 
 void TDataSet::StartEdit(bool inserting, bool append) {
   CheckActive();
+  CheckNotReading();
   if (!CanModify()) throw EDatabaseError("Cannot modify a read-only dataset");
   CheckBrowseMode();
   BeforeModify();
@@ -468,11 +609,16 @@ void TDataSet::StartEdit(bool inserting, bool append) {
     appending_ = append;
     state_ = TDataSetState::dsInsert;
     try {
+      DataEvent(TDataEvent::deUpdateState);
+      DataEvent(TDataEvent::deDataSetChange);
       if (OnNewRecord) OnNewRecord(*this);
+      CalculateFields();
     } catch (...) {
       state_ = TDataSetState::dsBrowse;
       buffer_.clear();
       CalculateFields();
+      DataEvent(TDataEvent::deUpdateState);
+      DataEvent(TDataEvent::deDataSetChange);
       throw;
     }
     if (AfterInsert) AfterInsert(*this);
@@ -485,6 +631,7 @@ void TDataSet::StartEdit(bool inserting, bool append) {
     if (BeforeEdit) BeforeEdit(*this);
     buffer_ = r->values;
     state_ = TDataSetState::dsEdit;
+    DataEvent(TDataEvent::deUpdateState);
     if (AfterEdit) AfterEdit(*this);
   }
 }
@@ -497,6 +644,7 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::CheckBrowseMode() {
+  CheckNotReading();
   PostDetails();
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Post();
 }
@@ -504,6 +652,8 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::Post() {
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
     throw EDatabaseError("Dataset not in edit or insert mode");
+  CheckNotReading();
+  UpdateRecord();
   if (BeforePost) BeforePost(*this);
   for (size_t i = 0; i < fieldDefs_.size(); ++i) {
     const TFieldDef& d = fields_[i]->Def();
@@ -534,16 +684,21 @@ void TDataSet::Post() {
   buffer_.clear();
   eof_ = bof_ = false;
   ActiveRowChanged();
+  DataEvent(TDataEvent::deUpdateState);
+  DataEvent(TDataEvent::deDataSetChange);
   if (AfterPost) AfterPost(*this);
 }
 
 void TDataSet::Cancel() {
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  CheckNotReading();
   if (BeforeCancel) BeforeCancel(*this);
   state_ = TDataSetState::dsBrowse;
   buffer_.clear();
   eof_ = RecordCount() == 0;
   ActiveRowChanged();
+  DataEvent(TDataEvent::deUpdateState);
+  DataEvent(TDataEvent::deDataSetChange);
   if (AfterCancel) AfterCancel(*this);
 }
 
@@ -569,6 +724,7 @@ void TDataSet::Delete() {
   eof_ = RecordCount() == 0;
   bof_ = RecordCount() == 0;
   ActiveRowChanged();
+  DataEvent(TDataEvent::deDataSetChange);
   if (AfterDelete) AfterDelete(*this);
 }
 

@@ -13,6 +13,7 @@
 namespace platform::data {
 
 class TDataSet;
+class TDataSource;
 namespace detail {
 struct RecordSet;
 struct Record;
@@ -21,6 +22,17 @@ struct Record;
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 enum class TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 enum class TUpdateKind { ukModify, ukInsert, ukDelete };
+
+// What a dataset tells its data sources, and through them the bound controls.
+enum class TDataEvent {
+  deFieldChange,    // a field of the current row took a new value (the field is given)
+  deRecordChange,   // the current row changed as a whole (its calculated fields were computed again)
+  deDataSetChange,  // rows were added, removed, replaced or posted: everything shown is read again
+  deDataSetScroll,  // another row became the current one
+  deLayoutChange,   // the fields changed, or the controls were enabled again
+  deUpdateRecord,   // before a post: controls write what was typed into their fields
+  deUpdateState,    // the state changed (inactive, browse, edit, insert)
+};
 
 // Provider flags of a field: written by updates, used to find the row, part of the key.
 enum TProviderFlag : unsigned { pfInUpdate = 1, pfInWhere = 2, pfInKey = 4, pfHidden = 8 };
@@ -44,6 +56,9 @@ struct TFieldDef {
   std::string originField{};
   unsigned providerFlags = pfInUpdate | pfInWhere;
   std::shared_ptr<const std::vector<TFieldDef>> nestedDefs{};  // columns of an ftDataSet field's rows
+  // A FormatFloat/FormatCurr mask for numbers or a FormatDateTime format for dates ("###,##0.00",
+  // "dd/mm/yyyy") that DisplayText applies; empty: the value as AsString gives it.
+  std::string displayFormat{};
 };
 
 // One column of a dataset, reading and writing the dataset's active row.
@@ -77,8 +92,14 @@ class TField {
   platform::rtl::Currency AsCurrency() const;  // rounded to 4 decimals
   platform::rtl::TDateTime AsDateTime() const;
   bool AsBoolean() const;
-  // The text shown to people: OnGetText's answer when set, else AsString.
+  // The text shown to people: OnGetText's answer when set, else the value through DisplayFormat, else
+  // AsString.
   std::string DisplayText() const;
+  // The text an edit box shows while the field is edited: OnGetText's answer (displayText false) when
+  // set, else AsString.
+  std::string Text() const;
+  const std::string& DisplayFormat() const { return def_.displayFormat; }
+  void SetDisplayFormat(const std::string& format) { def_.displayFormat = format; }
 
   // Writing needs the dataset in edit or insert state (or the calculated-fields pass for calculated
   // fields). OnValidate runs with the new value in place; when it raises, the old value is restored and
@@ -161,6 +182,28 @@ class TDataSet {
 
   TUpdateStatus UpdateStatus() const;
 
+  // While disabled (calls nest) the bound controls are told nothing, except to write what was typed
+  // before a post; the last EnableControls has them read everything again.
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const { return disableCount_ > 0; }
+  // Has the bound controls write what the operator typed into their fields (Post does it first).
+  void UpdateRecord();
+  // Reads the rows again from where they came from and stays on the same row number (the last row
+  // when there are fewer). Posts a pending edit first; raises EDatabaseError when the dataset cannot
+  // read its rows again (see InternalRefresh).
+  void Refresh();
+
+  // The rows as bound controls show them: the stored rows and, while inserting, the new row at the
+  // place Post will put it. DisplayRow is the current row in that view (0-based, -1 when none).
+  int DisplayRowCount() const;
+  int DisplayRow() const;
+  // Runs read with the fields reading display row `row` instead of the current one, its calculated
+  // fields computed for it (the row in edit or insert shows its edit buffer). Nothing moves, nothing
+  // is posted and no event runs; writing a field, moving or editing inside read raises EDatabaseError.
+  // Raises EDatabaseError when the dataset is closed or the row is out of range.
+  void ReadDisplayRow(int row, const std::function<void()>& read);
+
   std::function<void(TDataSet&)> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
   std::function<void(TDataSet&)> BeforeInsert, AfterInsert, OnNewRecord, BeforeEdit, AfterEdit;
   std::function<void(TDataSet&)> BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
@@ -176,24 +219,38 @@ class TDataSet {
   virtual void BeforeModify() {}
   // Called before this dataset leaves its row or posts it: nested datasets post their pending edits.
   virtual void PostDetails() {}
+  // Replaces the rows with a fresh read (SetStore without events); the default raises EDatabaseError.
+  virtual void InternalRefresh();
+  // Tells every data source of this dataset (nothing while the controls are disabled).
+  void DataEvent(TDataEvent event, TField* field = nullptr);
 
   void SetData(std::vector<TFieldDef> defs, std::shared_ptr<detail::RecordSet> store);
   std::shared_ptr<detail::RecordSet> Store() const { return store_; }
+  // Cancels a pending edit, takes the rows and goes to the first one (deDataSetChange).
   void SetStore(std::shared_ptr<detail::RecordSet> store);
+  // Takes rows of the same columns in place of the current ones; no event (InternalRefresh).
+  void ReplaceRows(std::shared_ptr<detail::RecordSet> store) { store_ = std::move(store); }
+  // The current row (while ReadDisplayRow runs, the row it reads; nullptr for the row being inserted).
   detail::Record* CurrentRecord() const;
   void CheckActive() const;
-  void ResetCursor();
+  // To the first row; tells the controls when notify is true and the dataset is open.
+  void ResetCursor(bool notify = true);
 
   std::vector<TFieldDef> fieldDefs_;
   std::vector<std::unique_ptr<TField>> fields_;
 
  private:
   friend class TField;
+  friend class TDataSource;
   const Variant& ReadValue(int index) const;
   void WriteValue(int index, const Variant& v);
   void CalculateFields();
   void BuildFields(const std::vector<TFieldDef>& defs);
   void StartEdit(bool inserting, bool append);
+  void CheckNotReading() const;
+  int InsertRow() const;
+  void FieldChanged(TField& field);
+  void Scrolled();
 
   std::map<std::string, int> fieldIndex_;  // upper-case name -> index
   std::shared_ptr<detail::RecordSet> store_;
@@ -205,6 +262,11 @@ class TDataSet {
   std::vector<Variant> buffer_;  // the row being edited or inserted
   std::vector<Variant> calc_;    // calculated values of the current row
   bool calculating_ = false;
+  std::vector<TDataSource*> dataSources_;
+  int disableCount_ = 0;
+  // Set while ReadDisplayRow runs: the values read and their row (nullptr for the row being inserted).
+  const std::vector<Variant>* readValues_ = nullptr;
+  detail::Record* readRecord_ = nullptr;
 };
 
 namespace detail {

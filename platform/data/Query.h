@@ -98,6 +98,8 @@ class TSQLQuery : public TDataSet {
  protected:
   void InternalOpen() override;
   void InternalClose() override {}
+  // Runs the query again with the parameters it has.
+  void InternalRefresh() override { ReplaceRows(Fetch()); }
 
  private:
   std::vector<TBoundParam> Bind() const;

@@ -21,8 +21,6 @@ constexpr const char* kControlProperty = "lvControl";
 // A form's own window (a control's widget is a window only until it gets a parent).
 bool IsFormWindow(const QWidget* w) { return w->property("lvForm").isValid(); }
 
-QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
 bool SameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -108,6 +106,14 @@ void TControl::SetParent(TWinControl* parent) {
   } else {
     widget_->setParent(nullptr);
   }
+}
+
+void TControl::DoEnter() {
+  if (OnEnter) OnEnter(this);
+}
+
+void TControl::DoExit() {
+  if (OnExit) OnExit(this);
 }
 
 void TControl::SetName(const std::string& name) {

@@ -47,6 +47,13 @@ constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
               mrNo = 7;
 
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+};
+
 class TComponent;
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
 // Setting Key to 0 swallows the key.
@@ -143,6 +150,11 @@ class TControl : public TComponent {
 
   // Multi-line boxes and grids keep Enter and the arrows for themselves.
   virtual bool WantsArrowsAndReturn() const { return false; }
+
+  // The focus came in or left: run OnEnter or OnExit. A data-aware control first writes what was
+  // typed into its field when the focus leaves (and raises, keeping the focus, when it is refused).
+  virtual void DoEnter();
+  virtual void DoExit();
 
   // The form this control sits on, or nullptr.
   TForm* ParentForm() const;

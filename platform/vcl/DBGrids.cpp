@@ -1,42 +1,361 @@
-// The dataset grid on a QTableWidget filled from the dataset's display texts.
+// The dataset grid: a Qt table model over the dataset's displayed rows, a link that follows the
+// dataset's events, and a delegate that draws each cell through OnDrawColumnCell.
 #include "platform/vcl/DBGrids.h"
 
+#include <QAbstractTableModel>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
 #include <algorithm>
+#include <exception>
 
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/vcl/QtText.h"
 
 namespace platform::vcl {
 
+namespace data = platform::data;
+
 namespace {
-QTableWidget* Table(QWidget* w) { return static_cast<QTableWidget*>(w); }
+
+bool IsNumeric(data::TFieldType t) {
+  using enum data::TFieldType;
+  return t == ftSmallint || t == ftInteger || t == ftLargeint || t == ftFloat || t == ftBCD;
+}
+
+class GridModel;
+class CellDelegate;
+
 }  // namespace
 
-TDBGrid::TDBGrid(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QTableWidget, parent) {
-  QTableWidget* table = Table(Widget());
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setSelectionMode(QAbstractItemView::SingleSelection);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->verticalHeader()->setDefaultSectionSize(20);
-  QObject::connect(table, &QTableWidget::cellClicked, Widget(), [this](int row, int) {
-    Dispatch([this, row] {
-      if (dataSet_ != nullptr && dataSet_->Active()) dataSet_->SetRecNo(row + 1);
+// The grid's link to its data source and what the model and the delegate read.
+struct TDBGrid::Impl : public data::TDataLink {
+  explicit Impl(TDBGrid& g) : grid(g) {}
+  ~Impl() override;
+
+  TDBGrid& grid;
+  // The view (with the model and the delegate, its children) goes with the form's window, which may
+  // be freed before the grid's component.
+  QPointer<QTableView> view;
+  GridModel* model = nullptr;
+  int rows = 0;
+  std::vector<TColumn> columns;         // the columns shown
+  std::vector<data::TField*> fields;    // one per column, nullptr when the dataset has no such field
+  std::vector<TColor> titleColors;
+  bool syncing = false;                 // the grid itself moves the view to the dataset's row
+  bool failureReported = false;         // a drawing handler raised: told once until the next reset
+  TCellLook* drawing = nullptr;         // the cell being drawn, while its handlers run
+  int drawingColumn = -1;
+
+  data::TDataSet* Open() const {
+    data::TDataSet* ds = DataSet();
+    return ds != nullptr && Active() ? ds : nullptr;
+  }
+  void ResolveFields();
+  void Reset();
+  void Changed();
+  void CurrentRowChanged();
+  void Sync();
+  std::string Text(int row, int column);
+  TCellLook Look(int row, int column, const TRect& rect, bool focused);
+  void Report(std::exception_ptr error);
+  void UserMovedTo(int row);
+
+  void ActiveChanged() override { Reset(); }
+  void DataSetChanged() override { Changed(); }
+  void DataSetScrolled() override { Sync(); }
+  void RecordChanged(data::TField*) override { CurrentRowChanged(); }
+  void EditingChanged() override { Changed(); }
+};
+
+namespace {
+
+class GridModel : public QAbstractTableModel {
+ public:
+  GridModel(TDBGrid::Impl* impl, QObject* parent) : QAbstractTableModel(parent), impl_(impl) {}
+  void Detach() { impl_ = nullptr; }
+  void BeginReset() { beginResetModel(); }
+  void EndReset() { endResetModel(); }
+  void RowsChanged(int first, int last) {
+    if (impl_ == nullptr || impl_->columns.empty() || first > last) return;
+    emit dataChanged(index(first, 0), index(last, static_cast<int>(impl_->columns.size()) - 1));
+    emit headerDataChanged(Qt::Vertical, first, last);
+  }
+  void TitlesChanged() {
+    if (impl_ != nullptr && !impl_->columns.empty())
+      emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(impl_->columns.size()) - 1);
+  }
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() || impl_ == nullptr ? 0 : impl_->rows;
+  }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() || impl_ == nullptr ? 0 : static_cast<int>(impl_->columns.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (impl_ == nullptr || !index.isValid()) return {};
+    if (role == Qt::DisplayRole) return ToQString(impl_->Text(index.row(), index.column()));
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Alignment(index.column()));
+    return {};
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (impl_ == nullptr) return {};
+    if (orientation == Qt::Horizontal) {
+      if (section < 0 || section >= static_cast<int>(impl_->columns.size())) return {};
+      const TColumn& c = impl_->columns[static_cast<size_t>(section)];
+      if (role == Qt::DisplayRole) return ToQString(c.Title.empty() ? c.FieldName : c.Title);
+      if (role == Qt::BackgroundRole && static_cast<size_t>(section) < impl_->titleColors.size() &&
+          impl_->titleColors[static_cast<size_t>(section)] != clDefault)
+        return QBrush(ToQColor(impl_->titleColors[static_cast<size_t>(section)]));
+      return {};
+    }
+    // The row indicator: the current row, marked by the dataset's state.
+    if (role != Qt::DisplayRole) return {};
+    data::TDataSet* ds = impl_->Open();
+    if (ds == nullptr || section != ds->DisplayRow()) return QString();
+    switch (ds->State()) {
+      case data::TDataSetState::dsInsert:
+        return QStringLiteral("*");
+      case data::TDataSetState::dsEdit:
+        return QStringLiteral("I");
+      default:
+        return QStringLiteral("\u25B6");
+    }
+  }
+  Qt::Alignment Alignment(int column) const {
+    data::TField* f = impl_ != nullptr && column >= 0 && static_cast<size_t>(column) < impl_->fields.size()
+                          ? impl_->fields[static_cast<size_t>(column)]
+                          : nullptr;
+    return (f != nullptr && IsNumeric(f->DataType()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+  }
+
+ private:
+  TDBGrid::Impl* impl_;
+};
+
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  CellDelegate(TDBGrid::Impl* impl, GridModel* model, QObject* parent)
+      : QStyledItemDelegate(parent), impl_(impl), model_(model) {}
+  void Detach() { impl_ = nullptr; }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (impl_ == nullptr) return;
+    const QRect& r = option.rect;
+    TRect rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    TDBGrid::TCellLook look = impl_->Look(index.row(), index.column(), rect, impl_->view->hasFocus());
+    if (!look.Drawn) return;
+    painter->save();
+    painter->fillRect(r, ToQColor(look.Brush));
+    painter->setPen(ToQColor(look.FontColor));
+    painter->setFont(option.font);
+    QRect textRect = r.adjusted(2, 0, -2, 0);
+    QString text = option.fontMetrics.elidedText(ToQString(look.Text), Qt::ElideRight, textRect.width());
+    painter->drawText(textRect, static_cast<int>(model_->Alignment(index.column())), text);
+    painter->restore();
+  }
+
+ private:
+  TDBGrid::Impl* impl_;
+  GridModel* model_;
+};
+
+QTableView* View(QWidget* w) { return static_cast<QTableView*>(w); }
+
+}  // namespace
+
+TDBGrid::Impl::~Impl() {
+  if (view.isNull()) return;
+  model->Detach();
+  if (auto* d = dynamic_cast<CellDelegate*>(view->itemDelegate())) d->Detach();
+}
+
+void TDBGrid::Impl::ResolveFields() {
+  data::TDataSet* ds = Open();
+  fields.assign(columns.size(), nullptr);
+  if (ds == nullptr) return;
+  for (size_t i = 0; i < columns.size(); ++i) fields[i] = ds->FindField(columns[i].FieldName);
+}
+
+void TDBGrid::Impl::Reset() {
+  if (view.isNull()) return;
+  model->BeginReset();
+  grid.EffectiveColumns(columns);
+  titleColors.resize(columns.size(), clDefault);
+  ResolveFields();
+  data::TDataSet* ds = Open();
+  rows = ds != nullptr ? ds->DisplayRowCount() : 0;
+  failureReported = false;
+  model->EndReset();
+  for (size_t i = 0; i < columns.size(); ++i) view->setColumnWidth(static_cast<int>(i), columns[i].Width);
+  Sync();
+}
+
+void TDBGrid::Impl::Changed() {
+  if (view.isNull()) return;
+  data::TDataSet* ds = Open();
+  int now = ds != nullptr ? ds->DisplayRowCount() : 0;
+  if (now != rows) {
+    Reset();
+    return;
+  }
+  ResolveFields();
+  model->RowsChanged(0, rows - 1);
+  Sync();
+}
+
+void TDBGrid::Impl::CurrentRowChanged() {
+  if (view.isNull()) return;
+  data::TDataSet* ds = Open();
+  int row = ds != nullptr ? ds->DisplayRow() : -1;
+  if (row >= 0) model->RowsChanged(row, row);
+}
+
+// Puts the view's current row on the dataset's, and shows it.
+void TDBGrid::Impl::Sync() {
+  if (view.isNull()) return;
+  data::TDataSet* ds = Open();
+  int row = ds != nullptr ? ds->DisplayRow() : -1;
+  QItemSelectionModel* selection = view->selectionModel();
+  int previous = selection->currentIndex().row();
+  syncing = true;
+  if (row < 0 || row >= rows) {
+    selection->clear();
+  } else if (previous != row) {
+    int column = std::max(0, selection->currentIndex().column());
+    QModelIndex index = model->index(row, column);
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(index);
+  }
+  syncing = false;
+  // The old and the new current row are drawn again (selected look, indicator).
+  if (previous >= 0 && previous < rows) model->RowsChanged(previous, previous);
+  if (row >= 0) model->RowsChanged(row, row);
+}
+
+void TDBGrid::Impl::UserMovedTo(int row) {
+  if (syncing || row < 0) return;
+  data::TDataSet* ds = Open();
+  if (ds != nullptr && row >= 0 && row != ds->DisplayRow()) {
+    // SetRecNo posts a pending edit first (an insert's row then becomes a stored row at the same place).
+    Dispatch([ds, row] { ds->SetRecNo(row + 1); });
+  }
+  // Refused (a post that failed) or not: the view shows the dataset's row.
+  QTimer::singleShot(0, view, [this] { Sync(); });
+}
+
+void TDBGrid::Impl::Report(std::exception_ptr error) {
+  if (failureReported) return;
+  failureReported = true;
+  // Not from inside a paint: the handler may show a modal message.
+  QTimer::singleShot(0, view, [error] { Dispatch([error] { std::rethrow_exception(error); }); });
+}
+
+std::string TDBGrid::Impl::Text(int row, int column) {
+  data::TDataSet* ds = Open();
+  if (ds == nullptr || row < 0 || row >= rows || column < 0 || static_cast<size_t>(column) >= fields.size())
+    return {};
+  data::TField* field = fields[static_cast<size_t>(column)];
+  if (field == nullptr) return {};
+  std::string text;
+  try {
+    ds->ReadDisplayRow(row, [&] { text = field->DisplayText(); });
+  } catch (...) {
+    Report(std::current_exception());
+  }
+  return text;
+}
+
+TDBGrid::TCellLook TDBGrid::Impl::Look(int row, int column, const TRect& rect, bool focused) {
+  TCellLook look;
+  data::TDataSet* ds = Open();
+  if (ds == nullptr || row < 0 || row >= rows || column < 0 || static_cast<size_t>(column) >= columns.size())
+    return look;
+  if (view.isNull()) return look;
+  TGridDrawState state = (row == ds->DisplayRow() ? gdSelected : 0) | (focused ? gdFocused : 0);
+  TCanvas& canvas = grid.canvas_;
+  TColumn& col = columns[static_cast<size_t>(column)];
+  TCellLook* outer = drawing;
+  int outerColumn = drawingColumn;
+  drawing = &look;
+  drawingColumn = column;
+  try {
+    ds->ReadDisplayRow(row, [&] {
+      canvas.Font = grid.Font();
+      if (state & gdSelected) {
+        canvas.Brush.Color = FromQColor(view->palette().color(QPalette::Highlight));
+        canvas.Font.Color = FromQColor(view->palette().color(QPalette::HighlightedText));
+      } else {
+        canvas.Brush.Color = grid.Color() != clDefault ? grid.Color() : FromQColor(view->palette().color(QPalette::Base));
+        if (canvas.Font.Color == clBlack) canvas.Font.Color = FromQColor(view->palette().color(QPalette::Text));
+      }
+      if (grid.defaultDrawing_) grid.DefaultDrawColumnCell(rect, column, col, state);
+      if (grid.OnDrawColumnCell) grid.OnDrawColumnCell(&grid, rect, column, col, state);
+    });
+  } catch (...) {
+    Report(std::current_exception());
+  }
+  drawing = outer;
+  drawingColumn = outerColumn;
+  return look;
+}
+
+TDBGrid::TDBGrid(TComponent* Owner, TWinControl* parent)
+    : TControl(Owner, new QTableView, parent), impl_(std::make_unique<Impl>(*this)) {
+  QTableView* view = View(Widget());
+  impl_->view = view;
+  impl_->model = new GridModel(impl_.get(), view);
+  view->setModel(impl_->model);
+  view->setItemDelegate(new CellDelegate(impl_.get(), impl_->model, view));
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setWordWrap(false);
+  view->verticalHeader()->setDefaultSectionSize(20);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setMinimumWidth(12);
+  view->horizontalHeader()->setHighlightSections(false);
+  view->horizontalHeader()->setSectionsClickable(true);
+  QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+                   [this](const QModelIndex& current, const QModelIndex&) { impl_->UserMovedTo(current.row()); });
+  QObject::connect(view, &QTableView::clicked, view, [this] {
+    Dispatch([this] {
       if (OnClick) OnClick(this);
     });
   });
-  QObject::connect(table->horizontalHeader(), &QHeaderView::sectionClicked, Widget(), [this](int column) {
+  QObject::connect(view, &QTableView::doubleClicked, view, [this] {
+    Dispatch([this] {
+      if (OnDblClick) OnDblClick(this);
+    });
+  });
+  QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view, [this](int column) {
     Dispatch([this, column] {
       if (OnTitleClick) OnTitleClick(this, column);
     });
   });
 }
 
-void TDBGrid::SetDataSet(platform::data::TDataSet* dataSet) {
-  dataSet_ = dataSet;
-  Refresh();
+TDBGrid::~TDBGrid() {
+  // The link goes first, so that no source tells a half-destroyed grid anything.
+  impl_.reset();
+}
+
+void TDBGrid::SetDataSource(data::TDataSource* source) {
+  dataSource_ = source;
+  impl_->SetDataSource(source);
+  impl_->Reset();
+}
+
+data::TDataSet* TDBGrid::DataSet() const { return dataSource_ != nullptr ? dataSource_->DataSet() : nullptr; }
+
+void TDBGrid::SetDataSet(data::TDataSet* dataSet) {
+  if (!ownSource_) ownSource_ = std::make_unique<data::TDataSource>();
+  ownSource_->SetDataSet(dataSet);
+  if (dataSource_ != ownSource_.get()) SetDataSource(ownSource_.get());
 }
 
 void TDBGrid::AddColumn(const std::string& fieldName, const std::string& title, int width) {
@@ -45,62 +364,68 @@ void TDBGrid::AddColumn(const std::string& fieldName, const std::string& title, 
 
 void TDBGrid::EffectiveColumns(std::vector<TColumn>& out) const {
   out = columns_;
-  if (!out.empty() || dataSet_ == nullptr) return;
-  for (int i = 0; i < dataSet_->FieldCount(); ++i)
-    out.push_back({dataSet_->Fields(i).FieldName(), "", 64});
+  data::TDataSet* ds = DataSet();
+  if (!out.empty() || ds == nullptr) return;
+  for (int i = 0; i < ds->FieldCount(); ++i) out.push_back({ds->Fields(i).FieldName(), "", 64});
 }
 
 void TDBGrid::ApplyColumnWidths() {
-  QTableWidget* table = Table(Widget());
-  for (int i = 0; i < static_cast<int>(columns_.size()) && i < table->columnCount(); ++i)
-    table->setColumnWidth(i, columns_[i].Width);
-}
-
-void TDBGrid::Refresh() {
-  QTableWidget* table = Table(Widget());
   std::vector<TColumn> columns;
   EffectiveColumns(columns);
-  table->clear();
-  table->setColumnCount(static_cast<int>(columns.size()));
-  QStringList titles;
-  for (const TColumn& c : columns) titles << ToQString(c.Title.empty() ? c.FieldName : c.Title);
-  table->setHorizontalHeaderLabels(titles);
-  for (int i = 0; i < static_cast<int>(columns.size()); ++i) table->setColumnWidth(i, columns[i].Width);
-  if (dataSet_ == nullptr || !dataSet_->Active()) {
-    table->setRowCount(0);
+  if (columns.size() != impl_->columns.size()) {
+    impl_->Reset();
     return;
   }
-  int current = dataSet_->RecNo();
-  int count = dataSet_->RecordCount();
-  table->setRowCount(count);
-  for (int row = 0; row < count; ++row) {
-    dataSet_->SetRecNo(row + 1);
-    for (int col = 0; col < static_cast<int>(columns.size()); ++col) {
-      platform::data::TField* field = dataSet_->FindField(columns[col].FieldName);
-      table->setItem(row, col, new QTableWidgetItem(field != nullptr ? ToQString(field->DisplayText()) : QString()));
-    }
-  }
-  if (current > 0) {
-    dataSet_->SetRecNo(current);
-    table->selectRow(current - 1);
-  }
+  impl_->columns = columns;
+  impl_->ResolveFields();
+  for (size_t i = 0; i < columns.size(); ++i) View(Widget())->setColumnWidth(static_cast<int>(i), columns[i].Width);
+  impl_->model->TitlesChanged();
 }
 
-int TDBGrid::RowCount() const { return Table(Widget())->rowCount(); }
+void TDBGrid::Refresh() { impl_->Reset(); }
 
-std::string TDBGrid::Cell(int row, int column) const {
-  QTableWidgetItem* item = Table(Widget())->item(row, column);
-  return item != nullptr ? FromQString(item->text()) : std::string();
+int TDBGrid::RowCount() const { return impl_->rows; }
+
+int TDBGrid::Row() const {
+  data::TDataSet* ds = impl_->Open();
+  return ds != nullptr ? ds->DisplayRow() : -1;
+}
+
+std::string TDBGrid::Cell(int row, int column) const { return impl_->Text(row, column); }
+
+TDBGrid::TCellLook TDBGrid::DrawnCell(int row, int column) const {
+  QRect r = View(Widget())->visualRect(impl_->model->index(row, column));
+  return impl_->Look(row, column, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, Widget()->hasFocus());
+}
+
+void TDBGrid::DefaultDrawColumnCell(const TRect&, int DataCol, TColumn&, TGridDrawState) {
+  TCellLook* look = impl_->drawing;
+  if (look == nullptr) return;  // only while a cell is drawn
+  int column = DataCol >= 0 ? DataCol : impl_->drawingColumn;
+  data::TField* field =
+      column >= 0 && static_cast<size_t>(column) < impl_->fields.size() ? impl_->fields[static_cast<size_t>(column)] : nullptr;
+  look->Text = field != nullptr ? field->DisplayText() : std::string();
+  look->Brush = canvas_.Brush.Color;
+  look->FontColor = canvas_.Font.Color;
+  look->Drawn = true;
 }
 
 void TDBGrid::SetColLines(bool v) {
   colLines_ = v;
-  Table(Widget())->setShowGrid(v);
+  View(Widget())->setShowGrid(v);
 }
 
 void TDBGrid::SetIndicator(bool v) {
   indicator_ = v;
-  Table(Widget())->verticalHeader()->setVisible(v);
+  View(Widget())->verticalHeader()->setVisible(v);
+}
+
+void TDBGrid::SetScrollBars(TScrollStyle style) {
+  QTableView* view = View(Widget());
+  bool h = style == TScrollStyle::ssHorizontal || style == TScrollStyle::ssBoth;
+  bool v = style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth;
+  view->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 int TDBGrid::TextWidth(const std::string& text) const {
@@ -110,15 +435,22 @@ int TDBGrid::TextWidth(const std::string& text) const {
 int TDBGrid::GridClientWidth() const {
   // The width inside the frame with the row indicator counted as the design's 11 pixels, so that
   // fitted columns fill the grid whether or not it has been laid out yet.
-  QTableWidget* table = Table(Widget());
-  int width = table->contentsRect().width();
-  if (indicator_) width -= std::max(table->verticalHeader()->width(), table->verticalHeader()->sizeHint().width()) - 11;
+  QTableView* view = View(Widget());
+  int width = view->contentsRect().width();
+  if (indicator_) width -= std::max(view->verticalHeader()->width(), view->verticalHeader()->sizeHint().width()) - 11;
   return width;
 }
 
 void TDBGrid::SetTitleColor(int column, TColor color) {
-  QTableWidgetItem* item = Table(Widget())->horizontalHeaderItem(column);
-  if (item != nullptr) item->setBackground(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+  if (column < 0) return;
+  if (impl_->titleColors.size() <= static_cast<size_t>(column)) impl_->titleColors.resize(static_cast<size_t>(column) + 1, clDefault);
+  impl_->titleColors[static_cast<size_t>(column)] = color;
+  impl_->model->TitlesChanged();
+}
+
+TColor TDBGrid::TitleColor(int column) const {
+  return column >= 0 && static_cast<size_t>(column) < impl_->titleColors.size() ? impl_->titleColors[static_cast<size_t>(column)]
+                                                                               : clDefault;
 }
 
 }  // namespace platform::vcl

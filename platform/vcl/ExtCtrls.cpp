@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/QtText.h"
@@ -163,5 +164,37 @@ void TStatusBar::AddPanel(int width) {
 
 std::string TStatusBar::PanelText(int index) const { return panels_.at(index)->Caption(); }
 void TStatusBar::SetPanelText(int index, const std::string& text) { panels_.at(index)->SetCaption(text); }
+
+TTimer::TTimer(TComponent* Owner) : TComponent(Owner), timer_(new QTimer) {
+  QObject::connect(timer_, &QTimer::timeout, timer_, [this] { Tick(); });
+  Update();
+}
+
+TTimer::~TTimer() { delete timer_; }
+
+void TTimer::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  Update();
+}
+
+void TTimer::SetInterval(unsigned milliseconds) {
+  interval_ = milliseconds;
+  Update();
+}
+
+void TTimer::Update() {
+  if (enabled_ && interval_ > 0) {
+    timer_->start(static_cast<int>(std::min(interval_, 0x7FFFFFFFu)));
+  } else {
+    timer_->stop();
+  }
+}
+
+void TTimer::Tick() {
+  if (running_ || !OnTimer) return;
+  running_ = true;
+  Dispatch([this] { OnTimer(this); });
+  running_ = false;
+}
 
 }  // namespace platform::vcl

@@ -1,4 +1,4 @@
-// Containers and pictures: panel, image, page control with tabs, status bar.
+// Containers and pictures: panel, image, page control with tabs, status bar; the timer.
 #pragma once
 
 #include <string>
@@ -6,6 +6,8 @@
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/StdCtrls.h"
+
+class QTimer;
 
 namespace platform::vcl {
 
@@ -81,6 +83,29 @@ class TStatusBar : public TWinControl {
 
  private:
   std::vector<TLabel*> panels_;
+};
+
+// Runs OnTimer every Interval milliseconds while Enabled (both set: Enabled true, 1000 ms). The
+// handler is guarded like every event: an exception goes to the application's handler. A tick that
+// comes while the handler still runs (in a modal screen it opened, say) is dropped.
+class TTimer : public TComponent {
+ public:
+  explicit TTimer(TComponent* Owner);
+  ~TTimer() override;
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  unsigned Interval() const { return interval_; }
+  // 0 stops the timer.
+  void SetInterval(unsigned milliseconds);
+  TNotifyEvent OnTimer;
+
+ private:
+  void Update();
+  void Tick();
+  QTimer* timer_;
+  bool enabled_ = true;
+  unsigned interval_ = 1000;
+  bool running_ = false;
 };
 
 }  // namespace platform::vcl

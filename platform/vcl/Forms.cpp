@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -120,12 +121,13 @@ class KeyRouter : public QObject {
       case QEvent::FocusOut: {
         auto* w = qobject_cast<QWidget*>(watched);
         TControl* c = w != nullptr ? TControl::FromWidget(w) : nullptr;
+        // Only a move between the controls of a window: a window that is activated, left or closed
+        // does not enter or leave its focused control.
+        Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
         if (c != nullptr && c->Widget() == w) {
           bool in = event->type() == QEvent::FocusIn;
-          Dispatch([c, in] {
-            const TNotifyEvent& handler = in ? c->OnEnter : c->OnExit;
-            if (handler) handler(c);
-          });
+          Dispatch([c, in] { in ? c->DoEnter() : c->DoExit(); });
         }
         return false;
       }

@@ -33,7 +33,7 @@ class TEdit : public TControl {
   // A non-empty character shows that character instead of each typed one.
   void SetPasswordChar(char c);
   bool ReadOnly() const;
-  void SetReadOnly(bool readOnly);
+  virtual void SetReadOnly(bool readOnly);
   void SetAlignment(TAlignment alignment);
   void SelectAll();
   void Clear() { SetText(""); }
@@ -60,7 +60,7 @@ class TMemo : public TControl {
   void AddLine(const std::string& line);
   void Clear() { SetText(""); }
   bool ReadOnly() const;
-  void SetReadOnly(bool readOnly);
+  virtual void SetReadOnly(bool readOnly);
   bool WantsArrowsAndReturn() const override { return true; }
   TNotifyEvent OnChange;
 };
