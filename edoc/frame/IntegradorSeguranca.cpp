@@ -1,14 +1,13 @@
 // Safety routines of the Integrador exchange.
 #include "edoc/frame/IntegradorSeguranca.h"
 
-#include <libxml/parser.h>
-#include <openssl/rand.h>
-
 #include <array>
 #include <cstdint>
 #include <mutex>
 
 #include "edoc/frame/EROReVIzException.h"
+#include "platform/dfe/DFeUtil.h"
+#include "platform/dfe/XmlDocumento.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace edoc::frame {
@@ -110,21 +109,15 @@ std::string MascararSegredosIntegrador(std::string_view entrada) {
   return texto;
 }
 
-bool XmlBemFormado(std::string_view texto) {
-  static std::once_flag iniciado;
-  std::call_once(iniciado, [] { xmlInitParser(); });
-  if (texto.empty()) return false;
-  xmlDocPtr doc = xmlReadMemory(texto.data(), static_cast<int>(texto.size()), nullptr, "UTF-8",
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  const bool ok = doc != nullptr && xmlDocGetRootElement(doc) != nullptr;
-  if (doc) xmlFreeDoc(doc);
-  return ok;
-}
+bool XmlBemFormado(std::string_view texto) { return platform::dfe::XmlBemFormado(texto); }
 
 int SorteioNumeroSessao() {
   uint32_t v = 0;
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v) != 1)
+  try {
+    platform::dfe::RandomBytes(sizeof v).copy(reinterpret_cast<char*>(&v), sizeof v);
+  } catch (const std::exception&) {
     throw EROReVIzException("Não foi possível sortear o número de sessão");
+  }
   return static_cast<int>(v % 999999u);
 }
 

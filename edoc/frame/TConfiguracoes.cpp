@@ -1,8 +1,6 @@
 // Settings of the electronic documents: the five groups, their copies and their INI form.
 #include "edoc/frame/TConfiguracoes.h"
 
-#include <openssl/rand.h>
-
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -406,9 +404,11 @@ std::string TCertificadosConf::Senha() const {
 void TCertificadosConf::SetSenha(std::string_view v) {
   if (v == Senha()) return;
   // A fresh key as long as the password, made when it is set.
-  chaveSenha_.assign(v.size(), '\0');
-  if (!v.empty() && RAND_bytes(reinterpret_cast<unsigned char*>(chaveSenha_.data()), static_cast<int>(v.size())) != 1)
+  try {
+    chaveSenha_ = platform::dfe::RandomBytes(v.size());
+  } catch (const std::exception&) {
     throw EROReVIzException("Falha ao proteger a senha do certificado");
+  }
   senhaEmbaralhada_.assign(v);
   for (std::size_t i = 0; i < senhaEmbaralhada_.size(); ++i)
     senhaEmbaralhada_[i] = static_cast<char>(senhaEmbaralhada_[i] ^ chaveSenha_[i]);

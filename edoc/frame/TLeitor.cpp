@@ -164,9 +164,14 @@ Variant TLeitor::rCampo(TdfTipoCampo Tipo, std::string_view TAG, std::string_vie
     }
   }
 
+  if (Tipo == TdfTipoCampo::tcStr) return rtl::Trim(ReverterTextoXML(conteudo));
+  return ConverterCampo(Tipo, TAG, conteudo);
+}
+
+Variant TLeitor::ConverterCampo(TdfTipoCampo Tipo, std::string_view TAG, const std::string& conteudo) {
   using enum TdfTipoCampo;
   switch (Tipo) {
-    case tcStr: return rtl::Trim(ReverterTextoXML(conteudo));
+    case tcStr: return rtl::Trim(conteudo);
     case tcEsp: return conteudo;
     case tcInt: {
       // Digits only; one leading minus sign keeps the value negative.

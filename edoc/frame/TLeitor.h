@@ -44,6 +44,9 @@ class TLeitor {
   Variant rCampo(TdfTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = "");
   Variant rCampo(TdfTipoCampo Tipo, std::string_view TAG, Variant& Resultado,
                  std::string_view TAGparada = "");
+  // A leaf's content (entities already decoded) as the kind Tipo gives it: tcStr trimmed, tcEsp
+  // as it is, numbers and dates converted as rCampo does, with the same failures.
+  static Variant ConverterCampo(TdfTipoCampo Tipo, std::string_view TAG, const std::string& conteudo);
   // The CNPJ leaf, or the CPF leaf when the CNPJ is blank.
   std::string rCampoCNPJCPF(std::string_view TAGparada = "");
   std::string rCampoCNPJCPF(std::string_view TAGparada, std::string& Resultado);

@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "platform/dfe/XmlDocumento.h"
+#include "platform/rtl/SysUtils.h"
+
 namespace edoc::frame {
 
 namespace {
@@ -44,6 +47,14 @@ void TSignature::Assign(const TSignature& Source) {
   DigestValue = Source.DigestValue;
   SignatureValue = Source.SignatureValue;
   X509Certificate = Source.X509Certificate;
+}
+
+void TSignature::Ler(const platform::dfe::XmlElemento& Signature) {
+  auto texto = [&](std::string_view nome) { return platform::rtl::Trim(Signature.Procurar(nome).Texto()); };
+  URI = Signature.Procurar("Reference").Atributo("URI");
+  DigestValue = texto("DigestValue");
+  SignatureValue = texto("SignatureValue");
+  X509Certificate = texto("X509Certificate");
 }
 
 bool TSignature::GerarXML() {

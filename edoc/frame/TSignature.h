@@ -6,6 +6,10 @@
 
 #include "edoc/frame/TGerador.h"
 
+namespace platform::dfe {
+class XmlElemento;
+}
+
 namespace edoc::frame {
 
 class TSignature {
@@ -28,6 +32,10 @@ class TSignature {
   // A value holding anything but Base64 characters (blanks are dropped) raises an alert and is
   // written escaped.
   bool GerarXML();
+  // Takes the four values from a Signature element of a parsed text, whatever its prefix: the URI
+  // of its first Reference and the texts of the first DigestValue, SignatureValue and
+  // X509Certificate, trimmed.
+  void Ler(const platform::dfe::XmlElemento& Signature);
 };
 
 }  // namespace edoc::frame

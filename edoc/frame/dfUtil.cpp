@@ -2,8 +2,6 @@
 // RECOPI and NVE numbers, the signature template, municipality look-ups, CSRT hash, namespaces.
 #include "edoc/frame/dfUtil.h"
 
-#include <openssl/rand.h>
-
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -56,8 +54,11 @@ int64_t GerarCodigoNumerico(int64_t numeroDocumento) {
   constexpr uint64_t kLimite = (uint64_t{1} << 32) / kFaixa * kFaixa;
   for (;;) {
     uint32_t bruto = 0;
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(&bruto), sizeof bruto) != 1)
+    try {
+      platform::dfe::RandomBytes(sizeof bruto).copy(reinterpret_cast<char*>(&bruto), sizeof bruto);
+    } catch (const std::exception&) {
       throw EROReVIzException("Falha ao gerar o código numérico da chave de acesso");
+    }
     if (bruto >= kLimite) continue;
     const auto codigo = static_cast<int64_t>(bruto % kFaixa);
     if (CodigoNumericoValido(codigo, numeroDocumento)) return codigo;

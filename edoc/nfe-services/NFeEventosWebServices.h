@@ -56,7 +56,7 @@ class TNFeEnvEvento : public TNFeWebService {
   TNFeEnvEvento(TDUZaZIv& AOwner, TEventoNFe& AEvento);
   void Clear() override;
 
-  int idLote = 0;
+  int64_t idLote = 0;
   int cStat() const { return FcStat; }
   const std::string& xMotivo() const { return FxMotivo; }
   TdfTipoAmbiente TpAmb() const { return FTpAmb; }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "edoc/frame/TCamposXml.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -9,19 +10,18 @@ namespace edoc::nfe_services {
 
 namespace rtl = platform::rtl;
 using frame::TdfTipoCampo;
-using frame::TLeitor;
+using frame::TCamposXml;
+using platform::dfe::XmlDocumento;
+using platform::dfe::XmlElemento;
 
 namespace {
 
 constexpr const char* kNameSpaceNFe = "http://www.portalfiscal.inf.br/nfe";
 
-TdfTipoAmbiente LerAmbiente(TLeitor& l) {
+TdfTipoAmbiente LerAmbiente(const TCamposXml& c) {
   bool ok = false;
-  return frame::StrToTipoAmbiente(ok, l.rCampo(TdfTipoCampo::tcStr, "tpAmb").AsString());
+  return frame::StrToTipoAmbiente(ok, c.Str("tpAmb"));
 }
-std::string Texto(TLeitor& l, const char* tag) { return l.rCampo(TdfTipoCampo::tcStr, tag).AsString(); }
-int Inteiro(TLeitor& l, const char* tag) { return l.rCampo(TdfTipoCampo::tcInt, tag).AsInteger(); }
-TDateTime DataHora(TLeitor& l, const char* tag) { return l.rCampo(TdfTipoCampo::tcDatHor, tag).AsDateTime(); }
 
 void AbrirRaiz(frame::TGerador& g, const std::string& nome, const std::string& atributoNS, const std::string& versao) {
   g.ArquivoFormatoXML.clear();
@@ -56,17 +56,19 @@ std::string TConsStatServ::ObterNomeArquivo() const {
 
 bool TRetConsStatServ::LerXml() {
   try {
-    if (leitor_.rExtrai(1, "retConsStatServ" + tagGrupoMsg_).empty()) return false;
-    versao = leitor_.rAtributo("versao").AsString();
-    tpAmb = LerAmbiente(leitor_);
-    verAplic = Texto(leitor_, "verAplic");
-    cStat = Inteiro(leitor_, "cStat");
-    xMotivo = Texto(leitor_, "xMotivo");
-    cUF = Inteiro(leitor_, "cUF");
-    dhRecbto = DataHora(leitor_, "dhRecbto");
-    tMed = Inteiro(leitor_, "tMed");
-    dhRetorno = DataHora(leitor_, "dhRetorno");
-    xObs = Texto(leitor_, "xObs");
+    const XmlDocumento doc(leitor_.Arquivo);
+    const TCamposXml c{TCamposXml::Achar(doc.Raiz(), "retConsStatServ" + tagGrupoMsg_)};
+    if (!c.Grupo) return false;
+    versao = c.Atributo("versao");
+    tpAmb = LerAmbiente(c);
+    verAplic = c.Str("verAplic");
+    cStat = c.Int("cStat");
+    xMotivo = c.Str("xMotivo");
+    cUF = c.Int("cUF");
+    dhRecbto = c.DatHor("dhRecbto");
+    tMed = c.Int("tMed");
+    dhRetorno = c.DatHor("dhRetorno");
+    xObs = c.Str("xObs");
     return true;
   } catch (const std::exception&) {
     return false;
@@ -75,17 +77,21 @@ bool TRetConsStatServ::LerXml() {
 
 bool TretEnvNFe::LerXml() {
   try {
-    if (leitor_.rExtrai(1, "retEnviNFe").empty()) return false;
-    versao = leitor_.rAtributo("versao").AsString();
-    tpAmb = LerAmbiente(leitor_);
-    verAplic = Texto(leitor_, "verAplic");
-    cStat = Inteiro(leitor_, "cStat");
-    xMotivo = Texto(leitor_, "xMotivo");
-    cUF = Inteiro(leitor_, "cUF");
-    if (!leitor_.rExtrai(2, "infRec").empty()) {
-      infRec.nRec = Texto(leitor_, "nRec");
-      infRec.dhRecbto = DataHora(leitor_, "dhRecbto");
-      infRec.tMed = Inteiro(leitor_, "tMed");
+    const XmlDocumento doc(leitor_.Arquivo);
+    const TCamposXml c{TCamposXml::Achar(doc.Raiz(), "retEnviNFe")};
+    if (!c.Grupo) return false;
+    versao = c.Atributo("versao");
+    tpAmb = LerAmbiente(c);
+    verAplic = c.Str("verAplic");
+    cStat = c.Int("cStat");
+    xMotivo = c.Str("xMotivo");
+    cUF = c.Int("cUF");
+    // The receipt time is the answer's own (older layouts had it inside infRec, which the
+    // search in document order then finds).
+    infRec.dhRecbto = c.DatHor("dhRecbto");
+    if (const TCamposXml r{c.Grupo.Filho("infRec")}; r.Grupo) {
+      infRec.nRec = r.Str("nRec");
+      infRec.tMed = r.Int("tMed");
     }
     return true;
   } catch (const std::exception&) {
@@ -110,36 +116,36 @@ std::string TConsReciDFe::ObterNomeArquivo() const { return frame::ApenasDigitos
 
 bool TRetConsReciDFe::LerXML() {
   try {
-    if (leitor_.rExtrai(1, "retConsReci" + tagGrupoMsg_).empty()) return false;
-    versao = leitor_.rAtributo("versao").AsString();
-    tpAmb = LerAmbiente(leitor_);
-    verAplic = Texto(leitor_, "verAplic");
-    nRec = Texto(leitor_, "nRec");
-    cStat = Inteiro(leitor_, "cStat");
-    xMotivo = Texto(leitor_, "xMotivo");
-    cUF = Inteiro(leitor_, "cUF");
-    cMsg = Inteiro(leitor_, "cMsg");
-    xMsg = Texto(leitor_, "xMsg");
+    const XmlDocumento doc(leitor_.Arquivo);
+    const TCamposXml c{TCamposXml::Achar(doc.Raiz(), "retConsReci" + tagGrupoMsg_)};
+    if (!c.Grupo) return false;
+    versao = c.Atributo("versao");
+    tpAmb = LerAmbiente(c);
+    verAplic = c.Str("verAplic");
+    nRec = c.Str("nRec");
+    cStat = c.Int("cStat");
+    xMotivo = c.Str("xMotivo");
+    cUF = c.Int("cUF");
+    cMsg = c.Int("cMsg");
+    xMsg = c.Str("xMsg");
     ProtDFe.Clear();
     if (cStat != 104) return true;
-    const std::string tagProt = "prot" + tagGrupoMsg_;
-    for (int n = 1;; ++n) {
-      const std::string prot = leitor_.rExtrai(1, tagProt, "", n);
-      if (prot.empty()) break;
+    for (const XmlElemento& prot : doc.Raiz().ProcurarTodos("prot" + tagGrupoMsg_)) {
       TProtDFeCollectionItem& item = ProtDFe.New();
-      item.XMLprotDFe = prot;
-      if (leitor_.rExtrai(2, "infProt").empty()) continue;
-      item.Id = leitor_.rAtributo("Id").AsString();
-      item.tpAmb = LerAmbiente(leitor_);
-      item.verAplic = Texto(leitor_, "verAplic");
-      item.chDFe = Texto(leitor_, ("ch" + tagGrupoMsg_).c_str());
-      item.dhRecbto = DataHora(leitor_, "dhRecbto");
-      item.nProt = Texto(leitor_, "nProt");
-      item.digVal = Texto(leitor_, "digVal");
-      item.cStat = Inteiro(leitor_, "cStat");
-      item.xMotivo = Texto(leitor_, "xMotivo");
-      item.cMSg = Inteiro(leitor_, "cMsg");
-      item.xMsg = Texto(leitor_, "xMsg");
+      item.XMLprotDFe = prot.XmlSemPrefixo(kNameSpaceNFe);
+      const TCamposXml p{prot.Filho("infProt")};
+      if (!p.Grupo) continue;
+      item.Id = p.Atributo("Id");
+      item.tpAmb = LerAmbiente(p);
+      item.verAplic = p.Str("verAplic");
+      item.chDFe = p.Str("ch" + tagGrupoMsg_);
+      item.dhRecbto = p.DatHor("dhRecbto");
+      item.nProt = p.Str("nProt");
+      item.digVal = p.Str("digVal");
+      item.cStat = p.Int("cStat");
+      item.xMotivo = p.Str("xMotivo");
+      item.cMSg = p.Int("cMsg");
+      item.xMsg = p.Str("xMsg");
     }
     return true;
   } catch (const std::exception&) {
@@ -161,57 +167,61 @@ std::string TConsSitNFe::ObterNomeArquivo() const { return frame::ApenasDigitos(
 
 bool TRetConsSitNFe::LerXml() {
   try {
-    if (leitor_.rExtrai(1, "retConsSitNFe").empty()) return false;
-    versao = leitor_.rAtributo("versao").AsString();
-    tpAmb = LerAmbiente(leitor_);
-    verAplic = Texto(leitor_, "verAplic");
-    nRec = Texto(leitor_, "nRec");
-    cStat = Inteiro(leitor_, "cStat");
-    xMotivo = Texto(leitor_, "xMotivo");
-    cUF = Inteiro(leitor_, "cUF");
-    dhRecbto = DataHora(leitor_, "dhRecbto");
-    chNfe = Texto(leitor_, "chNFe");
+    const XmlDocumento doc(leitor_.Arquivo);
+    const XmlElemento raiz = doc.Raiz();
+    const TCamposXml c{TCamposXml::Achar(raiz, "retConsSitNFe")};
+    if (!c.Grupo) return false;
+    versao = c.Atributo("versao");
+    tpAmb = LerAmbiente(c);
+    verAplic = c.Str("verAplic");
+    nRec = c.Str("nRec");
+    cStat = c.Int("cStat");
+    xMotivo = c.Str("xMotivo");
+    cUF = c.Int("cUF");
+    dhRecbto = c.DatHor("dhRecbto");
+    chNfe = c.Str("chNFe");
 
     switch (cStat) {
       case 100: case 101: case 104: case 110: case 150: case 151: case 155: case 301: case 302: case 303: {
-        const std::string prot = leitor_.rExtrai(1, "protNFe");
-        if (prot.empty()) break;
-        XMLprotNFe = prot;
-        if (leitor_.rExtrai(2, "infProt").empty()) break;
-        protNFe.tpAmb = LerAmbiente(leitor_);
-        protNFe.verAplic = Texto(leitor_, "verAplic");
-        protNFe.chNFe = Texto(leitor_, "chNFe");
-        protNFe.dhRecbto = DataHora(leitor_, "dhRecbto");
-        protNFe.nProt = Texto(leitor_, "nProt");
-        protNFe.digVal = Texto(leitor_, "digVal");
-        protNFe.cStat = Inteiro(leitor_, "cStat");
-        protNFe.xMotivo = Texto(leitor_, "xMotivo");
-        protNFe.cMsg = Inteiro(leitor_, "cMsg");
-        protNFe.xMsg = Texto(leitor_, "xMsg");
+        const XmlElemento prot = TCamposXml::Achar(raiz, "protNFe");
+        if (!prot) break;
+        XMLprotNFe = prot.XmlSemPrefixo(kNameSpaceNFe);
+        const TCamposXml p{prot.Filho("infProt")};
+        if (!p.Grupo) break;
+        protNFe.tpAmb = LerAmbiente(p);
+        protNFe.verAplic = p.Str("verAplic");
+        protNFe.chNFe = p.Str("chNFe");
+        protNFe.dhRecbto = p.DatHor("dhRecbto");
+        protNFe.nProt = p.Str("nProt");
+        protNFe.digVal = p.Str("digVal");
+        protNFe.cStat = p.Int("cStat");
+        protNFe.xMotivo = p.Str("xMotivo");
+        protNFe.cMsg = p.Int("cMsg");
+        protNFe.xMsg = p.Str("xMsg");
         break;
       }
       default: break;
     }
 
     retCancNFe.cStat = 0;
-    if ((cStat == 101 || cStat == 151 || cStat == 155) && !leitor_.rExtrai(1, "infCanc").empty()) {
-      retCancNFe.tpAmb = LerAmbiente(leitor_);
-      retCancNFe.verAplic = Texto(leitor_, "verAplic");
-      retCancNFe.cStat = Inteiro(leitor_, "cStat");
-      retCancNFe.xMotivo = Texto(leitor_, "xMotivo");
-      retCancNFe.cUF = Inteiro(leitor_, "cUF");
-      retCancNFe.chNFE = Texto(leitor_, "chNFe");
-      retCancNFe.dhRecbto = DataHora(leitor_, "dhRecbto");
-      retCancNFe.nProt = Texto(leitor_, "nProt");
+    if (cStat == 101 || cStat == 151 || cStat == 155) {
+      if (const TCamposXml k{TCamposXml::Achar(raiz, "infCanc")}; k.Grupo) {
+        retCancNFe.tpAmb = LerAmbiente(k);
+        retCancNFe.verAplic = k.Str("verAplic");
+        retCancNFe.cStat = k.Int("cStat");
+        retCancNFe.xMotivo = k.Str("xMotivo");
+        retCancNFe.cUF = k.Int("cUF");
+        retCancNFe.chNFE = k.Str("chNFe");
+        retCancNFe.dhRecbto = k.DatHor("dhRecbto");
+        retCancNFe.nProt = k.Str("nProt");
+      }
     }
 
     procEventoNFe = TRetEventoNFeCollection();
-    for (int n = 1;; ++n) {
-      const std::string ev = leitor_.rExtrai(1, "procEventoNFe", "", n);
-      if (ev.empty()) break;
+    for (const XmlElemento& ev : raiz.ProcurarTodos("procEventoNFe")) {
       TRetEventoNFeCollectionItem* item = procEventoNFe.New();
-      item->XML = ev;
-      item->RetEventoNFe.Leitor.Arquivo = ev;
+      item->XML = ev.XmlSemPrefixo(kNameSpaceNFe);
+      item->RetEventoNFe.Leitor.Arquivo = item->XML;
       item->RetEventoNFe.LerXml();
     }
     return true;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "edoc/frame/EROReVIzException.h"
@@ -12,6 +13,8 @@
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "edoc/nfe/EDUZaZIvException.h"
 #include "platform/dfe/DFeUtil.h"
+#include "platform/dfe/XmlDocumento.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/GZip.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -126,19 +129,24 @@ std::string TNFeWebService::GerarVersaoDadosSoap() {
 
 void TNFeWebService::ExtrairRetWS(std::initializer_list<const char*> elementos) {
   FPRetWS.clear();
-  const std::string baixo = rtl::LowerCase(FPRetornoWS);
-  for (const char* e : elementos) {
-    const std::string nome = rtl::LowerCase(e);
-    for (std::size_t p = baixo.find("<" + nome); p != std::string::npos; p = baixo.find("<" + nome, p + 1)) {
-      const std::size_t depois = p + 1 + nome.size();
-      if (depois >= baixo.size() || (baixo[depois] != '>' && baixo[depois] != ' ' && baixo[depois] != '/')) continue;
-      const std::size_t abre = baixo.find('>', depois);
-      if (abre == std::string::npos || baixo[abre - 1] == '/') break;
-      const std::size_t fecha = baixo.find("</" + nome + ">", abre);
-      if (fecha == std::string::npos) break;
-      FPRetWS = rtl::Trim(FPRetornoWS.substr(abre + 1, fecha - abre - 1));
-      break;
-    }
+  std::unique_ptr<platform::dfe::XmlDocumento> doc;
+  try {
+    // Bytes that are not UTF-8 are taken as Windows-1252, as every text from outside.
+    doc = std::make_unique<platform::dfe::XmlDocumento>(
+        rtl::IsValidUtf8(FPRetornoWS) ? FPRetornoWS : rtl::Win1252ToUtf8(FPRetornoWS));
+  } catch (const platform::dfe::EDFeXmlException&) {
+    return;  // not XML: no answer
+  }
+  for (std::string_view nome : elementos) {
+    // Names are compared without their prefix and without regard to case.
+    if (const auto p = nome.rfind(':'); p != std::string_view::npos) nome.remove_prefix(p + 1);
+    platform::dfe::XmlElemento resultado = doc->Raiz();
+    if (rtl::LowerCase(resultado.Nome()) != rtl::LowerCase(nome)) resultado = resultado.Procurar(nome, true);
+    if (!resultado) continue;
+    // The message is the result's element (with the namespaces it needs), or its text when the
+    // authority sent it escaped.
+    for (const auto& filho : resultado.Filhos()) FPRetWS += filho.Xml(true);
+    if (FPRetWS.empty()) FPRetWS = rtl::Trim(resultado.Texto());
     if (!FPRetWS.empty()) return;
   }
 }

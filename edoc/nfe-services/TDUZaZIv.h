@@ -49,11 +49,11 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   // Sends the event lot (at most 20 events), key, author and protocol filled from the loaded
   // documents. A refused lot, or an event refused inside a processed lot, goes through
   // GerarException with the authority's reason.
-  bool EnviarEvento(int lote);
+  bool EnviarEvento(int64_t lote);
   // Consults each loaded document and cancels it; a refusal raises the authority's reason.
-  bool Cancelamento(const std::string& justificativa, int lote = 0);
+  bool Cancelamento(const std::string& justificativa, int64_t lote = 0);
   // Sends the correction letters of CartaCorrecao.CCe.
-  bool EnviarCartaCorrecao(int lote);
+  bool EnviarCartaCorrecao(int64_t lote);
   // Voids a range of numbers of the settings' model (TWebServices::Inutiliza).
   bool Inutilizar(const std::string& CNPJ, const std::string& justificativa, int ano, int serie, int numeroInicial,
                   int numeroFinal);

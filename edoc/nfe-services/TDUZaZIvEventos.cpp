@@ -14,7 +14,7 @@ namespace rtl = platform::rtl;
 using frame::ApenasDigitos;
 using frame::TdfTpEvento;
 
-bool TDUZaZIv::EnviarEvento(int lote) {
+bool TDUZaZIv::EnviarEvento(int64_t lote) {
   const int quantidade = EventoNFe().Evento.Count();
   if (quantidade <= 0) {
     GerarException("ERRO: Nenhum Evento adicionado ao Lote");
@@ -67,7 +67,7 @@ bool TDUZaZIv::EnviarEvento(int lote) {
   return resultado;
 }
 
-bool TDUZaZIv::Cancelamento(const std::string& justificativa, int lote) {
+bool TDUZaZIv::Cancelamento(const std::string& justificativa, int64_t lote) {
   if (NotasFiscais().Count() <= 0) {
     GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica Informada!");
     return false;
@@ -110,7 +110,7 @@ bool TDUZaZIv::Cancelamento(const std::string& justificativa, int lote) {
   return true;
 }
 
-bool TDUZaZIv::EnviarCartaCorrecao(int lote) {
+bool TDUZaZIv::EnviarCartaCorrecao(int64_t lote) {
   EventoNFe().Evento.Clear();
   for (const auto& item : CartaCorrecao().CCe.Evento) {
     const TInfEvento& de = item.InfEvento;

@@ -162,7 +162,7 @@ class TEventoNFe {
   TEventoNFe& operator=(const TEventoNFe&) = delete;
 
   frame::TGerador Gerador;  // receives the XML and the alerts; the caller sets its options
-  int idLote = 0;
+  int64_t idLote = 0;
   TInfEventoCollection Evento;
   std::string Versao;  // written in every versao attribute and in verEvento
 

@@ -3,134 +3,137 @@
 #include <charconv>
 
 #include "edoc/nfe/dfConversaoNFe.h"
+#include "edoc/frame/TCamposXml.h"
 #include "platform/rtl/Exception.h"
 
 namespace edoc::nfe_services {
 
+namespace rtl = platform::rtl;
 using edoc::frame::TdfTipoCampo;
 
 namespace {
 
-std::string Texto(frame::TLeitor& l, const char* tag) { return l.rCampo(TdfTipoCampo::tcStr, tag).AsString(); }
-int Inteiro(frame::TLeitor& l, const char* tag) { return l.rCampo(TdfTipoCampo::tcInt, tag).AsInteger(); }
-TDateTime DataHora(frame::TLeitor& l, const char* tag) { return l.rCampo(TdfTipoCampo::tcDatHor, tag).AsDateTime(); }
-Currency Valor(frame::TLeitor& l, const char* tag) { return l.rCampo(TdfTipoCampo::tcDe2, tag).AsCurrency(); }
+constexpr const char* kNameSpaceNFe = "http://www.portalfiscal.inf.br/nfe";
 
-TdfTipoAmbiente Ambiente(frame::TLeitor& l) {
+using frame::TCamposXml;
+using platform::dfe::XmlDocumento;
+using platform::dfe::XmlElemento;
+
+TdfTipoAmbiente Ambiente(const TCamposXml& c) {
   bool ok = true;
-  return frame::StrToTipoAmbiente(ok, Texto(l, "tpAmb"));
+  return frame::StrToTipoAmbiente(ok, c.Str("tpAmb"));
 }
 
+Currency Valor(const TCamposXml& c, const char* tag) { return c.Campo(TdfTipoCampo::tcDe2, tag).AsCurrency(); }
+
 // The number's shortest decimal text ("1.00" gives "1").
-std::string VersaoCurta(frame::TLeitor& l, const char* tag) {
-  const double v = l.rCampo(TdfTipoCampo::tcDe2, tag).AsCurrency().ToDouble();
+std::string VersaoCurta(const TCamposXml& c, const char* tag) {
+  const double v = Valor(c, tag).ToDouble();
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
 
-void LerEvento(frame::TLeitor& l, TInfEvento& ev, frame::TSignature& assinatura) {
+void LerEvento(XmlElemento evento, TInfEvento& ev, frame::TSignature& assinatura) {
   bool ok = true;
-  l.rExtrai(2, "infEvento");
-  ev.id = l.rAtributo("Id").AsString();
-  ev.SetcOrgao(Inteiro(l, "cOrgao"));
-  ev.tpAmb = Ambiente(l);
-  ev.CNPJ = l.rCampoCNPJCPF();
-  ev.chNFe = Texto(l, "chNFe");
-  ev.dhEvento = DataHora(l, "dhEvento");
-  ev.tpEvento = edoc::nfe::StrToTpEventoNFe(ok, Texto(l, "tpEvento"));
-  ev.nSeqEvento = Inteiro(l, "nSeqEvento");
-  ev.versaoEvento = VersaoCurta(l, "verEvento");
+  const TCamposXml c{evento.Procurar("infEvento")};
+  ev.id = c.Atributo("Id");
+  ev.SetcOrgao(c.Int("cOrgao"));
+  ev.tpAmb = Ambiente(c);
+  ev.CNPJ = c.CNPJCPF();
+  ev.chNFe = c.Str("chNFe");
+  ev.dhEvento = c.DatHor("dhEvento");
+  ev.tpEvento = edoc::nfe::StrToTpEventoNFe(ok, c.Str("tpEvento"));
+  ev.nSeqEvento = c.Int("nSeqEvento");
+  ev.versaoEvento = VersaoCurta(c, "verEvento");
 
-  if (!l.rExtrai(3, "detEvento").empty()) {
+  if (const TCamposXml e{c.Grupo.Procurar("detEvento")}; e.Grupo) {
     TDetEvento& d = ev.detEvento;
-    d.descEvento = Texto(l, "descEvento");
-    d.xCorrecao = Texto(l, "xCorrecao");
-    d.SetxCondUso(Texto(l, "xCondUso"));
-    d.nProt = Texto(l, "nProt");
-    d.xJust = Texto(l, "xJust");
-    d.cOrgaoAutor = Inteiro(l, "cOrgaoAutor");
-    d.tpAutor = frame::StrToTipoAutor(ok, Texto(l, "tpAutor"));
-    d.verAplic = Texto(l, "verAplic");
-    d.dhEmi = DataHora(l, "dhEmi");
-    d.tpNF = frame::StrToTipoNFe(ok, Texto(l, "tpNF"));
-    d.IE = Texto(l, "IE");
-    d.dhEntrega = DataHora(l, "dhEntrega");
-    d.nDoc = Texto(l, "nDoc");
-    d.xNome = Texto(l, "xNome");
-    d.latGPS = l.rCampo(TdfTipoCampo::tcDe6, "latGPS").AsFloat();
-    d.longGPS = l.rCampo(TdfTipoCampo::tcDe6, "longGPS").AsFloat();
-    d.hashComprovante = Texto(l, "hashComprovante");
-    d.dhHashComprovante = DataHora(l, "dhHashComprovante");
-    d.nProtEvento = Texto(l, "nProtEvento");
-    d.tpAutorizacao = edoc::nfe::StrToAutorizacao(ok, Texto(l, "tpAutorizacao"));
+    d.descEvento = e.Str("descEvento");
+    d.xCorrecao = e.Str("xCorrecao");
+    d.SetxCondUso(e.Str("xCondUso"));
+    d.nProt = e.Str("nProt");
+    d.xJust = e.Str("xJust");
+    d.cOrgaoAutor = e.Int("cOrgaoAutor");
+    d.tpAutor = frame::StrToTipoAutor(ok, e.Str("tpAutor"));
+    d.verAplic = e.Str("verAplic");
+    d.dhEmi = e.DatHor("dhEmi");
+    d.tpNF = frame::StrToTipoNFe(ok, e.Str("tpNF"));
+    d.IE = e.Str("IE");
+    d.dhEntrega = e.DatHor("dhEntrega");
+    d.nDoc = e.Str("nDoc");
+    d.xNome = e.Str("xNome");
+    d.latGPS = e.Campo(TdfTipoCampo::tcDe6, "latGPS").AsFloat();
+    d.longGPS = e.Campo(TdfTipoCampo::tcDe6, "longGPS").AsFloat();
+    d.hashComprovante = e.Str("hashComprovante");
+    d.dhHashComprovante = e.DatHor("dhHashComprovante");
+    d.nProtEvento = e.Str("nProtEvento");
+    d.tpAutorizacao = edoc::nfe::StrToAutorizacao(ok, e.Str("tpAutorizacao"));
 
-    if (!l.rExtrai(4, "dest").empty()) {
-      d.dest.UF = Texto(l, "UF");
-      d.dest.CNPJCPF = l.rCampoCNPJCPF();
-      d.dest.idEstrangeiro = Texto(l, "idEstrangeiro");
-      d.dest.IE = Texto(l, "IE");
-      d.vNF = Valor(l, "vNF");
-      d.vICMS = Valor(l, "vICMS");
-      d.vST = Valor(l, "vST");
+    if (const TCamposXml dest{e.Grupo.Procurar("dest")}; dest.Grupo) {
+      d.dest.UF = dest.Str("UF");
+      d.dest.CNPJCPF = dest.CNPJCPF();
+      d.dest.idEstrangeiro = dest.Str("idEstrangeiro");
+      d.dest.IE = dest.Str("IE");
+      d.vNF = Valor(dest, "vNF");
+      d.vICMS = Valor(dest, "vICMS");
+      d.vST = Valor(dest, "vST");
     }
-    for (int i = 1; !l.rExtrai(4, "autXML", "", i).empty(); ++i) d.autXML.New()->CNPJCPF = l.rCampoCNPJCPF();
+    for (const XmlElemento& aut : e.Grupo.ProcurarTodos("autXML")) d.autXML.New()->CNPJCPF = TCamposXml{aut}.CNPJCPF();
   }
 
-  if (!l.rExtrai(2, "Signature").empty()) {
-    assinatura.URI = l.rAtributo("URI", "Reference").AsString();
-    assinatura.DigestValue = Texto(l, "DigestValue");
-    assinatura.SignatureValue = Texto(l, "SignatureValue");
-    assinatura.X509Certificate = Texto(l, "X509Certificate");
-  }
+  if (const TCamposXml a{evento.Procurar("Signature")}; a.Grupo) assinatura.Ler(a.Grupo);
 }
 
-void LerResposta(frame::TLeitor& l, TRetInfEvento& r) {
+void LerResposta(const TCamposXml& c, TRetInfEvento& r) {
   bool ok = true;
-  r.Id = l.rAtributo("Id").AsString();
-  r.tpAmb = Ambiente(l);
-  r.verAplic = Texto(l, "verAplic");
-  r.cOrgao = Inteiro(l, "cOrgao");
-  r.cStat = Inteiro(l, "cStat");
-  r.xMotivo = Texto(l, "xMotivo");
-  r.chNFe = Texto(l, "chNFe");
-  r.tpEvento = edoc::nfe::StrToTpEventoNFe(ok, Texto(l, "tpEvento"));
-  r.xEvento = Texto(l, "xEvento");
-  r.nSeqEvento = Inteiro(l, "nSeqEvento");
-  r.CNPJDest = Texto(l, "CNPJDest");
-  if (r.CNPJDest.empty()) r.CNPJDest = Texto(l, "CPFDest");
-  r.emailDest = Texto(l, "emailDest");
-  r.cOrgaoAutor = Inteiro(l, "cOrgaoAutor");
-  r.dhRegEvento = DataHora(l, "dhRegEvento");
-  r.nProt = Texto(l, "nProt");
+  r.Id = c.Atributo("Id");
+  r.tpAmb = Ambiente(c);
+  r.verAplic = c.Str("verAplic");
+  r.cOrgao = c.Int("cOrgao");
+  r.cStat = c.Int("cStat");
+  r.xMotivo = c.Str("xMotivo");
+  r.chNFe = c.Str("chNFe");
+  r.tpEvento = edoc::nfe::StrToTpEventoNFe(ok, c.Str("tpEvento"));
+  r.xEvento = c.Str("xEvento");
+  r.nSeqEvento = c.Int("nSeqEvento");
+  r.CNPJDest = c.Str("CNPJDest");
+  if (r.CNPJDest.empty()) r.CNPJDest = c.Str("CPFDest");
+  r.emailDest = c.Str("emailDest");
+  r.cOrgaoAutor = c.Int("cOrgaoAutor");
+  r.dhRegEvento = c.DatHor("dhRegEvento");
+  r.nProt = c.Str("nProt");
 }
 
 }  // namespace
 
 bool TRetEventoNFe::LerXml() {
   bool result = false;
-  frame::TLeitor& l = Leitor;
   try {
-    if (!l.rExtrai(1, "evento").empty()) {
-      LerEvento(l, InfEvento, signature);
+    const XmlDocumento doc(Leitor.Arquivo);
+    const XmlElemento raiz = doc.Raiz();
+    if (const XmlElemento evento = TCamposXml::Achar(raiz, "evento")) {
+      LerEvento(evento, InfEvento, signature);
       result = true;
     }
 
-    if (l.rExtrai(1, "retEnvEvento").empty() && l.rExtrai(1, "retEvento").empty()) return result;
-    versao = l.rAtributo("versao").AsString();
-    idLote = Inteiro(l, "idLote");
-    tpAmb = Ambiente(l);
-    verAplic = Texto(l, "verAplic");
-    cOrgao = Inteiro(l, "cOrgao");
-    cStat = Inteiro(l, "cStat");
-    xMotivo = Texto(l, "xMotivo");
+    XmlElemento resposta = TCamposXml::Achar(raiz, "retEnvEvento");
+    if (!resposta) resposta = TCamposXml::Achar(raiz, "retEvento");
+    if (!resposta) return result;
+    const TCamposXml c{resposta};
+    versao = c.Atributo("versao");
+    idLote = c.Int64("idLote");
+    tpAmb = Ambiente(c);
+    verAplic = c.Str("verAplic");
+    cOrgao = c.Int("cOrgao");
+    cStat = c.Int("cStat");
+    xMotivo = c.Str("xMotivo");
 
-    for (int i = 1; !l.rExtrai(2, "infEvento", "", i).empty(); ++i) {
+    for (const XmlElemento& inf : resposta.ProcurarTodos("infEvento")) {
       TRetInfEvento& r = retEvento.New()->RetInfEvento;
-      r.XML = l.Grupo;
-      LerResposta(l, r);
-      for (int j = 1; !l.rExtrai(3, "chNFePend", "", j).empty(); ++j)
-        retEvento.Items(retEvento.Count() - 1)->RetInfEvento.chNFePend.New()->ChavePend = Texto(l, "chNFePend");
+      r.XML = inf.XmlSemPrefixo(kNameSpaceNFe);
+      LerResposta(TCamposXml{inf}, r);
+      for (const XmlElemento& pend : inf.ProcurarTodos("chNFePend")) r.chNFePend.New()->ChavePend = rtl::Trim(pend.Texto());
     }
     result = true;
   } catch (const std::exception&) {

@@ -18,7 +18,7 @@ class TRetEventoNFe {
   TRetEventoNFe& operator=(const TRetEventoNFe&) = delete;
 
   frame::TLeitor Leitor;  // the caller puts the text into Leitor.Arquivo
-  int idLote = 0;
+  int64_t idLote = 0;
   std::string versao;
   TdfTipoAmbiente tpAmb = TdfTipoAmbiente::taProducao;
   std::string verAplic;

@@ -1,11 +1,16 @@
 #include "edoc/nfe-services/TinutNFe.h"
 
+#include "edoc/frame/TCamposXml.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe-services/TEventoNFe.h"
+#include "platform/dfe/XmlDocumento.h"
 
 namespace edoc::nfe_services {
 
+using edoc::frame::TCamposXml;
 using edoc::frame::TdfTipoCampo;
+using platform::dfe::XmlDocumento;
+using platform::dfe::XmlElemento;
 
 namespace {
 
@@ -27,32 +32,35 @@ std::string QuebrasComPontoEVirgula(const std::string& s) {
   return r;
 }
 
-std::string Texto(frame::TLeitor& l, const char* tag) { return l.rCampo(TdfTipoCampo::tcStr, tag).AsString(); }
-int Inteiro(frame::TLeitor& l, const char* tag) { return l.rCampo(TdfTipoCampo::tcInt, tag).AsInteger(); }
 
 }  // namespace
 
 bool TRetInutNFe::LerXml() {
-  frame::TLeitor& l = Leitor;
   try {
-    if (!l.rExtrai(1, "inutNFe").empty()) Id = l.rAtributo("Id").AsString();
-    if (l.rExtrai(1, "retInutNFe").empty() && l.rExtrai(1, "infInut").empty()) return false;
+    const XmlDocumento doc(Leitor.Arquivo);
+    const XmlElemento raiz = doc.Raiz();
+    const XmlElemento pedido = TCamposXml::Achar(raiz, "infInut");
+    if (const XmlElemento inut = TCamposXml::Achar(raiz, "inutNFe")) Id = inut.Procurar("infInut").Atributo("Id");
+    XmlElemento grupo = TCamposXml::Achar(raiz, "retInutNFe");
+    if (!grupo) grupo = pedido;
+    if (!grupo) return false;
+    const TCamposXml c{grupo};
     bool ok = true;
-    versao = l.rAtributo("versao").AsString();
-    tpAmb = frame::StrToTipoAmbiente(ok, Texto(l, "tpAmb"));
-    verAplic = Texto(l, "verAplic");
-    cStat = Inteiro(l, "cStat");
-    xMotivo = Texto(l, "xMotivo");
-    cUF = Inteiro(l, "cUF");
-    ano = Inteiro(l, "ano");
-    CNPJ = Texto(l, "CNPJ");
-    Modelo = Inteiro(l, "mod");
-    Serie = Inteiro(l, "serie");
-    nNFIni = Inteiro(l, "nNFIni");
-    nNFFin = Inteiro(l, "nNFFin");
-    dhRecbto = l.rCampo(TdfTipoCampo::tcDatHor, "dhRecbto").AsDateTime();
-    nProt = Texto(l, "nProt");
-    if (!l.rExtrai(1, "infInut").empty()) xJust = Texto(l, "xJust");
+    versao = c.Atributo("versao");
+    tpAmb = frame::StrToTipoAmbiente(ok, c.Str("tpAmb"));
+    verAplic = c.Str("verAplic");
+    cStat = c.Int("cStat");
+    xMotivo = c.Str("xMotivo");
+    cUF = c.Int("cUF");
+    ano = c.Int("ano");
+    CNPJ = c.Str("CNPJ");
+    Modelo = c.Int("mod");
+    Serie = c.Int("serie");
+    nNFIni = c.Int("nNFIni");
+    nNFFin = c.Int("nNFFin");
+    dhRecbto = c.DatHor("dhRecbto");
+    nProt = c.Str("nProt");
+    if (pedido) xJust = TCamposXml{pedido}.Str("xJust");
     return true;
   } catch (const std::exception&) {
     return false;
@@ -104,30 +112,25 @@ bool TinutNFe::GerarXML() {
 std::string TinutNFe::ObterNomeArquivo() const { return frame::ApenasDigitos(ID) + "-ped-inu.xml"; }
 
 bool TinutNFe::LerXMLFromString(const std::string& AXML) {
-  frame::TLeitor& l = Leitor;
-  l.Arquivo = AXML;
+  Leitor.Arquivo = AXML;
   bool ok = true;
   try {
-    if (!l.rExtrai(1, "infInut").empty()) {
+    const XmlDocumento doc(AXML);
+    if (const TCamposXml c{TCamposXml::Achar(doc.Raiz(), "infInut")}; c.Grupo) {
       XML = AXML;
-      ID = l.rAtributo("Id").AsString();
-      Versao = l.rAtributo("versao").AsString();
-      tpAmb = frame::StrToTipoAmbiente(ok, Texto(l, "tpAmb"));
-      cUF = Inteiro(l, "cUF");
-      ano = Inteiro(l, "ano");
-      CNPJ = Texto(l, "CNPJ");
-      modelo = Inteiro(l, "mod");
-      serie = Inteiro(l, "serie");
-      nNFIni = Inteiro(l, "nNFIni");
-      nNFFin = Inteiro(l, "nNFFin");
-      xJust = Texto(l, "xJust");
+      ID = c.Atributo("Id");
+      Versao = c.Atributo("versao");
+      tpAmb = frame::StrToTipoAmbiente(ok, c.Str("tpAmb"));
+      cUF = c.Int("cUF");
+      ano = c.Int("ano");
+      CNPJ = c.Str("CNPJ");
+      modelo = c.Int("mod");
+      serie = c.Int("serie");
+      nNFIni = c.Int("nNFIni");
+      nNFFin = c.Int("nNFFin");
+      xJust = c.Str("xJust");
     }
-    if (!l.rExtrai(1, "Signature").empty()) {
-      signature.URI = l.rAtributo("URI", "Reference").AsString();
-      signature.DigestValue = Texto(l, "DigestValue");
-      signature.SignatureValue = Texto(l, "SignatureValue");
-      signature.X509Certificate = Texto(l, "X509Certificate");
-    }
+    if (const XmlElemento a = TCamposXml::Achar(doc.Raiz(), "Signature")) signature.Ler(a);
   } catch (const std::exception&) {
     return false;
   }

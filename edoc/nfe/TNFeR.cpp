@@ -2,17 +2,13 @@
 // billing, payment, closing groups and the protocol. The items are in TNFeRItens.cpp.
 #include "edoc/nfe/TNFeR.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
-#include <cstdarg>
-#include <cstdio>
 #include <sstream>
 
 #include "edoc/frame/TLeitor.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe/EDUZaZIvException.h"
 #include "edoc/nfe/TNFeRCampos.h"
+#include "platform/dfe/XmlDocumento.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace edoc::nfe {
@@ -40,18 +36,6 @@ namespace {
 
 constexpr const char* kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
 
-// First parser message of a document that does not parse.
-void GuardarErro(void* ctx, const char* fmt, ...) {
-  auto* destino = static_cast<std::string*>(ctx);
-  if (!destino->empty()) return;
-  char buffer[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buffer, sizeof buffer, fmt, args);
-  va_end(args);
-  *destino = rtl::Trim(buffer);
-}
-
 }  // namespace
 
 void TNFe::SetXMLString(const std::string& xml) {
@@ -72,20 +56,16 @@ void TNFeR::VerificarDocumento() const {
   const std::size_t inicio = texto.find_first_not_of(" \t\r\n");
   if (inicio == std::string::npos) throw EDUZaZIvException("XML da NF-e vazio.");
 
-  std::string erro;
-  xmlSetGenericErrorFunc(&erro, GuardarErro);
-  // The text is UTF-8 here whatever its declaration says (the loader converted it).
-  xmlDocPtr doc = xmlReadMemory(texto.data() + inicio, static_cast<int>(texto.size() - inicio), "nfe.xml",
-                                "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_HUGE);
-  xmlSetGenericErrorFunc(nullptr, nullptr);
-  if (!doc) {
-    throw EDUZaZIvException("XML da NF-e inválido (incompleto ou danificado)" +
-                            (erro.empty() ? std::string(".") : ": " + erro));
+  std::string nome, ns;
+  try {
+    const platform::dfe::XmlDocumento doc(texto);
+    nome = doc.Raiz().Nome();
+    ns = doc.Raiz().Namespace();
+  } catch (const platform::dfe::EDFeXmlException& e) {
+    std::string motivo = e.Message();
+    if (motivo.starts_with("XML inválido: ")) motivo.erase(0, std::string_view("XML inválido: ").size());
+    throw EDUZaZIvException("XML da NF-e inválido (incompleto ou danificado): " + motivo);
   }
-  const xmlNode* raiz = xmlDocGetRootElement(doc);
-  const std::string nome = raiz && raiz->name ? reinterpret_cast<const char*>(raiz->name) : "";
-  const std::string ns = raiz && raiz->ns && raiz->ns->href ? reinterpret_cast<const char*>(raiz->ns->href) : "";
-  xmlFreeDoc(doc);
   if (nome != "NFe" && nome != "nfeProc")
     throw EDUZaZIvException("O XML não é uma NF-e: elemento raiz <" + nome + ">, esperado <NFe> ou <nfeProc>.");
   if (!ns.empty() && ns != kNamespaceNFe)

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include <libxml/tree.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -54,6 +55,10 @@ std::string AssinarXml(const Certificado& cert, const std::string& xml, const st
 bool VerificarAssinaturaXml(const std::string& xml, std::string& msgErro, const std::string& infElement,
                             const std::string& signatureNode, const std::string& idAttr);
 bool ValidarXml(const std::string& xml, const std::string& arqSchema, std::string& msgErro);
+
+// Parses the text as UTF-8 without reaching the network; null with the parser's reason (and line)
+// in motivo when it is not one well-formed document. The caller frees the document.
+xmlDoc* LerXml(std::string_view texto, std::string& motivo);
 
 struct PedidoHttp {
   std::string url, corpo, soapAction, mimeType, authorization;

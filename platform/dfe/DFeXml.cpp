@@ -35,7 +35,6 @@ namespace platform::dfe::interno {
 namespace {
 
 constexpr const char* kDSigNs = "http://www.w3.org/2000/09/xmldsig#";
-constexpr int kOpcoesLeitura = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 constexpr std::size_t kMaxMensagensSchema = 20;
 
 // The first xmlsec error of the current call on this thread, for the message of a failed call.
@@ -91,20 +90,9 @@ using Documento = std::unique_ptr<xmlDoc, DocLivre>;
 // Parses the text; raises E with the parser's reason.
 template <class E>
 Documento LerDocumento(const std::string& xml) {
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-  if (!ctxt) throw E("Memória insuficiente para ler o XML");
-  Documento doc(xmlCtxtReadMemory(ctxt, xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", kOpcoesLeitura));
-  if (!doc || !xmlDocGetRootElement(doc.get())) {
-    std::string motivo = "documento vazio";
-    if (const xmlError* e = xmlCtxtGetLastError(ctxt); e && e->message) {
-      motivo = e->message;
-      while (!motivo.empty() && (motivo.back() == '\n' || motivo.back() == ' ')) motivo.pop_back();
-      motivo += " (linha " + std::to_string(e->line) + ")";
-    }
-    xmlFreeParserCtxt(ctxt);
-    throw E("XML inválido: " + motivo);
-  }
-  xmlFreeParserCtxt(ctxt);
+  std::string motivo;
+  Documento doc(LerXml(xml, motivo));
+  if (!doc) throw E("XML inválido: " + motivo);
   return doc;
 }
 

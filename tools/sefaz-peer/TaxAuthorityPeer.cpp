@@ -12,10 +12,12 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -32,6 +34,7 @@ namespace tools::sefazpeer {
 namespace {
 
 constexpr const char* kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
+constexpr const char* kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr const char* kNFeNs = "http://www.portalfiscal.inf.br/nfe";
 constexpr std::size_t kMaxHeader = 16 * 1024;
 
@@ -60,8 +63,9 @@ bool Is(const xmlNode* n, const char* name, const char* ns) {
          (!ns || (n->ns && std::strcmp(reinterpret_cast<const char*>(n->ns->href), ns) == 0));
 }
 
-std::string Envelope(const std::string& inner) {
-  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"") + kSoap12 +
+std::string Envelope(const std::string& inner, bool soap11 = false, bool declaration = true) {
+  return std::string(declaration ? "<?xml version=\"1.0\" encoding=\"utf-8\"?>" : "") +
+         "<soap:Envelope xmlns:soap=\"" + (soap11 ? kSoap11 : kSoap12) +
          "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
          "<soap:Body>" + inner + "</soap:Body></soap:Envelope>";
 }
@@ -72,6 +76,62 @@ std::string Fault(const std::string& reason, bool sender) {
                   "</soap:Text></soap:Reason></soap:Fault>");
 }
 
+// Rewrites the tags of the peer's own XML (escaped values, no comments or CDATA) in another
+// form: NF-e elements prefixed, blanks after names, attributes reversed. Only the form changes.
+std::string Restyle(const std::string& xml, const AnswerStyle& style) {
+  std::string out;
+  std::vector<bool> nfe{false};  // whether the default namespace is the NF-e one, per open element
+  std::size_t i = 0;
+  while (i < xml.size()) {
+    const std::size_t lt = xml.find('<', i);
+    out.append(xml, i, lt == std::string::npos ? std::string::npos : lt - i);
+    if (lt == std::string::npos) break;
+    const std::size_t gt = xml.find('>', lt);
+    if (gt == std::string::npos) {
+      out.append(xml, lt, std::string::npos);
+      break;
+    }
+    i = gt + 1;
+    if (xml[lt + 1] == '?' || xml[lt + 1] == '!') {
+      out.append(xml, lt, gt + 1 - lt);
+      continue;
+    }
+    if (xml[lt + 1] == '/') {
+      std::string name = xml.substr(lt + 2, gt - lt - 2);
+      const bool prefixed = nfe.back() && !style.prefix.empty() && name.find(':') == std::string::npos;
+      out += "</" + (prefixed ? style.prefix + ":" : std::string()) + name + style.afterName + ">";
+      if (nfe.size() > 1) nfe.pop_back();
+      continue;
+    }
+    const bool empty = xml[gt - 1] == '/';
+    std::string tag = xml.substr(lt + 1, gt - lt - 1 - (empty ? 1 : 0));
+    const std::size_t sp = tag.find(' ');
+    const std::string name = tag.substr(0, sp);
+    std::vector<std::string> attributes;
+    for (std::size_t a = sp; a != std::string::npos && a < tag.size();) {
+      const std::size_t start = tag.find_first_not_of(' ', a);
+      if (start == std::string::npos) break;
+      const std::size_t q1 = tag.find('"', start);
+      const std::size_t q2 = q1 == std::string::npos ? q1 : tag.find('"', q1 + 1);
+      if (q2 == std::string::npos) break;
+      attributes.push_back(tag.substr(start, q2 + 1 - start));
+      a = q2 + 1;
+    }
+    bool inNfe = nfe.back();
+    for (std::string& a : attributes) {
+      if (a.rfind("xmlns=\"", 0) != 0) continue;
+      inNfe = a == std::string("xmlns=\"") + kNFeNs + "\"";
+      if (inNfe && !style.prefix.empty()) a = "xmlns:" + style.prefix + a.substr(5);
+    }
+    if (style.attributesReversed) std::reverse(attributes.begin(), attributes.end());
+    const bool prefixed = inNfe && !style.prefix.empty() && name.find(':') == std::string::npos;
+    out += "<" + (prefixed ? style.prefix + ":" : std::string()) + name + style.afterName;
+    for (const std::string& a : attributes) out += " " + a;
+    out += empty ? "/>" : ">";
+    if (!empty) nfe.push_back(inNfe);
+  }
+  return out;
+}
 
 // Text of the first element `name` below n, or empty.
 std::string ChildText(xmlNode* n, const char* name) {
@@ -112,6 +172,7 @@ struct TaxAuthorityPeer::Impl {
   mutable std::mutex mutex;  // guards services and lastError
   std::map<std::string, Service> services;
   std::string lastError;
+  AnswerStyle style;
 
   void Fail(const std::string& e) {
     std::lock_guard<std::mutex> g(mutex);
@@ -176,11 +237,12 @@ struct TaxAuthorityPeer::Impl {
     }
   }
 
-  void Reply(Connection& c, int status, const std::string& body) {
+  void Reply(Connection& c, int status, const std::string& body, bool soap11 = false) {
     const char* text = status == 200 ? "OK" : status == 400 ? "Bad Request" : status == 413 ? "Payload Too Large"
                      : status == 415 ? "Unsupported Media Type" : status == 404 ? "Not Found" : "Internal Server Error";
     Write(c, "HTTP/1.1 " + std::to_string(status) + " " + text +
-                 "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: " +
+                 "\r\nContent-Type: " + (soap11 ? "text/xml" : "application/soap+xml") +
+                 "; charset=utf-8\r\nContent-Length: " +
                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     ++answered;
   }
@@ -263,7 +325,16 @@ struct TaxAuthorityPeer::Impl {
     } catch (const SoapFault& f) {
       return Reply(c, f.httpStatus, Fault(f.reason, f.httpStatus < 500));
     }
-    Reply(c, 200, Envelope("<nfeResultMsg xmlns=\"" + req.serviceNs + "\">" + result + "</nfeResultMsg>"));
+    AnswerStyle st;
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      st = style;
+    }
+    if (st.escaped) result = Escape(Restyle(result, st));
+    Reply(c, 200, Restyle(Envelope("<nfeResultMsg xmlns=\"" + req.serviceNs + "\">" + result + "</nfeResultMsg>",
+                                   st.soap11, st.declaration),
+                          st),
+          st.soap11);
   }
 };
 
@@ -276,6 +347,11 @@ TaxAuthorityPeer::~TaxAuthorityPeer() { Stop(); }
 void TaxAuthorityPeer::AddService(const std::string& name, Service handler) {
   std::lock_guard<std::mutex> g(impl_->mutex);
   impl_->services[name] = std::move(handler);
+}
+
+void TaxAuthorityPeer::SetAnswerStyle(AnswerStyle style) {
+  std::lock_guard<std::mutex> g(impl_->mutex);
+  impl_->style = std::move(style);
 }
 
 void TaxAuthorityPeer::Start() {

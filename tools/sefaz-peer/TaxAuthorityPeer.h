@@ -37,6 +37,17 @@ struct PeerOptions {
   std::size_t maxRequestBytes = 8u * 1024u * 1024u;
 };
 
+// How the answers are written: the content is the same, the XML form is that of other states'
+// servers. The default is the peer's own compact SOAP 1.2 form.
+struct AnswerStyle {
+  bool soap11 = false;              // SOAP 1.1 envelope (and text/xml) instead of SOAP 1.2
+  bool declaration = true;          // the XML declaration before the envelope
+  std::string prefix = {};          // the NF-e elements of the answer bound to this prefix ("ns2")
+  std::string afterName = {};       // blanks written after each element name, in start and end tags
+  bool attributesReversed = false;  // the attributes of each start tag in reverse order
+  bool escaped = false;             // the answer as escaped text inside the result element
+};
+
 class TaxAuthorityPeer {
  public:
   explicit TaxAuthorityPeer(PeerOptions options);
@@ -46,6 +57,8 @@ class TaxAuthorityPeer {
 
   // Adds or replaces the handler of a service (before or after Start).
   void AddService(const std::string& name, Service handler);
+  // The form of the answers from now on (faults included).
+  void SetAnswerStyle(AnswerStyle style);
   // Binds 127.0.0.1 and serves on a thread of its own, one connection at a time. Raises
   // std::runtime_error when the certificates or the socket cannot be set up.
   void Start();

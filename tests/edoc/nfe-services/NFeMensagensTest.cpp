@@ -70,6 +70,8 @@ TEST(NFeMensagens, LotAnswerWithReceipt) {
   EXPECT_EQ(r.cStat, 103);
   EXPECT_EQ(r.infRec.nRec, "351000000000001");
   EXPECT_EQ(r.infRec.tMed, 2);
+  // In layout 4.00 the receipt time is the answer's own, outside infRec.
+  EXPECT_EQ(rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", r.infRec.dhRecbto), "2026-12-21 10:15:30");
 }
 
 TEST(NFeMensagens, ReceiptRequestAndItsAlert) {
