@@ -7,9 +7,12 @@
 
 namespace edoc::frame {
 
-// The text with the value of every sensitive item replaced by "***": a Parametro whose Nome is
-// sensitive, and any element named after a sensitive item (the validator key, activation codes,
-// card holder, BIN, expiry, last digits). Names compare without regard to case.
+// The text with the value of every sensitive item replaced by "***": the Valor of a Parametro
+// whose Nome is sensitive, and any element or attribute named after a sensitive item (the
+// validator key, activation codes, card holder, BIN, expiry, last digits). The text is read as
+// XML (the words of a log line before its first "<" kept), so neither the order of Nome and Valor,
+// character references, CDATA, comments nor a namespace prefix hide a value; names compare
+// without regard to case. Markup that cannot be read at all is masked whole.
 std::string MascararSegredosIntegrador(std::string_view texto);
 bool NomeSensivelIntegrador(std::string_view nome);
 

@@ -53,9 +53,23 @@ TEST_F(IntegradorTroca, CommandAndItsAnswer) {
   IntegradorPeer peer(entrada_, saida_, {"--guardar", guardados_.string()});
   cliente_.SetPastaBackup((dir_ / "Backup").string());
   std::vector<std::string> log;
-  cliente_.OnGravarLog = [&](const std::string& l, bool&) { log.push_back(l); };
+  // The command file carries secrets by protocol: only its owner may read it.
+  const auto privado = [](const fs::path& p) {
+    return (fs::status(p).permissions() & fs::perms::all) == (fs::perms::owner_read | fs::perms::owner_write);
+  };
+  int comandosVistos = 0;
+  cliente_.OnGravarLog = [&](const std::string& l, bool&) {
+    log.push_back(l);
+    const std::string renomeando = "Renomeando arquivo: ";
+    if (l.rfind(renomeando, 0) == 0) {
+      const fs::path tmp = l.substr(renomeando.size(), l.find(" para: ") - renomeando.size());
+      EXPECT_TRUE(privado(tmp)) << tmp;
+      ++comandosVistos;
+    }
+  };
 
   const std::string r = Consultar(cliente_, 4321);
+  EXPECT_EQ(comandosVistos, 1);
   EXPECT_EQ(r, "Sessao 4321 nao encontrada");
   EXPECT_EQ(cliente_.Respostas(), std::vector<std::string>{r});
   EXPECT_EQ(cliente_.ComandoIntegrador().IntegradorResposta().Identificador, cliente_.NumeroSessao());
@@ -81,7 +95,10 @@ TEST_F(IntegradorTroca, CommandAndItsAnswer) {
   // Backups of the command and of the answer, in the day's folder.
   std::vector<std::string> copias;
   for (const auto& e : fs::recursive_directory_iterator(dir_ / "Backup"))
-    if (e.is_regular_file()) copias.push_back(e.path().filename().string());
+    if (e.is_regular_file()) {
+      copias.push_back(e.path().filename().string());
+      EXPECT_TRUE(privado(e.path())) << e.path();
+    }
   ASSERT_EQ(copias.size(), 2u);
   EXPECT_EQ(std::count(copias.begin(), copias.end(), recebidos[0]), 1);
   EXPECT_EQ(std::count_if(copias.begin(), copias.end(),
@@ -418,6 +435,31 @@ TEST(IntegradorComando, SecretsAreMaskedInLogText) {
       {"<Resposta><Bin>411111</Bin><DonoCartao>FULANO</DonoCartao><Binario>1</Binario></Resposta>",
        "<Resposta><Bin>***</Bin><DonoCartao>***</DonoCartao><Binario>1</Binario></Resposta>"},
       {"<Parametro><Nome>novoCodigo</Nome><Valor/></Parametro>", "<Parametro><Nome>novoCodigo</Nome><Valor/></Parametro>"},
+      // The XML decides, not the shape of the text.
+      {"<Parametro><Valor>12345678</Valor><Nome>codigoDeAtivacao</Nome></Parametro>",
+       "<Parametro><Valor>***</Valor><Nome>codigoDeAtivacao</Nome></Parametro>"},
+      {"<Parametro><Nome>&#99;odigoDe&#x41;tivacao</Nome><Valor>12345678</Valor></Parametro>",
+       "<Parametro><Nome>codigoDeAtivacao</Nome><Valor>***</Valor></Parametro>"},
+      {"<Parametro><Nome>codigoDeAtivacao</Nome><!-- x --><Valor>12345678</Valor></Parametro>",
+       "<Parametro><Nome>codigoDeAtivacao</Nome><!-- x --><Valor>***</Valor></Parametro>"},
+      {"<Parametro><Nome>codigo<!-- x -->DeAtivacao</Nome><Valor>12345678</Valor></Parametro>",
+       "<Parametro><Nome>codigo<!-- x -->DeAtivacao</Nome><Valor>***</Valor></Parametro>"},
+      {"<i:Parametro xmlns:i=\"urn:i\"><i:Nome>codigoDeAtivacao</i:Nome><i:Valor>12345678</i:Valor></i:Parametro>",
+       "<i:Parametro xmlns:i=\"urn:i\"><i:Nome>codigoDeAtivacao</i:Nome><i:Valor>***</i:Valor></i:Parametro>"},
+      {"<Parametro><Nome><![CDATA[ codigoDeAtivacao ]]></Nome><Valor><![CDATA[12345678]]></Valor></Parametro>",
+       "<Parametro><Nome><![CDATA[ codigoDeAtivacao ]]></Nome><Valor>***</Valor></Parametro>"},
+      {"<Parametro><Nome>codigoDeAtivacao</Nome><Valor>12<x>34</x>56</Valor></Parametro>",
+       "<Parametro><Nome>codigoDeAtivacao</Nome><Valor>***</Valor></Parametro>"},
+      {"<Resposta chaveAcessoValidador=\"abc\"><x:Bin xmlns:x=\"urn:x\">411111</x:Bin></Resposta>",
+       "<Resposta chaveAcessoValidador=\"***\"><x:Bin xmlns:x=\"urn:x\">***</x:Bin></Resposta>"},
+      // A log line: its words kept; a declaration kept; markup cut short still masked.
+      {"Sessão: 7, Dados: <Parametro><Nome>codigoDeAtivacao</Nome><Valor>12345678</Valor></Parametro> fim",
+       "Sessão: 7, Dados: <Parametro><Nome>codigoDeAtivacao</Nome><Valor>***</Valor></Parametro> fim"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><Bin>411111</Bin>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Bin>***</Bin>"},
+      {"<Parametro><Nome>codigoDeAtivacao</Nome><Valor>12345678", "<Parametro><Nome>codigoDeAtivacao</Nome><Valor>***</Valor></Parametro>"},
+      {"Erro: <codigoDeAtivacao>12345678", "Erro: <codigoDeAtivacao>***</codigoDeAtivacao>"},
+      {"Erro: <codigoDeAtivacao 12345678", "Erro: ***"},
+      {"Criando arquivo: /tmp/x.tmp", "Criando arquivo: /tmp/x.tmp"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.texto);
