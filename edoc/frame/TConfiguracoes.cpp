@@ -732,6 +732,8 @@ void TConfiguracoes::Assign(const TConfiguracoes& s) {
 }
 
 void TConfiguracoes::GravarIni(TIniFile& ini) const {
+  // The certificate, its password, the proxy password and the CSRT go into this file.
+  ini.SetPrivate(true);
   Geral().GravarIni(ini);
   WebServices().GravarIni(ini);
   Certificados().GravarIni(ini);

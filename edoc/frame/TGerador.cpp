@@ -403,7 +403,7 @@ bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo, TdfFormatoGravac
                                 ? ArquivoFormatoXML + "\r\n"
                                 : rtl::Utf8ToWin1252(ArquivoFormatoTXT) + "\r\n";
   try {
-    rtl::SaveFileAtomic(CaminhoArquivo, dados);
+    rtl::SaveFileAtomic(CaminhoArquivo, dados, true);
   } catch (const rtl::Exception& e) {
     throw EROReVIzException(e.Message());
   }

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <fstream>
 
 #include "edoc/frame/EROReVIzException.h"
 #include "platform/dfe/DFeSSLErros.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -254,23 +253,9 @@ bool TROReVIz::Gravar(const std::string& nomeArquivo, const std::string& conteud
 
     if (!rtl::DirectoryExists(dir) && !rtl::ForceDirectories(dir))
       throw EROReVIzException("Não foi possível criar a pasta " + dir);
-    // Written to a temporary file and renamed, so a failed write never leaves half a file.
-    const std::string destino = dir + nome;
-    const std::string temporario = destino + ".tmp";
-    {
-      std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
-      if (!f) throw EROReVIzException("Não foi possível criar o arquivo " + destino);
-      f.write(texto.data(), static_cast<std::streamsize>(texto.size()));
-      f.close();
-      if (!f) {
-        std::remove(temporario.c_str());
-        throw EROReVIzException("Erro ao gravar o arquivo " + destino);
-      }
-    }
-    if (std::rename(temporario.c_str(), destino.c_str()) != 0) {
-      std::remove(temporario.c_str());
-      throw EROReVIzException("Erro ao gravar o arquivo " + destino);
-    }
+    // Written to a temporary file of a unique name and renamed, so a failed write never leaves half
+    // a file and nothing planted beside it is followed; only the owner reads exchanges and documents.
+    rtl::SaveFileAtomic(dir + nome, texto, true);
     return true;
   } catch (const std::exception& e) {
     GerarException("Erro ao salvar.", &e);

@@ -195,7 +195,7 @@ void TComandoIntegrador::GravarCopiaBackup(const std::string& nome, const std::s
   // A copy that cannot be kept must not stop the exchange: the command is already on its way.
   try {
     if (!rtl::ForceDirectories(pasta)) throw rtl::EInOutError("Não foi possível criar a pasta " + pasta);
-    rtl::SaveFileAtomic(arquivo, rtl::Utf8ToWin1252(MascararSegredosIntegrador(texto)));
+    rtl::SaveFileAtomic(arquivo, rtl::Utf8ToWin1252(MascararSegredosIntegrador(texto)), true);
   } catch (const rtl::Exception& e) {
     Log("Erro ao gravar cópia de segurança: " + std::string(e.what()));
   }
@@ -204,17 +204,13 @@ void TComandoIntegrador::GravarCopiaBackup(const std::string& nome, const std::s
 std::string TComandoIntegrador::CriarArquivoComando(const std::string& base, const std::string& comando) {
   const std::string tmp = rtl::ExtractFileExt(base).empty() ? base + ".tmp" : rtl::ChangeFileExt(base, ".tmp");
   Log("Criando arquivo: " + tmp);
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (f) f << rtl::Utf8ToWin1252(comando);
-    f.flush();
-    if (!f) {
-      f.close();
-      Apagar(tmp);
-      ErroComando("Erro ao criar o arquivo: " + tmp);
-    }
+  // The command carries the validator key and activation codes: readable by the owner only, and
+  // written under a unique name first, so that a link planted at tmp is replaced, never followed.
+  try {
+    rtl::SaveFileAtomic(tmp, rtl::Utf8ToWin1252(comando), true);
+  } catch (const rtl::EInOutError&) {
+    ErroComando("Erro ao criar o arquivo: " + tmp);
   }
-  if (!rtl::FileExists(tmp)) ErroComando("Erro ao criar o arquivo: " + tmp);
   GravarCopiaBackup(tmp, comando);
 
   const std::string xml = rtl::ChangeFileExt(tmp, ".xml");

@@ -16,7 +16,10 @@ namespace {
 class PosixFileOps : public TFileOps {
  public:
   void WriteFile(const std::string& path, const std::string& data) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Replaced by a new file, never opened through whatever is there: a link planted at the
+    // temporary name would otherwise be followed and its target overwritten.
+    ::unlink(path.c_str());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) Fail("Não foi possível criar o arquivo " + path);
     size_t done = 0;
     while (done < data.size()) {

@@ -43,7 +43,7 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-void SaveFileAtomic(const std::string& path, std::string_view contents) {
+void SaveFileAtomic(const std::string& path, std::string_view contents, bool ownerOnly) {
   std::string temp = path + ".tmp-XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) Fail(path, errno);
@@ -54,7 +54,8 @@ void SaveFileAtomic(const std::string& path, std::string_view contents) {
   };
   // Keep the permissions of the file being replaced (mkstemp makes 0600).
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+  if (ownerOnly) fchmod(fd, 0600);
+  else if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
   else fchmod(fd, 0666 & ~CurrentUmask());
   const char* p = contents.data();
   std::size_t left = contents.size();

@@ -66,7 +66,7 @@ void TIniFile::Save() {
   std::string text;
   impl_->ini.Save(text);
   try {
-    SaveFileAtomic(fileName_, text);
+    SaveFileAtomic(fileName_, text, private_);
   } catch (...) {
     impl_->loaded = false;  // drop the change that did not reach the file
     throw;

@@ -28,6 +28,8 @@ class TIniFile {
   TIniFile& operator=(const TIniFile&) = delete;
 
   const std::string& FileName() const { return fileName_; }
+  // A file that holds secrets: every later save leaves it readable by its owner only (0600).
+  void SetPrivate(bool value) { private_ = value; }
 
   std::string ReadString(std::string_view section, std::string_view ident, std::string_view def);
   // A value that is not an integer (decimal, "$"/"0x" hexadecimal) gives the default.
@@ -60,6 +62,7 @@ class TIniFile {
   void Save();
 
   std::string fileName_;
+  bool private_ = false;
   std::unique_ptr<Impl> impl_;
 };
 

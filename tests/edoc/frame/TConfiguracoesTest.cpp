@@ -304,6 +304,9 @@ TEST_F(Configuracoes, IniRoundTripWithProtectedSecrets) {
     TIniFile ini(arquivo);
     a->GravarIni(ini);
   }
+  // Protected or not, the secrets' file is readable by its owner only.
+  EXPECT_EQ(std::filesystem::status(arquivo).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   const std::string texto = testsupport::ReadFile(arquivo);
   for (const char* segredo : {"Açaí#1", "senha do proxy", "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"}) {
     EXPECT_EQ(texto.find(segredo), std::string::npos) << segredo;

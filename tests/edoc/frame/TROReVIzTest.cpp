@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,27 @@ TEST_F(TROReVIzTeste, GravarMapsANameWrittenTheWindowsWay) {
     setenv("QUENRIVOSA_ROOT", anterior.c_str(), 1);
   else
     unsetenv("QUENRIVOSA_ROOT");
+}
+
+// A saved exchange or document is readable by its owner only, and links planted at the old fixed
+// temporary name or at the file itself are replaced, never followed.
+TEST_F(TROReVIzTeste, GravarWritesPrivateFilesAndFollowsNoPlantedLink) {
+  namespace fs = std::filesystem;
+  fs::create_directories(tmp_ / "Docs");
+  testsupport::WriteFile(tmp_ / "alheio", "intacto");
+  testsupport::WriteFile(tmp_ / "outro", "intacto");
+  fs::create_symlink(tmp_ / "alheio", tmp_ / "Docs/h.xml.tmp");
+  fs::create_symlink(tmp_ / "outro", tmp_ / "Docs/i.xml");
+  ASSERT_TRUE(c_.Gravar("h.xml", "<h/>", "", true));
+  ASSERT_TRUE(c_.Gravar("i.xml", "<i/>", "", true));
+  EXPECT_EQ(ReadFile(tmp_ / "alheio"), "intacto");
+  EXPECT_EQ(ReadFile(tmp_ / "outro"), "intacto");
+  for (const char* nome : {"Docs/h.xml", "Docs/i.xml"}) {
+    SCOPED_TRACE(nome);
+    EXPECT_FALSE(fs::is_symlink(tmp_ / nome));
+    EXPECT_EQ(fs::status(tmp_ / nome).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_EQ(ReadFile(tmp_ / "Docs/i.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><i/>");
 }
 
 TEST_F(TROReVIzTeste, GravarFailuresAreLoggedAndRaisedUnlessHandled) {

@@ -340,6 +340,22 @@ TEST(ClientDataSet, TableFilesRoundTripEveryTypeAndAFailedWriteKeepsTheOldFile) 
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
+// A link planted at the temporary name of a table file is replaced, never followed.
+TEST(ClientDataSet, TableFilesFollowNoLinkAtTheTemporaryName) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "alheio", "intacto");
+  std::filesystem::create_symlink(dir / "alheio", dir / "Teste.cds.tmp");
+  TClientDataSet cds;
+  cds.AddFieldDef({.name = "A", .type = TFieldType::ftInteger});
+  cds.CreateDataSet();
+  cds.SaveToFile((dir / "Teste.cds").string());
+  EXPECT_EQ(testsupport::ReadFile(dir / "alheio"), "intacto");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "Teste.cds.tmp")));
+  TClientDataSet back;
+  back.LoadFromFile((dir / "Teste.cds").string());
+  EXPECT_EQ(back.FieldCount(), 1);
+}
+
 // A table file written under a C-library locale with a decimal comma is the one written under
 // the "C" locale, numbers with a point, and reads back to the same values.
 TEST(ClientDataSet, TableFilesDoNotDependOnTheMachineLocale) {
