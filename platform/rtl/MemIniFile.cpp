@@ -1,6 +1,9 @@
 #include "platform/rtl/MemIniFile.h"
 
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextLines.h"
 
 namespace platform::rtl {
 
@@ -39,6 +42,13 @@ std::string TMemIniFile::ReadString(std::string_view section, std::string_view i
   return std::string(def);
 }
 
+bool TMemIniFile::ValueExists(std::string_view section, std::string_view ident) const {
+  if (const Secao* s = Encontrar(section))
+    for (const auto& par : s->valores)
+      if (SameText(par.first, ident)) return true;
+  return false;
+}
+
 void TMemIniFile::ReadSection(std::string_view section, std::vector<std::string>& keys) const {
   keys.clear();
   if (const Secao* s = Encontrar(section))
@@ -48,6 +58,23 @@ void TMemIniFile::ReadSection(std::string_view section, std::vector<std::string>
 void TMemIniFile::ReadSections(std::vector<std::string>& sections) const {
   sections.clear();
   for (const Secao& s : secoes_) sections.push_back(s.nome);
+}
+
+void CarregarIniArquivoOuTexto(std::string_view IniArquivoOuTexto, TMemIniFile& ini) {
+  TMemIniFile lido;
+  if (IniArquivoOuTexto.find_first_of("\r\n") == std::string_view::npos) {
+    std::string bytes;
+    if (!LoadFileBytes(std::string(IniArquivoOuTexto), bytes))
+      throw Exception("Arquivo: " + std::string(IniArquivoOuTexto) + " não encontrado.");
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    lido.SetStrings(SplitLines(IsValidUtf8(bytes) ? bytes : Win1252ToUtf8(bytes)));
+  } else {
+    lido.SetStrings(SplitLines(IniArquivoOuTexto));
+    std::vector<std::string> secoes;
+    lido.ReadSections(secoes);
+    if (secoes.empty()) throw Exception("String INI informada não é válida.");
+  }
+  ini = std::move(lido);
 }
 
 }  // namespace platform::rtl

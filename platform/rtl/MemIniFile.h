@@ -20,6 +20,8 @@ class TMemIniFile {
   void Clear() { secoes_.clear(); }
 
   bool SectionExists(std::string_view section) const;
+  // The section holds the key (with any value, an empty one too).
+  bool ValueExists(std::string_view section, std::string_view ident) const;
   std::string ReadString(std::string_view section, std::string_view ident, std::string_view def) const;
   // Key names of the section in file order (cleared first).
   void ReadSection(std::string_view section, std::vector<std::string>& keys) const;
@@ -34,5 +36,11 @@ class TMemIniFile {
 
   std::vector<Secao> secoes_;
 };
+
+// Loads an INI file or INI text into ini: a text with a line break is the INI itself, anything
+// else a file name (read as UTF-8, or as Windows-1252 when it is not valid UTF-8). Raises
+// Exception "Arquivo: <name> não encontrado." for a file that cannot be read and "String INI
+// informada não é válida." for a text without any section; ini is left as it was then.
+void CarregarIniArquivoOuTexto(std::string_view IniArquivoOuTexto, TMemIniFile& ini);
 
 }  // namespace platform::rtl

@@ -1,0 +1,112 @@
+// What the sale CF-e and the cancellation CF-e share: the emission date-time seen as a date and a
+// time, and the document's XML as the device returned it (XMLOriginal), its file and the writer
+// options. Texts are UTF-8.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace edoc::sat {
+
+using platform::rtl::TDateTime;
+
+// One stored date-time read and written as two views: dEmi is its whole-day part, hEmi its
+// fraction. Writing dEmi keeps the time, writing hEmi keeps the day.
+class TDataHoraEmissao {
+ public:
+  TDateTime dEmi() const { return std::trunc(dataHora_); }
+  TDateTime hEmi() const { return dataHora_ - std::trunc(dataHora_); }
+  void SetdEmi(TDateTime v) { dataHora_ = std::trunc(v) + hEmi(); }
+  void SethEmi(TDateTime v) { dataHora_ = dEmi() + (v - std::trunc(v)); }
+  TDateTime DataHoraEmissao() const { return dataHora_; }
+  void SetDataHoraEmissao(TDateTime v) { dataHora_ = v; }
+
+  friend bool operator==(const TDataHoraEmissao&, const TDataHoraEmissao&) = default;
+
+ private:
+  TDateTime dataHora_ = 0;
+};
+
+// The document's XML and file. XMLOriginal is what GerarXML wrote or SetXMLString read, handed
+// back unchanged by AsXMLString and SaveToFile until ClearSessao empties it.
+class TDocumentoCFe {
+ public:
+  TDocumentoCFe() = default;
+  TDocumentoCFe(const TDocumentoCFe&) = delete;
+  TDocumentoCFe& operator=(const TDocumentoCFe&) = delete;
+  virtual ~TDocumentoCFe() = default;
+
+  const std::string& NomeArquivo() const { return nomeArquivo_; }
+  void SetNomeArquivo(const std::string& v) { nomeArquivo_ = v; }
+  const std::string& XMLOriginal() const { return xmlOriginal_; }
+
+  // XMLOriginal when set; otherwise the complete form, written now and kept as XMLOriginal.
+  std::string AsXMLString();
+  void SetAsXMLString(const std::string& AValue) { SetXMLString(AValue); }
+
+  // Writes the document (only what the application sends the device when ApenasTagsAplicacao,
+  // else the complete form) as UTF-8 with its declaration, keeps it as XMLOriginal and returns it.
+  // The writer's alerts are not looked at.
+  std::string GerarXML(bool ApenasTagsAplicacao);
+  // Reads a CF-e text (UTF-8, or Windows-1252 when it is not valid UTF-8) into the model and keeps
+  // AValue unchanged as XMLOriginal. When reading raises (an item number that is no integer, a
+  // date that is none) the model, XMLOriginal included, is left as it was and the error passes on.
+  void SetXMLString(const std::string& AValue);
+  // Reads the file's bytes as they are into the model; NomeArquivo becomes the file name. A file
+  // that cannot be read raises platform::rtl::EInOutError; reading errors pass on as above.
+  bool LoadFromFile(const std::string& AFileName);
+  // Replaces the file with the bytes of AsXMLString (missing folders are not created; a failed
+  // write raises platform::rtl::EInOutError and keeps the old file); NomeArquivo becomes its name.
+  bool SaveToFile(const std::string& AFileName);
+
+  // Writer options copied into the writer at every GerarXML.
+  bool RetirarAcentos = true;
+  bool RetirarEspacos = true;
+  bool IdentarXML = false;
+  int TamanhoIdentacao = 3;
+
+ protected:
+  // The writer's XML text of this model.
+  virtual std::string Escrever(bool ApenasTagsAplicacao) = 0;
+  // Reads the decoded text (declaration removed); on an exception the model must be as before.
+  virtual void Ler(const std::string& texto) = 0;
+
+  void LimparXML() {
+    xmlOriginal_.clear();
+    nomeArquivo_.clear();
+  }
+  void CopiarXML(const TDocumentoCFe& origem) {
+    xmlOriginal_ = origem.xmlOriginal_;
+    nomeArquivo_ = origem.nomeArquivo_;
+  }
+  void CopiarOpcoes(const TDocumentoCFe& origem) {
+    RetirarAcentos = origem.RetirarAcentos;
+    RetirarEspacos = origem.RetirarEspacos;
+    IdentarXML = origem.IdentarXML;
+    TamanhoIdentacao = origem.TamanhoIdentacao;
+  }
+
+ private:
+  std::string nomeArquivo_;
+  std::string xmlOriginal_;
+};
+
+// Reads texto into doc with a reader of type TReader; when the reader raises, doc gets back what
+// it held before (through its Assign) and the exception passes on.
+template <class TReader, class TDoc>
+void LerDesfazendoEmErro(TDoc& doc, const std::string& texto) {
+  TDoc anterior;
+  anterior.Assign(doc);
+  try {
+    TReader leitor(doc);
+    leitor.Leitor().Arquivo = texto;
+    leitor.LerXml();
+  } catch (...) {
+    doc.Assign(anterior);
+    throw;
+  }
+}
+
+}  // namespace edoc::sat
