@@ -1,6 +1,7 @@
 // The XML, file and writer options shared by the CF-e documents.
 #include "edoc/sat/CFeDocumento.h"
 
+#include "edoc/frame/TGerador.h"
 #include "edoc/sat/CFeEscrita.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
@@ -27,6 +28,31 @@ bool DeclaraUTF8(std::string_view texto) {
 }
 
 }  // namespace
+
+void TIdentificacaoCFe::Clear() {
+  cUF = 0;
+  modelo = 0;
+  nserieSAT = 0;
+  numeroCaixa = 0;
+  CNPJ.clear();
+  signAC.clear();
+  ClearSessao();
+}
+
+void TIdentificacaoCFe::ClearSessao() {
+  cNF = 0;
+  nCFe = 0;
+  SetDataHoraEmissao(0);
+  cDV = 0;
+  assinaturaQRCODE.clear();
+}
+
+void TDocumentoCFe::AplicarOpcoes(frame::TGerador& g) const {
+  g.Opcoes.RetirarAcentos = RetirarAcentos;
+  g.Opcoes.RetirarEspacos = RetirarEspacos;
+  g.Opcoes.IdentarXML = IdentarXML;
+  g.Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+}
 
 std::string TDocumentoCFe::AsXMLString() {
   if (!xmlOriginal_.empty()) return xmlOriginal_;
@@ -64,7 +90,8 @@ bool TDocumentoCFe::LoadFromFile(const std::string& AFileName) {
 }
 
 bool TDocumentoCFe::SaveToFile(const std::string& AFileName) {
-  rtl::SaveFileAtomic(AFileName, AsXMLString());
+  // A fiscal document: readable by its owner only, as the program keeps every document.
+  rtl::SaveFileAtomic(AFileName, AsXMLString(), true);
   nomeArquivo_ = AFileName;
   return true;
 }

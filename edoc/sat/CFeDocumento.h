@@ -8,6 +8,10 @@
 
 #include "platform/rtl/SysUtils.h"
 
+namespace edoc::frame {
+class TGerador;
+}
+
 namespace edoc::sat {
 
 using platform::rtl::TDateTime;
@@ -27,6 +31,28 @@ class TDataHoraEmissao {
 
  private:
   TDateTime dataHora_ = 0;
+};
+
+// The identification both CF-e documents carry: the fixed part (state, model, SAT serial,
+// software house, terminal) and the per-document part (codes, number, emission, check digit,
+// QR code signature).
+struct TIdentificacaoCFe : TDataHoraEmissao {
+  int cUF = 0;
+  int cNF = 0;
+  int modelo = 0;     // 59 for a CF-e
+  int nserieSAT = 0;  // the SAT's serial number
+  int nCFe = 0;       // coupon number
+  int cDV = 0;        // key check digit
+  std::string CNPJ;   // the software house's
+  std::string signAC; // the application's signature from the software house (up to 344)
+  std::string assinaturaQRCODE;
+  int numeroCaixa = 0;
+
+  // cUF, modelo, nserieSAT, numeroCaixa, CNPJ, signAC, then ClearSessao.
+  void Clear();
+  // cNF, nCFe, the emission date-time, cDV and assinaturaQRCODE.
+  void ClearSessao();
+  friend bool operator==(const TIdentificacaoCFe&, const TIdentificacaoCFe&) = default;
 };
 
 // The document's XML and file. XMLOriginal is what GerarXML wrote or SetXMLString read, handed
@@ -57,8 +83,9 @@ class TDocumentoCFe {
   // Reads the file's bytes as they are into the model; NomeArquivo becomes the file name. A file
   // that cannot be read raises platform::rtl::EInOutError; reading errors pass on as above.
   bool LoadFromFile(const std::string& AFileName);
-  // Replaces the file with the bytes of AsXMLString (missing folders are not created; a failed
-  // write raises platform::rtl::EInOutError and keeps the old file); NomeArquivo becomes its name.
+  // Replaces the file with the bytes of AsXMLString, owner-only (missing folders are not created;
+  // a failed write raises platform::rtl::EInOutError and keeps the old file); NomeArquivo becomes
+  // its name.
   bool SaveToFile(const std::string& AFileName);
 
   // Writer options copied into the writer at every GerarXML.
@@ -81,6 +108,8 @@ class TDocumentoCFe {
     xmlOriginal_ = origem.xmlOriginal_;
     nomeArquivo_ = origem.nomeArquivo_;
   }
+  // The four text options into a document writer's field writer.
+  void AplicarOpcoes(frame::TGerador& g) const;
   void CopiarOpcoes(const TDocumentoCFe& origem) {
     RetirarAcentos = origem.RetirarAcentos;
     RetirarEspacos = origem.RetirarEspacos;

@@ -36,6 +36,20 @@ bool AtributoDecimal(frame::TLeitor& l, std::string_view nome, double& valor) {
   return !texto.empty() && rtl::TryStrToFloat(texto, valor, rtl::TFormatSettings::Invariant());
 }
 
+void LerIdentificacao(frame::TLeitor& l, TIdentificacaoCFe& ide) {
+  ide.cUF = Inteiro(l, "cUF");
+  ide.cNF = Inteiro(l, "cNF");
+  ide.modelo = Inteiro(l, "mod");
+  ide.nserieSAT = Inteiro(l, "nserieSAT");
+  ide.nCFe = Inteiro(l, "nCFe");
+  ide.SetDataHoraEmissao(DataHora(l, "dEmi", "hEmi"));
+  ide.cDV = Inteiro(l, "cDV");
+  ide.CNPJ = Texto(l, "CNPJ");
+  ide.signAC = Texto(l, "signAC");
+  ide.assinaturaQRCODE = Texto(l, "assinaturaQRCODE");
+  ide.numeroCaixa = Inteiro(l, "numeroCaixa");
+}
+
 void LerAssinatura(frame::TLeitor& l, frame::TSignature& s) {
   l.Grupo = l.Arquivo;
   s.URI = l.rAtributo("URI", "<Reference").AsString();

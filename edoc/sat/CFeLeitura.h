@@ -7,6 +7,7 @@
 
 #include "edoc/frame/TLeitor.h"
 #include "edoc/frame/TSignature.h"
+#include "edoc/sat/CFeDocumento.h"
 #include "platform/rtl/Currency.h"
 
 namespace edoc::sat::leitura {
@@ -21,6 +22,9 @@ double DataHora(frame::TLeitor& l, std::string_view tagData, std::string_view ta
 std::string ChaveDoId(std::string_view id);
 // A decimal attribute of the current group; false when absent or not a number.
 bool AtributoDecimal(frame::TLeitor& l, std::string_view nome, double& valor);
+
+// Every field of the identification, 0 or empty when absent. The current group must be ide.
+void LerIdentificacao(frame::TLeitor& l, TIdentificacaoCFe& ide);
 
 // The emitter's CNPJ (else CPF), names and registrations, each kept when absent or empty, and its
 // address (overwritten) when the group has one. The current group must be emit.

@@ -8,25 +8,6 @@
 
 namespace edoc::sat::cfe {
 
-void Tide::Clear() {
-  cUF = 0;
-  modelo = 0;
-  nserieSAT = 0;
-  numeroCaixa = 0;
-  tpAmb = TdfTipoAmbiente::taHomologacao;
-  CNPJ.clear();
-  signAC.clear();
-  ClearSessao();
-}
-
-void Tide::ClearSessao() {
-  cNF = 0;
-  nCFe = 0;
-  SetDataHoraEmissao(0);
-  cDV = 0;
-  assinaturaQRCODE.clear();
-}
-
 TCFe::TCFe() { Clear(); }
 
 TCFe::~TCFe() = default;
@@ -71,10 +52,7 @@ void TCFe::ClearSessao() {
 
 std::string TCFe::Escrever(bool ApenasTagsAplicacao) {
   TCFeW w(*this);
-  w.Gerador().Opcoes.RetirarAcentos = RetirarAcentos;
-  w.Gerador().Opcoes.RetirarEspacos = RetirarEspacos;
-  w.Gerador().Opcoes.IdentarXML = IdentarXML;
-  w.Gerador().Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+  AplicarOpcoes(w.Gerador());
   w.Opcoes().AjustarTagNro = AjustarTagNro;
   w.GerarXml(ApenasTagsAplicacao);
   return w.Gerador().ArquivoFormatoXML;

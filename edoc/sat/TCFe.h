@@ -48,25 +48,14 @@ struct TInfCFe : TGrupoCFe<TInfCFe> {
   friend bool operator==(const TInfCFe&, const TInfCFe&) = default;
 };
 
-class Tide : public TDataHoraEmissao {
- public:
-  int cUF = 0;
-  int cNF = 0;
-  int modelo = 0;
-  int nserieSAT = 0;
-  int nCFe = 0;
-  int cDV = 0;
+struct Tide : TIdentificacaoCFe {
   TdfTipoAmbiente tpAmb = TdfTipoAmbiente::taHomologacao;
-  std::string CNPJ;    // the software house's
-  std::string signAC;  // the application's signature from the software house (up to 344)
-  std::string assinaturaQRCODE;
-  int numeroCaixa = 0;
 
-  // The fixed part (state, model, SAT serial, environment, software house, terminal) and then
-  // ClearSessao.
-  void Clear();
-  // cNF, nCFe, the emission date-time, cDV and assinaturaQRCODE.
-  void ClearSessao();
+  // The fixed part (tpAmb with it, back to homologation) and then ClearSessao.
+  void Clear() {
+    TIdentificacaoCFe::Clear();
+    tpAmb = TdfTipoAmbiente::taHomologacao;
+  }
   friend bool operator==(const Tide&, const Tide&) = default;
 };
 

@@ -25,24 +25,6 @@ long Centesimos(double versao) { return std::isfinite(versao) ? std::lround(vers
 
 }  // namespace
 
-void Tide::Clear() {
-  cUF = 0;
-  modelo = 0;
-  nserieSAT = 0;
-  numeroCaixa = 0;
-  CNPJ.clear();
-  signAC.clear();
-  ClearSessao();
-}
-
-void Tide::ClearSessao() {
-  cNF = 0;
-  nCFe = 0;
-  SetDataHoraEmissao(0);
-  cDV = 0;
-  assinaturaQRCODE.clear();
-}
-
 TCFeCanc::TCFeCanc() { Clear(); }
 
 TCFeCanc::~TCFeCanc() = default;
@@ -78,10 +60,7 @@ void TCFeCanc::ClearSessao() {
 
 std::string TCFeCanc::Escrever(bool ApenasTagsAplicacao) {
   TCFeCancW w(*this);
-  w.Gerador().Opcoes.RetirarAcentos = RetirarAcentos;
-  w.Gerador().Opcoes.RetirarEspacos = RetirarEspacos;
-  w.Gerador().Opcoes.IdentarXML = IdentarXML;
-  w.Gerador().Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+  AplicarOpcoes(w.Gerador());
   w.GerarXml(ApenasTagsAplicacao);
   return w.Gerador().ArquivoFormatoXML;
 }
@@ -207,18 +186,7 @@ bool TCFeCancR::LerXml() {
     inf.SetDataHoraEmissao(leitura::DataHora(l, "dEmi", "hEmi"));
   }
   if (!l.rExtrai(1, "ide").empty()) {
-    Tide& ide = canc_.ide;
-    ide.cUF = Inteiro(l, "cUF");
-    ide.cNF = Inteiro(l, "cNF");
-    ide.modelo = Inteiro(l, "mod");
-    ide.nserieSAT = Inteiro(l, "nserieSAT");
-    ide.nCFe = Inteiro(l, "nCFe");
-    ide.SetDataHoraEmissao(leitura::DataHora(l, "dEmi", "hEmi"));
-    ide.cDV = Inteiro(l, "cDV");
-    ide.CNPJ = Texto(l, "CNPJ");
-    ide.signAC = Texto(l, "signAC");
-    ide.assinaturaQRCODE = Texto(l, "assinaturaQRCODE");
-    ide.numeroCaixa = Inteiro(l, "numeroCaixa");
+    leitura::LerIdentificacao(l, canc_.ide);
   }
   if (!l.rExtrai(1, "emit").empty()) leitura::LerEmitente(l, canc_.Emit);
   if (!l.rExtrai(1, "dest").empty()) canc_.Dest.CNPJCPF = l.rCampoCNPJCPF();

@@ -24,22 +24,8 @@ struct TInfCFe : TDataHoraEmissao {
   friend bool operator==(const TInfCFe&, const TInfCFe&) = default;
 };
 
-struct Tide : TDataHoraEmissao {
-  int cUF = 0;
-  int cNF = 0;
-  int modelo = 0;
-  int nserieSAT = 0;
-  int nCFe = 0;
-  int cDV = 0;
-  std::string CNPJ;  // the software house's
-  std::string signAC;
-  std::string assinaturaQRCODE;
-  int numeroCaixa = 0;
-
-  // cUF, modelo, nserieSAT, numeroCaixa, CNPJ, signAC, then ClearSessao.
-  void Clear();
-  // cNF, nCFe, the date-time, cDV, assinaturaQRCODE.
-  void ClearSessao();
+// No environment, unlike the sale's.
+struct Tide : TIdentificacaoCFe {
   friend bool operator==(const Tide&, const Tide&) = default;
 };
 

@@ -86,21 +86,10 @@ void TCFeR::LerInfCFe() {
 void TCFeR::LerIde() {
   frame::TLeitor& l = *leitor_;
   if (l.rExtrai(1, "ide").empty()) return;
-  Tide& ide = cfe_.ide;
-  ide.cUF = Inteiro(l, "cUF");
-  ide.cNF = Inteiro(l, "cNF");
-  ide.modelo = Inteiro(l, "mod");
-  ide.nserieSAT = Inteiro(l, "nserieSAT");
-  ide.nCFe = Inteiro(l, "nCFe");
-  ide.SetDataHoraEmissao(leitura::DataHora(l, "dEmi", "hEmi"));
-  ide.cDV = Inteiro(l, "cDV");
+  leitura::LerIdentificacao(l, cfe_.ide);
   bool ok = false;
   const std::string tpAmb = Texto(l, "tpAmb");
-  ide.tpAmb = tpAmb.empty() ? TdfTipoAmbiente::taProducao : frame::StrToTipoAmbiente(ok, tpAmb);
-  ide.CNPJ = Texto(l, "CNPJ");
-  ide.signAC = Texto(l, "signAC");
-  ide.assinaturaQRCODE = Texto(l, "assinaturaQRCODE");
-  ide.numeroCaixa = Inteiro(l, "numeroCaixa");
+  cfe_.ide.tpAmb = tpAmb.empty() ? TdfTipoAmbiente::taProducao : frame::StrToTipoAmbiente(ok, tpAmb);
 }
 
 void TCFeR::LerEmit() {
