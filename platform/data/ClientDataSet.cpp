@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/data/TableFiles.h"
@@ -160,159 +161,233 @@ bool Writable(const TFieldDef& d, const std::string& table) {
 
 }  // namespace
 
-void TDataSetProvider::DeleteRecord(detail::Record& rec, const std::vector<TFieldDef>& defs, TUpdateKind& kind,
-                                    detail::Record*& failed) {
-  // Nested rows go first, so that the header's delete meets no reference to it.
-  for (const Detail& d : details_) {
-    int idx = IndexOf(defs, d.fieldName);
-    if (idx < 0 || !rec.nested[static_cast<size_t>(idx)]) continue;
-    auto& nested = *rec.nested[static_cast<size_t>(idx)];
-    for (auto& child : nested.deleted) d.provider->DeleteRecord(*child, nested.defs, kind, failed);
-    for (auto& child : nested.rows)
-      if (child->status != TUpdateStatus::usInserted) d.provider->DeleteRecord(*child, nested.defs, kind, failed);
+// What one apply carries from row to row.
+struct TDataSetProvider::Context {
+  int maxErrors;
+  std::vector<TApplyError>& errors;
+  struct Pending {
+    detail::Record* record;
+    size_t index;
+    Variant value;
+  };
+  std::vector<Pending> pending;            // keys and links written back to applied rows after the commit
+  std::set<const detail::Record*> kept;    // rows left pending: refused, or waiting on a refused row
+};
+
+namespace {
+// Thrown past the rows once more rows were refused than the apply bears.
+struct StopApply {};
+}  // namespace
+
+bool TDataSetProvider::Try(Context& ctx, detail::RecordSet& set, detail::Record& rec, TUpdateKind kind,
+                           const std::function<void()>& write) {
+  size_t mark = ctx.pending.size();
+  try {
+    write();
+    return true;
+  } catch (const EDatabaseError& e) {
+    ctx.pending.resize(mark, {nullptr, 0, Variant()});
+    const auto* fb = dynamic_cast<const EFirebirdError*>(&e);
+    ctx.errors.push_back({&rec, &set, this, kind, EReconcileError(e.Message(), fb ? fb->ErrorCode() : 0)});
+    ctx.kept.insert(&rec);
+    if (ctx.maxErrors >= 0 && static_cast<int>(ctx.errors.size()) > ctx.maxErrors) throw StopApply{};
+    return false;
   }
-  kind = TUpdateKind::ukDelete;
-  failed = &rec;
-  std::string table = UpdateTable(defs);
-  const std::vector<Variant>& values = rec.original.empty() ? rec.values : rec.original;
-  std::string sql = "delete from " + Quote(table) + " where ";
-  std::vector<TBoundParam> params;
-  bool first = true;
+}
+
+void TDataSetProvider::BeforeUpdate(Context& ctx, detail::Record& rec, const std::vector<TFieldDef>& defs,
+                                    std::vector<Variant>& values, TUpdateKind kind) {
+  if (!BeforeUpdateRecord) return;
+  std::vector<Variant> before = values;
+  TUpdateRow row(defs, values);
+  BeforeUpdateRecord(kind, row);
+  for (size_t i = 0; i < values.size(); ++i)
+    if (!(values[i] == before[i])) ctx.pending.push_back({&rec, i, values[i]});
+}
+
+std::string TDataSetProvider::KeyCondition(const std::vector<TFieldDef>& defs, const std::vector<Variant>& values,
+                                           std::vector<TBoundParam>& params) {
+  std::string where;
   for (const std::string& key : Keys(defs)) {
     int i = IndexOf(defs, key);
     if (i < 0) throw EDatabaseError("Campo chave " + key + " não encontrado");
     const TFieldDef& d = defs[static_cast<size_t>(i)];
-    sql += (first ? "" : " and ") + Quote(d.originField.empty() ? d.name : d.originField) + " = ?";
+    where += (where.empty() ? "" : " and ") + Quote(d.originField.empty() ? d.name : d.originField) + " = ?";
     params.push_back({d.type, values[static_cast<size_t>(i)]});
-    first = false;
   }
-  query_.SQLConnection()->Execute(sql, params, false);
-  failed = nullptr;
+  return where;
 }
 
-void TDataSetProvider::ApplySet(detail::RecordSet& set, const std::vector<TFieldDef>& parentDefs,
-                                const std::vector<Variant>* parent, std::vector<Pending>& pending, TUpdateKind& kind,
-                                detail::Record*& failed) {
+bool TDataSetProvider::DeleteRecord(Context& ctx, detail::RecordSet& set, detail::Record& rec) {
+  const std::vector<TFieldDef>& defs = set.defs;
+  // Nested rows go first, so that the header's delete meets no reference to it; a header whose
+  // nested rows could not go stays.
+  bool nestedGone = true;
+  for (const Detail& d : details_) {
+    int idx = IndexOf(defs, d.fieldName);
+    if (idx < 0 || !rec.nested[static_cast<size_t>(idx)]) continue;
+    auto& nested = *rec.nested[static_cast<size_t>(idx)];
+    for (auto& child : nested.deleted) nestedGone = d.provider->DeleteRecord(ctx, nested, *child) && nestedGone;
+    for (auto& child : nested.rows)
+      if (child->status != TUpdateStatus::usInserted)
+        nestedGone = d.provider->DeleteRecord(ctx, nested, *child) && nestedGone;
+  }
+  if (!nestedGone) {
+    ctx.kept.insert(&rec);
+    return false;
+  }
+  return Try(ctx, set, rec, TUpdateKind::ukDelete, [&] {
+    std::vector<TBoundParam> params;
+    std::string where = KeyCondition(defs, rec.original.empty() ? rec.values : rec.original, params);
+    query_.SQLConnection()->Execute("delete from " + Quote(UpdateTable(defs)) + " where " + where, params, false);
+  });
+}
+
+void TDataSetProvider::ApplySet(Context& ctx, detail::RecordSet& set, const std::vector<TFieldDef>& parentDefs,
+                                const std::vector<Variant>* parent) {
   const std::vector<TFieldDef>& defs = set.defs;
   if (defs.empty()) return;
-  for (auto& rec : set.deleted) DeleteRecord(*rec, defs, kind, failed);
+  for (auto& rec : set.deleted) DeleteRecord(ctx, set, *rec);
   TSQLConnection& conn = *query_.SQLConnection();
-  std::string table;
-  auto tableName = [&]() -> const std::string& {
-    if (table.empty()) table = UpdateTable(defs);
-    return table;
-  };
   for (auto& recPtr : set.rows) {
     detail::Record& rec = *recPtr;
     std::vector<Variant> values = rec.values;
-    // Links to the header row and keys from generators.
-    if (parent && rec.status == TUpdateStatus::usInserted)
-      for (size_t i = 0; i < defs.size(); ++i) {
-        int m = IndexOf(parentDefs, defs[i].name);
-        TSQLQuery& q = query_;
-        if (m >= 0 && q.Params().FindParam(defs[i].name) && !(values[i] == (*parent)[static_cast<size_t>(m)])) {
-          values[i] = (*parent)[static_cast<size_t>(m)];
-          pending.push_back({&rec, i, values[i]});
-        }
-      }
-    if (rec.status == TUpdateStatus::usInserted)
-      for (size_t i = 0; i < defs.size(); ++i) {
-        auto g = generators_.find(platform::rtl::UpperCase(defs[i].name));
-        if (g != generators_.end() && values[i] == kMinusOne) {
-          values[i] = Variant(conn.GenId(g->second));
-          pending.push_back({&rec, i, values[i]});
-        }
-      }
-    if (BeforeUpdateRecord &&
-        (rec.status == TUpdateStatus::usInserted || rec.status == TUpdateStatus::usModified)) {
-      kind = rec.status == TUpdateStatus::usInserted ? TUpdateKind::ukInsert : TUpdateKind::ukModify;
-      failed = &rec;
-      std::vector<Variant> before = values;
-      TUpdateRow row(defs, values);
-      BeforeUpdateRecord(kind, row);
-      for (size_t i = 0; i < values.size(); ++i)
-        if (!(values[i] == before[i])) pending.push_back({&rec, i, values[i]});
-    }
+    bool applied = true;
     if (rec.status == TUpdateStatus::usInserted) {
-      kind = TUpdateKind::ukInsert;
-      failed = &rec;
-      std::string cols, marks;
-      std::vector<TBoundParam> params;
-      for (size_t i = 0; i < defs.size(); ++i) {
-        if (!Writable(defs[i], tableName()) || IsNull(values[i])) continue;
-        cols += (cols.empty() ? "" : ", ") + Quote(defs[i].originField);
-        marks += marks.empty() ? "?" : ", ?";
-        params.push_back({defs[i].type, values[i]});
-      }
-      if (params.empty()) throw EDatabaseError("Nenhum campo a gravar em " + tableName());
-      conn.Execute("insert into " + Quote(tableName()) + " (" + cols + ") values (" + marks + ")", params, false);
-      failed = nullptr;
-    } else if (rec.status == TUpdateStatus::usModified) {
-      kind = TUpdateKind::ukModify;
-      failed = &rec;
-      std::string sets;
-      std::vector<TBoundParam> params;
-      for (size_t i = 0; i < defs.size(); ++i) {
-        if (!Writable(defs[i], tableName()) || values[i] == rec.original[i]) continue;
-        sets += (sets.empty() ? "" : ", ") + Quote(defs[i].originField) + " = ?";
-        params.push_back({defs[i].type, values[i]});
-      }
-      if (!sets.empty()) {
-        std::string where;
-        for (const std::string& key : Keys(defs)) {
-          int k = IndexOf(defs, key);
-          if (k < 0) throw EDatabaseError("Campo chave " + key + " não encontrado");
-          const TFieldDef& d = defs[static_cast<size_t>(k)];
-          where += (where.empty() ? "" : " and ") + Quote(d.originField.empty() ? d.name : d.originField) + " = ?";
-          params.push_back({d.type, rec.original[static_cast<size_t>(k)]});
+      applied = Try(ctx, set, rec, TUpdateKind::ukInsert, [&] {
+        std::string table = UpdateTable(defs);
+        // Links to the header row and keys from generators.
+        for (size_t i = 0; parent && i < defs.size(); ++i) {
+          int m = IndexOf(parentDefs, defs[i].name);
+          if (m >= 0 && query_.Params().FindParam(defs[i].name) && !(values[i] == (*parent)[static_cast<size_t>(m)])) {
+            values[i] = (*parent)[static_cast<size_t>(m)];
+            ctx.pending.push_back({&rec, i, values[i]});
+          }
         }
-        int64_t n = conn.Execute("update " + Quote(tableName()) + " set " + sets + " where " + where, params, false).rowsAffected;
+        for (size_t i = 0; i < defs.size(); ++i) {
+          auto g = generators_.find(platform::rtl::UpperCase(defs[i].name));
+          if (g != generators_.end() && values[i] == kMinusOne) {
+            values[i] = Variant(conn.GenId(g->second));
+            ctx.pending.push_back({&rec, i, values[i]});
+          }
+        }
+        BeforeUpdate(ctx, rec, defs, values, TUpdateKind::ukInsert);
+        std::string cols, marks;
+        std::vector<TBoundParam> params;
+        for (size_t i = 0; i < defs.size(); ++i) {
+          if (!Writable(defs[i], table) || IsNull(values[i])) continue;
+          cols += (cols.empty() ? "" : ", ") + Quote(defs[i].originField);
+          marks += marks.empty() ? "?" : ", ?";
+          params.push_back({defs[i].type, values[i]});
+        }
+        if (params.empty()) throw EDatabaseError("Nenhum campo a gravar em " + table);
+        conn.Execute("insert into " + Quote(table) + " (" + cols + ") values (" + marks + ")", params, false);
+      });
+    } else if (rec.status == TUpdateStatus::usModified) {
+      applied = Try(ctx, set, rec, TUpdateKind::ukModify, [&] {
+        std::string table = UpdateTable(defs);
+        BeforeUpdate(ctx, rec, defs, values, TUpdateKind::ukModify);
+        std::string sets;
+        std::vector<TBoundParam> params;
+        for (size_t i = 0; i < defs.size(); ++i) {
+          if (!Writable(defs[i], table) || values[i] == rec.original[i]) continue;
+          sets += (sets.empty() ? "" : ", ") + Quote(defs[i].originField) + " = ?";
+          params.push_back({defs[i].type, values[i]});
+        }
+        if (sets.empty()) return;
+        std::string where = KeyCondition(defs, rec.original, params);
+        int64_t n = conn.Execute("update " + Quote(table) + " set " + sets + " where " + where, params, false).rowsAffected;
         if (n == 0) throw EFirebirdError("Registro não encontrado ou alterado por outro usuário", 0, 0);
-      }
-      failed = nullptr;
+      });
     }
+    // The rows nested under a refused row wait with it.
+    if (!applied) continue;
     for (const Detail& d : details_) {
       int idx = IndexOf(defs, d.fieldName);
       if (idx < 0 || !rec.nested[static_cast<size_t>(idx)]) continue;
-      d.provider->ApplySet(*rec.nested[static_cast<size_t>(idx)], defs, &values, pending, kind, failed);
+      d.provider->ApplySet(ctx, *rec.nested[static_cast<size_t>(idx)], defs, &values);
     }
   }
 }
 
-int TDataSetProvider::ApplyUpdates(detail::RecordSet& set, const ErrorHandler& handler) {
-  if (detail::ChangeCount(set) == 0) return 0;
+namespace {
+
+// The applied changes become the unmodified state; the rows kept stay pending with their nested rows.
+void MergeApplied(detail::RecordSet& set, const std::set<const detail::Record*>& kept) {
+  std::erase_if(set.deleted, [&](const std::shared_ptr<detail::Record>& r) { return !kept.count(r.get()); });
+  for (auto& r : set.rows) {
+    if (kept.count(r.get())) continue;
+    r->status = TUpdateStatus::usUnmodified;
+    r->original.clear();
+    for (auto& nested : r->nested)
+      if (nested) MergeApplied(*nested, kept);
+  }
+}
+
+}  // namespace
+
+bool TDataSetProvider::ApplyUpdates(detail::RecordSet& set, int maxErrors, std::vector<TApplyError>& errors) {
+  if (detail::ChangeCount(set) == 0) return true;
   TSQLConnection* conn = query_.SQLConnection();
   if (!conn) throw EDatabaseError("Consulta sem conexão com o banco de dados");
   bool joined = conn->InTransaction();
   std::unique_ptr<TTransaction> tx;
   if (joined) conn->ExecuteDirect("SAVEPOINT LV_APPLY");
   else tx = conn->StartTransaction();
-  std::vector<Pending> pending;
-  TUpdateKind kind = TUpdateKind::ukModify;
-  detail::Record* failed = nullptr;
+  auto rollback = [&] {
+    if (!joined) {
+      tx->Rollback();
+      return;
+    }
+    try {
+      conn->ExecuteDirect("ROLLBACK TO SAVEPOINT LV_APPLY");
+      conn->ExecuteDirect("RELEASE SAVEPOINT LV_APPLY");
+    } catch (const EDatabaseError&) {
+    }
+  };
+  Context ctx{maxErrors, errors, {}, {}};
   try {
-    ApplySet(set, {}, nullptr, pending, kind, failed);
+    ApplySet(ctx, set, {}, nullptr);
+  } catch (const StopApply&) {
+    rollback();
+    return false;
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  try {
     if (joined) conn->ExecuteDirect("RELEASE SAVEPOINT LV_APPLY");
     else tx->Commit();
-  } catch (const EDatabaseError& e) {
-    if (joined) {
-      try {
-        conn->ExecuteDirect("ROLLBACK TO SAVEPOINT LV_APPLY");
-        conn->ExecuteDirect("RELEASE SAVEPOINT LV_APPLY");
-      } catch (const EDatabaseError&) {
-      }
-    } else if (tx) {
-      tx->Rollback();
-    }
-    const auto* fb = dynamic_cast<const EFirebirdError*>(&e);
-    EReconcileError error(e.Message(), fb ? fb->ErrorCode() : 0);
-    static detail::Record none;
-    if (handler) handler(error, kind, failed ? *failed : none);
-    return 1;
+  } catch (...) {
+    rollback();
+    throw;
   }
-  for (const Pending& p : pending) p.record->values[p.index] = p.value;
-  detail::MergeChanges(set);
-  return 0;
+  for (const auto& p : ctx.pending) p.record->values[p.index] = p.value;
+  MergeApplied(set, ctx.kept);
+  return true;
+}
+
+bool TDataSetProvider::ReadCurrent(const detail::Record& rec, const std::vector<TFieldDef>& defs,
+                                   std::vector<Variant>& values) {
+  if (rec.status == TUpdateStatus::usInserted) return false;
+  std::string table = UpdateTable(defs);
+  std::string cols;
+  std::vector<size_t> index;
+  for (size_t i = 0; i < defs.size(); ++i)
+    if (!defs[i].originField.empty() && defs[i].type != TFieldType::ftDataSet && !defs[i].calculated &&
+        platform::rtl::UpperCase(defs[i].originTable) == platform::rtl::UpperCase(table)) {
+      cols += (cols.empty() ? "" : ", ") + Quote(defs[i].originField);
+      index.push_back(i);
+    }
+  if (cols.empty()) return false;
+  std::vector<TBoundParam> params;
+  std::string where = KeyCondition(defs, rec.original.empty() ? rec.values : rec.original, params);
+  TStatementResult r = query_.SQLConnection()->Execute("select " + cols + " from " + Quote(table) + " where " + where,
+                                                       params, true);
+  if (r.rows.empty()) return false;
+  values = rec.original.empty() ? rec.values : rec.original;
+  for (size_t k = 0; k < index.size(); ++k) values[index[k]] = ConvertVariant(r.rows[0][k], defs[index[k]].type);
+  return true;
 }
 
 // ---- TClientDataSet ----
@@ -439,18 +514,95 @@ void TClientDataSet::Rebind() {
 }
 
 int TClientDataSet::ApplyUpdates(int maxErrors) {
-  (void)maxErrors;  // the first refused row stops the whole apply: one transaction, all or nothing
   if (master_) return master_->ApplyUpdates(maxErrors);
   CheckActive();
   CheckBrowseMode();
   if (!provider_) throw EDatabaseError("Missing data provider or data packet");
-  int errors = provider_->ApplyUpdates(*Store(), [&](const EReconcileError& e, TUpdateKind kind, detail::Record&) {
-    TReconcileAction action = TReconcileAction::raAbort;
-    if (OnReconcileError) OnReconcileError(*this, e, kind, action);
-  });
-  ActiveRowChanged();
-  DataEvent(TDataEvent::deDataSetChange);
-  return errors;
+  std::vector<TApplyError> errors;
+  provider_->ApplyUpdates(*Store(), maxErrors, errors);
+  bool aborted = false;
+  for (TApplyError& e : errors) Reconcile(e, aborted);
+  RowsChanged();
+  return static_cast<int>(errors.size());
+}
+
+void TClientDataSet::Reconcile(TApplyError& e, bool& aborted) {
+  detail::Record& rec = *e.record;
+  detail::RecordSet& set = *e.set;
+  TReconcileAction action = TReconcileAction::raSkip;
+  std::vector<Variant> corrected;
+  if (!aborted && OnReconcileError) {
+    // The handler sees the refused row in a dataset of its own, never a placeholder.
+    auto view = std::make_shared<detail::RecordSet>();
+    view->defs = set.defs;
+    auto copy = std::make_shared<detail::Record>(rec);
+    view->rows.push_back(copy);
+    TClientDataSet row;
+    row.pending_ = view;
+    row.Open();
+    OnReconcileError(row, e.error, e.kind, action);
+    row.CheckBrowseMode();
+    if (row.Active() && row.RecordCount() == 1) corrected = row.Store()->rows[0]->values;
+  }
+  if (aborted) return;
+  auto inRows = [&] { return std::find_if(set.rows.begin(), set.rows.end(), [&](auto& r) { return r.get() == &rec; }); };
+  auto inDeleted = [&] {
+    return std::find_if(set.deleted.begin(), set.deleted.end(), [&](auto& r) { return r.get() == &rec; });
+  };
+  // Back to the values read: an inserted row goes, a deleted one comes back.
+  auto revert = [&] {
+    if (rec.status == TUpdateStatus::usInserted) {
+      if (auto it = inRows(); it != set.rows.end()) set.rows.erase(it);
+      return false;
+    }
+    if (rec.status == TUpdateStatus::usDeleted) {
+      auto it = inDeleted();
+      if (it != set.deleted.end()) {
+        set.rows.push_back(*it);
+        set.deleted.erase(it);
+      }
+    }
+    if (!rec.original.empty()) rec.values = rec.original;
+    rec.original.clear();
+    rec.status = TUpdateStatus::usUnmodified;
+    return true;
+  };
+  switch (action) {
+    case TReconcileAction::raSkip:
+      break;
+    case TReconcileAction::raAbort:
+      aborted = true;
+      break;
+    case TReconcileAction::raMerge:
+      if (rec.status == TUpdateStatus::usDeleted) {
+        if (auto it = inDeleted(); it != set.deleted.end()) set.deleted.erase(it);
+      } else {
+        rec.status = TUpdateStatus::usUnmodified;
+        rec.original.clear();
+      }
+      break;
+    case TReconcileAction::raCorrect:
+      if (rec.status != TUpdateStatus::usDeleted && corrected.size() == rec.values.size()) {
+        for (size_t i = 0; i < corrected.size(); ++i)
+          if (set.defs[i].type != TFieldType::ftDataSet) rec.values[i] = corrected[i];
+      }
+      break;
+    case TReconcileAction::raCancel:
+      revert();
+      break;
+    case TReconcileAction::raRefresh: {
+      std::vector<Variant> current;
+      bool onServer = e.provider->ReadCurrent(rec, set.defs, current);
+      if (!revert()) break;
+      if (onServer) {
+        for (size_t i = 0; i < current.size(); ++i)
+          if (set.defs[i].type != TFieldType::ftDataSet) rec.values[i] = current[i];
+      } else if (auto it = inRows(); it != set.rows.end()) {
+        set.rows.erase(it);
+      }
+      break;
+    }
+  }
 }
 
 int TClientDataSet::ChangeCount() const {

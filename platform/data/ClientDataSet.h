@@ -15,7 +15,17 @@
 namespace platform::data {
 
 class TClientDataSet;
+class TDataSetProvider;
 class TFileOps;
+
+// A row the server refused while changes were applied.
+struct TApplyError {
+  detail::Record* record;       // the row itself, in the set below
+  detail::RecordSet* set;       // the set holding it (a nested row: its own set)
+  TDataSetProvider* provider;   // the provider writing that set's table
+  TUpdateKind kind;
+  EReconcileError error;        // the server's message
+};
 
 // The values of one row while a provider writes it (see TDataSetProvider::BeforeUpdateRecord).
 class TUpdateRow {
@@ -60,25 +70,30 @@ class TDataSetProvider {
 
   // Used by TClientDataSet.
   std::shared_ptr<detail::RecordSet> GetData(const TParams* params);
-  using ErrorHandler = std::function<void(const EReconcileError&, TUpdateKind, detail::Record&)>;
   // Applies every pending change of set (nested rows included) in one transaction, or inside a savepoint
-  // of the connection's open transaction. On the first refused row everything is rolled back, handler is
-  // called, the change log stays as it was and 1 is returned; 0 after a commit (the log is then merged).
-  int ApplyUpdates(detail::RecordSet& set, const ErrorHandler& handler);
+  // of the connection's open transaction. A refused row goes into errors and the next rows go on (the rows
+  // nested under it wait with it); once more than maxErrors rows were refused (-1: no limit) the apply
+  // stops at that row and everything is rolled back. Returns true after a commit: the applied rows are
+  // merged and the refused ones stay pending. False after a rollback: the change log stays as it was.
+  bool ApplyUpdates(detail::RecordSet& set, int maxErrors, std::vector<TApplyError>& errors);
+  // The values the server holds now for the table's columns of a row (found by the key it was read
+  // with) into values; false when the row is not there.
+  bool ReadCurrent(const detail::Record& rec, const std::vector<TFieldDef>& defs, std::vector<Variant>& values);
 
  private:
   struct Detail {
     std::string fieldName;
     TDataSetProvider* provider;
   };
-  struct Pending {
-    detail::Record* record;
-    size_t index;
-    Variant value;
-  };
-  void ApplySet(detail::RecordSet& set, const std::vector<TFieldDef>& parentDefs, const std::vector<Variant>* parent,
-                std::vector<Pending>& pending, TUpdateKind& kind, detail::Record*& failed);
-  void DeleteRecord(detail::Record& rec, const std::vector<TFieldDef>& defs, TUpdateKind& kind, detail::Record*& failed);
+  struct Context;
+  void ApplySet(Context& ctx, detail::RecordSet& set, const std::vector<TFieldDef>& parentDefs,
+                const std::vector<Variant>* parent);
+  bool DeleteRecord(Context& ctx, detail::RecordSet& set, detail::Record& rec);
+  void BeforeUpdate(Context& ctx, detail::Record& rec, const std::vector<TFieldDef>& defs, std::vector<Variant>& values,
+                    TUpdateKind kind);
+  bool Try(Context& ctx, detail::RecordSet& set, detail::Record& rec, TUpdateKind kind, const std::function<void()>& write);
+  std::string KeyCondition(const std::vector<TFieldDef>& defs, const std::vector<Variant>& values,
+                           std::vector<TBoundParam>& params);
   std::vector<std::string> Keys(const std::vector<TFieldDef>& defs);
   std::string UpdateTable(const std::vector<TFieldDef>& defs) const;
   std::vector<TFieldDef> DetailDefs(const std::vector<TFieldDef>& defs) const;
@@ -112,8 +127,19 @@ class TClientDataSet : public TDataSet {
   void CreateDataSet();
   void EmptyDataSet();
 
-  // Applies the change log through the provider (see TDataSetProvider::ApplyUpdates); returns the number
-  // of refused rows. Each refused row is reported to OnReconcileError with the server's message.
+  // Applies the change log through the provider (see TDataSetProvider::ApplyUpdates: maxErrors refused
+  // rows are borne, -1 any number); returns the number of refused rows. Each refused row is then given to
+  // OnReconcileError, in order, with the server's message and the action preset to raSkip; the handler's
+  // action applies to that row:
+  //   raSkip     the change stays pending (the next rows are reported too);
+  //   raAbort    the change stays pending and no later row is reported;
+  //   raMerge    the change leaves the log as if applied (the database keeps its own values);
+  //   raCorrect  the values the handler posted in the row it was given replace the pending ones, which
+  //              the next ApplyUpdates writes;
+  //   raCancel   the row gets back its values as read (an inserted row goes, a deleted one comes back);
+  //   raRefresh  the row takes the values the server holds now (gone from the server: gone here too).
+  // The handler's DataSet is a dataset of its own holding only the refused row: Value is the new value,
+  // OldValue the one read; to correct it, Edit, set the fields and Post there.
   int ApplyUpdates(int maxErrors);
   int ChangeCount() const;
   void CancelUpdates();
@@ -147,6 +173,7 @@ class TClientDataSet : public TDataSet {
 
  private:
   void Rebind();
+  void Reconcile(TApplyError& error, bool& aborted);
   void AttachDetail(TClientDataSet* detail) { details_.push_back(detail); }
   void DetachDetail(TClientDataSet* detail);
 

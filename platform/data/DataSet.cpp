@@ -271,6 +271,13 @@ void TDataSet::Refresh() {
   DataEvent(TDataEvent::deDataSetChange);
 }
 
+void TDataSet::RowsChanged() {
+  cursor_ = std::clamp(cursor_, 0, std::max(0, RecordCount() - 1));
+  bof_ = eof_ = IsEmpty();
+  ActiveRowChanged();
+  DataEvent(TDataEvent::deDataSetChange);
+}
+
 int TDataSet::InsertRow() const {
   return appending_ || !store_ || store_->rows.empty() ? RecordCount() : cursor_;
 }

@@ -235,6 +235,9 @@ class TDataSet {
   void CheckActive() const;
   // To the first row; tells the controls when notify is true and the dataset is open.
   void ResetCursor(bool notify = true);
+  // After rows were removed behind the dataset's back: the current row stays where it was, or on the
+  // last row when there are fewer; the controls read everything again.
+  void RowsChanged();
 
   std::vector<TFieldDef> fieldDefs_;
   std::vector<std::unique_ptr<TField>> fields_;
