@@ -29,7 +29,7 @@ TdmCon::TdmCon() {
   if (!dmCon) dmCon = this;
   for (data::TSQLConnection* c : {&sqlCon, &sqlConVer, &sqlConLocal}) c->SetConnectionName(kConnectionName);
   qrData.SetSQLConnection(&sqlCon);
-  qrData.SetSQL("select current_date as DATA, current_time as HORA from RDB$DATABASE");
+  qrData.SetSQL("select current_date as DATA, current_time(3) as HORA from RDB$DATABASE");
   qryAux.SetSQLConnection(&sqlCon);
   qrContexto.SetSQLConnection(&sqlCon);
   qrContexto.SetSQL("EXECUTE PROCEDURE SET_CONTEXTO(:CHAVE)");
@@ -42,10 +42,23 @@ TdmCon::~TdmCon() {
 void TdmCon::ConectaBanco(data::TSQLConnection& conexao, const std::string& banco, const std::string& senha) {
   conexao.Close();
   conexao.SetConnectionName(kConnectionName);
-  conexao.SetDatabase(IsWindowsLocalPath(banco) ? rtl::MapWindowsPath(banco) : banco);
+  conexao.SetDatabase(CaminhoBanco(banco));
   conexao.SetUserName("sysdba");
   conexao.SetPassword(senha);
   conexao.Open();
+}
+
+std::string TdmCon::CaminhoBanco(const std::string& banco) {
+  return IsWindowsLocalPath(banco) ? rtl::MapWindowsPath(banco) : banco;
+}
+
+std::string TdmCon::MotivoFalhaConexao(const std::string& banco, const std::exception& erro) {
+  return "Banco de dados: " + CaminhoBanco(banco) + "\n" + erro.what();
+}
+
+bool TdmCon::ServidorNaoEncontrado(const std::exception& erro) {
+  const auto* fb = dynamic_cast<const data::EFirebirdError*>(&erro);
+  return fb != nullptr && fb->NetworkError();
 }
 
 int64_t TdmCon::GetNewGenerator(const std::string& GenName) {

@@ -2,6 +2,7 @@
 // connection, generator values, the server's date and time, one-value look-ups, display handlers.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "platform/data/ClientDataSet.h"
@@ -25,7 +26,7 @@ class TdmCon {
   // The terminal's local database during import and export.
   platform::data::TSQLConnection sqlConLocal;
 
-  platform::data::TSQLQuery qrData;      // current_date as DATA, current_time as HORA
+  platform::data::TSQLQuery qrData;      // current_date as DATA, current_time to the millisecond as HORA
   platform::data::TSQLQuery qryAux;      // text set by GetNewGenerator
   platform::data::TSQLQuery qrContexto;  // EXECUTE PROCEDURE SET_CONTEXTO(:CHAVE)
 
@@ -34,6 +35,12 @@ class TdmCon {
   // and "host/port:path" go to a server. Errors of the database client go to the caller.
   static void ConectaBanco(platform::data::TSQLConnection& conexao, const std::string& banco,
                            const std::string& senha);
+  // The database as ConectaBanco opens it (a Windows local path mapped to this machine).
+  static std::string CaminhoBanco(const std::string& banco);
+  // What a person is told when banco did not open: the database and the engine's own reason.
+  static std::string MotivoFalhaConexao(const std::string& banco, const std::exception& erro);
+  // True when the error says the database server was not reached (refused, no answer, unknown host).
+  static bool ServidorNaoEncontrado(const std::exception& erro);
 
   // The generator's next value. The name must be an identifier (letters, digits, '_', '$'); anything
   // else raises before SQL is built. Server errors (unknown generator) go to the caller; qryAux is

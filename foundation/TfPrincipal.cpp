@@ -1,6 +1,7 @@
 // The main screen's life: creation, first show (settings, connection, clock), close.
 #include "foundation/TfPrincipal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -288,13 +289,21 @@ void TfPrincipal::FormCreate() {
   sSubTipoCartaoTEF.clear();
 }
 
-bool TfPrincipal::Conecta(const std::string& banco, const std::string& senha) {
+bool TfPrincipal::Conecta(const std::string& banco, const std::string& senha, std::string& motivo,
+                          bool& semServidor) {
   try {
     TdmCon::ConectaBanco(dmCon->sqlCon, banco, senha);
     return dmCon->sqlCon.Connected();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    motivo = TdmCon::MotivoFalhaConexao(banco, e);
+    semServidor = TdmCon::ServidorNaoEncontrado(e);
     return false;
   }
+}
+
+void TfPrincipal::EncerraInicio(const std::string& mensagem) {
+  uf::MostraMensagem(mensagem, 2);
+  Application->Terminate();
 }
 
 void TfPrincipal::FormShow() {
@@ -305,8 +314,21 @@ void TfPrincipal::FormShow() {
     sbMensagensRodape->SetPanelText(1, "Terminal sem Usuário");
   }
 
+  // A terminal whose settings name no database does not start: it would work on nothing.
   std::string execFolder = rtl::ExecFolder(rtl::ParamStr0());
-  uf::ReadEnderecoIni(execFolder);
+  const std::string endereco = execFolder + "Endereco.ini";
+  std::string problema = uf::ProblemaArquivoIni(endereco, true);
+  if (problema.empty()) {
+    uf::ReadEnderecoIni(execFolder);
+    problema = uf::ProblemaConexaoEndereco(endereco, 1);
+  }
+  if (!problema.empty()) {
+    EncerraInicio(problema);
+    return;
+  }
+  // Without a usable scale file the terminal goes on without a scale.
+  if (std::string balanca = uf::ProblemaArquivoIni(execFolder + "Grambel.ini", false); !balanca.empty())
+    uf::MostraMensagem(balanca, 2);
   uf::ReadGrambelIni(execFolder);
 
   if (rtl::FileExists(rtl::MapWindowsPath(uf::sPastaBase + "exec\\kelvask.DLL"))) {
@@ -319,26 +341,41 @@ void TfPrincipal::FormShow() {
 
   dma->lResposta = true;
   uf::lModoOffLine = false;
-  if (Conecta(uf::sConexao1, uf::sSenhaConexao1)) {
+  std::string motivo;
+  bool semServidor = false;
+  if (Conecta(uf::sConexao1, uf::sSenhaConexao1, motivo, semServidor)) {
     if (uf::sConexao1 == uf::sConexao2) uf::lModoOffLine = true;
   } else {
     dma->lResposta = false;
   }
 
+  // The server's failure is named: not reached, or the engine's reason for its database.
+  const std::string falhaServidor =
+      (semServidor ? "Servidor não encontrado" : "Não foi possível abrir o banco de dados do servidor") +
+      std::string("\n") + motivo;
   if (uf::sAtualizaPdv == "SIM" && !dma->lResposta) {
-    uf::MostraMensagem("Servidor não encontrado. O sistema em modo off-line", 2);
+    uf::MostraMensagem(semServidor ? "Servidor não encontrado. O sistema em modo off-line\n" + motivo
+                                   : falhaServidor + "\nO sistema em modo off-line",
+                       2);
     dmCon->sqlCon.Close();
-    if (Conecta(uf::sConexao2, uf::sSenhaConexao2)) {
+    std::string motivoLocal = uf::ProblemaConexaoEndereco(endereco, 2);
+    bool semServidorLocal = false;
+    if (motivoLocal.empty() && Conecta(uf::sConexao2, uf::sSenhaConexao2, motivoLocal, semServidorLocal)) {
       uf::lModoOffLine = true;
+      sbMensagensRodape->SetPanelText(0, "Modo off-line");
     } else {
       Mensagens("Conexão modo off não encontrada", "Digite uma nova entrada:");
-      uf::MostraMensagem("Conexão modo off não encontrada", 2);
-      Application->Terminate();
+      EncerraInicio("Conexão modo off não encontrada\n" + motivoLocal);
       return;
     }
+  } else if (!dma->lResposta) {
+    EncerraInicio(falhaServidor);
+    return;
   }
 
   if (dmCon->sqlCon.Connected()) {
+    platform::os::Clock* relogio = Relogio != nullptr ? Relogio : platform::os::Clock::Default();
+    const rtl::TDateTime antes = relogio->Now();
     dmCon->qrData.Close();
     dmCon->qrData.Open();
     rtl::TDateTime data = dmCon->qrData.FieldByName("DATA").AsDateTime();
@@ -346,7 +383,7 @@ void TfPrincipal::FormShow() {
     dmCon->qrData.Close();
     uf::dDataServidor = data;
     if (dmb != nullptr) dmb->Data = data;
-    AjustaRelogio(data, hora);
+    AjustaRelogio(data, hora, antes);
   }
 
   SetCaption("Lumivendo-e | v7.1 | " + ObtemEnderecoIP() + " | Suporte: " + FoneSuporte());
@@ -406,14 +443,22 @@ void TfPrincipal::FormDestroy() {
   }
 }
 
-void TfPrincipal::AjustaRelogio(rtl::TDateTime data, rtl::TDateTime hora) {
+void TfPrincipal::AjustaRelogio(rtl::TDateTime data, rtl::TDateTime hora, rtl::TDateTime lidoApos) {
   rtl::FormatSettings.DecimalSeparator = ',';
   rtl::FormatSettings.DateSeparator = '/';
   rtl::FormatSettings.ShortDateFormat = "dd/mm/yyyy";
   rtl::FormatSettings.LongTimeFormat = "hh:nn:ss";
+  platform::os::Clock* relogio = Relogio != nullptr ? Relogio : platform::os::Clock::Default();
+  // The server's time was read between lidoApos and now: within a second of that span the PC's
+  // clock is right, and stepping it would only move it back by the time the answer took.
+  constexpr rtl::TDateTime kUmSegundo = 1.0 / 86400;
+  const rtl::TDateTime servidor = rtl::ReplaceTime(data, hora);
+  const rtl::TDateTime agora = relogio->Now();
+  const rtl::TDateTime desde = lidoApos != 0 ? std::min(lidoApos, agora) : agora;
+  if (servidor > desde - kUmSegundo && servidor < agora + kUmSegundo) return;
   std::string error;
   // Without the right to set the clock the PC keeps its own time.
-  (Relogio != nullptr ? Relogio : platform::os::Clock::Default())->SetLocalTime(rtl::ReplaceTime(data, hora), error);
+  relogio->SetLocalTime(servidor, error);
 }
 
 std::string TfPrincipal::ObtemEnderecoIP() { return (Rede != nullptr ? Rede : platform::os::Network::Default())->IPv4Address(); }

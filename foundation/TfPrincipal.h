@@ -77,8 +77,11 @@ class TfPrincipal : public platform::vcl::TForm {
   void FormClose(platform::vcl::TCloseAction& Action);
   void FormDestroy();
 
-  // Sets the PC clock (a refusal is ignored) and the fixed format settings.
-  void AjustaRelogio(platform::rtl::TDateTime data, platform::rtl::TDateTime hora);
+  // Sets the fixed format settings and the PC clock to the server's date and time, kept to the
+  // millisecond; not when the clock is within a second of it (the server's time having been read
+  // after lidoApos; 0: just now). A refusal is ignored.
+  void AjustaRelogio(platform::rtl::TDateTime data, platform::rtl::TDateTime hora,
+                     platform::rtl::TDateTime lidoApos = 0);
   std::string ObtemEnderecoIP();
   // Widths of the columns by their titles, the rest of the width shared by field size.
   void AjustaColunasGrade(platform::vcl::TDBGrid& grade);
@@ -107,8 +110,11 @@ class TfPrincipal : public platform::vcl::TForm {
   static inline std::function<bool()> IniciadorTEF;
 
  private:
-  // Opens the connection; false on any failure (no message).
-  bool Conecta(const std::string& banco, const std::string& senha);
+  // Opens the connection; on a failure false, with what a person is told and whether the server
+  // was not reached (no message here).
+  bool Conecta(const std::string& banco, const std::string& senha, std::string& motivo, bool& semServidor);
+  // A start that cannot go on: the message, then the program ends.
+  void EncerraInicio(const std::string& mensagem);
 };
 
 inline TfPrincipal* fPrincipal = nullptr;

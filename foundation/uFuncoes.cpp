@@ -2,9 +2,12 @@
 #include "foundation/uFuncoes.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <random>
 
@@ -137,6 +140,48 @@ void ReadGrambelIni(const std::string& execFolder) {
                                         {"BAL", "STOPBITS", &sStopBitsBalanca},
                                         {"BAL", "FORMULAPRECOETIQUETA", &sFormulaPrecoEtiqueta}});
   DefaultWhenEmpty(sFormulaPrecoEtiqueta, "1");
+}
+
+std::string ProblemaArquivoIni(const std::string& fileName, bool obrigatorio) {
+  const std::string nome = "O arquivo de configuração " + fileName;
+  std::error_code ec;
+  const std::filesystem::file_status estado = std::filesystem::status(fileName, ec);
+  if (estado.type() == std::filesystem::file_type::not_found)
+    return obrigatorio ? "Arquivo de configuração não encontrado: " + fileName : std::string();
+  if (ec) return nome + " não pode ser lido: " + ec.message();
+  if (estado.type() == std::filesystem::file_type::directory) return nome + " é uma pasta, não um arquivo";
+  std::FILE* f = std::fopen(fileName.c_str(), "rb");
+  if (f == nullptr) return nome + " não pode ser lido: " + std::strerror(errno);
+  std::string bytes;
+  char buffer[8192];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  const bool falhou = std::ferror(f) != 0;
+  const int erro = errno;
+  std::fclose(f);
+  if (falhou) return nome + " não pode ser lido: " + std::strerror(erro);
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+  if (rtl::Trim(bytes).empty()) return nome + " está vazio";
+  // A text file of the profile form has at least one "[section]" line and no NUL bytes.
+  bool secao = false;
+  if (bytes.find('\0') == std::string::npos) {
+    for (std::size_t ini = 0; ini < bytes.size() && !secao;) {
+      std::size_t fim = bytes.find('\n', ini);
+      if (fim == std::string::npos) fim = bytes.size();
+      const std::string_view linha = rtl::TrimView(std::string_view(bytes).substr(ini, fim - ini));
+      secao = linha.size() > 2 && linha.front() == '[' && linha.find(']') != std::string_view::npos;
+      ini = fim + 1;
+    }
+  }
+  if (!secao) return nome + " não está no formato de configuração ([seção] e chave=valor)";
+  return {};
+}
+
+std::string ProblemaConexaoEndereco(const std::string& fileName, int conexao) {
+  const bool servidor = conexao == 1;
+  if (!(servidor ? sConexao1 : sConexao2).empty()) return {};
+  return "O arquivo de configuração " + fileName + " não informa o banco de dados " +
+         (servidor ? "do servidor ([BD] CONEXAO1)" : "local ([BD] CONEXAO2)");
 }
 
 void ClearProgramTexts() {

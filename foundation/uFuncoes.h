@@ -99,6 +99,12 @@ extern bool lTelaIniciada;
 // reads as all keys empty; nothing is reported, nothing is written.
 void ReadEnderecoIni(const std::string& execFolder);
 void ReadGrambelIni(const std::string& execFolder);
+// What is wrong with a settings file, in words that name it; empty when it can be read as one.
+// Missing (only when required), a folder, unreadable, empty, or not in the [section] key=value form.
+std::string ProblemaArquivoIni(const std::string& fileName, bool obrigatorio);
+// Endereco.ini (fileName, already read) without the database of connection 1 (the server's,
+// CONEXAO1) or 2 (the local one, CONEXAO2): what is missing, in words; empty when it is there.
+std::string ProblemaConexaoEndereco(const std::string& fileName, int conexao);
 // Every variable above back to its initial value (program start; tests).
 void ResetProgramVariables();
 // At program end: the text variables are cleared.

@@ -21,6 +21,8 @@ class EFirebirdError : public EDatabaseError {
       : EDatabaseError(message), errorCode_(errorCode), sqlCode_(sqlCode) {}
   long ErrorCode() const { return errorCode_; }
   int SqlCode() const { return sqlCode_; }
+  // The server was not reached: refused, no answer in time, unknown host (isc_network_error).
+  bool NetworkError() const { return errorCode_ == 335544721L; }
 
  private:
   long errorCode_;

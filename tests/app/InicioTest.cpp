@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,8 @@
 #include "platform/vcl/Testing.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/ReadOnly.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -144,21 +149,83 @@ TEST_F(Inicio, ConnectsToTheCentralDatabaseAndSetsClockAndFormats) {
   EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "TEF não inicializado");
 }
 
-TEST_F(Inicio, FallBackToTheLocalDatabaseOnlyWhenAllowed) {
+// A message as a person reads it: its first line, then fragments it must hold (the file, the
+// engine's reason).
+struct Texto {
+  std::string inicio;
+  std::vector<std::string> contem;
+};
+
+void ExpectMessages(const std::vector<std::string>& shown, const std::vector<Texto>& expected) {
+  ASSERT_EQ(shown.size(), expected.size()) << (shown.empty() ? std::string("(none)") : shown.back());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].substr(0, shown[i].find('\n')), expected[i].inicio) << shown[i];
+    for (const std::string& parte : expected[i].contem) EXPECT_NE(shown[i].find(parte), std::string::npos) << shown[i];
+  }
+}
+
+TEST_F(Inicio, TheClockTakesTheServersMillisecondsAndIsNotSteppedWithinASecond) {
+  app::CriaModulos();
+  const rtl::TDateTime segundo = 1.0 / 86400;
+  const rtl::TDateTime data = rtl::EncodeDate(2024, 3, 15);
+  const rtl::TDateTime hora = rtl::EncodeTime(10, 20, 30, 456);
+  const rtl::TDateTime servidor = data + hora;
   struct Case {
     const char* name;
-    const char* conexao1;
+    rtl::TDateTime relogio;  // the PC's clock when the answer is in
+    rtl::TDateTime lidoApos;  // the PC's clock when the question left (0: not known)
+    bool acerta;
+  } cases[] = {
+      {"a day behind", servidor - 1, 0, true},
+      {"half a second ahead", servidor + 0.5 * segundo, 0, false},
+      {"0.9 s behind", servidor - 0.9 * segundo, 0, false},
+      {"1.5 s ahead", servidor + 1.5 * segundo, 0, true},
+      {"1.5 s behind", servidor - 1.5 * segundo, 0, true},
+      // The server answered 3 s after the question: its time lies within the wait.
+      {"a slow answer", servidor + 2.8 * segundo, servidor - 0.2 * segundo, false},
+      {"a slow answer, clock behind", servidor - 1.2 * segundo, servidor - 4 * segundo, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock_.Set(c.relogio);
+    clock_.setCalls = 0;
+    fPrincipal->AjustaRelogio(data, hora, c.lidoApos);
+    EXPECT_EQ(clock_.setCalls, c.acerta ? 1 : 0);
+    if (c.acerta) {
+      int h, n, seg, ms;
+      rtl::DecodeTime(clock_.Now(), h, n, seg, ms);
+      EXPECT_EQ(rtl::DateToStr(clock_.Now()), "15/03/2024");
+      EXPECT_EQ(std::vector<int>({h, n, seg, ms}), std::vector<int>({10, 20, 30, 456}));
+    }
+  }
+}
+
+TEST_F(Inicio, FallBackToTheLocalDatabaseOnlyWhenAllowedAndNeverAMainScreenOnNothing) {
+  const std::string naoExiste = (root_->Path() / "LOJA" / "Banco" / "NAOEXISTE.FDB").string();
+  const std::string semServidor = "127.0.0.1/" + std::to_string(testsupport::FreeLoopbackPort()) + ":/dados/x.fdb";
+  const Texto servidorAusente{"Não foi possível abrir o banco de dados do servidor", {naoExiste, "No such file"}};
+  struct Case {
+    const char* name;
+    std::string conexao1;
     const char* conexao2;
     const char* atualiza;
     bool resposta, connected, offLine, terminated;
-    std::vector<std::string> messages;
+    std::vector<Texto> messages;
   } cases[] = {
       {"fall-back", kMissing, kCentral, "SIM", false, true, true, false,
-       {"Servidor não encontrado. O sistema em modo off-line"}},
-      {"lower-case sim is no permission", kMissing, kCentral, "sim", false, false, false, false, {}},
-      {"no permission", kMissing, kCentral, "", false, false, false, false, {}},
+       {{"Não foi possível abrir o banco de dados do servidor", {naoExiste, "No such file", "O sistema em modo off-line"}}}},
+      {"server not reached, fall-back", semServidor, kCentral, "SIM", false, true, true, false,
+       {{"Servidor não encontrado. O sistema em modo off-line", {semServidor, "Unable to complete network request"}}}},
+      {"lower-case sim is no permission", kMissing, kCentral, "sim", false, false, false, true, {servidorAusente}},
+      {"no permission", kMissing, kCentral, "", false, false, false, true, {servidorAusente}},
+      {"server not reached, no permission", semServidor, kCentral, "NAO", false, false, false, true,
+       {{"Servidor não encontrado", {semServidor, "Unable to complete network request"}}}},
       {"local database missing too", kMissing, kMissing, "SIM", false, false, false, true,
-       {"Servidor não encontrado. O sistema em modo off-line", "Conexão modo off não encontrada"}},
+       {{"Não foi possível abrir o banco de dados do servidor", {naoExiste}},
+        {"Conexão modo off não encontrada", {naoExiste, "No such file"}}}},
+      {"no local database named", kMissing, "", "SIM", false, false, false, true,
+       {{"Não foi possível abrir o banco de dados do servidor", {naoExiste}},
+        {"Conexão modo off não encontrada", {"Endereco.ini não informa o banco de dados local ([BD] CONEXAO2)"}}}},
       {"central is the local one", kCentral, kCentral, "NAO", true, true, true, false, {}},
   };
   for (const Case& c : cases) {
@@ -169,23 +236,119 @@ TEST_F(Inicio, FallBackToTheLocalDatabaseOnlyWhenAllowed) {
     std::vector<std::string> shown;
     for (std::size_t i = 0; i < c.messages.size(); ++i) AnswerMessage(shown);
     Start();
-    EXPECT_EQ(shown, c.messages);
+    ExpectMessages(shown, c.messages);
     EXPECT_EQ(foundation::dmCon->sqlCon.Connected(), c.connected);
     EXPECT_EQ(foundation::dma->lResposta, c.resposta);
     EXPECT_EQ(uf::lModoOffLine, c.offLine);
     EXPECT_EQ(Application->Terminated(), c.terminated);
+    // The show went on to the item entry only on a database.
+    EXPECT_EQ(fPrincipal->lItemLancado, c.connected);
     if (c.terminated) {
-      EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Conexão modo off não encontrada");
-    }
-    if (!c.connected) {
-      // Without a server the item masks take 2 decimals and nothing more of the show runs on a date.
       EXPECT_EQ(uf::dDataServidor, 0);
-      if (!c.terminated) {
-        EXPECT_EQ(fPrincipal->sMascaraQtde, "###,##0.00");
-        EXPECT_EQ(fPrincipal->sMascaraPreco, "###,##0.00");
-      }
     }
+    // After a fall-back the screen says it works off-line.
+    EXPECT_EQ(fPrincipal->sbMensagensRodape->PanelText(0), c.offLine && !c.resposta ? "Modo off-line" : "");
     app::LiberaModulos();
+  }
+}
+
+TEST_F(Inicio, SettingsAndDatabaseFaultsAreNamedAndTheProgramEnds) {
+  const std::filesystem::path banco = root_->Path() / "LOJA" / "Banco";
+  const std::string endereco = Exec("Endereco.ini").string();
+  const std::string grambel = Exec("Grambel.ini").string();
+  auto windows = [](const std::string& nome) { return "c:\\Quenrivosa\\LOJA\\Banco\\" + nome; };
+  auto copia = [&](const std::string& nome) {
+    std::filesystem::copy_file(banco / "CENTRAL.FDB", banco / nome, std::filesystem::copy_options::overwrite_existing);
+    return banco / nome;
+  };
+  auto estraga = [](const std::filesystem::path& arquivo, std::size_t posicao, const std::string& bytes) {
+    std::fstream f(arquivo, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(posicao));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  std::string lixo;
+  for (int i = 0; i < 65536; ++i) lixo += static_cast<char>((i * 7919 + 13) % 256);
+  const std::string centralSemLocal = std::string("[BD]\r\nCONEXAO1=") + kCentral + "\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::unique_ptr<testsupport::ReadOnlyPath>>&)> prepara;
+    std::vector<Texto> messages;
+    bool connected;
+  } cases[] = {
+      {"no settings file", [&](auto&) { std::filesystem::remove(endereco); },
+       {{"Arquivo de configuração não encontrado: " + endereco, {}}}, false},
+      {"empty settings file", [&](auto&) { testsupport::WriteFile(endereco, " \r\n\r\n"); },
+       {{"O arquivo de configuração " + endereco + " está vazio", {}}}, false},
+      {"garbage settings file", [&](auto&) { testsupport::WriteFile(endereco, lixo); },
+       {{"O arquivo de configuração " + endereco + " não está no formato de configuração ([seção] e chave=valor)", {}}},
+       false},
+      {"keys without a section", [&](auto&) { testsupport::WriteFile(endereco, centralSemLocal.substr(6)); },
+       {{"O arquivo de configuração " + endereco + " não está no formato de configuração ([seção] e chave=valor)", {}}},
+       false},
+      {"settings file is a folder", [&](auto&) { std::filesystem::create_directory(endereco); },
+       {{"O arquivo de configuração " + endereco + " é uma pasta, não um arquivo", {}}}, false},
+      {"no server database key", [&](auto&) { testsupport::WriteFile(endereco, "[BD]\r\nCONEXAO2=x\r\n[PSW]\r\nATUALIZAPDV=SIM\r\n"); },
+       {{"O arquivo de configuração " + endereco + " não informa o banco de dados do servidor ([BD] CONEXAO1)", {}}},
+       false},
+      {"scale settings file is a folder: no scale", [&](auto&) {
+         testsupport::WriteFile(endereco, centralSemLocal);
+         std::filesystem::create_directory(grambel);
+       },
+       {{"O arquivo de configuração " + grambel + " é uma pasta, não um arquivo", {}}}, true},
+      {"read-only database", [&](auto& travas) {
+         travas.push_back(std::make_unique<testsupport::ReadOnlyPath>(copia("SOLEITURA.FDB")));
+         WriteEndereco(windows("SOLEITURA.FDB"), "", "NAO");
+       },
+       {{"Não foi possível abrir o banco de dados do servidor",
+         {(banco / "SOLEITURA.FDB").string(), "no permission for read-write access"}}}, false},
+      {"damaged database", [&](auto&) {
+         estraga(copia("DANIFICADO.FDB"), 0, std::string(64, '\0'));
+         WriteEndereco(windows("DANIFICADO.FDB"), "", "NAO");
+       },
+       {{"Não foi possível abrir o banco de dados do servidor",
+         {(banco / "DANIFICADO.FDB").string(), "is not a valid database"}}}, false},
+      {"not a database", [&](auto&) {
+         testsupport::WriteFile(banco / "LIXO.FDB", lixo);
+         WriteEndereco(windows("LIXO.FDB"), "", "NAO");
+       },
+       {{"Não foi possível abrir o banco de dados do servidor", {(banco / "LIXO.FDB").string(), "not a valid database"}}},
+       false},
+      {"damaged server database, good local one", [&](auto&) {
+         estraga(copia("DANIFICADO.FDB"), 0, std::string(64, '\0'));
+         WriteEndereco(windows("DANIFICADO.FDB"), kCentral, "SIM");
+       },
+       {{"Não foi possível abrir o banco de dados do servidor",
+         {(banco / "DANIFICADO.FDB").string(), "is not a valid database", "O sistema em modo off-line"}}}, true},
+      {"read-only root", [&](auto& travas) {
+         WriteEndereco(windows("SERVIDOR.FDB"), windows("LOCAL.FDB"), "SIM");
+         for (const char* nome : {"SERVIDOR.FDB", "LOCAL.FDB"})
+           travas.push_back(std::make_unique<testsupport::ReadOnlyPath>(copia(nome)));
+         for (const std::filesystem::path& pasta : {banco, banco.parent_path() / "exec", root_->Path() / "LOJA", root_->Path()})
+           travas.push_back(std::make_unique<testsupport::ReadOnlyPath>(pasta));
+       },
+       {{"Não foi possível abrir o banco de dados do servidor",
+         {(banco / "SERVIDOR.FDB").string(), "no permission for read-write access"}},
+        {"Conexão modo off não encontrada", {(banco / "LOCAL.FDB").string(), "no permission for read-write access"}}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uf::ResetProgramVariables();
+    Application->TEST_ResetTerminated();
+    std::vector<std::unique_ptr<testsupport::ReadOnlyPath>> travas;
+    c.prepara(travas);
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < c.messages.size(); ++i) AnswerMessage(shown);
+    Start();
+    ExpectMessages(shown, c.messages);
+    EXPECT_EQ(foundation::dmCon->sqlCon.Connected(), c.connected);
+    // No main screen runs on nothing: without a database the start ends there.
+    EXPECT_EQ(Application->Terminated(), !c.connected);
+    EXPECT_EQ(fPrincipal->lItemLancado, c.connected);
+    app::LiberaModulos();
+    travas.clear();
+    std::filesystem::remove_all(endereco);
+    std::filesystem::remove_all(grambel);
   }
 }
 

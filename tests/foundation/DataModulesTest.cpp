@@ -1,7 +1,9 @@
 // The connection module, the login-state module and the local table files on the demo store's database.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "foundation/TFCaixaMensagem.h"
 #include "foundation/TdmBin.h"
@@ -136,6 +138,15 @@ TEST_F(DataModulesTest, ServerDateAndContextKey) {
   EXPECT_EQ(con.DataServidor(), rtl::Date());
   EXPECT_GE(con.HoraServidor(), 0.0);
   EXPECT_LT(con.HoraServidor(), 1.0);
+  // The time keeps its milliseconds: reads 15 ms apart are not all on whole seconds.
+  bool fracao = false;
+  for (int i = 0; i < 3 && !fracao; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    int h, n, seg, ms;
+    rtl::DecodeTime(con.HoraServidor(), h, n, seg, ms);
+    fracao = ms != 0;
+  }
+  EXPECT_TRUE(fracao);
   con.SetChaveContexto(20171);  // the demo database's key
   EXPECT_NO_THROW(con.ExecutaContexto());
   con.SetChaveContexto(1);

@@ -1,10 +1,8 @@
 #include "tests/edoc/frame/IntegradorPeer.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "tests/support/ReadOnly.h"
 
 extern char** environ;
 
@@ -38,40 +38,19 @@ IntegradorPeer::~IntegradorPeer() {
   waitpid(pid_, &status, 0);
 }
 
-namespace {
-
-bool Imutavel(const fs::path& arquivo, bool ligar, std::string& erro) {
-  const int fd = open(arquivo.c_str(), O_RDONLY);
-  if (fd < 0) {
-    erro = std::strerror(errno);
-    return false;
-  }
-  int flags = 0;
-  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (ok) {
-    flags = ligar ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  if (!ok) erro = std::string("immutable flag: ") + std::strerror(errno);
-  close(fd);
-  return ok;
-}
-
-}  // namespace
-
 bool TravarArquivo(const fs::path& arquivo, std::string& erro) {
   if (geteuid() != 0) {
     if (chmod(arquivo.parent_path().c_str(), 0555) == 0) return true;
     erro = std::strerror(errno);
     return false;
   }
-  return Imutavel(arquivo, true, erro);
+  return SetImmutable(arquivo, true, erro);
 }
 
 void DestravarArquivo(const fs::path& arquivo) {
   std::string erro;
   if (geteuid() != 0) chmod(arquivo.parent_path().c_str(), 0755);
-  else if (fs::exists(arquivo)) Imutavel(arquivo, false, erro);
+  else if (fs::exists(arquivo)) SetImmutable(arquivo, false, erro);
 }
 
 std::vector<std::string> ArquivosEm(const fs::path& pasta) {
