@@ -3,11 +3,14 @@
 #include "platform/data/Connection.h"
 
 #include <firebird/Interface.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "platform/data/DbError.h"
@@ -60,6 +63,31 @@ auto Guarded(F&& f) -> decltype(f()) {
     throw Translate(e.getStatus());
   }
 }
+
+// At its first attach the engine takes SIGINT and SIGTERM for a shutdown of its own, which
+// leaves the program running on connections it cut. An attach runs with those signals held and
+// their handlers put back after it, so ending the program stays the program's own business (a
+// signal that came meanwhile is delivered then).
+class ProgramSignals {
+ public:
+  ProgramSignals() {
+    sigemptyset(&held_);
+    for (int s : kSignals) sigaddset(&held_, s);
+    pthread_sigmask(SIG_BLOCK, &held_, &before_);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], nullptr, &handlers_[i]);
+  }
+  ~ProgramSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &handlers_[i], nullptr);
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  ProgramSignals(const ProgramSignals&) = delete;
+  ProgramSignals& operator=(const ProgramSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  sigset_t held_{}, before_{};
+  struct sigaction handlers_[std::size(kSignals)] {};
+};
 
 int BytesPerChar(unsigned charSet) {
   switch (charSet & 0xFF) {
@@ -575,6 +603,7 @@ void TSQLConnection::Open() {
   if (Connected()) return;
   if (database_.empty()) throw EDatabaseError("Banco de dados não informado");
   auto impl = std::make_unique<Impl>();
+  ProgramSignals signals;
   Guarded([&] {
     Status st;
     IXpbBuilder* dpb = BuildDpb(&st, user_, password_, connectTimeout_);
@@ -596,6 +625,7 @@ void TSQLConnection::CreateDatabase(const std::string& defaultCharSet) {
   Close();
   if (database_.empty()) throw EDatabaseError("Banco de dados não informado");
   auto impl = std::make_unique<Impl>();
+  ProgramSignals signals;
   Guarded([&] {
     Status st;
     IXpbBuilder* dpb = BuildDpb(&st, user_, password_, connectTimeout_);

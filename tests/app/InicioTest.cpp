@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "platform/os/Network.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/SessionEnd.h"
 #include "platform/vcl/Testing.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/FixedClock.h"
@@ -448,6 +450,54 @@ TEST_F(Inicio, RunsUntilTheOperatorConfirmsTheClose) {
                                             "patrimônio da empresa é a informação."});
   EXPECT_EQ(fPrincipal, nullptr);
   EXPECT_TRUE(uf::sConexao1.empty());
+}
+
+TEST_F(Inicio, AnEndOfSessionSignalEndsTheRunWithoutAQuestion) {
+  platform::vcl::EndSessionOnSignals();
+  WriteEndereco(kCentral, kMissing, "SIM");
+  struct Case {
+    const char* name;
+    int sinal;
+    bool fechando;  // the close question is open when the signal comes
+  } cases[] = {{"SIGTERM on the idle main screen", SIGTERM, false},
+               {"SIGHUP on the idle main screen", SIGHUP, false},
+               {"SIGTERM while the close question waits", SIGTERM, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uf::ResetProgramVariables();
+    Application->TEST_ResetTerminated();
+    auto instancia = platform::os::NewSingleInstance();
+    bool enviado = false;
+    int perguntas = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (enviado || fPrincipal == nullptr || !fPrincipal->lItemLancado) return;
+      enviado = true;
+      if (c.fechando) fPrincipal->Close();
+      else raise(c.sinal);
+    });
+    if (c.fechando) {
+      test::AnswerNextModal([&](TForm& form) {
+        ++perguntas;
+        EXPECT_EQ(Label(form, "LTexto"), "Deseja realmente fechar o Lumivendo-e ?");
+        raise(c.sinal);
+      });
+    }
+    // Any other screen that opened would take this answer (and be closed by it).
+    test::AnswerNextModal([](TForm& form) {
+      ADD_FAILURE() << "unexpected screen " << form.Name();
+      form.SetModalResult(mrCancel);
+    });
+    timer.start(5);
+    EXPECT_EQ(app::ExecutaPrograma(*instancia), 0);
+    EXPECT_TRUE(enviado);
+    EXPECT_EQ(perguntas, c.fechando ? 1 : 0);
+    EXPECT_EQ(test::PendingAnswers(), 1);
+    test::ClearAnswers();
+    // The modules were freed, their connections with them.
+    EXPECT_EQ(fPrincipal, nullptr);
+    EXPECT_EQ(foundation::dmCon, nullptr);
+  }
 }
 
 }  // namespace

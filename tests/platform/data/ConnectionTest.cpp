@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -217,6 +218,43 @@ TEST_F(ConnectionTest, ErrorsCarryTheServersMessage) {
   missing.SetDatabase(DatabasePath() + ".nao-existe");
   EXPECT_THROW(missing.Open(), EFirebirdError);
   EXPECT_FALSE(missing.Connected());
+}
+
+// The program decides what SIGINT, SIGTERM and SIGHUP do: the engine's own handlers, taken at
+// the first attach of the process (each test runs in a process of its own), would shut the engine
+// down under a running program.
+class ProgramSignalsTest : public datatest::DatabaseSuite {
+ protected:
+  void SetUp() override {}
+};
+
+volatile sig_atomic_t sinaisRecebidos = 0;
+void ContaSinal(int) { sinaisRecebidos = sinaisRecebidos + 1; }
+
+TEST_F(ProgramSignalsTest, TheProgramsHandlersOutliveTheEnginesFirstAttach) {
+  const int sinais[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction acao {}, antes[3];
+  acao.sa_handler = ContaSinal;
+  sigemptyset(&acao.sa_mask);
+  for (int i = 0; i < 3; ++i) sigaction(sinais[i], &acao, &antes[i]);
+  TSQLConnection con;
+  con.SetDatabase(DatabasePath());
+  con.Open();
+  for (int s : sinais) {
+    struct sigaction agora {};
+    sigaction(s, nullptr, &agora);
+    EXPECT_EQ(agora.sa_handler, &ContaSinal) << s;
+  }
+  raise(SIGTERM);
+  EXPECT_EQ(sinaisRecebidos, 1);
+  // The connection still works after the signal.
+  TSQLQuery q(con);
+  q.SetSQL("select count(*) as N from RDB$DATABASE");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("N").AsInteger(), 1);
+  q.Close();
+  con.Close();
+  for (int i = 0; i < 3; ++i) sigaction(sinais[i], &antes[i], nullptr);
 }
 
 // A server that accepts the TCP connection and never answers.

@@ -1,0 +1,49 @@
+#include "platform/vcl/SessionEnd.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cerrno>
+
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/Forms.h"
+
+namespace platform::vcl {
+
+namespace {
+
+// The handler only writes a byte; the message loop reads it and does the work.
+int pipeEscrita = -1;
+
+void AoSinal(int) {
+  const int salvo = errno;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(pipeEscrita, &byte, 1);
+  errno = salvo;
+}
+
+}  // namespace
+
+void EndSessionOnSignals() {
+  if (pipeEscrita >= 0) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw platform::rtl::Exception("Sinais de fim de sessão não instalados");
+  pipeEscrita = fds[1];
+  auto* notificador = new QSocketNotifier(fds[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notificador, &QSocketNotifier::activated, notificador, [leitura = fds[0]] {
+    char bytes[64];
+    while (read(leitura, bytes, sizeof bytes) > 0) {
+    }
+    if (Application != nullptr) Application->Terminate();
+  });
+  struct sigaction acao {};
+  acao.sa_handler = AoSinal;
+  sigemptyset(&acao.sa_mask);
+  acao.sa_flags = SA_RESTART;
+  for (int sinal : {SIGTERM, SIGHUP, SIGINT}) sigaction(sinal, &acao, nullptr);
+}
+
+}  // namespace platform::vcl
