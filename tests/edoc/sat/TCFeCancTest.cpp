@@ -173,5 +173,27 @@ TEST(TCFeCanc, ObservationsAreWrittenOnlyInTheCompleteFormAndChecked) {
       << todos;
 }
 
+TEST(TCFeCanc, HostileTextInEveryFieldStaysWellFormed) {
+  const std::string hostil = "A & B < C > D ]]> E \" ' \x01\x1F <!-- F";
+  TCFeCanc canc;
+  Completa(canc);
+  for (std::string* campo :
+       {&canc.infCFe.ID, &canc.infCFe.chCanc, &canc.ide.CNPJ, &canc.ide.signAC, &canc.ide.assinaturaQRCODE,
+        &canc.Emit.CNPJ, &canc.Emit.xNome, &canc.Emit.xFant, &canc.Emit.EnderEmit.xLgr, &canc.Emit.EnderEmit.nro,
+        &canc.Emit.EnderEmit.xCpl, &canc.Emit.EnderEmit.xBairro, &canc.Emit.EnderEmit.xMun, &canc.Emit.IE,
+        &canc.Emit.IM, &canc.Dest.CNPJCPF, &canc.signature.DigestValue})
+    *campo = hostil;
+  for (TobsFiscoCollectionItem& o : canc.InfAdic.obsFisco) o.xCampo = o.xTexto = hostil;
+  for (bool aplicacao : {true, false}) {
+    SCOPED_TRACE(aplicacao ? "aplicação" : "completo");
+    const std::string xml = canc.GerarXML(aplicacao);
+    ASSERT_EQ(testsupport::XmlErrors(xml), "") << xml;
+    EXPECT_EQ(XPathText(xml, "/CFeCanc/infCFe/@chCanc").rfind("A & B < C > D ]]> E \" ' ", 0), 0u);
+    if (!aplicacao) {
+      EXPECT_EQ(XPathText(xml, "/CFeCanc/infCFe/emit/xNome").rfind("A & B < C > D ]]> E \" ' ", 0), 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace edoc::sat::cfecanc
