@@ -54,9 +54,14 @@ void CriaModulos(const std::function<void(const std::string&)>& registra) {
   Cria(dmBin, "TdmBin", registra);
   Cria(fSh, "TfSh", registra);
   CriaForm(fPrincipal, "TfPrincipal", registra);
+  InstalaGanchos(*fPrincipal);
   CriaForm(FCaixaDialogo, "TFCaixaDialogo", registra);
   CriaForm(FCaixaMensagem, "TFCaixaMensagem", registra);
   CriaForm(sale::fPesquisas2, "TfPesquisas2", registra);
+}
+
+void InstalaGanchos(TfPrincipal& /*principal*/) {
+  // The till's and the sale's installers join here as those layers come.
 }
 
 void LiberaModulos() {

@@ -8,6 +8,9 @@
 namespace platform::os {
 class SingleInstance;
 }
+namespace foundation {
+class TfPrincipal;
+}
 
 namespace app {
 
@@ -15,6 +18,10 @@ namespace app {
 // TfPrincipal (the main form), TFCaixaDialogo, TFCaixaMensagem, TfPesquisas2; registra hears the
 // class name of each right after it is created.
 void CriaModulos(const std::function<void(const std::string&)>& registra = {});
+// The layers above foundation fill the main screen's operation codes, keys and hooks
+// (TfPrincipal::Operacoes and TfPrincipal::Ganchos, see foundation/OperacoesPrincipal.h): each
+// layer's installer is called here, once, right after the main screen is made.
+void InstalaGanchos(foundation::TfPrincipal& principal);
 // Frees them in the reverse order and clears the program-wide texts.
 void LiberaModulos();
 

@@ -222,6 +222,12 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   periodo(AbaEntregas, "edtDeC", "edtAtec", edtDeC, edtAtec);
   periodo(AbaPesquisas, "edtDe", "edtAte", edtDe, edtAte);
 
+  edtCodigoPro->OnKeyDown = [this](TComponent*, Word& Key, TShiftState) { edtCodigoProKeyDown(Key); };
+  SetKeyPreview(true);
+  OnKeyDown = [this](TComponent*, Word& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
+  Operacoes.RegistraCodigo("33*", [this] { AbreCaixa(); });
+  Operacoes.RegistraCodigo("44*", [this] { FechaCaixa(); });
+
   OnShow = [this](TComponent*) { FormShow(); };
   OnClose = [this](TComponent*, TCloseAction& Action) { FormClose(Action); };
   OnCloseQuery = [](TComponent*, bool& CanClose) { CanClose = true; };
@@ -281,6 +287,7 @@ void TfPrincipal::FormCreate() {
 
   lAguardandoCartao = false;
   Application->OnException = [this](TComponent*, const std::exception& E) { TrataExcecao(E); };
+  if (fSh != nullptr) fSh->OnLeituraLeitor = [this](const std::string& codigo) { LeituraLeitor(codigo); };
 
   for (TDateTimePicker* data : {edtDeC, edtAtec, edtDe, edtAte}) data->SetDate(rtl::Date());
 
@@ -436,6 +443,7 @@ void TfPrincipal::FormClose(TCloseAction& Action) {
 }
 
 void TfPrincipal::FormDestroy() {
+  if (fSh != nullptr) fSh->OnLeituraLeitor = nullptr;
   if (Application != nullptr && Application->MainForm() == this) {
     Application->OnMessage = nullptr;
     Application->OnHint = nullptr;
@@ -514,20 +522,21 @@ void TfPrincipal::TrataExcecao(const std::exception& E) {
   edtCodigoPro->Clear();
 }
 
+// The operator line repaints while an operation runs, but the keys typed meanwhile wait for the
+// operation to end: a second F6 must not start a second closing inside the first.
 void TfPrincipal::Mensagens(const std::string& Texto1, const std::string& Texto2) {
-  std::string display = UpperTrim(uf::sModeloDisplay);
-  if (fSh != nullptr && display != "DISNENHUM" && !display.empty()) fSh->EscreveDisplay(Texto1, Texto2);
-  Application->ProcessMessages();
+  if (fSh != nullptr) fSh->MensagemDisplay(Texto1, Texto2);
+  Application->ProcessPaintMessages();
   LbMensagens->SetCaption(Texto1);
-  Application->ProcessMessages();
+  Application->ProcessPaintMessages();
 }
 
 void TfPrincipal::Avisos(const std::string& Mensagem) { LbMensagens->SetCaption(Mensagem); }
 
 void TfPrincipal::EscreveRodape(const std::string& texto) {
-  Application->ProcessMessages();
+  Application->ProcessPaintMessages();
   sbMensagensRodape->SetPanelText(1, texto);
-  Application->ProcessMessages();
+  Application->ProcessPaintMessages();
 }
 
 void TfPrincipal::MostraAbaItens(const std::string& /*texto*/) { PageControl1->SetActivePage(AbaEmissor); }
@@ -566,5 +575,85 @@ void TfPrincipal::InicializaTEF() {
   AcendeIndicador("TEF", iniciado);
   Mensagens(iniciado ? "TEF Inicializado" : "TEF não inicializado", "Digite uma nova operação: ");
 }
+
+namespace {
+// Marks the main screen busy for the life of the guard, also when the operation raises.
+class TOperacaoEmCurso {
+ public:
+  explicit TOperacaoEmCurso(int& contador) : contador_(contador) { ++contador_; }
+  ~TOperacaoEmCurso() { --contador_; }
+  TOperacaoEmCurso(const TOperacaoEmCurso&) = delete;
+  TOperacaoEmCurso& operator=(const TOperacaoEmCurso&) = delete;
+
+ private:
+  int& contador_;
+};
+}  // namespace
+
+void TfPrincipal::FormKeyDown(Word& Key, TShiftState Shift) {
+  if (EmOperacao() && Key != VK_ESCAPE) {
+    Key = 0;
+    return;
+  }
+  TOperacaoEmCurso emCurso(operacoesEmCurso_);
+  Operacoes.ExecutaTecla(Key, Shift);
+}
+
+void TfPrincipal::edtCodigoProKeyDown(Word& Key) {
+  if (Key != VK_RETURN) return;
+  std::string texto = edtCodigoPro->Text();
+  if (texto.empty()) {
+    edtQtde->SetFocus();
+    Mensagens("Quantidade", "Digite uma nova operação:  ");
+    return;
+  }
+  uf::sCodigoProduto = uf::sModeloLeitor == "SERIAL" ? uf::ApenasNumeros(uf::TextoParaCodigos(texto)) : texto;
+  InterpretaOperacao();
+}
+
+void TfPrincipal::InterpretaOperacao() {
+  std::string texto = edtCodigoPro->Text();
+  if (texto.empty()) {
+    LimpaEntrada();
+    return;
+  }
+  TOperacaoEmCurso emCurso(operacoesEmCurso_);
+  if (Operacoes.Executa(texto)) return;
+  if (Operacoes.ExecutaItem(texto)) return;
+  LimpaEntrada();
+}
+
+void TfPrincipal::LeituraLeitor(const std::string& codigo) {
+  if (EmOperacao() || Screen == nullptr || Screen->ActiveForm() != this || !edtCodigoPro->CanFocus()) return;
+  edtCodigoPro->SetText(codigo);
+  edtCodigoPro->SetFocus();
+  Word key = VK_RETURN;
+  edtCodigoProKeyDown(key);
+}
+
+namespace {
+constexpr const char* kCaixaIndisponivel = "Controle de caixa não disponível";
+}
+
+bool TfPrincipal::VerificaCaixa(const std::string& tipo) {
+  if (!Ganchos.VerificaCaixa) {
+    Mensagens(kCaixaIndisponivel, "Digite uma nova operação: ");
+    return false;
+  }
+  return Ganchos.VerificaCaixa(tipo);
+}
+
+void TfPrincipal::OperacaoCaixa(const std::function<void()>& gancho) {
+  if (gancho) {
+    gancho();
+    return;
+  }
+  Mensagens(kCaixaIndisponivel, "Digite uma nova operação: ");
+  LimpaEntrada();
+}
+
+void TfPrincipal::AbreCaixa() { OperacaoCaixa(Ganchos.AbreCaixa); }
+
+void TfPrincipal::FechaCaixa() { OperacaoCaixa(Ganchos.FechaCaixa); }
 
 }  // namespace foundation

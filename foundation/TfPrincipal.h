@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/OperacoesPrincipal.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -101,6 +102,29 @@ class TfPrincipal : public platform::vcl::TForm {
   // Starts the TEF component; reports "TEF Inicializado" or "TEF não inicializado".
   void InicializaTEF();
 
+  // Operation codes and keys of the sale screen, and the till's and the sale's answers, filled by
+  // the layers above (see OperacoesPrincipal.h). The main screen registers "33*" and "44*" (through
+  // the till's hooks) itself.
+  TOperacoesPrincipal Operacoes;
+  TGanchosPrincipal Ganchos;
+  // The form sees every key first: the registered key handlers. While an operation of the screen
+  // runs, its keys and readings are dropped, except Esc (which wait loops read through TeclouEsc).
+  void FormKeyDown(platform::vcl::Word& Key, platform::vcl::TShiftState Shift);
+  bool EmOperacao() const { return operacoesEmCurso_ > 0; }
+  // Enter with text: sCodigoProduto (only its digits when the reader is "SERIAL") and
+  // InterpretaOperacao; Enter on an empty field: the quantity field.
+  void edtCodigoProKeyDown(platform::vcl::Word& Key);
+  // The product field's text: a registered code, else the item path; empty text resets the input.
+  void InterpretaOperacao();
+  // A complete reading of the serial bar-code reader: typed into the product field and confirmed,
+  // while the main screen is the active one (a dialog on top keeps it as the reader's last reading).
+  void LeituraLeitor(const std::string& codigo);
+  // The till of the logged user ("V" selling, "A" before opening, "F" before closing), its opening
+  // ("33*") and its closing ("44*"), answered by the till's hooks.
+  bool VerificaCaixa(const std::string& tipo);
+  void AbreCaixa();
+  void FechaCaixa();
+
   // The machine's clock, network and sounds; null: the machine's own (tests pass doubles).
   static inline platform::os::Clock* Relogio = nullptr;
   static inline platform::os::Network* Rede = nullptr;
@@ -115,6 +139,9 @@ class TfPrincipal : public platform::vcl::TForm {
   bool Conecta(const std::string& banco, const std::string& senha, std::string& motivo, bool& semServidor);
   // A start that cannot go on: the message, then the program ends.
   void EncerraInicio(const std::string& mensagem);
+  // A till operation through its hook, or the message that the till is not there yet.
+  void OperacaoCaixa(const std::function<void()>& gancho);
+  int operacoesEmCurso_ = 0;
 };
 
 inline TfPrincipal* fPrincipal = nullptr;

@@ -1,23 +1,47 @@
-// Devices data module: bar-code reader, TEF and pole display. The devices are not available yet:
-// the display only keeps its last two lines.
+// Devices data module: the terminal's bar-code reader, customer pole display, calculator and
+// Integrador client, set up from DROVALEX.INI, SELVINT.INI and TALVORI.INI when the module is made.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "edoc/frame/TVUZuDezerarezi.h"
+#include "platform/devices/TVUDaCalculadora.h"
+#include "platform/devices/TVUDaDIS.h"
+#include "platform/devices/TVUDaLCB.h"
 
 namespace foundation {
 
 class TfSh {
  public:
-  TfSh() = default;
+  // Runs DataModuleCreate; readings of the serial reader reach OnLeituraLeitor on the screen thread.
+  TfSh();
+  ~TfSh();
   TfSh(const TfSh&) = delete;
   TfSh& operator=(const TfSh&) = delete;
 
-  // Clears the pole display and writes the two rows, left-aligned.
-  void EscreveDisplay(const std::string& linha1, const std::string& linha2) {
-    Linha1 = linha1;
-    Linha2 = linha2;
-  }
-  std::string Linha1, Linha2;
+  platform::devices::TVUDaLCB VUDaLCB1;
+  platform::devices::TVUDaDIS VUDaDIS1;
+  platform::devices::TVUDaCalculadora VUDaCalculadora1;
+  edoc::frame::TVUZuDezerarezi VUZuDezerarezi1;
+
+  // Reads the three settings files beside the executable, starts the reader when its model is
+  // exactly "SERIAL" and prepares the display. Never raises: a reader that cannot start (port
+  // missing, BAUD or DATA not a number) shows "Leitor Serial Não Inicializado" and stays off; a
+  // display that fails shows "Nenhum Teclado de Display Ativado" on itself and stays off.
+  void DataModuleCreate();
+  // "D" stops the reader; any other mode (re)configures it from the reader variables and starts it.
+  void AtivaLeitor(const std::string& modo);
+  void ConfiguraDisplay();
+  // With a display configured (sModeloDisplay neither empty nor "DISNENHUM" in upper case) and
+  // active: cleared, line 1 left-aligned on row 1 and, when not empty, line 2 on row 2. A display
+  // that fails is switched off; the failure never reaches the caller's operation.
+  void MensagemDisplay(const std::string& linha1, const std::string& linha2);
+  // True when sModeloDisplay names a display (the test every screen makes before writing to it).
+  static bool DisplayConfigurado();
+
+  // Where a complete reading goes (the sale screen sets it); it is also VUDaLCB1.UltimaLeitura().
+  std::function<void(const std::string& codigo)> OnLeituraLeitor;
 };
 
 inline TfSh* fSh = nullptr;

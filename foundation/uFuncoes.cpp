@@ -184,6 +184,55 @@ std::string ProblemaConexaoEndereco(const std::string& fileName, int conexao) {
          (servidor ? "do servidor ([BD] CONEXAO1)" : "local ([BD] CONEXAO2)");
 }
 
+void ReadDrovalexIni(const std::string& execFolder) {
+  std::string intervalo;  // read, no effect
+  ReadKeys(execFolder + "DROVALEX.INI", {{"LE", "MODELO", &sModeloLeitor},
+                                         {"LE", "PREFIXOAREMOVER", &sPrefixoRemoverLeitor},
+                                         {"LE", "PORTA", &sPortaLeitor},
+                                         {"LE", "EXCLUIRSUFIXO", &sExcluirSufixoLeitor},
+                                         {"LE", "SUFIXO", &sSufixoLeitor},
+                                         {"LE", "INTERVALO", &intervalo},
+                                         {"LE", "BAUD", &sBaudLeitor},
+                                         {"LE", "DATA", &sDataBitsLeitor},
+                                         {"LE", "HANDSHAKE", &sHandshakeLeitor},
+                                         {"LE", "HARDFLOW", &sHardFlowLeitor},
+                                         {"LE", "SOFTFLOW", &sSoftFlowLeitor},
+                                         {"LE", "PARITY", &sParidadeLeitor},
+                                         {"LE", "STOP", &sStopBitsLeitor}});
+}
+
+void InterpretaBandeira(const std::string& bandeira, std::string& modeloTef, std::string& usaTef) {
+  if (bandeira.empty() || bandeira == "0") {
+    modeloTef = "0";
+    usaTef = "N";
+    return;
+  }
+  modeloTef = rtl::Copy(bandeira, 2, 1) == "-" ? rtl::Copy(bandeira, 1, 1) : rtl::Copy(bandeira, 1, 2);
+  usaTef = "S";
+}
+
+void ReadSelvintIni(const std::string& execFolder) {
+  std::string codigoTef, bandeira;  // CODIGOTEF: read, no effect
+  ReadKeys(execFolder + "SELVINT.INI", {{"TEF", "CODIGOTEF", &codigoTef},
+                                        {"TEF", "TEFR", &sTefRecebimento},
+                                        {"TEF", "BANDEIRA", &bandeira},
+                                        {"TEF", "CNPJESTABELECIMENTO", &sCnpjEstabelecimentoTef},
+                                        {"TEF", "CNPJSOFTHOUSE", &sCnpjSoftHouseTef},
+                                        {"TEF", "VIACLIENTEREDUZIDA", &sViaClienteReduzida},
+                                        {"TEF", "CLIENTSITEF", &sClientSitef},
+                                        {"TEF", "CODIGOLOJATEF", &sCodigoLojaTef},
+                                        {"TEF", "ENDERECOIPTEF", &sEnderecoIpTef},
+                                        {"TEF", "NUMEROTERMINALTEF", &sNumeroTerminalTef}});
+  DefaultWhenEmpty(sTefRecebimento, "N");
+  InterpretaBandeira(bandeira, sModeloTef, sUsaTef);
+}
+
+void ReadTalvoriIni(const std::string& execFolder) {
+  ReadKeys(execFolder + "TALVORI.INI", {{"DIS", "MODELO", &sModeloDisplay},
+                                        {"DIS", "PORTA", &sPortaDisplay},
+                                        {"DIS", "INTERVALO", &sIntervaloDisplay}});
+}
+
 void ClearProgramTexts() {
   for (std::string* text : kTextVariables) text->clear();
 }

@@ -105,6 +105,14 @@ std::string ProblemaArquivoIni(const std::string& fileName, bool obrigatorio);
 // Endereco.ini (fileName, already read) without the database of connection 1 (the server's,
 // CONEXAO1) or 2 (the local one, CONEXAO2): what is missing, in words; empty when it is there.
 std::string ProblemaConexaoEndereco(const std::string& fileName, int conexao);
+// The devices' files, read the same way: DROVALEX.INI [LE] (bar-code reader), SELVINT.INI [TEF]
+// (TEFR "N" when empty; BANDEIRA gives sModeloTef and sUsaTef) and TALVORI.INI [DIS] (pole display).
+void ReadDrovalexIni(const std::string& execFolder);
+void ReadSelvintIni(const std::string& execFolder);
+void ReadTalvoriIni(const std::string& execFolder);
+// BANDEIRA: empty or "0" is manager "0" without TEF; otherwise the manager is the first character
+// when the second is "-" ("4-SITEF"), else the first two, and TEF is used ("S").
+void InterpretaBandeira(const std::string& bandeira, std::string& modeloTef, std::string& usaTef);
 // Every variable above back to its initial value (program start; tests).
 void ResetProgramVariables();
 // At program end: the text variables are cleared.

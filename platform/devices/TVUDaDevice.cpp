@@ -121,7 +121,8 @@ TVUDaSerialParams LerParamsSerial(const std::string& texto) {
       inteiro(p.Data);
       if (p.Data < 5 || p.Data > 8) throw EDeviceException("Bits de dados inválidos: " + valor);
     } else if (chave == "PARITY") {
-      if (valor != "N" && valor != "O" && valor != "E") throw EDeviceException("Paridade inválida: " + valor);
+      if (valor != "N" && valor != "O" && valor != "E" && valor != "M" && valor != "S")
+        throw EDeviceException("Paridade inválida: " + valor);
       p.Parity = valor[0];
     } else if (chave == "STOP") {
       inteiro(p.Stop);
@@ -130,8 +131,11 @@ TVUDaSerialParams LerParamsSerial(const std::string& texto) {
       if (valor != "NENHUM" && valor != "XON/XOFF" && valor != "RTS/CTS" && valor != "DTR/DSR")
         throw EDeviceException("Controle de fluxo inválido: " + valor);
       p.Handshake = valor == "NENHUM" ? "" : valor;
-    } else if (chave == "MAXBANDWIDTH" || chave == "SENDBYTESCOUNT" || chave == "SENDBYTESINTERVAL" ||
-               chave == "HARDFLOW" || chave == "SOFTFLOW") {
+    } else if (chave == "HARDFLOW") {
+      p.HardFlow = valor == "ON";
+    } else if (chave == "SOFTFLOW") {
+      p.SoftFlow = valor == "ON";
+    } else if (chave == "MAXBANDWIDTH" || chave == "SENDBYTESCOUNT" || chave == "SENDBYTESINTERVAL") {
       // Throughput hints of the settings files; the kernel driver paces the line itself.
     } else {
       throw EDeviceException("Parâmetro serial desconhecido: \"" + chave + "\"");
@@ -232,14 +236,16 @@ void TVUDaDevice::AbrirSerial(const std::string& caminho) {
   ::cfmakeraw(&tio);
   ::cfsetispeed(&tio, Velocidade(p.Baud));
   ::cfsetospeed(&tio, Velocidade(p.Baud));
-  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   tio.c_cflag |= CLOCAL | CREAD;
   tio.c_cflag |= p.Data == 5 ? CS5 : p.Data == 6 ? CS6 : p.Data == 7 ? CS7 : CS8;
   if (p.Parity == 'E') tio.c_cflag |= PARENB;
   if (p.Parity == 'O') tio.c_cflag |= PARENB | PARODD;
+  if (p.Parity == 'M') tio.c_cflag |= PARENB | CMSPAR | PARODD;
+  if (p.Parity == 'S') tio.c_cflag |= PARENB | CMSPAR;
   if (p.Stop == 2) tio.c_cflag |= CSTOPB;
-  if (p.Handshake == "RTS/CTS") tio.c_cflag |= CRTSCTS;
-  if (p.Handshake == "XON/XOFF") tio.c_iflag |= IXON | IXOFF;
+  if (p.Handshake == "RTS/CTS" || p.HardFlow) tio.c_cflag |= CRTSCTS;
+  if (p.Handshake == "XON/XOFF" || p.SoftFlow) tio.c_iflag |= IXON | IXOFF;
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
     int e = errno;
     ::close(fd);

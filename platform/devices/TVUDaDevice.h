@@ -24,13 +24,16 @@ void DefinirCaminhoPorta(const std::string& nome, const std::string& caminho);
 std::string CaminhoPortaLocal(const std::string& nome);
 
 // Serial line settings read from the parameters text, e.g. "BAUD=9600 DATA=8 PARITY=N STOP=1
-// HANDSHAKE=RTS/CTS". Unknown keys or values raise EDeviceException.
+// HANDSHAKE=RTS/CTS". HARDFLOW=ON and SOFTFLOW=ON add RTS/CTS and XON/XOFF to the handshake; any other
+// value of those two leaves it alone. Unknown keys or values raise EDeviceException.
 struct TVUDaSerialParams {
   int Baud = 9600;
   int Data = 8;
-  char Parity = 'N';      // N, O, E
+  char Parity = 'N';      // N, O, E, M (mark), S (space)
   int Stop = 1;           // 1 or 2
-  std::string Handshake;  // "", "XON/XOFF", "RTS/CTS"
+  std::string Handshake;  // "", "XON/XOFF", "RTS/CTS", "DTR/DSR" (no line control on this system)
+  bool HardFlow = false;
+  bool SoftFlow = false;
 };
 TVUDaSerialParams LerParamsSerial(const std::string& texto);
 
@@ -56,6 +59,8 @@ class TVUDaDevice {
   bool Bidirecional() const;
 
   bool Ativo() const { return ativo_; }
+  // The open descriptor (to wait for input), -1 when there is none.
+  int Handle() const { return fd_; }
   // Opens the port (for "RAW:" only checks the queue name). Raises EDeviceException when it cannot.
   void Ativar();
   void Desativar();

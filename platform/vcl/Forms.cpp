@@ -385,6 +385,10 @@ void TApplication::Terminate() {
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
 
+void TApplication::ProcessPaintMessages() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+}
+
 void TApplication::HandleException(std::exception_ptr error) {
   try {
     try {

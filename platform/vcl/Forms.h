@@ -106,6 +106,9 @@ class TApplication {
   // Tests only: a run that was told to terminate can start again.
   void TEST_ResetTerminated() { terminated_ = false; }
   void ProcessMessages();
+  // Repaints and runs timers, but keeps the operator's keys and clicks, and device input, queued
+  // for the next loop.
+  void ProcessPaintMessages();
 
   // Hands an exception to OnException or, without one, shows its text in the standard dialog.
   void HandleException(std::exception_ptr error);
