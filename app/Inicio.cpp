@@ -42,6 +42,8 @@ void Libera(T*& variavel) {
 }  // namespace
 
 void CriaModulos(const std::function<void(const std::string&)>& registra) {
+  // What the data modules tell the operator goes to the information box.
+  AvisoOperador = [](const std::string& texto) { uFuncoes::MostraMensagem(texto, 2); };
   Cria(dmCon, "TdmCon", registra);
   Cria(dmp, "Tdmp", registra);
   Cria(dmb, "Tdmb", registra);
@@ -81,6 +83,7 @@ void LiberaModulos() {
   Libera(dmb);
   Libera(dmp);
   Libera(dmCon);
+  AvisoOperador = nullptr;
   uFuncoes::ClearProgramTexts();
 }
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <iostream>
 
-#include "foundation/uFuncoes.h"
 #include "platform/data/DbError.h"
 #include "platform/rtl/Paths.h"
 
@@ -111,7 +111,7 @@ std::string TdmCon::getPesq1(const std::string& sTabela, const std::string& sCam
     q.Open();
     return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
   } catch (const std::exception& e) {
-    uFuncoes::MostraMensagem(std::string(e.what()) + " na rotina getPesquisa !!! ", 2);
+    AvisaOperador(std::string(e.what()) + " na rotina getPesquisa !!! ");
     return {};
   }
 }
@@ -127,7 +127,7 @@ std::string TdmCon::getPesqA(const std::string& sTabela, const std::string& sCam
     q.Open();
     return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
   } catch (const std::exception& e) {
-    uFuncoes::MostraMensagem(std::string(e.what()) + " na rotina getPesquisa!", 2);
+    AvisaOperador(std::string(e.what()) + " na rotina getPesquisa!");
     return {};
   }
 }
@@ -145,9 +145,19 @@ void TdmCon::MostraSN(data::TField& Sender, std::string& Text, bool) {
   else Text.clear();
 }
 
+std::function<void(const std::string& Texto)> AvisoOperador;
+
+void AvisaOperador(const std::string& texto) {
+  if (AvisoOperador) {
+    AvisoOperador(texto);
+  } else {
+    std::cerr << texto << '\n';
+  }
+}
+
 void MostraErroGravacao(data::TClientDataSet&, const data::EReconcileError& E, data::TUpdateKind,
                         data::TReconcileAction&) {
-  uFuncoes::MostraMensagem("Um erro ocorreu ao tentar gravar o registro!!!\rMensagem Original " + E.Message(), 2);
+  AvisaOperador("Um erro ocorreu ao tentar gravar o registro!!!\rMensagem Original " + E.Message());
 }
 
 }  // namespace foundation

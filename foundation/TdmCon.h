@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "platform/data/ClientDataSet.h"
@@ -77,8 +78,15 @@ class TdmCon {
 
 extern TdmCon* dmCon;
 
+// The data modules show no dialog themselves: what they must tell the operator (a look-up that failed,
+// a row the server refused) goes to this handler, which the program points at the information box
+// (MostraMensagem). Unset (a test, a tool), the text goes to the error output.
+extern std::function<void(const std::string& Texto)> AvisoOperador;
+void AvisaOperador(const std::string& texto);
+
 // The reconcile report of the data modules' client datasets: "Um erro ocorreu ao tentar gravar o
-// registro!!!", a carriage return, "Mensagem Original " and the server's message (information box).
+// registro!!!", a carriage return, "Mensagem Original " and the server's message, told through
+// AvisoOperador; the default action applies (the change stays unapplied).
 void MostraErroGravacao(platform::data::TClientDataSet& DataSet, const platform::data::EReconcileError& E,
                         platform::data::TUpdateKind UpdateKind, platform::data::TReconcileAction& Action);
 

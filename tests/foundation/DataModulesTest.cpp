@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "foundation/TFCaixaMensagem.h"
 #include "foundation/TdmBin.h"
 #include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
@@ -25,13 +24,13 @@ namespace data = platform::data;
 namespace rtl = platform::rtl;
 using rtl::Currency;
 
-// The message box's text of the next modal message.
+// The text of the next message the data modules tell the operator.
 std::string* ExpectMessage() {
   auto* text = new std::string;
-  platform::vcl::test::AnswerNextModal([text](platform::vcl::TForm& form) {
-    *text = static_cast<TFCaixaMensagem&>(form).LTexto->Caption();
-    static_cast<TFCaixaMensagem&>(form).btnOk->Click();
-  });
+  AvisoOperador = [text](const std::string& t) {
+    *text = t;
+    AvisoOperador = nullptr;
+  };
   return text;
 }
 

@@ -4,9 +4,7 @@
 
 #include <string>
 
-#include "foundation/TFCaixaMensagem.h"
 #include "platform/data/DbError.h"
-#include "platform/vcl/Testing.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exception.h"
 #include "tests/sale/LojaTeste.h"
@@ -410,11 +408,9 @@ TEST_F(TdmvTest, ARefusedWriteIsReportedAndLeavesItsChangesPending) {
   itsa().Post();
   Executa("alter table ITENS_SDA add constraint CK_TESTE_QTDE check (ISA_QTDE > 1)");
   std::string texto;
-  platform::vcl::test::AnswerNextModal([&texto](platform::vcl::TForm& form) {
-    texto = static_cast<foundation::TFCaixaMensagem&>(form).LTexto->Caption();
-    static_cast<foundation::TFCaixaMensagem&>(form).btnOk->Click();
-  });
+  foundation::AvisoOperador = [&texto](const std::string& t) { texto = t; };
   int erros = itsa().ApplyUpdates(0);
+  foundation::AvisoOperador = nullptr;
   Executa("alter table ITENS_SDA drop constraint CK_TESTE_QTDE");
   EXPECT_NE(erros, 0);
   EXPECT_TRUE(texto.starts_with("Um erro ocorreu ao tentar gravar o registro!!!\rMensagem Original ")) << texto;

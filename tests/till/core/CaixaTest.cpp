@@ -70,8 +70,11 @@ class CaixaTelaTest : public tilltest::TillTest {
     // The screen takes the base folder of the executable; the test keeps its own.
     uf::sPastaBase = base;
     a->AtribuiArquivos(base);
+    // As the program does: what the data modules tell the operator comes in the message box.
+    foundation::AvisoOperador = [](const std::string& texto) { uf::MostraMensagem(texto, 2); };
   }
   void TearDown() override {
+    foundation::AvisoOperador = nullptr;
     delete fPrincipal;
     fPrincipal = nullptr;
     platform::vcl::test::ClearAnswers();

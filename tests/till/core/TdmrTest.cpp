@@ -8,12 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "foundation/TFCaixaMensagem.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/DbError.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Testing.h"
 #include "tests/support/Raises.h"
 #include "tests/till/core/TillFixture.h"
 
@@ -28,13 +26,13 @@ using rtl::Currency;
 Variant Int(int64_t v) { return Variant(v); }
 Variant Text(const std::string& v) { return Variant(v); }
 
-// Answers the next message box and keeps its text.
+// Keeps the text of the next message the data modules tell the operator.
 std::shared_ptr<std::string> ExpectMessage() {
   auto text = std::make_shared<std::string>();
-  platform::vcl::test::AnswerNextModal([text](platform::vcl::TForm& form) {
-    *text = static_cast<foundation::TFCaixaMensagem&>(form).LTexto->Caption();
-    static_cast<foundation::TFCaixaMensagem&>(form).btnOk->Click();
-  });
+  foundation::AvisoOperador = [text](const std::string& t) {
+    *text = t;
+    foundation::AvisoOperador = nullptr;
+  };
   return text;
 }
 
