@@ -489,7 +489,7 @@ std::string TArquivosConf::PathSalvar() const {
 void TArquivosConf::SetPathSalvar(std::string_view v) { pathSalvar_ = ComBarraFinal(std::string(v)); }
 
 std::string TArquivosConf::PathSchemas() const {
-  return pathSchemas_.empty() ? rtl::ProgramFolder() + "Schemas/" : pathSchemas_;
+  return pathSchemas_.empty() ? rtl::DefaultSchemasFolder() : pathSchemas_;
 }
 void TArquivosConf::SetPathSchemas(std::string_view v) { pathSchemas_ = ComBarraFinal(std::string(v)); }
 

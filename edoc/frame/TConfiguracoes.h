@@ -305,7 +305,8 @@ class TArquivosConf {
   // Program folder + "Docs/" when empty; trimmed, ending with '/'. Windows paths are mapped.
   std::string PathSalvar() const;
   void SetPathSalvar(std::string_view v);
-  // Program folder + "Schemas/" when empty.
+  // When empty: the official schemas beside a checkout, else "Schemas/" beside the executable
+  // (platform::rtl::DefaultSchemasFolder).
   std::string PathSchemas() const;
   void SetPathSchemas(std::string_view v);
   // Program folder + WebServices.ResourceName + ".ini" when empty.

@@ -1,7 +1,9 @@
 #include "platform/rtl/Paths.h"
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "platform/rtl/ParamStr.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace platform::rtl {
@@ -76,5 +78,15 @@ std::string ExecFolder(const std::string& executable) {
   if (BelowRoot(executable, rest) && rest.find('/') != std::string::npos) return ExtractFilePath(executable);
   return MapWindowsPath(BaseFolder(executable) + "exec\\");
 }
+
+std::string SchemasFolder(const std::string& executable, const std::string& checkoutSchemas) {
+  std::string rest;
+  std::error_code ec;
+  if (!BelowRoot(executable, rest) && !checkoutSchemas.empty() && std::filesystem::is_directory(checkoutSchemas, ec))
+    return checkoutSchemas.back() == '/' ? checkoutSchemas : checkoutSchemas + "/";
+  return ExecFolder(executable) + "Schemas/";
+}
+
+std::string DefaultSchemasFolder() { return SchemasFolder(ParamStr0(), LV_CHECKOUT_SCHEMAS); }
 
 }  // namespace platform::rtl

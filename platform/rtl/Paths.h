@@ -34,4 +34,13 @@ std::string BaseFolder(const std::string& executable);
 // folder.
 std::string ExecFolder(const std::string& executable);
 
+// The folder of the official XML schemas when the settings name none, ending with '/': for a
+// program started from outside the root (from the build folder of a checkout) the checkout's
+// shared schemas, checkoutSchemas, when that folder exists; otherwise the folder Schemas beside
+// the executable (ExecFolder), as an installation has it.
+std::string SchemasFolder(const std::string& executable, const std::string& checkoutSchemas);
+// The same for the running program; checkoutSchemas is the schemas folder the build was
+// configured with (../shared/schemas beside the checkout).
+std::string DefaultSchemasFolder();
+
 }  // namespace platform::rtl

@@ -424,6 +424,11 @@ TEST_F(WebServicesNFe, ConsultByKeyAuthorisedCancelledAndUnknown) {
 TEST_F(WebServicesNFe, AZippedLotGoesAsBase64GzipUnderItsOwnActionAndElement) {
   NotaFiscal& n = NovaVenda(701);
   n.Assinar();
+  // The service's version is looked up in the schema folder, the action and body are not: a
+  // folder holding only the document schema's name serves, the official one is not needed.
+  testsupport::TempDir schemas;
+  testsupport::WriteFile(schemas / "nfe_v4.00.xsd", "");
+  c_.Configuracoes().Arquivos().SetPathSchemas(schemas.Path().string());
   std::string envelope, acao;
   c_.OnTransmit = [&](const std::string& dados, const std::string&, const std::string& soapAction,
                       const std::string&, std::string& retorno, int&, int&) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
 #include "tests/support/Raises.h"
 #include "tests/support/TempDir.h"
@@ -258,6 +259,35 @@ TEST(Paths, WindowsPathsMapBelowTheRoot) {
   const char* home = std::getenv("HOME");
   EXPECT_EQ(QuenrivosaRoot(), std::string(home) + "/Quenrivosa/");
   if (saved) setenv("QUENRIVOSA_ROOT", savedValue.c_str(), 1);
+}
+
+TEST(Paths, SchemasBesideTheCheckoutElseBesideTheExecutable) {
+  const char* saved = std::getenv("QUENRIVOSA_ROOT");
+  std::string savedValue = saved ? saved : "";
+  testsupport::TempDir shared;
+  const std::string schemas = (shared.Path() / "schemas").string();
+  std::filesystem::create_directory(schemas);
+  setenv("QUENRIVOSA_ROOT", "/srv/qv", 1);
+  unsetenv("QUENRIVOSA_BASE");
+  struct Case {
+    const char* name;
+    std::string executable, checkout, expected;
+  } cases[] = {
+      {"started from a checkout", "/home/dev/lv/build/app/lumivendo-e", schemas, schemas + "/"},
+      {"checkout without its shared folder", "/home/dev/lv/build/app/lumivendo-e", schemas + "/nao-existe",
+       "/srv/qv/Lumivendo/exec/Schemas/"},
+      {"installed below the root", "/srv/qv/Loja1/exec/lumivendo-e", schemas, "/srv/qv/Loja1/exec/Schemas/"},
+      {"no checkout built in", "/home/dev/lv/build/app/lumivendo-e", "", "/srv/qv/Lumivendo/exec/Schemas/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SchemasFolder(c.executable, c.checkout), c.expected);
+  }
+  // This test runs from the build folder: the build's own shared schemas.
+  EXPECT_EQ(DefaultSchemasFolder(), SchemasFolder(ParamStr0(), std::string(LV_SHARED_DIR) + "/schemas"));
+  EXPECT_EQ(DefaultSchemasFolder(), std::string(LV_SHARED_DIR) + "/schemas/");
+  if (saved) setenv("QUENRIVOSA_ROOT", savedValue.c_str(), 1);
+  else unsetenv("QUENRIVOSA_ROOT");
 }
 
 }  // namespace
