@@ -188,6 +188,7 @@ bool TRetConsSitNFe::LerXml() {
         XMLprotNFe = prot.XmlSemPrefixo(kNameSpaceNFe);
         const TCamposXml p{prot.Filho("infProt")};
         if (!p.Grupo) break;
+        protNFe.Id = p.Atributo("Id");
         protNFe.tpAmb = LerAmbiente(p);
         protNFe.verAplic = p.Str("verAplic");
         protNFe.chNFe = p.Str("chNFe");

@@ -471,6 +471,7 @@ bool TNFeRecepcao::TratarResposta() {
   proc.chNFe = ret.protNFe.chNFe;
   proc.dhRecbto = ret.protNFe.dhRecbto;
   proc.nProt = ret.protNFe.nProt;
+  proc.Id = ret.protNFe.Id;
   proc.digVal = ret.protNFe.digVal;
   proc.xMotivo = ret.protNFe.xMotivo;
   proc.cMsg = ret.protNFe.cMsg;
@@ -657,6 +658,7 @@ bool TNFeRetRecepcao::TratarRecibo() {
     p.chNFe = prot.chDFe;
     p.dhRecbto = prot.dhRecbto;
     p.nProt = prot.nProt;
+    p.Id = prot.Id;
     p.digVal = prot.digVal;
     p.cStat = prot.cStat;
     p.xMotivo = prot.xMotivo;
@@ -905,6 +907,7 @@ void TNFeConsulta::AtualizarNota(TRetConsSitNFe& ret) {
   p.chNFe = ret.protNFe.chNFe;
   p.dhRecbto = ret.protNFe.dhRecbto;
   p.nProt = ret.protNFe.nProt;
+  p.Id = ret.protNFe.Id;
   p.digVal = ret.protNFe.digVal;
   p.cStat = ret.protNFe.cStat;
   p.xMotivo = ret.protNFe.xMotivo;

@@ -191,6 +191,8 @@ void NotaFiscal::Assinar() {
   n.signature.DigestValue = TextoDoElemento(assinado, "DigestValue");
   n.signature.SignatureValue = TextoDoElemento(assinado, "SignatureValue");
   n.signature.X509Certificate = TextoDoElemento(assinado, "X509Certificate");
+  // Written again (with the QR code, or later), infNFe keeps the form that was signed.
+  nfe::RegistrarInfNFeAssinado(n, assinado);
 
   if (nfce) {
     const std::string consumidor = rtl::Trim(!n.Dest.idEstrangeiro.empty() ? n.Dest.idEstrangeiro : n.Dest.CNPJCPF);

@@ -90,6 +90,8 @@ void TNFe::Assign(const TNFe& source) {
   signature.Assign(source.signature);
   procNFe = source.procNFe;
   infRespTec = source.infRespTec;
+  Leitura = source.Leitura;
+  infNFeAssinado = source.infNFeAssinado;
 }
 
 }  // namespace edoc::nfe

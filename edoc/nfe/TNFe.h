@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "edoc/frame/TSignature.h"
@@ -783,6 +784,32 @@ struct TinfNFeSupl : TGrupo<TinfNFeSupl> {
   std::string urlChave;
 };
 
+// ---- what the document's text held beyond its groups ----
+// Facts of a document read from a text that its groups cannot hold, so that writing it again
+// gives back what was read. Empty for a document built in memory.
+struct TLeituraNFe : TGrupo<TLeituraNFe> {
+  bool Lida = false;  // the document came from a text
+  // UTC offsets of dhEmi, dhSaiEnt, dhCont and the protocol's dhRecbto as read ("-02:00"); an
+  // empty one takes the writer's time-zone rule.
+  std::string FusoEmi, FusoSaiEnt, FusoCont, FusoRecbto;
+  // Optional groups the text did not have, which the writer would otherwise make up.
+  bool SemDest = false;
+  bool SemEnderDest = false;
+  std::set<int> ItensSemPIS;  // by item number
+  std::set<int> ItensSemCOFINS;
+};
+
+// The form of infNFe that the signature covers, set when the document is signed or read, and
+// the Signature element as read. The writer keeps that form so that the signature stays valid,
+// and leaves the signature out when infNFe is no longer what was signed.
+struct TInfNFeAssinado : TGrupo<TInfNFeAssinado> {
+  bool Registrado = false;  // the document was signed or read with its signature
+  std::string Resumo;       // SHA-1 of the bytes of the signed infNFe text; empty: not comparable
+  bool Identado = false;    // that text was written with line breaks
+  std::string Signature;    // the Signature element as read, written back as it stands
+  std::string DigestValue;  // the digest that element carries
+};
+
 // ---- the document ----
 class TNFe {
  public:
@@ -820,6 +847,8 @@ class TNFe {
   frame::TSignature signature;
   TProcNFe procNFe;
   TinfRespTec infRespTec;
+  TLeituraNFe Leitura;
+  TInfNFeAssinado infNFeAssinado;
 };
 
 }  // namespace edoc::nfe

@@ -8,6 +8,7 @@
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe/EDUZaZIvException.h"
 #include "edoc/nfe/TNFeRCampos.h"
+#include "edoc/nfe/TNFeW.h"
 #include "platform/dfe/XmlDocumento.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -51,29 +52,30 @@ TNFeR::~TNFeR() = default;
 
 // The text must be one well-formed XML document whose root is NFe or nfeProc, in the NF-e
 // namespace or in none (callers may strip the namespace before reading).
-void TNFeR::VerificarDocumento() const {
+platform::dfe::XmlDocumento TNFeR::VerificarDocumento() const {
   const std::string& texto = leitor_->Arquivo;
   const std::size_t inicio = texto.find_first_not_of(" \t\r\n");
   if (inicio == std::string::npos) throw EDUZaZIvException("XML da NF-e vazio.");
 
-  std::string nome, ns;
+  std::unique_ptr<platform::dfe::XmlDocumento> doc;
   try {
-    const platform::dfe::XmlDocumento doc(texto);
-    nome = doc.Raiz().Nome();
-    ns = doc.Raiz().Namespace();
+    doc = std::make_unique<platform::dfe::XmlDocumento>(texto);
   } catch (const platform::dfe::EDFeXmlException& e) {
     std::string motivo = e.Message();
     if (motivo.starts_with("XML inválido: ")) motivo.erase(0, std::string_view("XML inválido: ").size());
     throw EDUZaZIvException("XML da NF-e inválido (incompleto ou danificado): " + motivo);
   }
+  const std::string nome = doc->Raiz().Nome();
+  const std::string ns = doc->Raiz().Namespace();
   if (nome != "NFe" && nome != "nfeProc")
     throw EDUZaZIvException("O XML não é uma NF-e: elemento raiz <" + nome + ">, esperado <NFe> ou <nfeProc>.");
   if (!ns.empty() && ns != kNamespaceNFe)
     throw EDUZaZIvException("O XML não é uma NF-e: namespace \"" + ns + "\", esperado \"" + kNamespaceNFe + "\".");
+  return std::move(*doc);
 }
 
 bool TNFeR::LerXml() {
-  VerificarDocumento();
+  const platform::dfe::XmlDocumento doc = VerificarDocumento();
   frame::TLeitor& l = *leitor_;
   const std::string texto = l.Arquivo;
   // Whatever happens, the caller's text is left in place.
@@ -106,6 +108,7 @@ bool TNFeR::LerXml() {
   LerPag(n);
   LerFechamento(n);
   LerProtocolo(n);
+  LerDaArvore(doc.Raiz(), texto, n);
   nfe_.Assign(n);
   return true;
 }
@@ -519,14 +522,6 @@ void TNFeR::LerFechamento(TNFe& n) {
     n.infRespTec.hashCSRT = c.Str("hashCSRT");
   }
 
-  // The signature values, wherever the Signature element stands in the text.
-  frame::TLeitor& l = *leitor_;
-  l.Grupo = l.Arquivo;
-  n.signature.URI = l.rAtributo("URI", "<Reference").AsString();
-  n.signature.DigestValue = c.Str("DigestValue");
-  n.signature.SignatureValue = c.Str("SignatureValue");
-  n.signature.X509Certificate = c.Str("X509Certificate");
-
   if (!c.Grupo(1, "infNFeSupl").empty()) {
     std::string qr = c.Esp("qrCode");
     const std::size_t abre = qr.find("<![CDATA[");
@@ -540,6 +535,58 @@ void TNFeR::LerFechamento(TNFe& n) {
     }
     n.infNFeSupl.urlChave = c.Str("urlChave");
   }
+}
+
+namespace {
+
+// The UTC offset of a date-time as written ("2021-08-31T14:05:09-02:00" gives "-02:00"); empty
+// when it carries none.
+std::string Fuso(const platform::dfe::XmlElemento& e) {
+  const std::string t = rtl::Trim(e.Texto());
+  const bool comFuso = t.size() == 25 && (t[19] == '-' || t[19] == '+') && t[22] == ':';
+  return comFuso ? t.substr(19) : std::string();
+}
+
+}  // namespace
+
+// What the text search cannot tell: the signature whatever its prefix, the Id of the protocol,
+// the offsets of the times, and the optional groups the document lacks.
+void TNFeR::LerDaArvore(const platform::dfe::XmlElemento& raiz, const std::string& texto, TNFe& n) const {
+  using platform::dfe::XmlElemento;
+  const XmlElemento nfe = raiz.Nome() == "NFe" ? raiz : raiz.Filho("NFe");
+  const XmlElemento inf = nfe.Filho("infNFe");
+  TLeituraNFe& lida = n.Leitura;
+  lida.Lida = true;
+  if (versao_ >= 3) {
+    const XmlElemento ide = inf.Filho("ide");
+    lida.FusoEmi = Fuso(ide.Filho("dhEmi"));
+    lida.FusoSaiEnt = Fuso(ide.Filho("dhSaiEnt"));
+    lida.FusoCont = Fuso(ide.Filho("dhCont"));
+  }
+  const XmlElemento dest = inf.Filho("dest");
+  lida.SemDest = !dest;
+  lida.SemEnderDest = dest && !dest.Filho("enderDest");
+  for (const XmlElemento& det : inf.Filhos("det")) {
+    int nItem = 0;
+    if (!rtl::TryStrToInt(det.Atributo("nItem"), nItem)) continue;
+    const XmlElemento imposto = det.Filho("imposto");
+    if (imposto && !imposto.Filho("PIS")) lida.ItensSemPIS.insert(nItem);
+    if (imposto && !imposto.Filho("COFINS")) lida.ItensSemCOFINS.insert(nItem);
+  }
+
+  if (const XmlElemento infProt = raiz.Procurar("protNFe").Filho("infProt")) {
+    n.procNFe.Id = infProt.Atributo("Id");
+    lida.FusoRecbto = Fuso(infProt.Filho("dhRecbto"));
+  }
+
+  // The signature values, wherever the Signature element stands and whatever its prefix.
+  const XmlElemento assinatura = raiz.Procurar("Signature");
+  if (!assinatura) return;
+  n.signature.Ler(assinatura);
+  if (assinatura.Pai() != nfe || n.signature.DigestValue.empty()) return;
+  RegistrarInfNFeAssinado(n, texto);
+  n.infNFeAssinado.Signature = assinatura.Xml();
+  n.infNFeAssinado.DigestValue = n.signature.DigestValue;
 }
 
 void TNFeR::LerProtocolo(TNFe& n) {

@@ -13,6 +13,11 @@ namespace edoc::frame {
 class TLeitor;
 }
 
+namespace platform::dfe {
+class XmlDocumento;
+class XmlElemento;
+}
+
 namespace edoc::nfe {
 
 class TNFeR {
@@ -31,7 +36,7 @@ class TNFeR {
   bool LerXml();
 
  private:
-  void VerificarDocumento() const;
+  platform::dfe::XmlDocumento VerificarDocumento() const;
   void LerIdentificacao(TNFe& n);
   void LerIde(TNFe& n);
   void LerNFref(TNFe& n);
@@ -49,6 +54,7 @@ class TNFeR {
   void LerPag(TNFe& n);
   void LerFechamento(TNFe& n);
   void LerProtocolo(TNFe& n);
+  void LerDaArvore(const platform::dfe::XmlElemento& raiz, const std::string& texto, TNFe& n) const;
 
   TNFe& nfe_;
   std::unique_ptr<frame::TLeitor> leitor_;

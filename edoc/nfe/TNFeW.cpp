@@ -7,6 +7,8 @@
 #include "edoc/frame/TSignature.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/frame/dfUtil.h"
+#include "platform/dfe/DFeUtil.h"
+#include "platform/dfe/TDFeSSL.h"
 
 namespace edoc::nfe {
 
@@ -88,7 +90,27 @@ struct Escrita {
   void Fecha(std::string_view tag) { g.wGrupo("/" + std::string(tag), "", true); }
 };
 
+// The infNFe element of a document text, "<infNFe" through "</infNFe>"; empty when absent.
+std::string_view TextoInfNFe(std::string_view xml) {
+  const std::size_t inicio = xml.find("<infNFe");
+  const std::size_t fim = inicio == std::string_view::npos ? inicio : xml.find("</infNFe>", inicio);
+  return fim == std::string_view::npos ? std::string_view() : xml.substr(inicio, fim + 9 - inicio);
+}
+
 }  // namespace
+
+void RegistrarInfNFeAssinado(TNFe& n, std::string_view xmlAssinado) {
+  const std::string_view inf = TextoInfNFe(xmlAssinado);
+  TInfNFeAssinado& a = n.infNFeAssinado;
+  a = TInfNFeAssinado{};
+  a.Registrado = true;
+  // The canonical form of infNFe takes in the namespaces declared above it: only when those are
+  // the ones this writer declares do the same bytes mean the same signed content.
+  const std::size_t antes = inf.empty() ? 0 : static_cast<std::size_t>(inf.data() - xmlAssinado.data());
+  if (inf.empty() || xmlAssinado.substr(0, antes).find("xmlns:") != std::string_view::npos) return;
+  a.Resumo = platform::dfe::SHA1(inf);
+  a.Identado = inf.find('\n') != std::string_view::npos;
+}
 
 TNFeW::TNFeW(TNFe& nfe) : nfe_(nfe), gerador_(std::make_unique<TGerador>()) {
   gerador_->IgnorarTagNivel = "|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|";
@@ -124,13 +146,29 @@ bool TNFeW::GerarXml() {
   const bool comProtocolo = !nfe_.procNFe.nProt.empty();
   if (comProtocolo)
     g.wGrupo("nfeProc " + nfe_.infNFe.VersaoStr() + " xmlns=\"" + kNamespaceNFe + "\"", "", true);
+  const std::size_t inicioNFe = g.ArquivoFormatoXML.size();
   g.wGrupo(std::string("NFe xmlns=\"") + kNamespaceNFe + "\"", "", true);
+  // A signed infNFe is written in the form it was signed in, indented or not.
+  const bool assinar = GerarTagSignature();
+  const TInfNFeAssinado& assinado = nfe_.infNFeAssinado;
+  const bool formaAssinada = assinar && assinado.Registrado;
+  const bool identar = g.Opcoes.IdentarXML;
+  if (formaAssinada) g.Opcoes.IdentarXML = assinado.Identado;
   g.wGrupo("infNFe " + nfe_.infNFe.VersaoStr() + " Id=\"" + nfe_.infNFe.ID + "\"", "A01", true);
   GerarGruposInfNFe();
   g.wGrupo("/infNFe", "", true);
+  g.Opcoes.IdentarXML = identar;
   GerarInfNFeSupl();
-  GerarSignature();
+  const std::size_t inicioAssinatura = g.ArquivoFormatoXML.size();
+  if (assinar) GerarSignature();
+  const std::size_t fimAssinatura = g.ArquivoFormatoXML.size();
   g.wGrupo("/NFe", "", true);
+  // A signature is never left over content it does not sign: the caller signs again.
+  if (formaAssinada && !AssinaturaConfere(inicioNFe)) {
+    g.ArquivoFormatoXML.erase(inicioAssinatura, fimAssinatura - inicioAssinatura);
+    g.wAlerta("ZZ01", "Signature", "Assinatura XML da NF-e",
+              "Assinatura removida: o conteúdo de infNFe não é mais o que foi assinado; assine novamente");
+  }
   if (comProtocolo) {
     GerarProtNFe();
     g.wGrupo("/nfeProc", "", true);
@@ -144,7 +182,7 @@ void TNFeW::GerarGruposInfNFe() {
   GerarGrupoEmit();
   GerarGrupoAvulsa();
   const bool nfce = nfe_.Ide.modelo == 65;
-  if (!nfce || !nfe_.Dest.CNPJCPF.empty() || !nfe_.Dest.idEstrangeiro.empty() ||
+  if ((!nfce && !nfe_.Leitura.SemDest) || !nfe_.Dest.CNPJCPF.empty() || !nfe_.Dest.idEstrangeiro.empty() ||
       nfe_.Dest.EnderDest.UF == "EX")
     GerarGrupoDest();
   GerarGrupoRetirada();
@@ -208,9 +246,11 @@ void TNFeW::GerarGrupoIde() {
   Escrita w{*gerador_, Usar_tcDe4};
   const TIde& ide = nfe_.Ide;
   const std::string uf = frame::CodigoUFToUF(ide.cUF);
-  auto comFuso = [&](TDateTime momento) {
-    return frame::DataHoraToISO(momento) + frame::FusoHorarioDaUF(uf, momento);
+  // A time read from a text keeps the offset it was written with; a new one takes the rule's.
+  auto comFuso = [&](TDateTime momento, const std::string& lido) {
+    return frame::DataHoraToISO(momento) + (lido.empty() ? frame::FusoHorarioDaUF(uf, momento) : lido);
   };
+  const TLeituraNFe& lida = nfe_.Leitura;
   const bool desde300 = versaoDF_ >= TdfVersaoDF::ve300;
 
   w.Grupo("ide", "B01");
@@ -231,9 +271,9 @@ void TNFeW::GerarGrupoIde() {
     if (ide.dSaiEnt != 0)
       w.Hor("B10a", "hSaiEnt", 0, ide.hSaiEnt, "Hora de saída ou entrada da mercadoria/produto");
   } else {
-    w.Str("B09", "dhEmi", 25, 25, 1, comFuso(ide.dEmi), "Data de emissão");
+    w.Str("B09", "dhEmi", 25, 25, 1, comFuso(ide.dEmi, lida.FusoEmi), "Data de emissão");
     if (ide.modelo == 55 && ide.dSaiEnt != 0)
-      w.Str("B10", "dhSaiEnt", 25, 25, 0, comFuso(ide.dSaiEnt),
+      w.Str("B10", "dhSaiEnt", 25, 25, 0, comFuso(ide.dSaiEnt, lida.FusoSaiEnt),
             "Data de saída ou entrada da mercadoria/produto");
   }
   w.Str("B11", "tpNF", 1, 1, 1, TipoNFeToStr(ide.tpNF), "Tipo do Documento Fiscal");
@@ -263,7 +303,7 @@ void TNFeW::GerarGrupoIde() {
       w.Str("B28", "dhCont", 19, 19, 1, frame::DataHoraToISO(ide.dhCont),
             "Data e Hora de entrada em contingencia");
     else
-      w.Str("B28", "dhCont", 25, 25, 1, comFuso(ide.dhCont), "Data e Hora de entrada em contingencia");
+      w.Str("B28", "dhCont", 25, 25, 1, comFuso(ide.dhCont, lida.FusoCont), "Data e Hora de entrada em contingencia");
     w.Str("B29", "xJust", 1, 256, 1, ide.xJust, "Justificativa de entrada em contingencia");
   }
   if (desde300) GerarGrupoNFref();
@@ -410,7 +450,7 @@ void TNFeW::GerarGrupoAvulsa() {
 
 void TNFeW::GerarGrupoDest() {
   Escrita w{*gerador_, Usar_tcDe4};
-  TDest& dest = nfe_.Dest;
+  const TDest& dest = nfe_.Dest;
   const bool nfe55 = nfe_.Ide.modelo == 55;
   w.Grupo("dest", "E01");
   if (versaoDF_ < TdfVersaoDF::ve300) {
@@ -422,17 +462,18 @@ void TNFeW::GerarGrupoDest() {
   } else {
     gerador_->wCampoCNPJCPF("E02", "E03", dest.CNPJCPF, nfe55, true);
   }
-  const std::string xNome = nfe_.Ide.tpAmb == TdfTipoAmbiente::taHomologacao
+  // The homologation text marks a new document; one read from a text keeps its name.
+  const std::string xNome = nfe_.Ide.tpAmb == TdfTipoAmbiente::taHomologacao && !nfe_.Leitura.Lida
                                 ? "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"
                                 : dest.xNome;
   w.Str("E04", "xNome", 2, 60, nfe55 ? 1 : 0, xNome, "Razão Social ou Nome");
-  if (nfe55 || !dest.EnderDest.xLgr.empty()) GerarGrupoEnderDest();
+  if ((nfe55 && !nfe_.Leitura.SemEnderDest) || !dest.EnderDest.xLgr.empty()) GerarGrupoEnderDest();
   gerador_->IDNivel = "E01";
-  if (versaoDF_ < TdfVersaoDF::ve310)
-    dest.indIEDest = TdfindIEDest::inContribuinte;
-  else
-    w.Str("E16a", "indIEDest", 1, 1, 1, IndIEDestToStr(dest.indIEDest), "Indicador da IE do Destinatário");
-  if (dest.indIEDest != TdfindIEDest::inIsento &&
+  // Before 3.10 there is no indicator: the recipient counts as a taxpayer.
+  const TdfindIEDest indIEDest = versaoDF_ < TdfVersaoDF::ve310 ? TdfindIEDest::inContribuinte : dest.indIEDest;
+  if (versaoDF_ >= TdfVersaoDF::ve310)
+    w.Str("E16a", "indIEDest", 1, 1, 1, IndIEDestToStr(indIEDest), "Indicador da IE do Destinatário");
+  if (indIEDest != TdfindIEDest::inIsento &&
       (!dest.IE.empty() || versaoDF_ < TdfVersaoDF::ve300)) {
     if (dest.IE.empty() || Isento(dest.IE))
       w.Str("E17", "IE", 0, 14, 1, IEParaXML(dest.IE), "Inscrição Estadual");
@@ -588,19 +629,19 @@ void Limite(TGerador& g, int count, int max, const std::string& id, const std::s
 
 void TNFeW::GerarGrupoProd(int i) {
   Escrita w{*gerador_, Usar_tcDe4};
-  TDetCollectionItem& item = *nfe_.Det.Items(i);
-  TProd& prod = item.Prod;
+  const TDetCollectionItem& item = *nfe_.Det.Items(i);
+  const TProd& prod = item.Prod;
   const bool desde400 = versaoDF_ >= TdfVersaoDF::ve400;
-  if (desde400) {
-    if (Blank(prod.cEAN)) prod.cEAN = "SEM GTIN";
-    if (Blank(prod.cEANTrib)) prod.cEANTrib = "SEM GTIN";
-  }
+  // From 4.00 a product without bar code says so.
+  const std::string cEAN = desde400 && Blank(prod.cEAN) ? "SEM GTIN" : prod.cEAN;
+  const std::string cEANTrib = desde400 && Blank(prod.cEANTrib) ? "SEM GTIN" : prod.cEANTrib;
   w.Grupo("prod", "I01");
   w.Str("I02", "cProd", 1, 60, 1, prod.cProd, "Código do produto ou serviço");
-  w.Str("I03", "cEAN", 0, 14, 1, prod.cEAN, "Código de Barra do Item");
-  ConferirGTIN(w, "I03", "cEAN", "Código de Barra do Item", Trim(prod.cEAN));
+  w.Str("I03", "cEAN", 0, 14, 1, cEAN, "Código de Barra do Item");
+  ConferirGTIN(w, "I03", "cEAN", "Código de Barra do Item", Trim(cEAN));
   w.Str("I03a", "cBarra", 3, 30, 0, prod.cBarra, "Código de Barras próprio ou de terceiros");
-  const bool homologacaoNFCe = nfe_.Ide.modelo == 65 && nfe_.Ide.tpAmb == TdfTipoAmbiente::taHomologacao;
+  const bool homologacaoNFCe =
+      nfe_.Ide.modelo == 65 && nfe_.Ide.tpAmb == TdfTipoAmbiente::taHomologacao && !nfe_.Leitura.Lida;
   w.Str("I04", "xProd", 1, 120, 1,
         homologacaoNFCe && prod.nItem == 1 ? "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"
                                            : prod.xProd,
@@ -627,8 +668,8 @@ void TNFeW::GerarGrupoProd(int i) {
   const TdfTipoCampo tipoUnitario = antes200_ ? TdfTipoCampo::tcDe4 : TdfTipoCampo::tcDe10;
   w.Real(tipoUnitario, "I10a", "vUnCom", 0, 21, 1, prod.vUnCom, "Valor Unitário de Comercialização");
   w.Dec(TdfTipoCampo::tcDe2, "I11", "vProd", 0, 15, 1, prod.vProd, "Valor Total Bruto dos Produtos ou Serviços");
-  w.Str("I12", "cEANTrib", 0, 14, 1, prod.cEANTrib, "Código de Barra do Item Tributação");
-  ConferirGTIN(w, "I12", "cEANTrib", "Código de Barra do Item Tributação", Trim(prod.cEANTrib));
+  w.Str("I12", "cEANTrib", 0, 14, 1, cEANTrib, "Código de Barra do Item Tributação");
+  ConferirGTIN(w, "I12", "cEANTrib", "Código de Barra do Item Tributação", Trim(cEANTrib));
   w.Str("I12a", "cBarraTrib", 3, 30, 0, prod.cBarraTrib, "Código de Barras próprio ou de terceiros (Tributação)");
   w.Str("I13", "uTrib", 1, 6, 1, prod.uTrib, "Unidade Tributável");
   w.Dec(TdfTipoCampo::tcDe4, "I14", "qTrib", 0, 15, 1, prod.qTrib, "Quantidade Tributável");
@@ -1080,7 +1121,17 @@ void TNFeW::GerarGrupoICMS(int i) {
   const bool temDesonST = desde400 && Positivo(icms.vICMSSTDeson);
 
   w.Grupo("ICMS", "N01");
-  if (nfe_.Emit.CRT == TdfCRT::crtSimplesNacional) {
+  // The group follows the emitter's regime; an item read from a text that carries only the other
+  // regime's code is written as it came, with an alert.
+  const bool crtSimples = nfe_.Emit.CRT == TdfCRT::crtSimplesNacional;
+  const bool soCSOSN = icms.CST == TdfCSTIcms::cstVazio && icms.CSOSN != TdfCSOSNIcms::csosnVazio;
+  const bool soCST = icms.CSOSN == TdfCSOSNIcms::csosnVazio && icms.CST != TdfCSTIcms::cstVazio;
+  const bool simples = !nfe_.Leitura.Lida ? crtSimples : crtSimples ? !soCST : soCSOSN;
+  if (simples != crtSimples)
+    w.Alerta("N01", "ICMS", "Grupo do ICMS",
+             std::string(simples ? "Situação do Simples Nacional (CSOSN)" : "Situação do regime normal (CST)") +
+                 " em emitente de CRT " + CRTToStr(nfe_.Emit.CRT));
+  if (simples) {
     const std::string grupo = "ICMSSN" + CSOSNIcmsToSufixoGrupo(icms.CSOSN);
     w.Grupo(grupo, "N" + CSOSNIcmsToIdGrupo(icms.CSOSN));
     e.orig();
@@ -1320,7 +1371,7 @@ constexpr const char* kAliquotaEQuantidade =
 
 void TNFeW::GerarGrupoIPI(int i) {
   if (nfe_.Ide.modelo != 55) return;
-  TIPI& ipi = nfe_.Det.Items(i)->Imposto.IPI;
+  const TIPI& ipi = nfe_.Det.Items(i)->Imposto.IPI;
   if (ipi.cEnq.empty() && ipi.CST == TdfCstIpi::ipi00 && ipi.vBC == Currency(0) && ipi.qUnid == Currency(0) &&
       ipi.vUnid == Currency(0) && ipi.pIPI == Currency(0) && ipi.vIPI == Currency(0))
     return;
@@ -1331,8 +1382,8 @@ void TNFeW::GerarGrupoIPI(int i) {
   w.Str("O03", "CNPJProd", 14, 14, 0, ipi.CNPJProd, "CNPJ do produtor da mercadoria, quando diferente do emitente");
   w.Str("O04", "cSelo", 1, 60, 0, ipi.cSelo, "Código do selo");
   w.Int("O05", "qSelo", 1, 12, 0, ipi.qSelo, "Quantidade de selo de controle");
-  if (ipi.cEnq.empty()) ipi.cEnq = "999";
-  w.Str("O06", "cEnq", 3, 3, 1, ipi.cEnq, "Código de Enquadramento Legal do IPI");
+  w.Str("O06", "cEnq", 3, 3, 1, ipi.cEnq.empty() ? std::string("999") : ipi.cEnq,
+        "Código de Enquadramento Legal do IPI");
   const std::string cst = CstIpiToStr(ipi.CST);
   if (!IPITributado(ipi.CST)) {
     w.Grupo("IPINT", "O08");
@@ -1513,6 +1564,8 @@ void GerarContribuicaoST(Escrita& w, const LayoutContribuicaoST& l, Currency vBC
 }  // namespace
 
 void TNFeW::GerarGrupoPIS(int i) {
+  // Optional: an item read without it gets none made up.
+  if (nfe_.Leitura.ItensSemPIS.count(nfe_.Det.Items(i)->Prod.nItem)) return;
   const TPIS& pis = nfe_.Det.Items(i)->Imposto.PIS;
   Escrita w{*gerador_, Usar_tcDe4};
   GerarContribuicao(w, kPIS, {CstPisToStr(pis.CST), pis.vBC, pis.pPIS, pis.vPIS, pis.qBCProd, pis.vAliqProd},
@@ -1527,6 +1580,7 @@ void TNFeW::GerarGrupoPISST(int i) {
 }
 
 void TNFeW::GerarGrupoCOFINS(int i) {
+  if (nfe_.Leitura.ItensSemCOFINS.count(nfe_.Det.Items(i)->Prod.nItem)) return;
   const TCOFINS& cofins = nfe_.Det.Items(i)->Imposto.COFINS;
   Escrita w{*gerador_, Usar_tcDe4};
   GerarContribuicao(w, kCOFINS,
@@ -1797,7 +1851,8 @@ void TNFeW::GerarGrupoCobr() {
   if (temFat) {
     const int occ = opcoes_.CamposFatObrigatorios && desde400 ? 1 : 0;
     w.Grupo("fat", "Y02");
-    w.Str("Y03", "nFat", 1, 60, occ, fat.nFat, "Número da fatura");
+    // A document read without the invoice number stays without it.
+    w.Str("Y03", "nFat", 1, 60, nfe_.Leitura.Lida ? 0 : occ, fat.nFat, "Número da fatura");
     w.Val("Y04", "vOrig", occ, fat.vOrig, "Valor Original da Fatura");
     w.Val("Y05", "vDesc", occ, fat.vDesc, "Valor do desconto");
     w.Val("Y06", "vLiq", occ, fat.vLiq, "Valor Líquido da Fatura");
@@ -1993,18 +2048,42 @@ void TNFeW::GerarGrupoInfRespTec() {
   w.Fecha("infRespTec");
 }
 
-void TNFeW::GerarSignature() {
-  frame::TSignature& assinatura = nfe_.signature;
+bool TNFeW::GerarTagSignature() const {
+  const frame::TSignature& assinatura = nfe_.signature;
   const int valores = !assinatura.DigestValue.empty() + !assinatura.SignatureValue.empty() +
                       !assinatura.X509Certificate.empty();
-  bool gerar = false;
   switch (opcoes_.GerarTagAssinatura) {
-    case TdfTagAssinatura::taSempre: gerar = true; break;
-    case TdfTagAssinatura::taNunca: gerar = false; break;
-    case TdfTagAssinatura::taSomenteSeAssinada: gerar = valores == 3; break;
-    case TdfTagAssinatura::taSomenteParaNaoAssinada: gerar = valores == 0; break;
+    case TdfTagAssinatura::taSempre: return true;
+    case TdfTagAssinatura::taNunca: return false;
+    case TdfTagAssinatura::taSomenteSeAssinada: return valores == 3;
+    case TdfTagAssinatura::taSomenteParaNaoAssinada: return valores == 0;
   }
-  if (!gerar) return;
+  return false;
+}
+
+bool TNFeW::AssinaturaConfere(std::size_t inicioNFe) const {
+  const std::string& xml = gerador_->ArquivoFormatoXML;
+  // The same bytes as signed: nothing to check.
+  const std::string& resumo = nfe_.infNFeAssinado.Resumo;
+  if (!resumo.empty() && platform::dfe::SHA1(TextoInfNFe(std::string_view(xml).substr(inicioNFe))) == resumo)
+    return true;
+  std::string motivo;
+  try {
+    return platform::dfe::VerificarAssinaturaXML(xml.substr(inicioNFe), motivo, "infNFe");
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TNFeW::GerarSignature() {
+  frame::TSignature& assinatura = nfe_.signature;
+  // A signature read from a text is written back as it stands: its SignedInfo may be laid out or
+  // prefixed otherwise than this writer would.
+  const TInfNFeAssinado& assinado = nfe_.infNFeAssinado;
+  if (!assinado.Signature.empty() && assinado.DigestValue == assinatura.DigestValue) {
+    gerador_->wTexto(assinado.Signature);
+    return;
+  }
   assinatura.URI = "#NFe" + Digits(nfe_.infNFe.ID);
   assinatura.Gerador.Opcoes.IdentarXML = gerador_->Opcoes.IdentarXML;
   assinatura.GerarXML();
@@ -2025,9 +2104,12 @@ std::string Elemento(const char* tag, std::string_view valor) {
 void TNFeW::GerarProtNFe() {
   const TProcNFe& proc = nfe_.procNFe;
   std::string dhRecbto = frame::DataHoraToISO(proc.dhRecbto);
-  if (versaoDF_ >= TdfVersaoDF::ve310)
-    dhRecbto += frame::FusoHorarioDaUF(frame::CodigoUFToUF(nfe_.Ide.cUF), proc.dhRecbto);
-  std::string texto = "<protNFe " + nfe_.infNFe.VersaoStr() + "><infProt>";
+  if (versaoDF_ >= TdfVersaoDF::ve310) {
+    const std::string& lido = nfe_.Leitura.FusoRecbto;
+    dhRecbto += lido.empty() ? frame::FusoHorarioDaUF(frame::CodigoUFToUF(nfe_.Ide.cUF), proc.dhRecbto) : lido;
+  }
+  std::string texto = "<protNFe " + nfe_.infNFe.VersaoStr() + "><infProt" +
+                      (proc.Id.empty() ? std::string() : " Id=\"" + TextoXML(proc.Id) + "\"") + ">";
   texto += Elemento("tpAmb", TipoAmbienteToStr(proc.tpAmb));
   texto += Elemento("verAplic", proc.verAplic);
   texto += Elemento("chNFe", proc.chNFe);

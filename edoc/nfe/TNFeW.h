@@ -29,6 +29,10 @@ class TGeradorOpcoes {
   TForcarGeracaoTag ForcarGerarTagRejeicao938 = TForcarGeracaoTag::fgtNunca;
 };
 
+// Records in n.infNFeAssinado the form of infNFe in a signed text of n (the SHA-1 of its bytes
+// and whether it has line breaks), so that writing n again keeps its signature valid.
+void RegistrarInfNFeAssinado(TNFe& n, std::string_view xmlAssinado);
+
 class TNFeW {
  public:
   // Binds the writer to the document, which stays the caller's.
@@ -121,7 +125,11 @@ class TNFeW {
   void GerarGrupoInfRespTec();
 
   void GerarInfNFeSupl();
+  // Whether the Signature element is written, by GerarTagAssinatura and the signature values.
+  bool GerarTagSignature() const;
   void GerarSignature();
+  // The NFe element written from inicioNFe on still carries a valid signature of its infNFe.
+  bool AssinaturaConfere(std::size_t inicioNFe) const;
   void GerarProtNFe();
 
   TNFe& nfe_;

@@ -91,6 +91,7 @@ TProcNFe& TProcNFe::operator=(const TProcNFe& source) {
   xMsg = source.xMsg;
   XML_NFe = source.XML_NFe;
   XML_prot = source.XML_prot;
+  Id = source.Id;
   return *this;
 }
 

@@ -41,6 +41,7 @@ class TProcNFe {
   std::string xMsg;
   std::string XML_NFe;             // the document to wrap (direct mode, with XML_prot)
   std::string XML_prot;            // a complete protNFe element
+  std::string Id;                  // Id attribute of infProt ("ID" + the protocol), kept as received
 
   // Writes the nfeProc into Gerador().ArquivoFormatoXML. Never raises for missing files or values:
   // every problem is an alert and the result is false. True only when the nfeProc was written:

@@ -187,6 +187,10 @@ bool TDFeSSL::VerificarAssinatura(const std::string& conteudoXML, std::string& m
   return interno::VerificarAssinaturaXml(conteudoXML, msgErro, infElement, signatureNode, idAttr);
 }
 
+bool VerificarAssinaturaXML(const std::string& conteudoXML, std::string& msgErro, const std::string& infElement) {
+  return interno::VerificarAssinaturaXml(conteudoXML, msgErro, infElement, "", "");
+}
+
 bool TDFeSSL::Validar(const std::string& conteudoXML, const std::string& arqSchema, std::string& msgErro) {
   return interno::ValidarXml(conteudoXML, arqSchema, msgErro);
 }

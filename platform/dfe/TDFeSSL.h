@@ -150,6 +150,10 @@ class TDFeSSL {
   std::unique_ptr<Impl> impl_;
 };
 
+// The check of TDFeSSL::VerificarAssinatura, for callers that hold no signing service: it needs
+// no certificate of the store (the key comes from the signature's own certificate).
+bool VerificarAssinaturaXML(const std::string& conteudoXML, std::string& msgErro, const std::string& infElement = "");
+
 // A schema file in the folder of `arquivo` whose name matches it ignoring letter case; the path
 // itself when it exists; empty when none.
 std::string LocalizarArquivoIgnorandoCaixa(const std::string& arquivo);

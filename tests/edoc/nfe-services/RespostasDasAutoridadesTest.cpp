@@ -97,6 +97,7 @@ TEST_F(RespostasDasAutoridades, EveryFormOfEveryAnswerIsReadTheSame) {
     EXPECT_TRUE(sincrona.Confirmada());
     EXPECT_EQ(sincrona.cStat(), 100);
     EXPECT_FALSE(sincrona.NFe().procNFe.nProt.empty());
+    EXPECT_EQ(sincrona.NFe().procNFe.Id, "ID" + sincrona.NFe().procNFe.nProt);
     EXPECT_EQ(ErrosDoArquivo(sincrona), "");
 
     // A lot answered with a receipt: the lot answer, then the receipt's answer.
@@ -109,6 +110,7 @@ TEST_F(RespostasDasAutoridades, EveryFormOfEveryAnswerIsReadTheSame) {
     EXPECT_FALSE(lote.Recibo().empty());
     EXPECT_NE(lote.dhRecbto(), 0) << "the receipt time of the lot answer";
     EXPECT_TRUE(comRecibo.Confirmada());
+    EXPECT_EQ(comRecibo.NFe().procNFe.Id, "ID" + comRecibo.NFe().procNFe.nProt);
     EXPECT_EQ(ErrosDoArquivo(comRecibo), "");
 
     TNFeConsulta& consulta = c_.WebServices().Consulta();

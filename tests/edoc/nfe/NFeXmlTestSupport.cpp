@@ -6,6 +6,9 @@
 
 #include "tests/support/XmlCheck.h"
 
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+
 namespace nfetest {
 namespace {
 
@@ -29,6 +32,15 @@ std::string Texto(const std::string& xml, const std::string& xpath) {
 
 int Contar(const std::string& xml, const std::string& xpath) {
   return testsupport::XPathCount(xml, xpath, Namespaces());
+}
+
+int XmlSec1(const std::string& xml, std::string& saida) {
+  testsupport::TempDir tmp;
+  testsupport::WriteFile(tmp / "nfe.xml", xml);
+  const auto r = testsupport::RunProgram({"xmlsec1", "--verify", "--insecure", "--id-attr:Id",
+                                          "http://www.portalfiscal.inf.br/nfe:infNFe", (tmp / "nfe.xml").string()});
+  saida = r.output;
+  return r.status;
 }
 
 }  // namespace nfetest

@@ -1,5 +1,5 @@
 // Test helpers for written NF-e XML: well-formedness, validation against the official schemas,
-// element texts by XPath.
+// element texts by XPath, the signature checked by xmlsec1.
 #pragma once
 
 #include <string>
@@ -16,5 +16,7 @@ std::string ErrosDeSchema(const std::string& xml, const std::string& schema = "n
 std::string Texto(const std::string& xml, const std::string& xpath);
 // Number of nodes the XPath selects (-1 when the text does not parse).
 int Contar(const std::string& xml, const std::string& xpath);
+// Exit status of xmlsec1 checking the signature of infNFe in the text; its output in saida.
+int XmlSec1(const std::string& xml, std::string& saida);
 
 }  // namespace nfetest

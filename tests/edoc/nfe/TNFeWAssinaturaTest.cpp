@@ -5,9 +5,8 @@
 #include "edoc/nfe/TNFeW.h"
 #include "platform/dfe/TDFeSSL.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/edoc/nfe/NFeXmlTestSupport.h"
 #include "tests/support/Artifacts.h"
-#include "tests/support/RunProgram.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
 
 namespace edoc::nfe {
@@ -80,15 +79,6 @@ std::string Entre(const std::string& s, const std::string& a, const std::string&
   return s.substr(i + a.size(), s.find(b, i + a.size()) - i - a.size());
 }
 
-int XmlSec1(const std::string& xml, std::string& saida) {
-  testsupport::TempDir tmp;
-  testsupport::WriteFile(tmp / "nfe.xml", xml);
-  const auto r = testsupport::RunProgram({"xmlsec1", "--verify", "--insecure", "--id-attr:Id",
-                                          "http://www.portalfiscal.inf.br/nfe:infNFe", (tmp / "nfe.xml").string()});
-  saida = r.output;
-  return r.status;
-}
-
 TEST(TNFeWAssinatura, AWrittenNFCeIsSignedCheckedAndWrittenAgainWithItsSignature) {
   const auto& pki = testsupport::TestPki::Get();
   platform::dfe::TDFeSSL ssl;
@@ -109,7 +99,7 @@ TEST(TNFeWAssinatura, AWrittenNFCeIsSignedCheckedAndWrittenAgainWithItsSignature
   testsupport::SaveArtifact("TNFeWAssinatura", writer.ObterNomeArquivo(), assinado);
 
   std::string saida, msg;
-  EXPECT_EQ(XmlSec1(assinado, saida), 0) << saida;
+  EXPECT_EQ(nfetest::XmlSec1(assinado, saida), 0) << saida;
   EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infNFe")) << msg;
   EXPECT_TRUE(ssl.Validar(assinado, schema, msg)) << msg;
 
@@ -119,7 +109,7 @@ TEST(TNFeWAssinatura, AWrittenNFCeIsSignedCheckedAndWrittenAgainWithItsSignature
   nfe.signature.X509Certificate = Entre(assinado, "<X509Certificate>", "</X509Certificate>");
   writer.GerarXml();
   const std::string denovo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + writer.Gerador().ArquivoFormatoXML;
-  EXPECT_EQ(XmlSec1(denovo, saida), 0) << saida;
+  EXPECT_EQ(nfetest::XmlSec1(denovo, saida), 0) << saida;
   EXPECT_TRUE(ssl.VerificarAssinatura(denovo, msg, "infNFe")) << msg;
   EXPECT_TRUE(ssl.Validar(denovo, schema, msg)) << msg;
 
@@ -127,7 +117,7 @@ TEST(TNFeWAssinatura, AWrittenNFCeIsSignedCheckedAndWrittenAgainWithItsSignature
   std::string alterado = assinado;
   alterado.replace(alterado.find("<vNF>10.00</vNF>"), 16, "<vNF>1.00</vNF>");
   testsupport::SaveArtifact("TNFeWAssinatura", "invalid-" + writer.ObterNomeArquivo(), alterado);
-  EXPECT_NE(XmlSec1(alterado, saida), 0);
+  EXPECT_NE(nfetest::XmlSec1(alterado, saida), 0);
   EXPECT_FALSE(ssl.VerificarAssinatura(alterado, msg, "infNFe"));
 }
 

@@ -810,7 +810,8 @@ TEST(TNFeW, RegistrationAndRecipientRules) {
     e.Gerar();
     EXPECT_EQ(e.N("//n:dest/n:IE"), c.elementos);
     EXPECT_EQ(e.T("//n:dest/n:indIEDest"), c.indEscrito);
-    if (c.versao < 3.1) { EXPECT_EQ(e.nfe.Dest.indIEDest, TdfindIEDest::inContribuinte); }
+    // Written as a taxpayer before 3.10, the model left as the caller set it.
+    EXPECT_EQ(e.nfe.Dest.indIEDest, c.ind);
   }
 }
 
@@ -842,8 +843,10 @@ TEST(TNFeW, ProductRules) {
   p2.cBenef = "SP123456";
   v4.Gerar();
   EXPECT_EQ(v4.T("//n:det[1]/n:prod/n:cEAN"), "SEM GTIN");
-  EXPECT_EQ(p0.cEAN, "SEM GTIN");
-  EXPECT_EQ(p0.cEANTrib, "SEM GTIN");
+  EXPECT_EQ(v4.T("//n:det[1]/n:prod/n:cEANTrib"), "SEM GTIN");
+  // The writer leaves the caller's model as it was.
+  EXPECT_EQ(p0.cEAN, "");
+  EXPECT_EQ(p0.cEANTrib, " ");
   EXPECT_TRUE(v4.Alerta("ID:I03/cEAN")) << v4.Lista();
   EXPECT_EQ(v4.T("//n:det[2]/n:prod/n:cEAN"), "7891000315508");
   EXPECT_EQ(v4.T("//n:det[1]/n:prod/n:xProd"), "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
@@ -1161,7 +1164,7 @@ TEST(TNFeW, OtherItemTaxes) {
     EXPECT_TRUE(e.Alerta("ID:T01/COFINSST")) << e.Lista();
     EXPECT_EQ(e.T("//n:IPI/n:cEnq"), "999");
     EXPECT_EQ(e.T("//n:IPI/n:IPINT/n:CST"), "53");
-    EXPECT_EQ(e.nfe.Det.Items(0)->Imposto.IPI.cEnq, "999");
+    EXPECT_EQ(e.nfe.Det.Items(0)->Imposto.IPI.cEnq, "");
   }
   {
     struct Caso {
@@ -1180,7 +1183,7 @@ TEST(TNFeW, OtherItemTaxes) {
       e.Gerar();
       EXPECT_EQ(e.N("//n:IPI"), c.ipi);
       EXPECT_EQ(e.N("//n:II"), c.ii);
-      EXPECT_EQ(d->Imposto.IPI.cEnq, c.ipi ? "999" : "");
+      EXPECT_EQ(d->Imposto.IPI.cEnq, "");
       if (c.ii) { EXPECT_EQ(e.N("//n:II/*[.='0.00']"), 4); }
     }
   }
