@@ -1,5 +1,6 @@
 // XML data packets: <DATAPACKET><METADATA><FIELDS>…</FIELDS></METADATA><ROWDATA><ROW …/></ROWDATA>,
 // one attribute per non-null field, nested rows inside their header's ROW.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -145,6 +146,13 @@ void WriteRows(std::string& out, const detail::RecordSet& set, const std::string
   }
 }
 
+// The characters of element and attribute names. Field names become row attributes and nested
+// element names, so they must be made of these too.
+bool IsNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr("_-.:$", c)) ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
 // A small reader for the packets written above.
 class Reader {
  public:
@@ -225,9 +233,7 @@ class Reader {
  private:
   std::string Name() {
     size_t b = pos_;
-    while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || std::strchr("_-.:$", s_[pos_]) ||
-                                static_cast<unsigned char>(s_[pos_]) >= 0x80))
-      ++pos_;
+    while (pos_ < s_.size() && IsNameChar(s_[pos_])) ++pos_;
     if (b == pos_) Fail("nome esperado");
     return s_.substr(b, pos_ - b);
   }
@@ -253,8 +259,9 @@ class Reader {
         const std::string_view digits = std::string_view(ent).substr(hex ? 2 : 1);
         uint32_t code = 0;
         const auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-        // Only the characters XML allows: a NUL or a surrogate would not be written back as read.
-        if (digits.empty() || err != std::errc() || end != digits.data() + digits.size() || code == 0 ||
+        // Unicode characters only (a NUL included: the writer gives a control byte as a reference);
+        // a surrogate or a number beyond Unicode has no UTF-8 form.
+        if (digits.empty() || err != std::errc() || end != digits.data() + digits.size() ||
             (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
           Fail("referência de caractere inválida &" + ent + ";");
         if (code < 0x80) {
@@ -331,6 +338,11 @@ std::vector<TFieldDef> ReadFields(Reader& r, int depth = 1) {
     TFieldDef d;
     d.name = Attr(f, "attrname");
     if (d.name.empty()) r.Fail("campo sem nome");
+    // RowState is the row attribute of the change log, never a field.
+    if (!std::all_of(d.name.begin(), d.name.end(), IsNameChar) || d.name == "RowState")
+      r.Fail("nome de campo inválido '" + d.name + "'");
+    for (const auto& other : defs)
+      if (other.name == d.name) r.Fail("campo repetido " + d.name);
     d.type = TypeFromName(Attr(f, "fieldtype"), Attr(f, "SUBTYPE"), r);
     std::string width = Attr(f, "WIDTH");
     if (d.type == TFieldType::ftString && !width.empty()) d.size = NonNegative(width, std::numeric_limits<int>::max(), r);

@@ -409,10 +409,8 @@ TEST(ClientDataSet, BrokenTableFilesGiveAClearError) {
       {"valor.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS></METADATA>"
                     "<ROWDATA><ROW A=\"abc\"/></ROWDATA></DATAPACKET>"},
       {"binario.cds", "\x01\x02\x03 MIDAS"},
-      // Values that cannot be read as written: a NUL, a surrogate or a character beyond Unicode,
-      // an overflowing width, hexadecimal that is not two digits a byte.
-      {"nul.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\"/></FIELDS></METADATA>"
-                  "<ROWDATA><ROW A=\"a&#0;b\"/></ROWDATA></DATAPACKET>"},
+      // Values that have no form in the program: a surrogate or a character beyond Unicode, an
+      // overflowing width, hexadecimal that is not two digits a byte.
       {"surrogate.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\"/></FIELDS></METADATA>"
                         "<ROWDATA><ROW A=\"&#xD800;\"/></ROWDATA></DATAPACKET>"},
       {"unicode.cds", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\"/></FIELDS></METADATA>"
