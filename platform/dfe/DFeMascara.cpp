@@ -3,6 +3,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
 #include <memory>
@@ -86,6 +87,22 @@ class Mascarador {
   std::string_view nome_, valor_;
 };
 
+// While it lives, the parser's complaints about broken markup go nowhere (this parser takes no
+// options to keep them off the standard error).
+class SemMensagens {
+ public:
+  SemMensagens() : contexto_(xmlStructuredErrorContext), anterior_(xmlStructuredError) {
+    xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
+  }
+  ~SemMensagens() { xmlSetStructuredErrorFunc(contexto_, anterior_); }
+  SemMensagens(const SemMensagens&) = delete;
+  SemMensagens& operator=(const SemMensagens&) = delete;
+
+ private:
+  void* contexto_;
+  xmlStructuredErrorFunc anterior_;
+};
+
 // The children of the element as XML text in UTF-8.
 std::string Serializar(xmlNode* pai) {
   xmlBufferPtr buf = xmlBufferCreate();
@@ -136,8 +153,11 @@ std::string MascararSegredosXml(std::string_view texto, const std::function<bool
   xmlDocSetRootElement(doc.get(), pai);
   const std::string conteudo(resto);
   xmlNode* lista = nullptr;
-  xmlParseBalancedChunkMemoryRecover(doc.get(), nullptr, nullptr, 0, reinterpret_cast<const xmlChar*>(conteudo.c_str()),
-                                     &lista, 1);
+  {
+    const SemMensagens silencio;
+    xmlParseBalancedChunkMemoryRecover(doc.get(), nullptr, nullptr, 0,
+                                       reinterpret_cast<const xmlChar*>(conteudo.c_str()), &lista, 1);
+  }
   if (lista) xmlAddChildList(pai, lista);
   if (!pai->children && !conteudo.empty()) return antes + declaracao + kMascara;
   Mascarador(sensivel, nome, valor).Percorrer(pai);
