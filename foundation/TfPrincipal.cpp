@@ -61,6 +61,9 @@ std::string FoneSuporte() {
 
 std::string UpperTrim(const std::string& s) { return rtl::UpperCase(rtl::Trim(s)); }
 
+// The password library of the database passwords, beside the executable of the base folder.
+std::string BibliotecaSenhas() { return rtl::MapWindowsPath(uf::sPastaBase + "exec\\kelvask.DLL"); }
+
 }  // namespace
 
 std::string idSenha(const std::string& valor) { return valor; }
@@ -303,6 +306,7 @@ bool TfPrincipal::Conecta(const std::string& banco, const std::string& senha, st
     return dmCon->sqlCon.Connected();
   } catch (const std::exception& e) {
     motivo = TdmCon::MotivoFalhaConexao(banco, e);
+    if (senha == kSenhaAusente) motivo += "\nBiblioteca de senhas não encontrada: " + BibliotecaSenhas();
     semServidor = TdmCon::ServidorNaoEncontrado(e);
     return false;
   }
@@ -338,7 +342,7 @@ void TfPrincipal::FormShow() {
     uf::MostraMensagem(balanca, 2);
   uf::ReadGrambelIni(execFolder);
 
-  if (rtl::FileExists(rtl::MapWindowsPath(uf::sPastaBase + "exec\\kelvask.DLL"))) {
+  if (rtl::FileExists(BibliotecaSenhas())) {
     uf::sSenhaConexao1 = !uf::sIdConexao1.empty() ? uf::Codifica("D", idSenha(uf::sIdConexao1)) : idSenha("0");
     uf::sSenhaConexao2 = !uf::sIdConexao2.empty() ? uf::Codifica("D", idSenha(uf::sIdConexao2)) : idSenha("0");
   } else {

@@ -4,12 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
 #include <cerrno>
 
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/HandleWatch.h"
 
 namespace platform::vcl {
 
@@ -32,8 +31,8 @@ void EndSessionOnSignals() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw platform::rtl::Exception("Sinais de fim de sessão não instalados");
   pipeEscrita = fds[1];
-  auto* notificador = new QSocketNotifier(fds[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notificador, &QSocketNotifier::activated, notificador, [leitura = fds[0]] {
+  // Lives as long as the process.
+  new THandleWatch(fds[0], [leitura = fds[0]] {
     char bytes[64];
     while (read(leitura, bytes, sizeof bytes) > 0) {
     }

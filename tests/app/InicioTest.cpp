@@ -220,6 +220,9 @@ TEST_F(Inicio, FallBackToTheLocalDatabaseOnlyWhenAllowedAndNeverAMainScreenOnNot
        {{"Servidor não encontrado. O sistema em modo off-line", {semServidor, "Unable to complete network request"}}}},
       {"lower-case sim is no permission", kMissing, kCentral, "sim", false, false, false, true, {servidorAusente}},
       {"no permission", kMissing, kCentral, "", false, false, false, true, {servidorAusente}},
+      // Without the password library no password is right; a person is told that too.
+      {"no password library", kMissing, kCentral, "", false, false, false, true,
+       {{servidorAusente.inicio, {"Biblioteca de senhas não encontrada: " + Exec("kelvask.DLL").string()}}}},
       {"server not reached, no permission", semServidor, kCentral, "NAO", false, false, false, true,
        {{"Servidor não encontrado", {semServidor, "Unable to complete network request"}}}},
       {"local database missing too", kMissing, kMissing, "SIM", false, false, false, true,
