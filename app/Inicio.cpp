@@ -17,6 +17,7 @@
 #include "sale/TfPesquisas2.h"
 #include "till/TdmRV.h"
 #include "till/TdmRela.h"
+#include "till/core/Caixa.h"
 #include "till/core/Tdmr.h"
 
 namespace app {
@@ -62,8 +63,9 @@ void CriaModulos(const std::function<void(const std::string&)>& registra) {
   CriaForm(sale::fPesquisas2, "TfPesquisas2", registra);
 }
 
-void InstalaGanchos(TfPrincipal& /*principal*/) {
+void InstalaGanchos(TfPrincipal& principal) {
   // The till's and the sale's installers join here as those layers come.
+  till::core::InstalaCaixa(principal);
 }
 
 void LiberaModulos() {

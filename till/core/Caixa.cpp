@@ -12,6 +12,7 @@
 #include "foundation/uFuncoes.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/vcl/Controls.h"
+#include "till/core/Tdmr.h"
 
 namespace till::core {
 
@@ -193,6 +194,23 @@ void FechaCaixa() {
   if (!fechado) return;
   Mensagem("CAIXA fechado com sucesso");
   foundation::fPrincipal->Avisos("Caixa Fechado");
+}
+
+void InstalaCaixa(foundation::TfPrincipal& principal) {
+  foundation::TGanchosPrincipal& g = principal.Ganchos;
+  g.VerificaCaixa = VerificaCaixa;
+  g.AbreCaixa = [&principal] {
+    AbreCaixa();
+    principal.LimpaEntrada();
+  };
+  g.FechaCaixa = [&principal] {
+    FechaCaixa();
+    principal.LimpaEntrada();
+  };
+  g.DataSetDesfeito = [outro = g.DataSetDesfeito](const std::string& tipo) -> data::TClientDataSet* {
+    if (tipo == "CAIXA") return dmr != nullptr ? &dmr->cdsCaix : nullptr;
+    return outro ? outro(tipo) : nullptr;
+  };
 }
 
 }  // namespace till::core

@@ -7,6 +7,10 @@
 
 #include "platform/rtl/SysUtils.h"
 
+namespace foundation {
+class TfPrincipal;
+}
+
 namespace till::core {
 
 // The answer of a till check: allowed, or refused with the operator message (empty for an unknown
@@ -37,5 +41,10 @@ void AbreCaixa();
 // "44*": the same after the check "F" and "Confirma Fechamento do Caixa <user>", closing the till
 // under its own opening date (USU_DTFECH = USU_DTABERT); "CAIXA fechado com sucesso", "Caixa Fechado".
 void FechaCaixa();
+
+// Fills the main screen's till hooks: its till check, "33*" and "44*" (the input line reset after
+// each), and Tdmr.cdsCaix as what DesfazTransacao("CAIXA") cancels (other kinds keep the hook that
+// was there).
+void InstalaCaixa(foundation::TfPrincipal& principal);
 
 }  // namespace till::core

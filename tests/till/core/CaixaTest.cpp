@@ -280,4 +280,40 @@ TEST_F(CaixaTelaTest, AUserNoLongerInTheUsersFileIsLoggedOutNotMovedToAnother) {
   Exec("UPDATE USUARIOS SET USU_SITUACAO = 'A' WHERE USU_CODIGO = 7");
 }
 
+TEST_F(CaixaTelaTest, InstalledOnTheMainScreenTheCodesRunFromTheProductField) {
+  data::TClientDataSet pagamentos;
+  fPrincipal->Ganchos.DataSetDesfeito = [&pagamentos](const std::string& tipo) {
+    return tipo == "FINA" ? &pagamentos : nullptr;
+  };
+  till::core::InstalaCaixa(*fPrincipal);
+  EXPECT_EQ(fPrincipal->Ganchos.DataSetDesfeito("CAIXA"), &r->cdsCaix);
+  EXPECT_EQ(fPrincipal->Ganchos.DataSetDesfeito("FINA"), &pagamentos);
+  EXPECT_EQ(fPrincipal->Ganchos.DataSetDesfeito("VENDA"), nullptr);
+
+  fPrincipal->Show();
+  platform::vcl::Application->ProcessMessages();
+  auto digita = [](const std::string& texto) {
+    fPrincipal->edtCodigoPro->SetFocus();
+    fPrincipal->edtCodigoPro->SetText("");
+    platform::vcl::test::TypeText(*fPrincipal, texto);
+    platform::vcl::test::PressKey(*fPrincipal, platform::vcl::VK_RETURN);
+  };
+  Estado(7, "", "");
+  EXPECT_FALSE(fPrincipal->VerificaCaixa("V"));
+  EXPECT_EQ(Tela(), "CAIXA ainda não foi aberto");
+  auto abre = Responde(true);
+  digita("33*");
+  EXPECT_EQ(abre->texto, "Confirma Abertura do Caixa 007");
+  EXPECT_EQ(Tela(), "Caixa Livre");
+  EXPECT_EQ(fPrincipal->edtCodigoPro->Text(), "");
+  EXPECT_TRUE(fPrincipal->VerificaCaixa("V"));
+  Responde(true);
+  digita("44*");
+  EXPECT_EQ(Tela(), "Caixa Fechado");
+  EXPECT_EQ(fPrincipal->edtCodigoPro->Text(), "");
+  digita("33*");
+  EXPECT_EQ(Tela(), "CAIXA de " + rtl::DateToStr(uf::dDataServidor) + " já foi fechado");
+  EXPECT_EQ(NoServidor(7), Hoje() + "|" + Hoje());
+}
+
 }  // namespace
