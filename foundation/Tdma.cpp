@@ -15,7 +15,10 @@ using data::TFieldType;
 Tdma* dma = nullptr;
 
 Tdma::Tdma() : dspCarne(qrCarne) {
-  if (!dma) dma = this;
+  if (!dma) {
+    dma = this;
+    uFuncoes::LoginAtual = [this]() -> data::TDataSet* { return UsuarioLogado() ? &cdsLogin : nullptr; };
+  }
   data::TSQLConnection* con = dmCon ? &dmCon->sqlCon : nullptr;
   qrEstorna_Estoque.SetSQLConnection(con);
   qrEstorna_Estoque.SetSQL("EXECUTE PROCEDURE ESTORNAR_ESTOQUE(:NUMERO,:OPCAO)");
@@ -39,7 +42,9 @@ Tdma::Tdma() : dspCarne(qrCarne) {
 }
 
 Tdma::~Tdma() {
-  if (dma == this) dma = nullptr;
+  if (dma != this) return;
+  dma = nullptr;
+  uFuncoes::LoginAtual = nullptr;
 }
 
 // Each row is "<code>-<description>": the code is the first character, the description the text

@@ -13,7 +13,6 @@
 
 #include "foundation/TFCaixaDialogo.h"
 #include "foundation/TFCaixaMensagem.h"
-#include "foundation/Tdma.h"
 #include "platform/os/Session.h"
 #include "platform/vcl/Forms.h"
 #include "platform/data/ClientDataSet.h"
@@ -632,14 +631,17 @@ bool AutorizaTransacao(data::TDataSet& usuarios, const std::string& campo, int u
   return true;
 }
 
+std::function<platform::data::TDataSet*()> LoginAtual;
+
 void AbreFormulario(const std::function<std::unique_ptr<platform::vcl::TForm>()>& cria,
                     const std::string& campoDireitos, int posicao) {
-  if (dma == nullptr || !dma->UsuarioLogado()) {
+  platform::data::TDataSet* login = LoginAtual ? LoginAtual() : nullptr;
+  if (login == nullptr) {
     MostraMensagem("Nenhum usuário logado!", 2);
     return;
   }
-  bool permitido = dma->cdsLogin.FieldByName("USU_CODIGO").AsInteger() == 1 ||
-                   TemDireito(dma->cdsLogin.FieldByName(campoDireitos).AsString(), posicao);
+  bool permitido = login->FieldByName("USU_CODIGO").AsInteger() == 1 ||
+                   TemDireito(login->FieldByName(campoDireitos).AsString(), posicao);
   if (!permitido) {
     MostraMensagem("Usuário sem permissão p/ executar esta ação!", 2);
     return;

@@ -197,6 +197,10 @@ bool AutorizaTransacao(platform::data::TDataSet& usuarios, const std::string& ca
 // granted.
 bool TemDireito(const std::string& direitos, int posicao);
 
+// The logged user's row (USUARIOS fields with the rights) while someone is logged in, else nullptr.
+// The login data module (Tdma) sets it, so that these routines do not depend on it.
+extern std::function<platform::data::TDataSet*()> LoginAtual;
+
 // Creates the screen, shows it modally and frees it, when the logged user holds the right at that
 // position of the rights field, or is user 1; otherwise the standard refusal message.
 void AbreFormulario(const std::function<std::unique_ptr<platform::vcl::TForm>()>& cria,

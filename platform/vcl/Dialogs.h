@@ -1,4 +1,5 @@
-// The standard message dialog. The keyboard pre-filter leaves it alone (TForm::IsStandardDialog).
+// The standard message dialog. The keyboard pre-filter leaves it alone (TForm::IsStandardDialog). It is
+// built in Forms.cpp, beside the forms: the application's message box and exception report show it too.
 #pragma once
 
 #include <string>
