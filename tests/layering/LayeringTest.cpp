@@ -142,11 +142,11 @@ TEST(Layering, EveryIncludeOfTheTreeFollowsTheTable) {
       std::string rel = fs::relative(entry.path(), root).generic_string();
       bool isBench = rel.rfind("bench/", 0) == 0;
       bool isTest = rel.rfind("tests/", 0) == 0 || isBench;
-      // A test is judged as the folder it tests, tests/support as a tool; a benchmark, like the
-      // program, may use every folder.
+      // A test is judged as the folder it tests and tests/support, which every test links, as a tool;
+      // a benchmark, or tests of no one folder (fuzzing), like the program may use every folder.
       std::string judged = isBench ? "app" : rel.rfind("tests/", 0) == 0 ? rel.substr(6) : rel;
       std::string layer = l.LayerOf(judged);
-      if (layer.empty()) layer = isTest ? "tools" : "";
+      if (layer.empty() && isTest) layer = rel.rfind("tests/support/", 0) == 0 ? "tools" : "app";
       if (layer.empty()) {
         violations.push_back({rel, "is in no folder of the layering"});
         continue;
