@@ -3,15 +3,22 @@
 
 #include <string>
 
+#include "platform/data/ClientDataSet.h"
+
 namespace foundation {
 
 class Tdmp {
  public:
-  Tdmp() = default;
+  Tdmp() { cdsPesqVend.SetProvider(&dspPesqVend); }
   Tdmp(const Tdmp&) = delete;
   Tdmp& operator=(const Tdmp&) = delete;
   // The table the next search screen looks in.
   std::string sTabela;
+
+  // Sale documents found by the sale screen's searches; the query text is set by each search.
+  platform::data::TSQLQuery qrPesqVend;
+  platform::data::TDataSetProvider dspPesqVend{qrPesqVend};
+  platform::data::TClientDataSet cdsPesqVend;
 };
 
 inline Tdmp* dmp = nullptr;

@@ -42,6 +42,8 @@ class Tdmv {
   platform::data::TDataSetProvider dspInfoItemProm;
   platform::data::TClientDataSet cdsInfoItemProm;
   platform::data::TSQLQuery qrSaldoCaixaDinheiro, qrSomaRece, qrVlrDebi, qrCancCR, qrLoteCaix;
+  // The code of the product whose bar code is :PRO_CODIGOBAR.
+  platform::data::TSQLQuery qrProdutoCodigoBarra;
 
   // Pricing of the current item row (sale and DAV). Each works on the current row and positions
   // Tdmb's product and stock datasets on the item's product and the document's store.

@@ -15,4 +15,10 @@ int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons,
                const std::string& caption = "");
 void ShowMessage(const std::string& text);
 
+// The input box: a prompt (lines split by "\r"), an edit "Value" preset with value, OK and Cancel.
+// OK or Enter: true with value set to the text typed; Cancel or Esc: false, value unchanged.
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+// The text typed, or the preset value when the box is cancelled.
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& value);
+
 }  // namespace platform::vcl

@@ -620,4 +620,59 @@ int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons, cons
 
 void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::mtCustom, mbOK); }
 
+namespace {
+
+class TInputForm : public TForm {
+ public:
+  TInputForm(const std::string& caption, const std::string& prompt, const std::string& value) : TForm(nullptr) {
+    SetName("InputQuery");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetPosition(TPosition::poScreenCenter);
+    SetCaption(caption);
+    std::string text = prompt;
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    auto* label = new TLabel(this);
+    label->SetName("Prompt");
+    label->SetCaption(text);
+    label->SetBounds(12, 10, 300, 18 * lines);
+    int top = 16 + 18 * lines;
+    Value = new TEdit(this);
+    Value->SetName("Value");
+    Value->SetText(value);
+    Value->SetBounds(12, top, 300, 24);
+    auto* ok = new TButton(this);
+    ok->SetName("OK");
+    ok->SetCaption("OK");
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    ok->SetBounds(72, top + 36, 80, 26);
+    auto* cancel = new TButton(this);
+    cancel->SetName("Cancel");
+    cancel->SetCaption("Cancelar");
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
+    cancel->SetBounds(168, top + 36, 80, 26);
+    SetBounds(0, 0, 324, top + 74);
+    SetActiveControl(Value);
+    Value->SelectAll();
+  }
+  TEdit* Value;
+};
+
+}  // namespace
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  TInputForm form(caption, prompt, value);
+  if (form.ShowModal() != mrOk) return false;
+  value = form.Value->Text();
+  return true;
+}
+
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& value) {
+  std::string text = value;
+  return InputQuery(caption, prompt, text) ? text : value;
+}
+
+
 }  // namespace platform::vcl

@@ -24,6 +24,8 @@ void LojaTeste::SetUpTestSuite() {
   c_ = new foundation::Tdmc();
   v_ = new sale::Tdmv();
   a_ = new foundation::Tdma();
+  // Every demo user's till is open today.
+  Executa("update USUARIOS set USU_DTABERT = CURRENT_DATE, USU_DTFECH = NULL");
   uf::sPastaBase = (dir_->Path() / "Quenrivosa" / "Lumivendo").string() + "/";
   foundation::TdmBin bin;
   std::vector<foundation::TdmBin::Tabela*> todas = bin.Principais();

@@ -1,0 +1,22 @@
+// Opening a sale document: the Insert key (with the consumer identification screen), the opening for
+// the consumer from the item path, the customer's credit checks, the new SAIDAS_APOIO row in state 1;
+// a customer put on an open sale; the sale screen's state from the sale in hand.
+#pragma once
+
+namespace sale {
+
+// The Insert key of the sale screen.
+void TeclaInsert();
+// Opens a sale for iRetorno (1 the consumer, or a customer code), after the customer's checks.
+void AbreCupom();
+// Creates the sale row (state 1) and writes it; iRetorno is then its SDA_NUMERO.
+void CriaCupom();
+// Puts the customer on the sale in hand, after its events, overdue receivables and credit limit.
+void AtribuiCliente(int codigo);
+// sEstadoCaixa and the operator line from the sale in hand.
+void AtualizaSituacaoVenda();
+// False, after "Efetue Sangria. Valor Ultrapassou " and the excess, while the cash in the drawer
+// exceeds store profile 359.
+bool VerificaLimiteCaixa();
+
+}  // namespace sale

@@ -1,0 +1,56 @@
+#include "sale/ApoioVenda.h"
+
+#include "foundation/Tdma.h"
+#include "foundation/TfPrincipal.h"
+#include "foundation/uFuncoes.h"
+#include "sale/Tdmv.h"
+
+namespace sale {
+
+namespace uf = foundation::uFuncoes;
+using foundation::dma;
+
+foundation::TfPrincipal& Tela() { return *foundation::fPrincipal; }
+
+void Mensagem(const std::string& linha1, const std::string& linha2) { Tela().Mensagens(linha1, linha2); }
+
+void Foca(platform::vcl::TControl* controle) {
+  if (controle->CanFocus()) controle->SetFocus();
+}
+
+bool UsuarioLogado() { return dma != nullptr && dma->UsuarioLogado(); }
+
+bool TemDireitoUsuario(int posicao) {
+  return UsuarioLogado() && uf::TemDireito(dma->cdsLogin.FieldByName("USU_PERFIS").AsString(), posicao);
+}
+
+bool ValidaPerfil103() {
+  if (dma->loj_perfil103 != "S") return true;
+  Mensagem("PDV configurado somente para venda. verifique o perfil 103");
+  Tela().LimpaEntrada();
+  return false;
+}
+
+void LiberaDireito(const std::string& textoDigital, const std::string& textoSenha, const std::string& segundaLinha,
+                   int posicao) {
+  (void)textoDigital;
+  (void)posicao;
+  Mensagem(textoSenha, segundaLinha);
+  // The supervisor dialogs come with the login screens; until then nothing is released.
+  dma->lResposta = false;
+}
+
+bool LiberaDesconto(platform::rtl::Currency percentual) {
+  dma->nDesconto = percentual;
+  dma->sCampo = "USU_PERCDESCPDV";
+  dma->lResposta = false;
+  return false;
+}
+
+bool VendaEmMaos() { return dmv != nullptr && dmv->cdsSaia.Active() && !dmv->cdsSaia.IsEmpty(); }
+
+bool VendaPendente() { return VendaEmMaos() && dmv->cdsSaia.FieldByName("SIT_CODIGO").AsInteger() == 1; }
+
+bool EmiteNfce() { return uf::lEmissaoNfce || uf::sEmissor == "NFCE"; }
+
+}  // namespace sale

@@ -1,0 +1,51 @@
+// Small services the sale screen's units share: the operator line, the login and profile checks,
+// the supervisor's releases and the sale in hand.
+#pragma once
+
+#include <string>
+
+#include "platform/rtl/Currency.h"
+
+namespace foundation {
+class TfPrincipal;
+}
+namespace platform::vcl {
+class TControl;
+}
+
+namespace sale {
+
+// The prompts of the operator line: the interpreter's and the key handler's (two blanks).
+inline constexpr const char* kNovaOperacao = "Digite uma nova operação: ";
+inline constexpr const char* kNovaOperacaoTecla = "Digite uma nova operação:  ";
+// What an operation whose part of the system is not built yet answers; it changes nothing.
+inline constexpr const char* kNaoDisponivel = "Operação ainda não disponível";
+
+// The main screen (foundation::fPrincipal).
+foundation::TfPrincipal& Tela();
+void Mensagem(const std::string& linha1, const std::string& linha2 = kNovaOperacao);
+// Focuses the control when it can take the focus.
+void Foca(platform::vcl::TControl* controle);
+
+// Someone is logged in (Tdma.cdsLogin open on a row).
+bool UsuarioLogado();
+// The logged user holds the right (the plain character of USU_PERFIS).
+bool TemDireitoUsuario(int posicao);
+// False for a sale-only terminal (store profile 103 "S"), after its message and an input reset.
+bool ValidaPerfil103();
+
+// The supervisor's release of a right: by fingerprint with textoDigital when sBiometria is "SIM",
+// otherwise after the message (textoSenha, segundaLinha) by password. The answer is Tdma.lResposta.
+void LiberaDireito(const std::string& textoDigital, const std::string& textoSenha, const std::string& segundaLinha,
+                   int posicao);
+// The supervisor's release of a discount percentage above the operator's limit (TfSenha2);
+// true when released (also in Tdma.lResposta).
+bool LiberaDesconto(platform::rtl::Currency percentual);
+
+// The sale in hand: Tdmv.cdsSaia open on a row; pending: in state 1.
+bool VendaEmMaos();
+bool VendaPendente();
+// The terminal issues NFC-e (68* switched on, or the NFC-e emitter); otherwise CF-e.
+bool EmiteNfce();
+
+}  // namespace sale

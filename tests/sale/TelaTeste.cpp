@@ -1,0 +1,87 @@
+#include "tests/sale/TelaTeste.h"
+
+#include "foundation/TFCaixaDialogo.h"
+#include "foundation/TFCaixaMensagem.h"
+#include "platform/vcl/Testing.h"
+#include "sale/EstadoVenda.h"
+#include "sale/OperacoesVenda.h"
+
+namespace saletest {
+
+namespace uf = foundation::uFuncoes;
+using namespace platform::vcl;
+
+void TelaTeste::SetUpTestSuite() {
+  LojaTeste::SetUpTestSuite();
+  std::string base = uf::sPastaBase;
+  tela_ = new foundation::TfPrincipal(nullptr);
+  foundation::fPrincipal = tela_;
+  uf::sPastaBase = base;
+  a_->AtribuiArquivos(base);
+  // Shown as the program shows it, without its first-show start (settings files, connection).
+  tela_->OnShow = nullptr;
+  tela_->Show();
+}
+
+void TelaTeste::TearDownTestSuite() {
+  foundation::fPrincipal = nullptr;
+  delete tela_;
+  tela_ = nullptr;
+  LojaTeste::TearDownTestSuite();
+}
+
+void TelaTeste::SetUp() {
+  LojaTeste::SetUp();
+  sale::ReiniciaEstadoVenda();
+  uf::sEstadoCaixa.clear();
+  tela_->LimpaEntrada();
+  tela_->LbMensagens->SetCaption("");
+}
+
+void TelaTeste::TearDown() {
+  EXPECT_EQ(test::PendingAnswers(), 0) << "caixas esperadas que não abriram";
+  test::ClearAnswers();
+  LojaTeste::TearDown();
+}
+
+std::string TelaTeste::Linha() { return tela_->LbMensagens->Caption(); }
+
+void TelaTeste::RespondeMensagem(std::string* texto) {
+  test::AnswerNextModal([texto](TForm& form) {
+    auto& caixa = dynamic_cast<foundation::TFCaixaMensagem&>(form);
+    if (texto != nullptr) *texto = caixa.LTexto->Caption();
+    caixa.btnOk->Click();
+  });
+}
+
+void TelaTeste::RespondeDialogo(int resultado, std::string* texto) {
+  test::AnswerNextModal([resultado, texto](TForm& form) {
+    auto& caixa = dynamic_cast<foundation::TFCaixaDialogo&>(form);
+    if (texto != nullptr) *texto = caixa.LTexto->Caption();
+    caixa.SetModalResult(resultado);
+  });
+}
+
+void TelaTeste::RespondeEntrada(const char* texto) {
+  std::string t = texto != nullptr ? texto : "";
+  bool cancela = texto == nullptr;
+  test::AnswerNextModal([t, cancela](TForm& form) {
+    if (cancela) {
+      test::Find<TButton>(form, "Cancel").Click();
+      return;
+    }
+    test::Find<TEdit>(form, "Value").SetText(t);
+    test::Find<TButton>(form, "OK").Click();
+  });
+}
+
+void TelaTeste::Digita(const std::string& texto) {
+  tela_->edtCodigoPro->SetText(texto);
+  uf::sCodigoProduto = texto;
+  if (const sale::TOperacaoVenda* op = sale::OperacaoDoTexto(texto))
+    op->Acao(texto);
+  else
+    sale::CaminhoItem(texto);
+}
+
+}  // namespace saletest

@@ -1,0 +1,34 @@
+// The sale screen for the sale suites: the main screen (never shown) over the demo store of LojaTeste,
+// and helpers that answer its modal boxes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "foundation/TfPrincipal.h"
+#include "tests/sale/LojaTeste.h"
+
+namespace saletest {
+
+class TelaTeste : public LojaTeste {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // The operator line.
+  static std::string Linha();
+  // Answers the next message box with Ok; its text lands in *texto.
+  static void RespondeMensagem(std::string* texto = nullptr);
+  // Answers the next dialog box with the button of that result (6 Sim, 7 Não, 2 Fechar).
+  static void RespondeDialogo(int resultado, std::string* texto = nullptr);
+  // Answers the next input box with the text (or cancels it, for nullptr).
+  static void RespondeEntrada(const char* texto);
+  // Types the text into the product field and confirms it, as the operator does.
+  static void Digita(const std::string& texto);
+
+  static inline foundation::TfPrincipal* tela_ = nullptr;
+};
+
+}  // namespace saletest

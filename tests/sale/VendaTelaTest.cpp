@@ -1,0 +1,504 @@
+// The sale screen on the demo store: opening a sale by Insert and by the first item, the item texts
+// with their prefixes, the operation codes and keys of the sale screen, the scale, and the search of the
+// operator's pending sale; rows and totals read back from the database.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/TFCaixaMensagem.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Testing.h"
+#include "sale/AberturaVenda.h"
+#include "sale/BalancaVenda.h"
+#include "sale/EstadoVenda.h"
+#include "sale/OperacoesVenda.h"
+#include "sale/PesquisaVendas.h"
+#include "sale/TfAbreCab.h"
+#include "sale/TfTelaMsn.h"
+#include "tests/sale/TelaTeste.h"
+#include "tests/support/BalancaPty.h"
+
+namespace saletest {
+namespace {
+
+namespace data = platform::data;
+namespace rtl = platform::rtl;
+namespace uf = foundation::uFuncoes;
+using namespace platform::vcl;
+using rtl::Currency;
+
+Currency C(const char* texto) { return Currency::FromDouble(std::stod(texto)); }
+
+class VendaTelaTest : public TelaTeste {
+ protected:
+  // Answers the identification screen: the code field, then (when given) the name field.
+  static void RespondeIdentificacao(const std::string& codigo, const char* nome = nullptr, std::string* aviso = nullptr) {
+    test::AnswerNextModal([codigo, nome, aviso](TForm& form) {
+      auto& cab = dynamic_cast<sale::TfAbreCab&>(form);
+      EXPECT_EQ(cab.lblCaixa->Caption(), foundation::dma->cdsLogin.FieldByName("USU_APELIDO").AsString());
+      cab.edtCodigo->SetText(codigo);
+      Word enter = VK_RETURN;
+      cab.edtCodigoKeyDown(enter);
+      if (aviso != nullptr) {
+        *aviso = cab.lbMensagem->Caption();
+        cab.edtCodigo->SetText("000");
+        cab.edtCodigoKeyDown(enter);
+        return;
+      }
+      if (cab.ModalResult() == mrNone) {
+        if (nome != nullptr) cab.edtNomeCli->SetText(nome);
+        cab.edtNomeCliKeyDown(enter);
+      }
+    });
+  }
+  static void RespondeAviso(std::string* mensagem, std::string* pessoa) {
+    test::AnswerNextModal([mensagem, pessoa](TForm& form) {
+      auto& aviso = dynamic_cast<sale::TfTelaMsn&>(form);
+      *mensagem = aviso.lbAMensagem->Caption();
+      *pessoa = aviso.lbAPessoa->Caption();
+      test::PressKey(form, VK_ESCAPE);
+      if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
+    });
+  }
+  static int UltimaVenda() { return std::stoi(Valor("select max(SDA_NUMERO) from SAIDAS_APOIO")); }
+  static std::string Item(int venda, const std::string& coluna) {
+    return Valor("select first 1 " + coluna + " from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda) +
+                 " order by ISA_ITEM desc");
+  }
+  static int Itens(int venda) {
+    return std::stoi(Valor("select count(*) from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)));
+  }
+};
+
+TEST_F(VendaTelaTest, InsertOpensAConsumerSale) {
+  uf::sEmissor = "NFCE";
+  uf::sNumeroTerminal = "2";
+  RespondeIdentificacao("");
+  sale::TeclaInsert();
+  EXPECT_EQ(Linha(), "Modo de Venda");
+  int venda = UltimaVenda();
+  EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), venda);
+  EXPECT_EQ(uf::iRetorno, venda);
+  std::string onde = " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda);
+  EXPECT_EQ(Valor("select CLI_CODIGO || '/' || SIT_CODIGO || '/' || SDA_PRAZO || '/' || SDA_ESPECIE || '/' || NAF_CFOP || '/' "
+                  "|| SDA_OPERACAO || '/' || TER_CODIGO || '/' || SDA_FORMAEMISSAO || '/' || SDA_SUBTOTALIZOU" + onde),
+            "1/1/0/9/5102/C/2/0/N");
+  EXPECT_EQ(Valor("select coalesce(SDA_CPFCNPJ, '-')" + onde), "-");
+  EXPECT_EQ(sale::estadoSimuladoEcf, sale::tpsVenda);
+  EXPECT_EQ(sale::ContadorTransacoesTEF, -1);
+
+  // A pending sale on screen: Insert creates nothing.
+  sale::TeclaInsert();
+  EXPECT_EQ(Linha(), "Já existe um DAV aberto pendente");
+  EXPECT_EQ(UltimaVenda(), venda);
+}
+
+TEST_F(VendaTelaTest, InsertWithTheCpfOfNoCustomerKeepsTheCpfAndName) {
+  uf::sEmissor = "SAT";
+  RespondeIdentificacao("52998224725", "MARIA DAS DORES DE TAL");
+  sale::TeclaInsert();
+  EXPECT_EQ(Linha(), "Modo de Venda");
+  int venda = UltimaVenda();
+  EXPECT_EQ(Valor("select CLI_CODIGO || '/' || SDA_CPFCNPJ || '/' || SDA_NOMECLI || '/' || SDA_ESPECIE from SAIDAS_APOIO "
+                  "where SDA_NUMERO = " + std::to_string(venda)),
+            "1/52998224725/MARIA DAS DORES DE TAL/0");
+}
+
+TEST_F(VendaTelaTest, TheIdentificationScreenAbortsOnThreeZerosAndRefusesABadDocument) {
+  int antes = UltimaVenda();
+  RespondeIdentificacao("000");
+  sale::TeclaInsert();
+  EXPECT_EQ(Linha(), "Operação Abortada!");
+  std::string aviso;
+  RespondeIdentificacao("12345678900", nullptr, &aviso);
+  sale::TeclaInsert();
+  EXPECT_EQ(aviso, "DOCUMENTO Inválido");
+  EXPECT_EQ(Linha(), "Operação Abortada!");
+  EXPECT_EQ(UltimaVenda(), antes);
+}
+
+TEST_F(VendaTelaTest, ABlockedCustomerByCodeNeedsItsRelease) {
+  // Customer 4 is blocked; picked by its code, the block comes from its row.
+  int antes = UltimaVenda();
+  RespondeIdentificacao("4");
+  sale::TeclaInsert();
+  EXPECT_EQ(UltimaVenda(), antes);
+  EXPECT_FALSE(a_->lResposta);
+  // A sale-only terminal opens it without any release.
+  a_->loj_perfil103 = "S";
+  RespondeIdentificacao("4");
+  sale::TeclaInsert();
+  EXPECT_EQ(Valor("select CLI_CODIGO || '/' || SDA_PRAZO from SAIDAS_APOIO where SDA_NUMERO = " +
+                  std::to_string(UltimaVenda())),
+            "4/1");
+}
+
+TEST_F(VendaTelaTest, TheFirstItemOpensASaleForTheConsumer) {
+  int antes = UltimaVenda();
+  tela_->edtQtde->SetText("2");
+  Digita("1001");
+  int venda = UltimaVenda();
+  ASSERT_GT(venda, antes);
+  EXPECT_EQ(Item(venda, "PRO_CODIGO"), "1001");
+  EXPECT_EQ(Dinheiro("select SDA_LIQUIDO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)), C("7.2"));
+  EXPECT_EQ(tela_->edtCodigoPro->Text(), "");
+  EXPECT_EQ(tela_->edtQtde->Text(), "1");
+  EXPECT_EQ(Linha(), "2,000  X  ARROZ TIPO 1 1 L");
+  EXPECT_TRUE(uf::lItemLancado);
+  // The next item goes into the same sale with the next number.
+  Digita("1002");
+  EXPECT_EQ(UltimaVenda(), venda);
+  EXPECT_EQ(Item(venda, "ISA_ITEM"), "2");
+}
+
+struct CasoItem {
+  const char* nome;
+  std::vector<std::string> textos;  // typed one after the other; the last one is the product
+  const char* qtde = "1";
+  const char* linha;                // the operator line afterwards
+  bool grava = true;
+  const char* produto = "";         // the item's PRO_CODIGO
+  const char* isaQtde = "";
+  const char* preco = "";
+  const char* total = "";
+  const char* desconto = "0";
+  const char* liquido = "";
+  bool aviso = false;               // the warning screen shows the refusal
+  const char* kit = "";
+};
+
+TEST_F(VendaTelaTest, ItemTextsGiveTheirRows) {
+  Produto("P10");
+  Produto("P30", "", "PRO_PRECO1=30");
+  Produto("P100", "", "PRO_PRECO1=100");
+  Produto("P5", "", "PRO_PRECO1=5");
+  Produto("PACOTE", "PRO_UNIDBAIXA=12", "PRO_PRECO1=24");
+  Produto("KIT1", "PRO_KIT='S'");
+  Produto("INATIVO", "PRO_SITUACAO='I'");
+  Produto("SEMFISCO", "", "PRO_EMITEFISCO='N'");
+  Produto("2000123", "PRO_BALANCA='S', PRO_FRACIONADO='S'");
+  Produto("2012345", "PRO_BALANCA='S', PRO_FRACIONADO='S'", "PRO_PRECO1=5");
+  const CasoItem casos[] = {
+      {.nome = "código", .textos = {"1001"}, .qtde = "2", .linha = "2,000  X  ARROZ TIPO 1 1 L", .produto = "1001",
+       .isaQtde = "2", .preco = "3.6", .total = "7.2", .liquido = "7.2"},
+      {.nome = "código de barras", .textos = {"7890001000078"}, .linha = "1,000  X  ARROZ TIPO 1 1 L",
+       .produto = "1001", .isaQtde = "1", .preco = "3.6", .total = "3.6", .liquido = "3.6"},
+      {.nome = "etiqueta 20, fórmula 2", .textos = {"2000123012340"}, .linha = "1,234  X  PRODUTO 2000123",
+       .produto = "2000123", .isaQtde = "1.234", .preco = "10", .total = "12.34", .liquido = "12.34"},
+      {.nome = "etiqueta 2, fórmula 1", .textos = {"2123450012347"}, .linha = "2,468  X  PRODUTO 2012345",
+       .produto = "2012345", .isaQtde = "2.468", .preco = "5", .total = "12.34", .liquido = "12.34"},
+      {.nome = "=12.50", .textos = {"=12.50", "1001"}, .linha = "1,000  X  ARROZ TIPO 1 1 L", .produto = "1001",
+       .isaQtde = "1", .preco = "12.5", .total = "12.5", .liquido = "12.5"},
+      {.nome = "-10%", .textos = {"-10%", "P10"}, .qtde = "3", .linha = "3,000  X  PRODUTO P10", .produto = "P10",
+       .isaQtde = "3", .preco = "10", .total = "30", .desconto = "3", .liquido = "27"},
+      {.nome = "-P10", .textos = {"-P10", "P10"}, .qtde = "3", .linha = "3,000  X  PRODUTO P10", .produto = "P10",
+       .isaQtde = "3", .preco = "10", .total = "30", .desconto = "3", .liquido = "27"},
+      {.nome = "-V2", .textos = {"-V2", "P30"}, .qtde = "3", .linha = "3,000  X  PRODUTO P30", .produto = "P30",
+       .isaQtde = "3", .preco = "30", .total = "90", .desconto = "6", .liquido = "84"},
+      {.nome = "5-", .textos = {"5-", "P100"}, .linha = "1,000  X  PRODUTO P100", .produto = "P100", .isaQtde = "1",
+       .preco = "100", .total = "100", .desconto = "5", .liquido = "95"},
+      {.nome = "+5% esconde o desconto", .textos = {"-10%", "+5%", "P10"}, .qtde = "2", .linha = "2,000  X  PRODUTO P10",
+       .produto = "P10", .isaQtde = "2", .preco = "10.5", .total = "21", .liquido = "21"},
+      {.nome = "+V1", .textos = {"+V1", "P5"}, .qtde = "2", .linha = "2,000  X  PRODUTO P5", .produto = "P5",
+       .isaQtde = "2", .preco = "6", .total = "12", .liquido = "12"},
+      {.nome = "pacote de 12", .textos = {"PACOTE"}, .qtde = "2", .linha = "24,000  X  PRODUTO PACOTE",
+       .produto = "PACOTE", .isaQtde = "24", .preco = "2", .total = "48", .liquido = "48"},
+      {.nome = "kit", .textos = {"KIT1"}, .linha = "1,000  X  PRODUTO KIT1", .produto = "KIT1", .isaQtde = "1",
+       .preco = "10", .total = "10", .liquido = "10", .kit = "KIT1"},
+      {.nome = "fração de unidade inteira", .textos = {"P10"}, .qtde = "1,5", .linha = "UNIDADE DE VENDA inválida",
+       .grava = false},
+      {.nome = "desconhecido", .textos = {"NAOEXISTE"}, .linha = "PRODUTO Não Cadastrado", .grava = false, .aviso = true},
+      {.nome = "inativo", .textos = {"INATIVO"}, .linha = "PRODUTO Inativo", .grava = false, .aviso = true},
+      {.nome = "inativo fiscalmente", .textos = {"SEMFISCO"}, .linha = "PRODUTO inativo fiscalmente", .grava = false,
+       .aviso = true},
+  };
+  for (const CasoItem& c : casos) {
+    SCOPED_TRACE(c.nome);
+    uf::sFormulaPrecoEtiqueta = std::string(c.nome).find("fórmula 1") != std::string::npos ? "1" : "2";
+    v_->cdsSaia.Close();
+    sale::ReiniciaEstadoVenda();
+    int antes = UltimaVenda();
+    std::string aviso, pessoa;
+    if (c.aviso) RespondeAviso(&aviso, &pessoa);
+    for (const std::string& t : c.textos) {
+      tela_->edtQtde->SetText(c.qtde);
+      Digita(t);
+    }
+    EXPECT_EQ(Linha(), c.linha);
+    int venda = UltimaVenda();
+    ASSERT_EQ(venda, antes + 1) << "o primeiro item abre a venda";
+    if (c.aviso) {
+      EXPECT_EQ(rtl::UpperCase(aviso), rtl::UpperCase(c.linha));
+      EXPECT_EQ(pessoa, c.textos.back());
+    }
+    if (!c.grava) {
+      EXPECT_EQ(Itens(venda), 0);
+      EXPECT_EQ(v_->cdsItsa.RecordCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(Itens(venda), 1);
+    EXPECT_EQ(Item(venda, "PRO_CODIGO"), c.produto);
+    EXPECT_EQ(Dinheiro("select ISA_QTDE from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), C(c.isaQtde));
+    EXPECT_EQ(Dinheiro("select ISA_PRECO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), C(c.preco));
+    EXPECT_EQ(Dinheiro("select ISA_TOTAL from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), C(c.total));
+    EXPECT_EQ(Dinheiro("select ISA_DESCONTO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), C(c.desconto));
+    EXPECT_EQ(Dinheiro("select ISA_ACRESCIMO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), Currency(0));
+    EXPECT_EQ(Dinheiro("select ISA_LIQUIDO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), C(c.liquido));
+    EXPECT_EQ(Item(venda, "coalesce(PRK_CODIGO, '')"), c.kit);
+    EXPECT_EQ(Dinheiro("select SDA_LIQUIDO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)), C(c.liquido));
+    EXPECT_EQ(sale::DescontoPendente, Currency(0));
+    EXPECT_EQ(sale::AcrescimoPendente, Currency(0));
+    EXPECT_EQ(sale::PrecoLivre, Currency(0));
+  }
+}
+
+TEST_F(VendaTelaTest, BadAdjustmentsAreRefusedAndLeaveNothingPending) {
+  struct Caso {
+    const char* texto;
+    const char* linha;
+  } casos[] = {{"-X10", "Desconto Inválido"}, {"-abc%", "Desconto Inválido"}, {"+Y1", "Acréscimo Inválido"},
+               {"abc-", "Desconto Inválido"}, {"2-x+", "Acréscimo Inválido"}};
+  NovaVenda();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    Digita(c.texto);
+    EXPECT_EQ(Linha(), c.linha);
+    EXPECT_EQ(sale::DescontoPendente, Currency(0));
+    EXPECT_EQ(sale::AcrescimoPendente, Currency(0));
+    EXPECT_EQ(tela_->edtCodigoPro->Text(), "");
+  }
+}
+
+TEST_F(VendaTelaTest, ADiscountAboveTheOperatorsLimitAsksTheDiscountRelease) {
+  Produto("LIM1");
+  Executa("update USUARIOS set USU_PERCDESCPDV = 2 where USU_CODIGO = 1");
+  foundation::TdmBin bin;
+  bin.GeraArquivos({&bin.Usua}, uf::sPastaBase);
+  Loga(1);
+  int venda = NovaVenda();
+  Digita("-10%");
+  EXPECT_EQ(Linha(), "Desconto bloqueado");
+  EXPECT_EQ(a_->sCampo, "USU_PERCDESCPDV");
+  EXPECT_EQ(a_->nDesconto, Currency(10));
+  EXPECT_EQ(sale::DescontoPendente, Currency(0));
+  // A discount per unit met while the item is built drops the new row.
+  Digita("-V1");
+  Digita("LIM1");
+  EXPECT_EQ(Linha(), "Desconto bloqueado");
+  EXPECT_EQ(a_->nDesconto, Currency(10));
+  EXPECT_EQ(Itens(venda), 0);
+  Executa("update USUARIOS set USU_PERCDESCPDV = 10 where USU_CODIGO = 1");
+  bin.GeraArquivos({&bin.Usua}, uf::sPastaBase);
+}
+
+TEST_F(VendaTelaTest, ShortStockAsksTheReleaseOfRight30) {
+  Produto("EST0", "", "EST_APOIO=0");
+  Produto("EST5", "", "EST_APOIO=5");
+  a_->loj_EstoqueApoio = "P";
+  int venda = NovaVenda();
+  Digita("EST0");
+  EXPECT_EQ(Linha(), "Qtd não autorizada");
+  tela_->edtQtde->SetText("6");
+  Digita("EST5");
+  EXPECT_EQ(Linha(), "Qtd não autorizada");
+  EXPECT_EQ(Itens(venda), 0);
+  tela_->edtQtde->SetText("5");
+  Digita("EST5");
+  EXPECT_EQ(Itens(venda), 1);
+}
+
+TEST_F(VendaTelaTest, CodesAndKeysAnswerWithTheirFirstMessage) {
+  NovaVenda();
+  struct Caso {
+    const char* nome;
+    const char* qtde;
+    const char* texto;
+    const char* linha;
+  } casos[] = {
+      {"quantidade 0", "0", "1001", "Qtd. zerada é inválida"},
+      {"quantidade -1", "-1", "1001", "Qtd. Negativa é Inválida"},
+      {"produto 0", "1", "0", "PRODUTO inválido"},
+      {"27* fora de contingência", "1", "27*", "Modo Venda sem Emissão"},
+      {"60* sem TEF", "1", "60*", "Terminal sem função de TEF"},
+      {"24* inválido", "1", "24*12345678900", "Documento Inválido"},
+      {"código de outra parte", "1", "28*", "Operação ainda não disponível"},
+  };
+  int venda = v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    tela_->edtQtde->SetText(c.qtde);
+    Digita(c.texto);
+    EXPECT_EQ(Linha(), c.linha);
+    EXPECT_EQ(Itens(venda), 0);
+  }
+  EXPECT_EQ(tela_->edtQtde->Text(), "1");
+  Digita("27*");
+  EXPECT_EQ(tela_->sbMensagensRodape->PanelText(1), "NFCe não foi emitido em contigência...");
+
+  struct CasoQtde {
+    const char* texto;
+    const char* fica;
+    const char* linha;
+  } quantidades[] = {{"99999", "99999", "Aguardando Itens"}, {"100000", "1", "Aguardando Itens"}, {"", "1", "Aguardando Itens"}};
+  for (const CasoQtde& c : quantidades) {
+    SCOPED_TRACE(c.texto);
+    tela_->edtQtde->SetText(c.texto);
+    Word enter = VK_RETURN;
+    sale::edtQtdeKeyDown(enter);
+    EXPECT_EQ(tela_->edtQtde->Text(), c.fica);
+  }
+
+  // 71* with no sale number only resets the input; 70* with no sale on screen does nothing more.
+  tela_->LbMensagens->SetCaption("");
+  Digita("71*");
+  v_->cdsSaia.Close();
+  Digita("70*");
+  EXPECT_EQ(Linha(), "");
+}
+
+TEST_F(VendaTelaTest, TheConsumersDocumentGoesOnlyOnAPendingSaleWithoutKey) {
+  int venda = NovaVenda();
+  Digita("24*52998224725");
+  EXPECT_EQ(Linha(), "Documento Gravado com Sucesso");
+  std::string onde = " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda);
+  EXPECT_EQ(Valor("select SDA_CPFCNPJ" + onde), "52998224725");
+  Executa("update SAIDAS_APOIO set SDA_CHAVE = '23260511222333000181650010000000011000000019' where SDA_NUMERO = " +
+          std::to_string(venda));
+  uf::AbreCdsParametro(v_->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I");
+  Digita("24*11144477735");
+  EXPECT_EQ(Linha(), "Documento já emitido");
+  Executa("update SAIDAS_APOIO set SIT_CODIGO = 3 where SDA_NUMERO = " + std::to_string(venda));
+  uf::AbreCdsParametro(v_->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I");
+  Digita("24*11144477735");
+  EXPECT_EQ(Linha(), "Documento está cancelado");
+  EXPECT_EQ(Valor("select SDA_CPFCNPJ" + onde), "52998224725");
+  v_->cdsSaia.Close();
+  Digita("24*11144477735");
+  EXPECT_EQ(Linha(), "Nenhum Documento Selecionado");
+}
+
+TEST_F(VendaTelaTest, F4RepeatsTheLastItemWithItsQuantity) {
+  Word f4 = VK_F4;
+  v_->cdsSaia.Close();
+  sale::TeclaVenda(f4, 0);  // no pending sale: nothing
+  EXPECT_EQ(f4, VK_F4);
+  int venda = NovaVenda();
+  sale::TeclaVenda(f4, 0);
+  EXPECT_EQ(Linha(), "Nenhum Item a ser Repetido");
+  tela_->edtQtde->SetText("3");
+  Digita("1001");
+  sale::TeclaVenda(f4, 0);
+  EXPECT_EQ(f4, VK_RETURN);
+  EXPECT_EQ(tela_->edtCodigoPro->Text(), "1001");
+  EXPECT_EQ(tela_->edtQtde->Text(), "3");
+  Digita(tela_->edtCodigoPro->Text());
+  EXPECT_EQ(Itens(venda), 2);
+  EXPECT_EQ(Dinheiro("select SDA_QUANTIDADE from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)), Currency(6));
+}
+
+TEST_F(VendaTelaTest, F6AsksTheConsumersDocumentAndTheWithdrawal) {
+  Word f6 = VK_F6;
+  int venda = NovaVenda();
+  Produto("P10F6");
+  tela_->edtQtde->SetText("10");
+  Digita("P10F6");
+  ASSERT_EQ(Itens(venda), 1);
+  a_->loj_perfil237 = 50;
+  sale::TeclaVenda(f6, 0);
+  EXPECT_EQ(Linha(), "CPF/CNPJ não informado");
+  Digita("24*52998224725");
+  sale::TeclaVenda(f6, 0);
+  EXPECT_EQ(Linha(), "Operação ainda não disponível");
+  Executa("insert into CAIXAS (CXA_NUMERO, USU_CODIGO, FPG_CODIGO, LOJ_CODIGO, CXA_DATA, CXA_TIPO, CXA_VALORPAGO, "
+          "CXA_HISTORICO, CXA_DESTINO) values (900001, 1, 1, 1, CURRENT_DATE, 'C', 2500.75, 'VENDA', 'C')");
+  sale::TeclaVenda(f6, 0);
+  EXPECT_EQ(Linha(), "Efetue Sangria. Valor Ultrapassou 500,75");
+  Executa("delete from CAIXAS where CXA_NUMERO = 900001");
+}
+
+TEST_F(VendaTelaTest, F12FindsOnlyTheStoresAndTheOperatorsSales) {
+  Word f12 = VK_F12;
+  Loga(2);
+  int minha = NovaVenda();
+  Loga(3);
+  int alheia = NovaVenda();
+  v_->cdsSaia.Close();
+  Loga(2);
+  RespondeEntrada("1");
+  RespondeEntrada(std::to_string(minha).c_str());
+  sale::TeclaVenda(f12, 0);
+  EXPECT_EQ(Linha(), "Registro Localizado com Sucesso!");
+  EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), minha);
+  RespondeEntrada("1");
+  RespondeEntrada(std::to_string(alheia).c_str());
+  sale::TeclaVenda(f12, 0);
+  EXPECT_EQ(Linha(), "Nenhum Registro Localizado!");
+  EXPECT_TRUE(v_->cdsSaia.IsEmpty());
+  RespondeEntrada("5");
+  RespondeEntrada(std::to_string(minha).c_str());
+  sale::TeclaVenda(f12, 0);
+  EXPECT_EQ(Linha(), "Nenhum Registro Localizado!");
+  RespondeEntrada(nullptr);
+  sale::TeclaVenda(f12, 0);
+  EXPECT_EQ(Linha(), "Nenhum modelo Informado!");
+  // User 1 finds another operator's sale, and keeps it on screen as a free user.
+  Loga(1);
+  RespondeEntrada("1");
+  RespondeEntrada(std::to_string(alheia).c_str());
+  sale::TeclaVenda(f12, 0);
+  EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), alheia);
+}
+
+TEST_F(VendaTelaTest, TheScaleWeightGoesIntoTheQuantityField) {
+  testsupport::BalancaPty pty("COM14");
+  uf::sModeloBalanca = "TOLEDO";
+  uf::sPortaBalanca = "COM14";
+  sale::AtivaBalanca("A");
+  ASSERT_TRUE(sale::VUDaBAL1().Ativo());
+  EXPECT_TRUE(tela_->imgBalancaVerde->Visible());
+  Word end = VK_END;
+  pty.Responde("\x02" "01250" "\x03");
+  sale::TeclaVenda(end, 0);
+  EXPECT_EQ(tela_->edtQtde->Text(), "1,250");
+  EXPECT_EQ(Linha(), "PESO: 1,250");
+  pty.Responde("\x02" "00000" "\x03");
+  sale::TeclaVenda(end, 0);
+  EXPECT_EQ(tela_->edtQtde->Text(), "1");
+  EXPECT_EQ(Linha(), "NENHUM PESO encontrado na balança");
+  uf::sModeloBalanca = "NAO";
+  int pedidos = pty.Pedidos();
+  sale::TeclaVenda(end, 0);
+  EXPECT_EQ(pty.Pedidos(), pedidos);
+  sale::AtivaBalanca("D");
+  EXPECT_FALSE(sale::VUDaBAL1().Ativo());
+
+  uf::sPortaBalanca = "COM99";
+  platform::devices::DefinirCaminhoPorta("COM99", "/nao/existe/tty");
+  sale::AtivaBalanca("A");
+  EXPECT_EQ(Linha(), "BALANÇA não Inicializada");
+  EXPECT_FALSE(tela_->imgBalancaVerde->Visible());
+}
+
+TEST_F(VendaTelaTest, ThePendingSaleOfTheDayIsTodaysNotYesterdays) {
+  Executa("insert into USUARIOS (USU_CODIGO, USU_APELIDO, LOJ_CODIGO, USU_PERFIS) values (5, 'QUINTO', 1, 'S')");
+  a_->Usu_CodigoI = 5;
+  int ontem = NovaVenda();
+  Executa("update SAIDAS_APOIO set SDA_DATA = CURRENT_DATE - 1 where SDA_NUMERO = " + std::to_string(ontem));
+  EXPECT_EQ(sale::PesquisaVendas(sale::FiltroVendasPendentes(1, 5, uf::dDataServidor)), 0);
+  int hoje = NovaVenda();
+  EXPECT_EQ(sale::PesquisaVendas(sale::FiltroVendasPendentes(1, 5, uf::dDataServidor)), hoje);
+  EXPECT_EQ(foundation::dmp->cdsPesqVend.FieldByName("SDA_COD_MOD").AsString(), "NFCe");
+  EXPECT_EQ(foundation::dmp->cdsPesqVend.FieldByName("SDA_FORMAEMISSAODESCRICAO").AsString(), "SEM EMISSÃO");
+  Executa("update SAIDAS_APOIO set SIT_CODIGO = 2 where SDA_NUMERO = " + std::to_string(hoje));
+  EXPECT_EQ(sale::PesquisaVendas(sale::FiltroVendasPendentes(1, 5, uf::dDataServidor)), 0);
+  sale::TFiltroVendas ruim = sale::FiltroVendasPendentes(1, 5, uf::dDataServidor);
+  ruim.Condicoes[0].Campo = "SDA.LOJ_CODIGO = 1 OR 1";
+  EXPECT_THROW(sale::PesquisaVendas(ruim), data::EDatabaseError);
+  ruim = sale::FiltroVendasPendentes(1, 5, uf::dDataServidor);
+  ruim.Ordem = "SDA.SDA_NUMERO; drop table SAIDAS_APOIO";
+  EXPECT_THROW(sale::PesquisaVendas(ruim), data::EDatabaseError);
+}
+
+}  // namespace
+}  // namespace saletest
