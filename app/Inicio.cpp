@@ -13,6 +13,7 @@
 #include "foundation/uFuncoes.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/vcl/Forms.h"
+#include "sale/InstalaVenda.h"
 #include "sale/Tdmv.h"
 #include "sale/TfPesquisas2.h"
 #include "till/TdmRV.h"
@@ -66,6 +67,7 @@ void CriaModulos(const std::function<void(const std::string&)>& registra) {
 void InstalaGanchos(TfPrincipal& principal) {
   // The till's and the sale's installers join here as those layers come.
   till::core::InstalaCaixa(principal);
+  sale::InstalaVenda(principal);
 }
 
 void LiberaModulos() {

@@ -239,9 +239,7 @@ std::vector<TOperacaoVenda> MontaOperacoes() {
   for (const char* c : {"17*", "18*"}) codigo(c, Indisponivel(G::Caixa));
   codigo("19*", Indisponivel(G::CaixaPerfil103));
   for (const char* c : {"20*", "21*", "22*", "31*", "32*"}) codigo(c, Indisponivel(G::Caixa));
-  codigo("33*", [](const std::string&) { till::core::AbreCaixa(); });
   codigo("40*", Indisponivel(G::Caixa));
-  codigo("44*", [](const std::string&) { till::core::FechaCaixa(); });
   for (const char* c : {"59*", "60*", "61*", "62*", "63*", "64*", "65*"}) codigo(c, Indisponivel(G::Tef));
   for (const char* c : {"66*", "67*"}) codigo(c, Indisponivel(G::Nenhuma));
   codigo("70*", Entregas);
@@ -539,7 +537,7 @@ void TeclaVenda(Word& Key, TShiftState Shift) {
   foundation::TfPrincipal& tela = Tela();
   switch (Key) {
     case VK_ESCAPE:
-      TeclouEsc = true;
+      tela.TeclouEsc = true;
       break;
     case VK_F1:
       dma->sTipo = "VDA";

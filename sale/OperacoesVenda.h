@@ -37,7 +37,4 @@ void edtQtdeKeyDown(platform::vcl::Word& Key);
 // The keys TeclaVenda handles.
 const std::vector<platform::vcl::Word>& TeclasVenda();
 
-// Esc was pressed (read by the waits of the start and of the card payments).
-inline bool TeclouEsc = false;
-
 }  // namespace sale

@@ -4,7 +4,9 @@
 #include "foundation/TFCaixaMensagem.h"
 #include "platform/vcl/Testing.h"
 #include "sale/EstadoVenda.h"
+#include "sale/InstalaVenda.h"
 #include "sale/OperacoesVenda.h"
+#include "till/core/Caixa.h"
 
 namespace saletest {
 
@@ -20,6 +22,8 @@ void TelaTeste::SetUpTestSuite() {
   a_->AtribuiArquivos(base);
   // Shown as the program shows it, without its first-show start (settings files, connection).
   tela_->OnShow = nullptr;
+  till::core::InstalaCaixa(*tela_);
+  sale::InstalaVenda(*tela_);
   tela_->Show();
 }
 
@@ -77,11 +81,13 @@ void TelaTeste::RespondeEntrada(const char* texto) {
 
 void TelaTeste::Digita(const std::string& texto) {
   tela_->edtCodigoPro->SetText(texto);
-  uf::sCodigoProduto = texto;
-  if (const sale::TOperacaoVenda* op = sale::OperacaoDoTexto(texto))
-    op->Acao(texto);
-  else
-    sale::CaminhoItem(texto);
+  Word enter = VK_RETURN;
+  tela_->edtCodigoProKeyDown(enter);
+}
+
+void TelaTeste::Tecla(Word tecla, TShiftState shift) {
+  if (tela_->edtCodigoPro->CanFocus()) tela_->edtCodigoPro->SetFocus();
+  test::PressKey(*tela_, tecla, shift);
 }
 
 }  // namespace saletest

@@ -27,6 +27,8 @@ class TelaTeste : public LojaTeste {
   static void RespondeEntrada(const char* texto);
   // Types the text into the product field and confirms it, as the operator does.
   static void Digita(const std::string& texto);
+  // Presses a key on the sale screen with the focus in the product field.
+  static void Tecla(platform::vcl::Word tecla, platform::vcl::TShiftState shift = 0);
 
   static inline foundation::TfPrincipal* tela_ = nullptr;
 };

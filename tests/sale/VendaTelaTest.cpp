@@ -379,46 +379,42 @@ TEST_F(VendaTelaTest, TheConsumersDocumentGoesOnlyOnAPendingSaleWithoutKey) {
 }
 
 TEST_F(VendaTelaTest, F4RepeatsTheLastItemWithItsQuantity) {
-  Word f4 = VK_F4;
   v_->cdsSaia.Close();
-  sale::TeclaVenda(f4, 0);  // no pending sale: nothing
-  EXPECT_EQ(f4, VK_F4);
+  tela_->LbMensagens->SetCaption("");
+  Tecla(VK_F4);  // no pending sale: nothing
+  EXPECT_EQ(Linha(), "");
   int venda = NovaVenda();
-  sale::TeclaVenda(f4, 0);
+  Tecla(VK_F4);
   EXPECT_EQ(Linha(), "Nenhum Item a ser Repetido");
   tela_->edtQtde->SetText("3");
   Digita("1001");
-  sale::TeclaVenda(f4, 0);
-  EXPECT_EQ(f4, VK_RETURN);
-  EXPECT_EQ(tela_->edtCodigoPro->Text(), "1001");
-  EXPECT_EQ(tela_->edtQtde->Text(), "3");
-  Digita(tela_->edtCodigoPro->Text());
+  Tecla(VK_F4);
   EXPECT_EQ(Itens(venda), 2);
   EXPECT_EQ(Dinheiro("select SDA_QUANTIDADE from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)), Currency(6));
+  EXPECT_EQ(tela_->edtCodigoPro->Text(), "");
+  EXPECT_EQ(tela_->edtQtde->Text(), "1");
 }
 
 TEST_F(VendaTelaTest, F6AsksTheConsumersDocumentAndTheWithdrawal) {
-  Word f6 = VK_F6;
   int venda = NovaVenda();
   Produto("P10F6");
   tela_->edtQtde->SetText("10");
   Digita("P10F6");
   ASSERT_EQ(Itens(venda), 1);
   a_->loj_perfil237 = 50;
-  sale::TeclaVenda(f6, 0);
+  Tecla(VK_F6);
   EXPECT_EQ(Linha(), "CPF/CNPJ não informado");
   Digita("24*52998224725");
-  sale::TeclaVenda(f6, 0);
+  Tecla(VK_F6);
   EXPECT_EQ(Linha(), "Operação ainda não disponível");
   Executa("insert into CAIXAS (CXA_NUMERO, USU_CODIGO, FPG_CODIGO, LOJ_CODIGO, CXA_DATA, CXA_TIPO, CXA_VALORPAGO, "
           "CXA_HISTORICO, CXA_DESTINO) values (900001, 1, 1, 1, CURRENT_DATE, 'C', 2500.75, 'VENDA', 'C')");
-  sale::TeclaVenda(f6, 0);
+  Tecla(VK_F6);
   EXPECT_EQ(Linha(), "Efetue Sangria. Valor Ultrapassou 500,75");
   Executa("delete from CAIXAS where CXA_NUMERO = 900001");
 }
 
 TEST_F(VendaTelaTest, F12FindsOnlyTheStoresAndTheOperatorsSales) {
-  Word f12 = VK_F12;
   Loga(2);
   int minha = NovaVenda();
   Loga(3);
@@ -427,26 +423,26 @@ TEST_F(VendaTelaTest, F12FindsOnlyTheStoresAndTheOperatorsSales) {
   Loga(2);
   RespondeEntrada("1");
   RespondeEntrada(std::to_string(minha).c_str());
-  sale::TeclaVenda(f12, 0);
+  Tecla(VK_F12);
   EXPECT_EQ(Linha(), "Registro Localizado com Sucesso!");
   EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), minha);
   RespondeEntrada("1");
   RespondeEntrada(std::to_string(alheia).c_str());
-  sale::TeclaVenda(f12, 0);
+  Tecla(VK_F12);
   EXPECT_EQ(Linha(), "Nenhum Registro Localizado!");
   EXPECT_TRUE(v_->cdsSaia.IsEmpty());
   RespondeEntrada("5");
   RespondeEntrada(std::to_string(minha).c_str());
-  sale::TeclaVenda(f12, 0);
+  Tecla(VK_F12);
   EXPECT_EQ(Linha(), "Nenhum Registro Localizado!");
   RespondeEntrada(nullptr);
-  sale::TeclaVenda(f12, 0);
+  Tecla(VK_F12);
   EXPECT_EQ(Linha(), "Nenhum modelo Informado!");
   // User 1 finds another operator's sale, and keeps it on screen as a free user.
   Loga(1);
   RespondeEntrada("1");
   RespondeEntrada(std::to_string(alheia).c_str());
-  sale::TeclaVenda(f12, 0);
+  Tecla(VK_F12);
   EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), alheia);
 }
 
@@ -457,18 +453,17 @@ TEST_F(VendaTelaTest, TheScaleWeightGoesIntoTheQuantityField) {
   sale::AtivaBalanca("A");
   ASSERT_TRUE(sale::VUDaBAL1().Ativo());
   EXPECT_TRUE(tela_->imgBalancaVerde->Visible());
-  Word end = VK_END;
   pty.Responde("\x02" "01250" "\x03");
-  sale::TeclaVenda(end, 0);
+  Tecla(VK_END);
   EXPECT_EQ(tela_->edtQtde->Text(), "1,250");
   EXPECT_EQ(Linha(), "PESO: 1,250");
   pty.Responde("\x02" "00000" "\x03");
-  sale::TeclaVenda(end, 0);
+  Tecla(VK_END);
   EXPECT_EQ(tela_->edtQtde->Text(), "1");
   EXPECT_EQ(Linha(), "NENHUM PESO encontrado na balança");
   uf::sModeloBalanca = "NAO";
   int pedidos = pty.Pedidos();
-  sale::TeclaVenda(end, 0);
+  Tecla(VK_END);
   EXPECT_EQ(pty.Pedidos(), pedidos);
   sale::AtivaBalanca("D");
   EXPECT_FALSE(sale::VUDaBAL1().Ativo());

@@ -1,0 +1,58 @@
+#include "sale/InstalaVenda.h"
+
+#include "foundation/TfPrincipal.h"
+#include "foundation/uFuncoes.h"
+#include "sale/BalancaVenda.h"
+#include "sale/EstadoVenda.h"
+#include "sale/OperacoesVenda.h"
+#include "sale/PesquisaVendas.h"
+#include "sale/Tdmv.h"
+
+namespace sale {
+
+namespace uf = foundation::uFuncoes;
+using namespace platform::vcl;
+
+bool ReabreVendaPendente(int loja, int usuario, double data) {
+  int numero = PesquisaVendas(FiltroVendasPendentes(loja, usuario, data));
+  if (numero <= 0) {
+    estadoSimuladoEcf = tpsLivre;
+    return false;
+  }
+  uf::AbreCdsParametro(dmv->cdsSaia, std::to_string(numero), "SDA_NUMERO", "I");
+  bool itens = !dmv->cdsItsa.IsEmpty();
+  estadoSimuladoEcf = itens ? tpsVenda : tpsLivre;
+  return itens;
+}
+
+void InstalaVenda(foundation::TfPrincipal& principal) {
+  foundation::TOperacoesPrincipal& op = principal.Operacoes;
+  for (const TOperacaoVenda& o : OperacoesVenda()) {
+    if (o.Prefixo) {
+      op.RegistraPrefixo(o.Codigo, o.Acao);
+    } else if (!op.TemCodigo(o.Codigo)) {
+      op.RegistraCodigo(o.Codigo, [acao = o.Acao, codigo = o.Codigo] { acao(codigo); });
+    }
+  }
+  op.RegistraItem(CaminhoItem);
+  for (Word tecla : TeclasVenda()) op.RegistraTecla(tecla, TeclaVenda);
+  principal.edtQtde->OnKeyDown = [](TComponent*, Word& Key, TShiftState) { edtQtdeKeyDown(Key); };
+
+  foundation::TGanchosPrincipal& g = principal.Ganchos;
+  g.ReabreVendaPendente = [](int loja, int usuario, platform::rtl::TDateTime data) {
+    return ReabreVendaPendente(loja, usuario, data);
+  };
+  g.DataSetDesfeito = [outro = g.DataSetDesfeito](const std::string& tipo) -> platform::data::TClientDataSet* {
+    if (tipo == "FINA") return dmv != nullptr ? &dmv->cdsFina : nullptr;
+    if (tipo != "CAIXA") return dmv != nullptr ? &dmv->cdsSaia : nullptr;
+    return outro ? outro(tipo) : nullptr;
+  };
+
+  // The scale is switched on once the screen has read its settings on its first show.
+  principal.OnShow = [anterior = principal.OnShow](TComponent* Sender) {
+    if (anterior) anterior(Sender);
+    AtivaBalanca("A");
+  };
+}
+
+}  // namespace sale
