@@ -2,6 +2,7 @@
 
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
+#include "platform/rtl/SysUtils.h"
 #include "sale/BalancaVenda.h"
 #include "sale/EstadoVenda.h"
 #include "sale/OperacoesVenda.h"
@@ -48,10 +49,11 @@ void InstalaVenda(foundation::TfPrincipal& principal) {
     return outro ? outro(tipo) : nullptr;
   };
 
-  // The scale is switched on once the screen has read its settings on its first show.
+  // A configured scale is switched on once the screen has read its settings on its first show.
   principal.OnShow = [anterior = principal.OnShow](TComponent* Sender) {
     if (anterior) anterior(Sender);
-    AtivaBalanca("A");
+    std::string modelo = platform::rtl::UpperCase(platform::rtl::Trim(uf::sModeloBalanca));
+    if (!modelo.empty() && modelo != "NENHUMA" && modelo != "NAO") AtivaBalanca("A");
   };
 }
 

@@ -61,7 +61,7 @@ class VendaTelaTest : public TelaTeste {
       if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
     });
   }
-  static int UltimaVenda() { return std::stoi(Valor("select max(SDA_NUMERO) from SAIDAS_APOIO")); }
+  static int UltimaVenda() { return std::stoi(Valor("select coalesce(max(SDA_NUMERO), 0) from SAIDAS_APOIO")); }
   static std::string Item(int venda, const std::string& coluna) {
     return Valor("select first 1 " + coluna + " from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda) +
                  " order by ISA_ITEM desc");
