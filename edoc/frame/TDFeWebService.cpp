@@ -12,6 +12,7 @@
 #include "edoc/frame/dfUtil.h"
 #include "platform/dfe/DFeUtil.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Wait.h"
 
 namespace edoc::frame {
 
@@ -204,6 +205,8 @@ void TDFeWebService::EnviarDados() {
         httpCode = ssl.HTTPResultCode();
         codigoInterno = ssl.InternalErrorCode();
       }
+    } catch (const platform::rtl::EWaitCancelled&) {
+      throw;  // the operator's cancel is never sent again
     } catch (const std::exception&) {
       if (FPDFeOwner.OnTransmitError)
         FPDFeOwner.OnTransmitError(httpCode, codigoInterno, FPURL, FPEnvelopeSoap, FPSoapAction, retentar, tratado);

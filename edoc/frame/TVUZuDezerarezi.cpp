@@ -14,6 +14,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Wait.h"
 
 namespace edoc::frame {
 
@@ -179,7 +180,9 @@ void TComandoIntegrador::Aguardar(int ms) {
   const long long ate = AgoraMs() + (ms < 0 ? 0 : ms);
   if (OnAguardar) OnAguardar();
   const long long resta = ate - AgoraMs();
-  if (resta > 0) std::this_thread::sleep_for(std::chrono::milliseconds(resta));
+  // The screens stay alive meanwhile, and the operator may cancel (EWaitCancelled).
+  platform::rtl::TWait espera("Integrador");
+  espera.Sleep(static_cast<int>(std::max(resta, 0LL)));
 }
 
 void TComandoIntegrador::ErroComando(const std::string& texto) {

@@ -13,6 +13,7 @@
 
 #include "platform/dfe/DFeInterno.h"
 #include "platform/dfe/DFeSSLErros.h"
+#include "platform/rtl/Wait.h"
 
 namespace platform::dfe::interno {
 
@@ -122,6 +123,38 @@ struct Curl {
   }
 };
 
+// Runs the transfer with the wait served: the screens' events every 50 ms at most, and the
+// operator's cancel (EWaitCancelled once the connection is closed).
+CURLcode Executar(CURL* h, const std::string& url) {
+  struct Multi {
+    CURLM* m;
+    CURL* h;
+    bool added = false;
+    ~Multi() {
+      if (added) curl_multi_remove_handle(m, h);
+      if (m) curl_multi_cleanup(m);
+    }
+  } multi{curl_multi_init(), h};
+  if (!multi.m || curl_multi_add_handle(multi.m, h) != CURLM_OK) return CURLE_FAILED_INIT;
+  multi.added = true;
+  platform::rtl::TWait espera(url);
+  int ativos = 1;
+  while (ativos > 0) {
+    if (curl_multi_perform(multi.m, &ativos) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (ativos == 0) break;
+    if (curl_multi_poll(multi.m, nullptr, 0, 50, nullptr) != CURLM_OK) return CURLE_FAILED_INIT;
+    curl_off_t enviados = 0, recebidos = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &enviados);
+    curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &recebidos);
+    espera.StepOrCancel(static_cast<int64_t>(enviados + recebidos));
+  }
+  CURLcode resultado = CURLE_FAILED_INIT;
+  int restantes = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi.m, &restantes))
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) resultado = msg->data.result;
+  return resultado;
+}
+
 }  // namespace
 
 namespace {
@@ -196,7 +229,7 @@ std::string Transferir(const PedidoHttp& p, bool get, int& httpCode, int& codigo
     curl_easy_setopt(c.h, CURLOPT_SSL_CTX_DATA, &tls);
   }
 
-  const CURLcode r = curl_easy_perform(c.h);
+  const CURLcode r = Executar(c.h, p.url);
   long codigo = 0;
   curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &codigo);
   httpCode = static_cast<int>(codigo);

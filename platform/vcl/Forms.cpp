@@ -134,6 +134,11 @@ class KeyRouter : public QObject {
         }
         return false;
       }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+        return Application != nullptr && Application->Waiting();
       case QEvent::ToolTip:
         if (Application != nullptr && Application->OnHint)
           Dispatch([] { Application->OnHint(nullptr); });
@@ -147,6 +152,11 @@ class KeyRouter : public QObject {
   static bool KeyPress(QObject* watched, QKeyEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w == nullptr) return false;
+    // During a wait the screens get no key; Esc cancels the wait.
+    if (Application != nullptr && Application->Waiting()) {
+      if (event->key() == Qt::Key_Escape) Application->CancelWait();
+      return true;
+    }
     // Once per key: at the focused widget (or the window when nothing has the focus), not again
     // while Qt hands the event up to the parents.
     QWidget* focus = w->window()->focusWidget();
@@ -439,6 +449,16 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   return MessageDlg(text, type, buttons, caption.empty() ? title_ : caption);
 }
 
+bool TApplication::ServeWait(const platform::rtl::TWaitProgress& progress) {
+  if (!progress.Finished) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  TryDispatch([&] {
+    if (OnWait) OnWait(progress);
+  });
+  bool goOn = !waitCancelled_;
+  if (progress.Finished) waitCancelled_ = false;
+  return goOn;
+}
+
 void TApplication::SetHintFont(const TFont& font) {
   QFont f(ToQString(font.Name));
   f.setPointSize(font.Size);
@@ -479,9 +499,12 @@ void InitApplication() {
   qApp->installEventFilter(new KeyRouter(qApp));
   Application = new TApplication();
   Screen = new TScreen();
+  platform::rtl::SetWaitHandler(
+      [](const platform::rtl::TWaitProgress& p) { return Application == nullptr || Application->ServeWait(p); });
 }
 
 void DoneApplication() {
+  platform::rtl::SetWaitHandler(nullptr);
   delete Screen;
   Screen = nullptr;
   delete Application;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/Wait.h"
 #include "platform/vcl/Controls.h"
 
 class QEventLoop;
@@ -117,6 +118,14 @@ class TApplication {
   // Font of every hint window.
   void SetHintFont(const TFont& font);
 
+  // While a blocking call waits (platform::rtl::TWait) the events are served, so the screens repaint
+  // and their timers run, but keys and clicks do not reach them: Esc cancels the wait instead (as
+  // CancelWait does). OnWait runs at every step of the wait (a screen shows the progress on its
+  // operator line) and once more when the wait ended (Progress.Finished).
+  std::function<void(const platform::rtl::TWaitProgress& Progress)> OnWait;
+  bool Waiting() const { return platform::rtl::ActiveWaits() > 0; }
+  void CancelWait() { waitCancelled_ = Waiting(); }
+
   std::function<void(const TMsg& Msg, bool& Handled)> OnMessage;
   TNotifyEvent OnHint;
   std::function<void(TComponent* Sender, const std::exception& E)> OnException;
@@ -124,6 +133,9 @@ class TApplication {
  private:
   friend class TForm;
   friend class FormWidget;
+  friend void InitApplication();
+  bool ServeWait(const platform::rtl::TWaitProgress& progress);
+  bool waitCancelled_ = false;
   std::string title_;
   bool running_ = false;
   TForm* mainForm_ = nullptr;
