@@ -2,6 +2,8 @@
 
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
+#include "foundation/TfSh.h"
+#include "platform/rtl/System.h"
 #include "foundation/uFuncoes.h"
 #include "sale/Tdmv.h"
 
@@ -16,6 +18,16 @@ void Mensagem(const std::string& linha1, const std::string& linha2) { Tela().Men
 
 void Foca(platform::vcl::TControl* controle) {
   if (controle->CanFocus()) controle->SetFocus();
+}
+
+void DisplayCentralizado(const std::string& linha1, const std::string& linha2) {
+  foundation::TfSh* sh = foundation::fSh;
+  if (sh == nullptr || !foundation::TfSh::DisplayConfigurado()) return;
+  auto centro = [sh](const std::string& t) {
+    int folga = sh->VUDaDIS1.Colunas - platform::rtl::Length(t);
+    return folga > 1 ? std::string(static_cast<std::size_t>(folga / 2), ' ') + t : t;
+  };
+  sh->MensagemDisplay(centro(linha1), centro(linha2));
 }
 
 bool UsuarioLogado() { return dma != nullptr && dma->UsuarioLogado(); }

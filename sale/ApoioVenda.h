@@ -27,6 +27,9 @@ void Mensagem(const std::string& linha1, const std::string& linha2 = kNovaOperac
 // Focuses the control when it can take the focus.
 void Foca(platform::vcl::TControl* controle);
 
+// The two lines on the customer pole display, each centred, when a display is configured.
+void DisplayCentralizado(const std::string& linha1, const std::string& linha2);
+
 // Someone is logged in (Tdma.cdsLogin open on a row).
 bool UsuarioLogado();
 // The logged user holds the right (the plain character of USU_PERFIS).

@@ -4,6 +4,7 @@
 
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
+#include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/System.h"
@@ -178,6 +179,13 @@ void RegistraItem() {
       return;
     }
 
+    // A reading of the serial reader goes in with the digits of its code.
+    if (foundation::fSh != nullptr && foundation::fSh->VUDaLCB1.Ativo() && !texto.empty() &&
+        texto == foundation::fSh->VUDaLCB1.UltimaLeitura()) {
+      texto = uf::ApenasNumeros(uf::TextoParaCodigos(texto));
+      tela.edtCodigoPro->SetText(texto);
+      primeiro = rtl::Copy(texto, 1, 1);
+    }
     std::string codigo = texto;
     bool pesado = false;
     int tamanho = rtl::Length(texto);
@@ -356,9 +364,9 @@ void GravaItem() {
       RecusaItem(r.texto);
       return;
     }
+  // The item line shows once the row is written: a refused write must not look registered.
   std::string linha = rtl::FormatFloat("###,##0.000", valor("ISA_QTDE").ToDouble()) + "  X  " +
                       rtl::Copy(campo("PRO_DESCFISCAL").AsString(), 1, 20);
-  Mensagem(linha);
   if (valor("ISA_ACRESCIMO") > zero) {
     campo("ISA_LIQUIDO").SetAsCurrency(valor("ISA_LIQUIDO") + valor("ISA_ACRESCIMO"));
     campo("ISA_TOTAL").SetAsCurrency(valor("ISA_TOTAL") + valor("ISA_ACRESCIMO"));

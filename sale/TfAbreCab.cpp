@@ -74,6 +74,7 @@ TfAbreCab::TfAbreCab(TComponent* Owner) : TForm(Owner) {
 }
 
 void TfAbreCab::FormShow() {
+  DisplayCentralizado("Informacoes do cliente", "ENTER continua");
   uf::sCpfCnpjConsumidor.clear();
   uf::sNomeConsumidor.clear();
   uf::sClienteBloqueio = uf::sClienteLN = uf::sClienteSpc = "N";

@@ -1,6 +1,7 @@
 #include "sale/TfTelaMsn.h"
 
 #include "foundation/TfPrincipal.h"
+#include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/os/Sounds.h"
 #include "platform/rtl/SysUtils.h"
@@ -53,6 +54,8 @@ void TfTelaMsn::FormShow() {
       break;
     }
   }
+  if (foundation::fSh != nullptr && foundation::TfSh::DisplayConfigurado())
+    foundation::fSh->MensagemDisplay(AMensagem, "Tecle <ESC> para sair");
   lbAMensagem->SetCaption(AMensagem);
   lbAPessoa->SetCaption(APessoa);
 }

@@ -179,6 +179,7 @@ TEST_F(VendaTelaTest, ItemTextsGiveTheirRows) {
   Produto("SEMFISCO", "", "PRO_EMITEFISCO='N'");
   Produto("2000123", "PRO_BALANCA='S', PRO_FRACIONADO='S'");
   Produto("2012345", "PRO_BALANCA='S', PRO_FRACIONADO='S'", "PRO_PRECO1=5");
+  Produto("2000999", "PRO_BALANCA='S', PRO_FRACIONADO='S'", "PRO_PRECO1=0");
   const CasoItem casos[] = {
       {.nome = "código", .textos = {"1001"}, .qtde = "2", .linha = "2,000  X  ARROZ TIPO 1 1 L", .produto = "1001",
        .isaQtde = "2", .preco = "3.6", .total = "7.2", .liquido = "7.2"},
@@ -188,6 +189,8 @@ TEST_F(VendaTelaTest, ItemTextsGiveTheirRows) {
        .produto = "2000123", .isaQtde = "1.234", .preco = "10", .total = "12.34", .liquido = "12.34"},
       {.nome = "etiqueta 2, fórmula 1", .textos = {"2123450012347"}, .linha = "2,468  X  PRODUTO 2012345",
        .produto = "2012345", .isaQtde = "2.468", .preco = "5", .total = "12.34", .liquido = "12.34"},
+      {.nome = "etiqueta de preço, fórmula 1, sem preço", .textos = {"2000999012341"},
+       .linha = "Preco Unit. deve ser maior que zero", .grava = false},
       {.nome = "=12.50", .textos = {"=12.50", "1001"}, .linha = "1,000  X  ARROZ TIPO 1 1 L", .produto = "1001",
        .isaQtde = "1", .preco = "12.5", .total = "12.5", .liquido = "12.5"},
       {.nome = "-10%", .textos = {"-10%", "P10"}, .qtde = "3", .linha = "3,000  X  PRODUTO P10", .produto = "P10",
@@ -251,6 +254,28 @@ TEST_F(VendaTelaTest, ItemTextsGiveTheirRows) {
     EXPECT_EQ(sale::AcrescimoPendente, Currency(0));
     EXPECT_EQ(sale::PrecoLivre, Currency(0));
   }
+}
+
+TEST_F(VendaTelaTest, AnItemTheServerRefusesLeavesNoRowAndKeepsTheAdjustment) {
+  Produto("RECUSA1", "PRO_FRACIONADO='S'");
+  int venda = NovaVenda();
+  std::string aviso;
+  foundation::AvisoOperador = [&aviso](const std::string& t) { aviso = t; };
+  Executa("alter table ITENS_SDA add constraint CK_TESTE_ITEM check (ISA_QTDE < 500)");
+  Digita("-5%");
+  tela_->edtQtde->SetText("600");
+  Digita("RECUSA1");
+  Executa("alter table ITENS_SDA drop constraint CK_TESTE_ITEM");
+  foundation::AvisoOperador = nullptr;
+  EXPECT_EQ(Linha(), "ERRO no item!");
+  EXPECT_NE(aviso.find("CK_TESTE_ITEM"), std::string::npos) << aviso;
+  EXPECT_EQ(Itens(venda), 0);
+  EXPECT_EQ(v_->cdsItsa.RecordCount(), 0);
+  EXPECT_EQ(v_->cdsItsa.ChangeCount(), 0);
+  EXPECT_EQ(sale::DescontoPendente, Currency(-5));
+  // The next item takes the discount still pending.
+  Digita("RECUSA1");
+  EXPECT_EQ(Dinheiro("select ISA_DESCONTO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), C("0.5"));
 }
 
 TEST_F(VendaTelaTest, BadAdjustmentsAreRefusedAndLeaveNothingPending) {
