@@ -189,6 +189,8 @@ TEST_F(VendaTelaTest, ItemTextsGiveTheirRows) {
        .produto = "2000123", .isaQtde = "1.234", .preco = "10", .total = "12.34", .liquido = "12.34"},
       {.nome = "etiqueta 2, fórmula 1", .textos = {"2123450012347"}, .linha = "2,468  X  PRODUTO 2012345",
        .produto = "2012345", .isaQtde = "2.468", .preco = "5", .total = "12.34", .liquido = "12.34"},
+      {.nome = "etiqueta de preço do demo, fórmula 1", .textos = {"2000010007453"}, .linha = "0,500  X  PAO FRANCES KG",
+       .produto = "2000010", .isaQtde = "0.5", .preco = "14.9", .total = "7.45", .liquido = "7.45"},
       {.nome = "etiqueta de preço, fórmula 1, sem preço", .textos = {"2000999012341"},
        .linha = "Preco Unit. deve ser maior que zero", .grava = false},
       {.nome = "=12.50", .textos = {"=12.50", "1001"}, .linha = "1,000  X  ARROZ TIPO 1 1 L", .produto = "1001",
