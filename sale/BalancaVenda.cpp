@@ -3,7 +3,6 @@
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Forms.h"
 #include "sale/ApoioVenda.h"
 
 namespace sale {
@@ -46,7 +45,6 @@ void AtivaBalanca(const std::string& modo) {
     s.Baud = rtl::StrToIntDef(uf::sBaudRateBalanca, 9600);
     bal.SetPorta(uf::sPortaBalanca);
     bal.OnLePeso = VUDaBAL1LePeso;
-    bal.OnAguardar = [] { platform::vcl::Application->ProcessMessages(); };
     bal.Ativar();
     tela.AcendeIndicador("BALANCA", true);
   } catch (const std::exception&) {

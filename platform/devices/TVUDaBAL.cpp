@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdint>
 
+#include "platform/rtl/Wait.h"
+
 namespace platform::devices {
 
 namespace {
@@ -47,12 +49,17 @@ double TVUDaBAL::LePeso(int timeOutMs) {
   if (modelo_ != TVUDaBALModelo::balNenhum) {
     device_.Limpar();
     device_.EnviaString(Pedido(modelo_));
+    // The screens stay alive while the scale answers; a wait the operator cancels reads no weight.
+    platform::rtl::TWait espera("Balança " + device_.Porta());
     auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeOutMs);
     while (!Terminou(resposta)) {
       auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now()).count();
       if (falta <= 0) break;
       resposta += device_.LeString(static_cast<int>(falta < 50 ? falta : 50), 256);
-      if (OnAguardar) OnAguardar();
+      if (!espera.Step(static_cast<int64_t>(resposta.size()))) {
+        resposta.clear();
+        break;
+      }
     }
   }
   std::string texto = resposta;

@@ -50,17 +50,16 @@ class TVUDaBAL {
   void Ativar();
   void Desativar() { device_.Desativar(); }
 
-  // Asks the scale for the weight and waits at most timeOutMs for the answer; then calls OnLePeso with
-  // the weight in kg (0 when the scale answers nothing, an unstable, negative or overloaded weight, or
-  // when the model is balNenhum) and the answer as received. Returns the weight. Raises
-  // EDeviceException when the scale is not active.
+  // Asks the scale for the weight and waits at most timeOutMs for the answer (a wait of the screens,
+  // which the operator may cancel); then calls OnLePeso with the weight in kg (0 when the scale answers
+  // nothing, an unstable, negative or overloaded weight, when the wait was cancelled or the model is
+  // balNenhum) and the answer as received. Returns the weight. Raises EDeviceException when the scale
+  // is not active.
   double LePeso(int timeOutMs = 3000);
   double UltimoPesoLido() const { return ultimoPeso_; }
   const std::string& UltimaResposta() const { return ultimaResposta_; }
 
   std::function<void(double Peso, const std::string& Resposta)> OnLePeso;
-  // Called between slices of the wait, so that the screens can keep working.
-  std::function<void()> OnAguardar;
 
  private:
   TVUDaBALModelo modelo_ = TVUDaBALModelo::balNenhum;

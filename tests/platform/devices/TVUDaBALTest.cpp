@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "platform/rtl/Wait.h"
 #include "tests/support/BalancaPty.h"
 #include "tests/support/Raises.h"
 
@@ -38,11 +39,14 @@ TEST(TVUDaBAL, ReadsTheWeightFromTheSerialLineAndHandsItToTheEvent) {
   double lido = -1;
   std::string resposta;
   int esperas = 0;
+  platform::rtl::SetWaitHandler([&esperas](const platform::rtl::TWaitProgress&) {
+    ++esperas;
+    return true;
+  });
   bal.OnLePeso = [&](double peso, const std::string& r) {
     lido = peso;
     resposta = r;
   };
-  bal.OnAguardar = [&] { ++esperas; };
   pty.Responde("\x02" "01250" "\x03");
   EXPECT_DOUBLE_EQ(bal.LePeso(2000), 1.25);
   EXPECT_DOUBLE_EQ(lido, 1.25);
@@ -56,6 +60,13 @@ TEST(TVUDaBAL, ReadsTheWeightFromTheSerialLineAndHandsItToTheEvent) {
   EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(250));
   EXPECT_DOUBLE_EQ(lido, 0);
   EXPECT_EQ(pty.Pedidos(), 2);
+  // The operator cancels the wait: no weight.
+  pty.Responde("");
+  platform::rtl::SetWaitHandler([](const platform::rtl::TWaitProgress& p) { return p.ElapsedMs < 100; });
+  inicio = std::chrono::steady_clock::now();
+  EXPECT_DOUBLE_EQ(bal.LePeso(5000), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(3000));
+  platform::rtl::SetWaitHandler(nullptr);
   bal.Desativar();
   EXPECT_THROW(bal.LePeso(100), EDeviceException);
 }
