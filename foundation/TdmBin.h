@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
-
-namespace platform::data {
-class TFileOps;
-}
+#include "platform/data/TableFiles.h"
 
 namespace foundation {
 

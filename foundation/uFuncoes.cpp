@@ -150,7 +150,7 @@ std::string ProblemaArquivoIni(const std::string& fileName, bool obrigatorio) {
   if (ec) return nome + " não pode ser lido: " + ec.message();
   if (estado.type() == std::filesystem::file_type::directory) return nome + " é uma pasta, não um arquivo";
   std::FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (f == nullptr) return nome + " não pode ser lido: " + std::strerror(errno);
+  if (f == nullptr) return nome + " não pode ser lido: " + rtl::SysErrorMessage(errno);
   std::string bytes;
   char buffer[8192];
   std::size_t n = 0;
@@ -158,7 +158,7 @@ std::string ProblemaArquivoIni(const std::string& fileName, bool obrigatorio) {
   const bool falhou = std::ferror(f) != 0;
   const int erro = errno;
   std::fclose(f);
-  if (falhou) return nome + " não pode ser lido: " + std::strerror(erro);
+  if (falhou) return nome + " não pode ser lido: " + rtl::SysErrorMessage(erro);
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
   if (rtl::Trim(bytes).empty()) return nome + " está vazio";
   // A text file of the profile form has at least one "[section]" line and no NUL bytes.

@@ -11,12 +11,12 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DbError.h"
 #include "platform/data/Query.h"
+#include "platform/data/TableFiles.h"
 
 namespace platform::data {
 
 class TClientDataSet;
 class TDataSetProvider;
-class TFileOps;
 
 // A row the server refused while changes were applied.
 struct TApplyError {

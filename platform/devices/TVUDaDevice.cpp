@@ -1,7 +1,6 @@
 #include "platform/devices/TVUDaDevice.h"
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
 #include <algorithm>
 #include <cctype>
@@ -20,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/rtl/Paths.h"
+#include "platform/rtl/SysUtils.h"
 
 extern char** environ;
 
@@ -54,7 +54,7 @@ int NumeroPorta(const std::string& nome, const std::string& prefixo) {
   return v;
 }
 
-std::string ErroSistema(int e) { return std::strerror(e); }
+std::string ErroSistema(int e) { return platform::rtl::SysErrorMessage(e); }
 
 // Queue names as CUPS makes them (letters, digits, "_", "-", ".", "@", "+"), never starting with "-",
 // so that lp cannot take the name for an option.

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <ctime>
-#include <system_error>
 
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace platform::os {
 
@@ -33,7 +33,7 @@ class SystemClock : public Clock {
       }
       timespec ts{t, static_cast<long>(ms) * 1000000L};
       if (clock_settime(CLOCK_REALTIME, &ts) != 0) {
-        error = "Não foi possível acertar o relógio: " + std::system_category().message(errno);
+        error = "Não foi possível acertar o relógio: " + rtl::SysErrorMessage(errno);
         return false;
       }
       return true;

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <system_error>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -22,7 +21,7 @@ namespace {
 constexpr std::size_t kKeySize = 32, kNonceSize = 12, kTagSize = 16;
 const char* const kTampered = "Valor protegido inválido ou adulterado";
 
-std::string ErrnoText() { return std::system_category().message(errno); }
+std::string ErrnoText() { return platform::rtl::SysErrorMessage(errno); }
 
 std::string Base64Encode(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');

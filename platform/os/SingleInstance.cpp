@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace platform::os {
 
@@ -42,9 +42,7 @@ class FileLock : public SingleInstance {
     Release();
     std::string path = RuntimeFolder() + "/" + LockName(windowTitle);
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-      throw rtl::Exception("Não foi possível abrir o arquivo de trava " + path + ": " +
-                           std::system_category().message(errno));
+    if (fd < 0) rtl::RaiseLastOSError<rtl::Exception>("Não foi possível abrir o arquivo de trava " + path, errno);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       close(fd);
       return false;

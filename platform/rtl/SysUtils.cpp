@@ -10,6 +10,8 @@
 
 namespace platform::rtl {
 
+std::string SysErrorMessage(int errorCode) { return std::system_category().message(errorCode); }
+
 TFormatSettings FormatSettings;
 
 const TFormatSettings& TFormatSettings::Invariant() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/Exception.h"
@@ -44,6 +45,27 @@ extern TFormatSettings FormatSettings;
 
 // ---- text ----
 // Removes characters up to blank (control characters and space) from both ends / one end.
+// The system's text for an errno value: the one translation of errno into words.
+std::string SysErrorMessage(int errorCode);
+// A call to the system that failed; ErrorCode() is its errno value.
+class EOSError : public Exception {
+ public:
+  EOSError(const std::string& message, int errorCode) : Exception(message), errorCode_(errorCode) {}
+  int ErrorCode() const { return errorCode_; }
+
+ private:
+  int errorCode_;
+};
+// Raises E(context + ": " + SysErrorMessage(errorCode)); E takes the text, or the text and the code.
+template <class E = EOSError>
+[[noreturn]] void RaiseLastOSError(const std::string& context, int errorCode) {
+  if constexpr (std::is_constructible_v<E, std::string, int>) {
+    throw E(context + ": " + SysErrorMessage(errorCode), errorCode);
+  } else {
+    throw E(context + ": " + SysErrorMessage(errorCode));
+  }
+}
+
 std::string Trim(std::string_view s);
 std::string_view TrimView(std::string_view s);  // the same without a copy
 std::string TrimLeft(std::string_view s);
