@@ -449,13 +449,22 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   return MessageDlg(text, type, buttons, caption.empty() ? title_ : caption);
 }
 
+bool TApplication::Waiting() const {
+  return platform::rtl::ActiveWaits() > 0 &&
+         (waitModalDepth_ < 0 || static_cast<int>(ModalStack().size()) <= waitModalDepth_);
+}
+
 bool TApplication::ServeWait(const platform::rtl::TWaitProgress& progress) {
+  if (waitModalDepth_ < 0) waitModalDepth_ = static_cast<int>(ModalStack().size());
   if (!progress.Finished) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   TryDispatch([&] {
     if (OnWait) OnWait(progress);
   });
   bool goOn = !waitCancelled_;
-  if (progress.Finished) waitCancelled_ = false;
+  if (progress.Finished && platform::rtl::ActiveWaits() == 0) {
+    waitCancelled_ = false;
+    waitModalDepth_ = -1;
+  }
   return goOn;
 }
 

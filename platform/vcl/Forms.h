@@ -120,10 +120,11 @@ class TApplication {
 
   // While a blocking call waits (platform::rtl::TWait) the events are served, so the screens repaint
   // and their timers run, but keys and clicks do not reach them: Esc cancels the wait instead (as
-  // CancelWait does). OnWait runs at every step of the wait (a screen shows the progress on its
-  // operator line) and once more when the wait ended (Progress.Finished).
+  // CancelWait does). A modal screen opened meanwhile (by a timer, say) gets its keys as usual.
+  // OnWait runs at every step of the wait (a screen shows the progress on its operator line) and once
+  // more when the wait ended (Progress.Finished).
   std::function<void(const platform::rtl::TWaitProgress& Progress)> OnWait;
-  bool Waiting() const { return platform::rtl::ActiveWaits() > 0; }
+  bool Waiting() const;
   void CancelWait() { waitCancelled_ = Waiting(); }
 
   std::function<void(const TMsg& Msg, bool& Handled)> OnMessage;
@@ -136,6 +137,7 @@ class TApplication {
   friend void InitApplication();
   bool ServeWait(const platform::rtl::TWaitProgress& progress);
   bool waitCancelled_ = false;
+  int waitModalDepth_ = -1;  // modal screens open when the wait began; -1 while none waits
   std::string title_;
   bool running_ = false;
   TForm* mainForm_ = nullptr;

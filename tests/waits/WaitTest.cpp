@@ -143,4 +143,30 @@ TEST_F(WaitTest, ADelayedCallKeepsTheScreenAliveAndEscCancelsIt) {
   EXPECT_EQ(edtCodigoPro->Text(), "9");
 }
 
+TEST_F(WaitTest, AModalScreenOpenedDuringTheWaitGetsItsKeys) {
+  form.Show();
+  std::string typed;
+  // A timer opens a modal screen while the call waits; the operator answers it with the keyboard.
+  QTimer::singleShot(200, form.Widget(), [&] {
+    TForm modal(nullptr);
+    modal.SetName("fPergunta");
+    auto* edit = new TEdit(&modal);
+    edit->SetName("edtResposta");
+    auto* ok = new TButton(&modal);
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    test::AnswerNextModal([&](TForm& f) {
+      test::Find<TEdit>(f, "edtResposta").SetFocus();
+      test::TypeText(f, "42");
+      test::PressKey(f, VK_RETURN);
+    });
+    EXPECT_EQ(modal.ShowModal(), mrOk);
+    typed = edit->Text();
+    release = true;
+  });
+  std::string answer = ssl.Enviar(Envelope(), peer->Url("NFeStatusServico4"), "");
+  EXPECT_EQ(typed, "42");
+  EXPECT_NE(answer.find("<cStat>107</cStat>"), std::string::npos) << answer;
+}
+
 }  // namespace
