@@ -79,6 +79,9 @@ struct TGanchosPrincipal {
   // At login: the user's pending sale of that date of the user's store, reopened as the sale in
   // hand; true when it holds an item (the screen shows "Modo de Venda"). Empty: no pending sale.
   std::function<bool(int loja, int usuario, platform::rtl::TDateTime data)> ReabreVendaPendente;
+  // The customer and user search of the sale screen for Tdmp.sTabela ("Clientes", "Usuários"):
+  // true and the chosen code when one was chosen. Empty: no search.
+  std::function<bool(std::string& codigo)> PesquisaCadastro;
   // The dataset whose edit and cached changes DesfazTransacao cancels for its kind: "CAIXA" the
   // till movements, "FINA" the sale's payment lines, any other the sale. Empty or null: none.
   std::function<platform::data::TClientDataSet*(const std::string& tipo)> DataSetDesfeito;

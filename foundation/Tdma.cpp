@@ -85,6 +85,30 @@ void Tdma::AtribuiArquivos(const std::string& pastaBase) {
   }
 }
 
+void Tdma::LimpaLogin() {
+  Usu_CodigoI = 0;
+  Loj_CodigoI = 0;
+  for (std::string* texto :
+       {&Usu_CodigoA, &Loj_CodigoA, &Loj_Nome, &Loj_Fantasia, &Loj_Nomeabr, &Loj_Endereco, &Loj_Cep, &Loj_Bairro,
+        &Loj_Cidade, &Loj_Uf, &Loj_Fone, &Loj_Fax, &Loj_Celular, &Loj_Cnpj, &Loj_Cgf, &Loj_CRT, &Loj_Email,
+        &Loj_Contato, &loj_perfil61, &loj_perfil65, &loj_perfil87, &loj_perfil100, &loj_perfil103, &loj_perfil107,
+        &loj_perfil108, &loj_perfil110, &loj_perfil118, &loj_perfil126, &loj_perfil127, &loj_perfil161,
+        &loj_perfil178, &loj_perfil195, &loj_perfil198, &loj_perfil248, &loj_perfil249, &loj_perfil270,
+        &loj_perfil285, &loj_perfil300, &loj_perfil301, &loj_perfil379, &loj_vendedor, &loj_saldoanterior,
+        &loj_transcombiometria, &loj_compinstantaneo, &loj_nocomp_fluxo, &loj_EstoqueApoio,
+        &loj_Pdvcomfinanceiro, &loj_obspdv, &loj_prioriapreco, &loj_preco, &loj_AdicRefDescricao,
+        &loj_codcodigobarras})
+    texto->clear();
+  loj_autoselecionarbaixasreceber = "S";
+  loj_perfil180 = "1";
+  Loj_Qtdecimalquant = 2;
+  Loj_Qtdecimalpreco = 2;
+  loj_perfil118Valor = 0;
+  for (rtl::Currency* valor : {&loj_diasliquidacao, &loj_diasvencido, &loj_perfil237, &loj_perfil356, &loj_perfil359,
+                               &loj_margemfiscal, &Jme_Juros})
+    *valor = rtl::Currency();
+}
+
 void Tdma::FechaArquivos() {
   for (auto& [cds, arquivo] : LocalFiles()) cds->Close();
 }

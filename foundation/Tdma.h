@@ -55,6 +55,11 @@ class Tdma {
   void GerarLogs(int usu_codigo, int log_noregistro, const std::string& log_descricao, double log_qtde,
                  double log_valor, const std::string& log_doc, int usu_codigl, int log_operacao);
 
+  // Every login field below (user, store, profile values, interest) back to its default before a
+  // store is loaded, so nothing of an earlier login or store is left: texts empty, numbers 0, except
+  // the decimals of quantities and prices (2) and profiles 179 ("S") and 180 ("1").
+  void LimpaLogin();
+
   // Login state (texts start empty, numbers zero).
   int Usu_CodigoI = 0;
   std::string Usu_CodigoA;

@@ -12,6 +12,11 @@
 #include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
 #include "foundation/Tdmb.h"
+#include "foundation/TfCapturaDigital.h"
+#include "foundation/TfLogin.h"
+#include "foundation/TfM_Arqa01.h"
+#include "foundation/TfM_Bina01.h"
+#include "foundation/TfSenha10.h"
 #include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/devices/TVUDaPosPrinter.h"
@@ -230,6 +235,29 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   OnKeyDown = [this](TComponent*, Word& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   Operacoes.RegistraCodigo("33*", [this] { AbreCaixa(); });
   Operacoes.RegistraCodigo("44*", [this] { FechaCaixa(); });
+  Operacoes.RegistraCodigo("111*", [this] {
+    LimpaEntrada();
+    EfetuaLogin();
+  });
+  Operacoes.RegistraCodigo("100*", [this] {
+    AbreArquivosBinarios();
+    EfetuaLogin();
+  });
+  Operacoes.RegistraCodigo("101*", [this] {
+    AbreArquivosAuxiliares();
+    EfetuaLogin();
+  });
+  imgConfig = Indicador(this, pnlIndicadores, "imgConfig", true, 330);
+  imgEntrega = Indicador(this, pnlIndicadores, "imgEntrega", true, 360);
+  imgPesquisas = Indicador(this, pnlIndicadores, "imgPesquisas", true, 390);
+  for (auto [img, dica, clique] : {std::tuple{imgConfig, "Configurações", &TfPrincipal::imgConfigClick},
+                                   {imgEntrega, "Entregas", &TfPrincipal::imgEntregaClick},
+                                   {imgPesquisas, "Pesquisas", &TfPrincipal::imgPesquisasClick}}) {
+    img->SetStockPicture(TStockPicture::Question);
+    img->SetVisible(true);
+    img->SetHint(dica);
+    img->OnClick = [this, clique = clique](TComponent*) { (this->*clique)(); };
+  }
 
   OnShow = [this](TComponent*) { FormShow(); };
   OnClose = [this](TComponent*, TCloseAction& Action) { FormClose(Action); };
@@ -659,5 +687,172 @@ void TfPrincipal::OperacaoCaixa(const std::function<void()>& gancho) {
 void TfPrincipal::AbreCaixa() { OperacaoCaixa(Ganchos.AbreCaixa); }
 
 void TfPrincipal::FechaCaixa() { OperacaoCaixa(Ganchos.FechaCaixa); }
+
+void TfPrincipal::AbreTelaLogin() {
+  TfLogin tela(this);
+  tela.ShowModal();
+}
+
+void TfPrincipal::EfetuaLogin() {
+  uf::lEmissaoNfce = false;
+  if (lArquivosDesatualizados) AbreArquivosBinarios();
+  AbreTelaLogin();
+  if (!dma->UsuarioLogado()) {
+    Mensagens("Terminal sem usuário", "Digite uma nova operação: ");
+    LimpaEntrada();
+    return;
+  }
+  lblUsuario->SetCaption(dma->cdsLogin.FieldByName("USU_APELIDO").AsString());
+  if (dma->cdsLoja.Active() &&
+      dma->cdsLoja.Locate("LOJ_CODIGO", platform::data::Variant(int64_t{dma->cdsLogin.FieldByName("LOJ_CODIGO").AsInteger()})))
+    EscreveRodape("Loja: " + dma->cdsLoja.FieldByName("LOJ_NOMEABR").AsString());
+  if (uf::SoDigitos(edtCNPJSoftwareHouse->Text()).empty() && dma->cdsSoft.Active() && !dma->cdsSoft.IsEmpty())
+    edtCNPJSoftwareHouse->SetText(dma->cdsSoft.FieldByName("SOF_CNPJ").AsString());
+  if (uf::SoDigitos(edtCNPJCliente->Text()).empty()) edtCNPJCliente->SetText(dma->Loj_Cnpj);
+  sMascaraQtde = uf::MascaraDecimais(dma->Loj_Qtdecimalquant);
+  sMascaraPreco = uf::MascaraDecimais(dma->Loj_Qtdecimalpreco);
+  if (!uf::sModeloTef.empty() && uf::sModeloTef != "0") InicializaTEF();
+  if (InicializaCaixa()) VerificaCaixa("V");
+}
+
+bool TfPrincipal::InicializaCaixa() {
+  uf::iRetorno = 0;
+  Mensagens("Aguarde. Inicializando Caixa", "Digite uma nova operação: ");
+  if ((uf::sEmissor == "SAT" || uf::sEmissor == "MFE") && !uf::lEmissaoNfce) {
+    // The SAT component is not there yet: the device counts as not initialised.
+    AcendeIndicador(uf::sEmissor, false);
+  } else {
+    AcendeIndicador("SAT", false);
+    AcendeIndicador("NFC", true);
+  }
+  bool emVenda = Ganchos.ReabreVendaPendente &&
+                 Ganchos.ReabreVendaPendente(dma->Loj_CodigoI, dma->cdsLogin.FieldByName("USU_CODIGO").AsInteger(),
+                                             dmCon->DataServidor());
+  Avisos(emVenda ? "Modo de Venda" : "Caixa Livre");
+  Mensagens("Caixa Inicializado com Sucesso", "Digite uma nova operação: ");
+  return true;
+}
+
+void TfPrincipal::AbreArquivosBinarios() {
+  auto fecha = [] {
+    for (platform::data::TClientDataSet* cds :
+         {&dma->cdsJuro, &dma->cdsLoja, &dma->cdsFunc, &dma->cdsPres, &dma->cdsSitu, &dma->cdsForm, &dma->cdsPlan,
+          &dma->cdsUsua, &dma->cdsLogin, &dma->cdsTerm, &dma->cdsCplo})
+      cds->Close();
+    lArquivosDesatualizados = false;
+  };
+  try {
+    TfM_Bina01 tela(this);
+    tela.ShowModal();
+  } catch (...) {
+    fecha();
+    throw;
+  }
+  fecha();
+}
+
+void TfPrincipal::AbreArquivosAuxiliares() {
+  TfM_Arqa01 tela(this);
+  tela.ShowModal();
+}
+
+bool TfPrincipal::ValidaPerfil103() {
+  if (dma->loj_perfil103 != "S") return true;
+  Mensagens("PDV configurado somente para venda. verifique o perfil 103", "Digite uma nova operação: ");
+  LimpaEntrada();
+  return false;
+}
+
+bool TfPrincipal::VerificaUsuarioLogado() {
+  if (dma->cdsLogin.Active()) return true;
+  Mensagens("Terminal sem usuário", "Digite uma nova operação: ");
+  return false;
+}
+
+void TfPrincipal::OcultaAbas() {
+  for (TTabSheet* aba : {AbaConfig, AbaEntregas, AbaPesquisas})
+    if (aba->TabVisible()) aba->SetTabVisible(false);
+}
+
+void TfPrincipal::imgConfigClick() {
+  // The settings tab holds the certificate, the SAT library and the printer: only a user who may
+  // change the terminal's devices opens it.
+  if (!AbaConfig->TabVisible()) {
+    if (!dma->UsuarioLogado()) {
+      uf::MostraMensagem("Nenhum usuário logado!", 2);
+      return;
+    }
+    if (dma->cdsLogin.FieldByName("USU_CODIGO").AsInteger() != 1 &&
+        !uf::TemDireito(dma->cdsLogin.FieldByName("USU_PERFIS").AsString(), 205)) {
+      uf::MostraMensagem("Usuário sem permissão p/ executar esta ação!", 2);
+      return;
+    }
+  }
+  AbaConfig->SetTabVisible(!AbaConfig->TabVisible());
+}
+
+void TfPrincipal::imgEntregaClick() { AbaEntregas->SetTabVisible(!AbaEntregas->TabVisible()); }
+
+void TfPrincipal::imgPesquisasClick() { AbaPesquisas->SetTabVisible(!AbaPesquisas->TabVisible()); }
+
+void TfPrincipal::IniciaTransacao() { TransacaoAtual = dmCon->sqlCon.StartTransaction(); }
+
+void TfPrincipal::DesfazTransacao(const std::string& tipo) {
+  (Sons != nullptr ? Sons : platform::os::Sounds::Default())->MessageBeep(MB_ICONERROR);
+  platform::data::TClientDataSet* cds = Ganchos.DataSetDesfeito ? Ganchos.DataSetDesfeito(tipo) : nullptr;
+  auto cancela = [cds](bool alteracoes) {
+    if (cds == nullptr || !cds->Active()) return;
+    cds->Cancel();
+    if (alteracoes) cds->CancelUpdates();
+  };
+  if (tipo == "CAIXA") {
+    cancela(true);
+    return;
+  }
+  if (TransacaoAtual) TransacaoAtual->Rollback();
+  TransacaoAtual.reset();
+  if (tipo == "FINA") {
+    cancela(false);
+    Mensagens("Transações não efetivadas no banco", "Tecle <Enter> p/ continuar");
+    uf::MostraMensagem("Transações não efetivadas no banco!", 2);
+    Mensagens("Transações não efetivadas no banco", "Digite uma nova operação: ");
+    return;
+  }
+  cancela(true);
+  Mensagens("Transações não efetivadas no banco", "Digite uma nova operação: ");
+  uf::MostraMensagem("Transações não efetivadas no banco!", 2);
+  LimpaEntrada();
+}
+
+void TfPrincipal::SolicitaSenhaSupervisor(const std::string& campo, int posicao) {
+  dma->iPerfil = posicao;
+  dma->lResposta = false;
+  dma->sCampo = campo;
+  TfSenha10* tela = nullptr;
+  uf::AbreFormulario(tela, "USU_PERFIS", 199);
+}
+
+void TfPrincipal::AutorizaPorDigital(const std::string& mensagem, const std::string& campo, int posicao) {
+  dma->lResposta = false;
+  Mensagens(mensagem, "Informe sua Digital: ");
+  // The capture screen goes once the answer is known, whatever happens on the way.
+  struct Libera {
+    TfPrincipal* principal;
+    ~Libera() { principal->LiberaCapturaDigital(); }
+  } libera{this};
+  if (!TfCapturaDigital::ExibeForm()) return;
+  int codigo = 0;
+  if (!IdentificaDigital(codigo)) {
+    Mensagens("Digital não confere", "Digite uma nova operação: ");
+    dma->lResposta = false;
+    return;
+  }
+  dma->lResposta = uf::AutorizaTransacao(dma->cdsUsua, campo, codigo, posicao);
+}
+
+void TfPrincipal::LiberaCapturaDigital() {
+  delete fCapturaDigital;
+  fCapturaDigital = nullptr;
+}
 
 }  // namespace foundation

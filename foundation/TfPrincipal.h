@@ -7,15 +7,13 @@
 #include <string>
 
 #include "foundation/OperacoesPrincipal.h"
+#include "platform/data/Connection.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
-namespace platform::data {
-class TSQLConnection;
-}
 namespace edoc::nfe_services {
 class TDUZaZIv;
 }
@@ -119,6 +117,46 @@ class TfPrincipal : public platform::vcl::TForm {
   // A complete reading of the serial bar-code reader: typed into the product field and confirmed,
   // while the main screen is the active one (a dialog on top keeps it as the reader's last reading).
   void LeituraLeitor(const std::string& codigo);
+  // Pictures whose click shows or hides the tabs AbaConfig, AbaEntregas and AbaPesquisas.
+  platform::vcl::TImage *imgConfig, *imgEntrega, *imgPesquisas;
+
+  // "111*": the local table files regenerated first when stale, the login screen, then the screen
+  // set up for the user who logged in (user, store, SAT CNPJs, display formats, TEF, till start,
+  // till check); "Terminal sem usuário" when nobody did.
+  void EfetuaLogin();
+  void AbreTelaLogin();
+  // The fiscal device's light and the user's pending sale of the server's date; always true.
+  bool InicializaCaixa();
+  // "100*" and "101*": the screens of the main and of the auxiliary local table files. After the
+  // first the local datasets are closed (nobody is logged in any more), also when it failed.
+  void AbreArquivosBinarios();
+  void AbreArquivosAuxiliares();
+  // False after "PDV configurado somente para venda. verifique o perfil 103" when the store's
+  // profile 103 is "S".
+  bool ValidaPerfil103();
+  // False after "Terminal sem usuário" when nobody is logged in.
+  bool VerificaUsuarioLogado();
+  void OcultaAbas();
+  // AbaConfig is shown only to a logged user holding right 205 (or user 1); hiding needs nothing.
+  void imgConfigClick();
+  void imgEntregaClick();
+  void imgPesquisasClick();
+
+  // The screen's one explicit transaction on dmCon->sqlCon (TransacaoAtual), committed by its callers.
+  void IniciaTransacao();
+  // After a failed write: an error beep; "CAIXA" cancels the till movements' edit and changes, "FINA"
+  // rolls back and cancels the payment line's edit, any other kind rolls back and cancels the sale's
+  // edit and changes; both with "Transações não efetivadas no banco" (the datasets come from the
+  // DataSetDesfeito hook).
+  void DesfazTransacao(const std::string& tipo);
+
+  // Release of a right of USU_PERFIS by a supervisor's password (TfSenha10, opened only for an
+  // operator holding right 199) or fingerprint; the answer is Tdma.lResposta.
+  void SolicitaSenhaSupervisor(const std::string& campo, int posicao);
+  void AutorizaPorDigital(const std::string& mensagem, const std::string& campo, int posicao);
+  // Destroys the capture screen, which shuts the fingerprint reader down.
+  void LiberaCapturaDigital();
+
   // The till of the logged user ("V" selling, "A" before opening, "F" before closing), its opening
   // ("33*") and its closing ("44*"), answered by the till's hooks.
   bool VerificaCaixa(const std::string& tipo);
@@ -145,6 +183,8 @@ class TfPrincipal : public platform::vcl::TForm {
 };
 
 inline TfPrincipal* fPrincipal = nullptr;
+// The main screen's explicit transaction (IniciaTransacao), or none.
+inline std::unique_ptr<platform::data::TTransaction> TransacaoAtual;
 // True while the local table files are not from the server's date (the next login regenerates them).
 inline bool lArquivosDesatualizados = false;
 

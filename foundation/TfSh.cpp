@@ -164,11 +164,21 @@ void TfSh::ConfiguraDisplay() {
 }
 
 void TfSh::MensagemDisplay(const std::string& linha1, const std::string& linha2) {
+  EscreveDisplay([&] {
+    VUDaDIS1.Escrever(1, linha1);
+    if (!linha2.empty()) VUDaDIS1.Escrever(2, linha2);
+  });
+}
+
+void TfSh::MensagemDisplayCentro(const std::string& texto) {
+  EscreveDisplay([&] { VUDaDIS1.Escrever(1, texto, devices::TVUDaDISAlinhamento::alCentro); });
+}
+
+void TfSh::EscreveDisplay(const std::function<void()>& escreve) {
   if (!DisplayConfigurado() || !VUDaDIS1.Ativo()) return;
   try {
     VUDaDIS1.LimparDisplay();
-    VUDaDIS1.Escrever(1, linha1);
-    if (!linha2.empty()) VUDaDIS1.Escrever(2, linha2);
+    escreve();
   } catch (const devices::EDeviceException&) {
     VUDaDIS1.Desativar();
   }

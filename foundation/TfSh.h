@@ -37,11 +37,17 @@ class TfSh {
   // active: cleared, line 1 left-aligned on row 1 and, when not empty, line 2 on row 2. A display
   // that fails is switched off; the failure never reaches the caller's operation.
   void MensagemDisplay(const std::string& linha1, const std::string& linha2);
+  // The same for one text centred on row 1 ("Aguardando itens").
+  void MensagemDisplayCentro(const std::string& texto);
   // True when sModeloDisplay names a display (the test every screen makes before writing to it).
   static bool DisplayConfigurado();
 
   // Where a complete reading goes (the sale screen sets it); it is also VUDaLCB1.UltimaLeitura().
   std::function<void(const std::string& codigo)> OnLeituraLeitor;
+
+ private:
+  // Clears the display and writes; a display that fails is switched off.
+  void EscreveDisplay(const std::function<void()>& escreve);
 };
 
 inline TfSh* fSh = nullptr;

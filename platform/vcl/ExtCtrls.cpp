@@ -61,6 +61,15 @@ void TImage::LoadFromFile(const std::string& fileName) {
   static_cast<QLabel*>(Widget())->setPixmap(pixmap);
 }
 
+void TImage::LoadFromData(const std::string& bytes) {
+  QPixmap pixmap;
+  if (!pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size())))
+    throw platform::rtl::Exception("Não foi possível ler a imagem");
+  static_cast<QLabel*>(Widget())->setPixmap(pixmap);
+}
+
+void TImage::Clear() { static_cast<QLabel*>(Widget())->setPixmap(QPixmap()); }
+
 void TImage::SetStockPicture(TStockPicture picture) {
   if (picture == TStockPicture::GreenLight || picture == TStockPicture::RedLight) {
     QPixmap light(16, 16);
@@ -117,6 +126,10 @@ bool TTabSheet::ShownByParent() const { return pageControl_->ActivePage() == thi
 
 void TTabSheet::SetTabVisible(bool visible) {
   static_cast<QTabWidget*>(pageControl_->Widget())->setTabVisible(PageIndex(), visible);
+}
+
+bool TTabSheet::TabVisible() const {
+  return static_cast<QTabWidget*>(pageControl_->Widget())->isTabVisible(PageIndex());
 }
 
 TPageControl::TPageControl(TComponent* Owner, TWinControl* parent)

@@ -32,6 +32,9 @@ class TImage : public TControl {
   explicit TImage(TComponent* Owner, TWinControl* parent = nullptr);
   // Raises platform::rtl::Exception when the file cannot be read as a picture.
   void LoadFromFile(const std::string& fileName);
+  // A picture file's bytes (PNG, BMP, PGM ...); raises like LoadFromFile. Clear empties the picture.
+  void LoadFromData(const std::string& bytes);
+  void Clear();
   void SetStockPicture(TStockPicture picture);
   void SetStretch(bool stretch);
   bool Empty() const;
@@ -47,6 +50,7 @@ class TTabSheet : public TWinControl {
   TPageControl* PageControl() const { return pageControl_; }
   int PageIndex() const;
   void SetTabVisible(bool visible);
+  bool TabVisible() const;
 
  protected:
   bool ShownByParent() const override;
