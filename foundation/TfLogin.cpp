@@ -111,9 +111,7 @@ TfLogin::TfLogin(TComponent* Owner) : TForm(Owner) {
   btnFechar->SetCaption("&Fechar");
   btnFechar->SetBounds(210, 160, 100, 32);
 
-  edtCodigoUsu->OnKeyPress = [](TComponent*, std::string& key) {
-    if (key.size() != 1 || !((key[0] >= '0' && key[0] <= '9') || key[0] == '\b' || key[0] == '\r')) key.clear();
-  };
+  edtCodigoUsu->OnKeyPress = [](TComponent*, std::string& key) { uf::SomenteDigitos(key); };
   edtSenha->OnKeyPress = [](TComponent*, std::string& key) { key = rtl::AnsiUpperCase(key); };
   edtCodigoUsu->OnEnter = [this](TComponent*) { edtCodigoUsuEnter(); };
   edtSenha->OnEnter = [this](TComponent*) { edtSenhaEnter(); };

@@ -47,9 +47,7 @@ TfSenhaBase::TfSenhaBase(TComponent* Owner, const std::string& nome, const std::
   btnFechar->SetCaption("&Fechar");
   btnFechar->SetBounds(210, 152, 100, 32);
 
-  edtCodigoUsu->OnKeyPress = [](TComponent*, std::string& key) {
-    if (key.size() != 1 || !((key[0] >= '0' && key[0] <= '9') || key[0] == '\b' || key[0] == '\r')) key.clear();
-  };
+  edtCodigoUsu->OnKeyPress = [](TComponent*, std::string& key) { uf::SomenteDigitos(key); };
   edtSenha->OnKeyPress = [](TComponent*, std::string& key) { key = rtl::AnsiUpperCase(key); };
   edtCodigoUsu->OnKeyDown = [this](TComponent*, Word& Key, TShiftState) { edtCodigoUsuKeyDown(Key); };
   edtUsuario->OnKeyDown = [this](TComponent*, Word& Key, TShiftState) { edtCodigoUsuKeyDown(Key); };

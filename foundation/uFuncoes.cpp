@@ -609,6 +609,12 @@ std::string BuscaCampo(data::TSQLConnection& conexao, const std::string& tabela,
   return result;
 }
 
+void SomenteDigitos(std::string& tecla) {
+  const bool controle = tecla.size() == 1 && static_cast<unsigned char>(tecla[0]) < 0x20;
+  const bool digito = tecla.size() == 1 && tecla[0] >= '0' && tecla[0] <= '9';
+  if (!controle && !digito) tecla.clear();
+}
+
 bool AutorizaDesconto(data::TDataSet& usuarios, const std::string& campoLimite, int usuario, Currency valor) {
   if (!usuarios.Locate("USU_CODIGO", data::Variant(int64_t{usuario}))) return false;
   if (usuarios.FieldByName(campoLimite).AsCurrency() < valor) {

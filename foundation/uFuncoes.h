@@ -155,6 +155,9 @@ std::string SoDigitos(const std::string& texto);
 std::string SoDigitosAnsi(const std::string& texto);
 std::string ApenasNumeros(const std::string& texto);
 bool TemNaoDigito(const std::string& texto);
+// A code field's key filter: a typed character that is not a digit is swallowed (emptied); keys
+// that type no character (Enter, Backspace, Esc) go on.
+void SomenteDigitos(std::string& tecla);
 std::string RemoveSimbolos(const std::string& texto);
 inline std::string SeTexto(bool condicao, const std::string& a, const std::string& b) {
   return condicao ? a : b;

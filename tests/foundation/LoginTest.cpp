@@ -16,33 +16,12 @@ using namespace platform::vcl;
 namespace uf = foundation::uFuncoes;
 namespace rtl = platform::rtl;
 
-class LoginTest : public testsupport::LojaDemo {
- protected:
-  // The login screen shown and driven: each step types into the focused field and presses Enter,
-  // the messages it brings are answered and kept; then Fechar unless the screen already closed.
-  void Login(const std::vector<std::pair<std::string, int>>& passos) {
-    test::AnswerNextModal([this, passos](TForm& form) {
-      auto& tela = static_cast<TfLogin&>(form);
-      for (const auto& [texto, mensagens] : passos) {
-        for (int i = 0; i < mensagens; ++i) AnswerMessage();
-        if (texto == "<senha>") {
-          tela.edtSenha->SetFocus();
-          continue;
-        }
-        Digita(form, texto);
-        if (form.ModalResult() != mrNone) return;
-      }
-      tela.btnFechar->Click();
-    });
-    TfLogin tela(principal.get());
-    tela.ShowModal();
-  }
-};
+using LoginTest = testsupport::LojaDemo;
 
 TEST_F(LoginTest, CodeAndPasswordCases) {
   struct Caso {
     const char* nome;
-    std::vector<std::pair<std::string, int>> passos;  // text typed, message boxes it brings
+    std::vector<Passo> passos;  // text typed, message boxes it brings
     std::vector<std::string> mensagens;
     int logado;  // the user logged in, 0 for none
   } casos[] = {

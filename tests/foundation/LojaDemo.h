@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "foundation/Tdma.h"
 #include "foundation/Tdmb.h"
 #include "foundation/Tdmp.h"
+#include "foundation/TfLogin.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
@@ -88,6 +90,39 @@ class LojaDemo : public ::testing::Test {
       platform::vcl::test::PressKey(form, platform::vcl::VK_RETURN);
     });
   }
+  // Drives the next modal screen: each step types its text into the focused control and presses
+  // Enter ("<senha>" only moves the focus to edtSenha, "<esc>" presses Esc), after queueing answers
+  // for the message boxes it brings; a screen still open at the end gets fim.
+  struct Passo {
+    std::string texto;
+    int mensagens = 0;
+  };
+  void Dirige(const std::vector<Passo>& passos, std::function<void(platform::vcl::TForm&)> fim) {
+    using namespace platform::vcl;
+    test::AnswerNextModal([this, passos, fim](TForm& form) {
+      for (const Passo& passo : passos) {
+        for (int i = 0; i < passo.mensagens; ++i) AnswerMessage();
+        if (passo.texto == "<senha>") {
+          dynamic_cast<TEdit&>(*form.FindComponent("edtSenha")).SetFocus();
+        } else if (passo.texto == "<esc>") {
+          test::PressKey(form, VK_ESCAPE);
+        } else {
+          Digita(form, passo.texto);
+        }
+        if (form.ModalResult() != mrNone) return;
+      }
+      if (fim) fim(form);
+    });
+  }
+  // The login screen through its keys; left with Fechar when still open after the steps.
+  void Login(const std::vector<Passo>& passos) {
+    Dirige(passos, [](platform::vcl::TForm& form) {
+      dynamic_cast<platform::vcl::TButton&>(*form.FindComponent("btnFechar")).Click();
+    });
+    foundation::TfLogin tela(principal.get());
+    tela.ShowModal();
+  }
+
   // Types the text into the focused control of the form and presses Enter.
   static void Digita(platform::vcl::TForm& form, const std::string& texto) {
     platform::vcl::test::TypeText(form, texto);
