@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "foundation/CamposLogin.h"
 #include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
 #include "foundation/Tdmb.h"
@@ -65,54 +66,19 @@ std::string Campo(data::TDataSet& cds, const char* nome) { return cds.FieldByNam
 }  // namespace
 
 TfLogin::TfLogin(TComponent* Owner) : TForm(Owner) {
-  SetName("fLogin");
-  SetCaption("Lumivendo-e - Login");
-  SetBorderStyle(TFormBorderStyle::bsDialog);
-  SetBorderIcons(false);
-  SetPosition(TPosition::poScreenCenter);
-  SetBounds(0, 0, 380, 230);
-  SetKeyPreview(true);
-
-  lbTitulo = new TLabel(this);
-  lbTitulo->SetName("lbTitulo");
-  lbTitulo->SetCaption("ENTRE COM O LOGIN E SENHA");
-  lbTitulo->SetBounds(16, 10, 348, 22);
-  auto rotulo = [this](const char* texto, int top) {
-    auto* l = new TLabel(this);
-    l->SetCaption(texto);
-    l->SetBounds(16, top, 80, 20);
-  };
-  rotulo("Código", 44);
-  rotulo("Usuário", 80);
-  rotulo("Senha", 116);
-  edtCodigoUsu = new TEdit(this);
-  edtCodigoUsu->SetName("edtCodigoUsu");
-  edtCodigoUsu->SetBounds(100, 40, 80, 26);
-  edtCodigoUsu->SetPasswordChar('*');
+  TCamposLogin c = MontaCamposLogin(*this, "fLogin", "Lumivendo-e - Login");
+  lbTitulo = c.lbTitulo;
+  edtCodigoUsu = c.edtCodigoUsu;
+  edtUsuario = c.edtUsuario;
+  edtSenha = c.edtSenha;
+  btnEntrar = c.btnEntrar;
+  btnFechar = c.btnFechar;
+  edtUsuario->SetTabStop(false);
   imgPesqUsua = new TImage(this);
   imgPesqUsua->SetName("imgPesqUsua");
   imgPesqUsua->SetBounds(188, 42, 22, 22);
   imgPesqUsua->SetStockPicture(TStockPicture::Question);
-  edtUsuario = new TEdit(this);
-  edtUsuario->SetName("edtUsuario");
-  edtUsuario->SetBounds(100, 76, 260, 26);
-  edtUsuario->SetReadOnly(true);
-  edtUsuario->SetTabStop(false);
-  edtSenha = new TEdit(this);
-  edtSenha->SetName("edtSenha");
-  edtSenha->SetBounds(100, 112, 160, 26);
-  edtSenha->SetPasswordChar('*');
-  btnEntrar = new TButton(this);
-  btnEntrar->SetName("btnEntrar");
-  btnEntrar->SetCaption("&Entrar");
-  btnEntrar->SetBounds(100, 160, 100, 32);
-  btnFechar = new TButton(this);
-  btnFechar->SetName("btnFechar");
-  btnFechar->SetCaption("&Fechar");
-  btnFechar->SetBounds(210, 160, 100, 32);
 
-  edtCodigoUsu->OnKeyPress = [](TComponent*, std::string& key) { uf::SomenteDigitos(key); };
-  edtSenha->OnKeyPress = [](TComponent*, std::string& key) { key = rtl::AnsiUpperCase(key); };
   edtCodigoUsu->OnEnter = [this](TComponent*) { edtCodigoUsuEnter(); };
   edtSenha->OnEnter = [this](TComponent*) { edtSenhaEnter(); };
   edtCodigoUsu->OnKeyDown = [this](TComponent*, Word& Key, TShiftState) { edtCodigoUsuKeyDown(Key); };
@@ -120,9 +86,6 @@ TfLogin::TfLogin(TComponent* Owner) : TForm(Owner) {
   btnEntrar->OnClick = [this](TComponent*) { btnEntrarClick(); };
   btnFechar->OnClick = [this](TComponent*) { btnFecharClick(); };
   imgPesqUsua->OnClick = [this](TComponent*) { imgPesqUsuaClick(); };
-  OnKeyDown = [](TComponent*, Word& Key, TShiftState Shift) {
-    if (Key == VK_F4 && (Shift & ssAlt)) Key = 0;
-  };
   OnShow = [this](TComponent*) { FormShow(); };
   // No close box: only Entrar and Fechar end the screen.
   OnCloseQuery = [this](TComponent*, bool& CanClose) { CanClose = podeFechar_; };

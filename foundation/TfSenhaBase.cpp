@@ -1,5 +1,6 @@
 #include "foundation/TfSenhaBase.h"
 
+#include "foundation/CamposLogin.h"
 #include "foundation/Tdma.h"
 #include "foundation/uFuncoes.h"
 #include "platform/rtl/SysUtils.h"
@@ -14,41 +15,14 @@ namespace uf = foundation::uFuncoes;
 TfSenhaBase::TfSenhaBase(TComponent* Owner, const std::string& nome, const std::string& titulo,
                          const std::string& naoCadastrado)
     : TForm(Owner), naoCadastrado_(naoCadastrado) {
-  SetName(nome);
-  SetCaption(titulo);
-  SetBorderStyle(TFormBorderStyle::bsDialog);
-  SetBorderIcons(false);
-  SetPosition(TPosition::poScreenCenter);
-  SetBounds(0, 0, 360, 220);
-  SetKeyPreview(true);
-  lbTitulo = new TLabel(this);
-  lbTitulo->SetName("lbTitulo");
-  lbTitulo->SetCaption("ENTRE COM O LOGIN E SENHA");
-  lbTitulo->SetBounds(16, 10, 328, 22);
-  edtCodigoUsu = new TEdit(this);
-  edtCodigoUsu->SetName("edtCodigoUsu");
-  edtCodigoUsu->SetBounds(100, 40, 80, 26);
-  edtCodigoUsu->SetPasswordChar('*');
-  edtUsuario = new TEdit(this);
-  edtUsuario->SetName("edtUsuario");
-  edtUsuario->SetBounds(100, 74, 240, 26);
-  edtUsuario->SetReadOnly(true);
-  edtSenha = new TEdit(this);
-  edtSenha->SetName("edtSenha");
-  edtSenha->SetBounds(100, 108, 160, 26);
-  edtSenha->SetPasswordChar('*');
+  TCamposLogin c = MontaCamposLogin(*this, nome, titulo);
+  lbTitulo = c.lbTitulo;
+  edtCodigoUsu = c.edtCodigoUsu;
+  edtUsuario = c.edtUsuario;
+  edtSenha = c.edtSenha;
+  btnEntrar = c.btnEntrar;
+  btnFechar = c.btnFechar;
   edtSenha->SetMaxLength(10);
-  btnEntrar = new TButton(this);
-  btnEntrar->SetName("btnEntrar");
-  btnEntrar->SetCaption("&Entrar");
-  btnEntrar->SetBounds(100, 152, 100, 32);
-  btnFechar = new TButton(this);
-  btnFechar->SetName("btnFechar");
-  btnFechar->SetCaption("&Fechar");
-  btnFechar->SetBounds(210, 152, 100, 32);
-
-  edtCodigoUsu->OnKeyPress = [](TComponent*, std::string& key) { uf::SomenteDigitos(key); };
-  edtSenha->OnKeyPress = [](TComponent*, std::string& key) { key = rtl::AnsiUpperCase(key); };
   edtCodigoUsu->OnKeyDown = [this](TComponent*, Word& Key, TShiftState) { edtCodigoUsuKeyDown(Key); };
   edtUsuario->OnKeyDown = [this](TComponent*, Word& Key, TShiftState) { edtCodigoUsuKeyDown(Key); };
   edtSenha->OnKeyDown = [this](TComponent*, Word& Key, TShiftState) {
@@ -56,9 +30,6 @@ TfSenhaBase::TfSenhaBase(TComponent* Owner, const std::string& nome, const std::
   };
   btnEntrar->OnClick = [this](TComponent*) { btnEntrarClick(); };
   btnFechar->OnClick = [this](TComponent*) { btnFecharClick(); };
-  OnKeyDown = [](TComponent*, Word& Key, TShiftState Shift) {
-    if (Key == VK_F4 && (Shift & ssAlt)) Key = 0;
-  };
   OnShow = [this](TComponent*) { FormShow(); };
   OnCloseQuery = [this](TComponent*, bool& CanClose) { CanClose = podeFechar_; };
 }
