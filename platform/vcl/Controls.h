@@ -164,6 +164,8 @@ class TControl : public TComponent {
   TNotifyEvent OnExit;
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
+  // A key released (not its auto-repeat); the form's first when it has KeyPreview.
+  TKeyEvent OnKeyUp;
 
   // Screen side: the Qt widget behind the control.
   QWidget* Widget() const { return widget_; }

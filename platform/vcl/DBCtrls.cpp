@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -299,6 +300,93 @@ void TDBLookupComboBox::ShowField() {
 void TDBLookupComboBox::Choose(int index) {
   if (index < 0 || static_cast<size_t>(index) >= keys_.size()) return;
   if (Typed()) Field()->SetValue(keys_[static_cast<size_t>(index)]);
+}
+
+// ---- TDBNavigator ----
+
+class TDBNavigator::Link : public data::TDataLink {
+ public:
+  explicit Link(TDBNavigator& nav) : nav_(nav) {}
+
+ protected:
+  void ActiveChanged() override { nav_.UpdateButtons(); }
+  void DataSetChanged() override { nav_.UpdateButtons(); }
+  void EditingChanged() override { nav_.UpdateButtons(); }
+
+ private:
+  TDBNavigator& nav_;
+};
+
+TDBNavigator::TDBNavigator(TComponent* Owner, TWinControl* parent)
+    : TWinControl(Owner, new QWidget, parent), link_(std::make_unique<Link>(*this)) {
+  auto* layout = new QHBoxLayout(Widget());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  struct Face {
+    const char* caption;
+    const char* hint;
+  } faces[] = {{"|<", "Primeiro"}, {"<", "Anterior"}, {">", "Próximo"}, {">|", "Último"}};
+  for (int i = 0; i < 4; ++i) {
+    auto* b = new TButton(this, this);
+    b->SetCaption(faces[i].caption);
+    b->SetHint(faces[i].hint);
+    b->SetTabStop(false);
+    auto button = static_cast<TNavigateBtn>(i);
+    b->TControl::OnClick = [this, button](TComponent*) { BtnClick(button); };
+    layout->addWidget(b->Widget());
+    buttons_[i] = b;
+  }
+  UpdateButtons();
+}
+
+TDBNavigator::~TDBNavigator() = default;
+
+data::TDataSource* TDBNavigator::DataSource() const { return link_->DataSource(); }
+
+void TDBNavigator::SetDataSource(data::TDataSource* source) {
+  link_->SetDataSource(source);
+  UpdateButtons();
+}
+
+bool TDBNavigator::ButtonEnabled(TNavigateBtn button) const {
+  data::TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr;
+  if (ds == nullptr || ds->IsEmpty()) return false;
+  bool first = ds->RecNo() <= 1;
+  bool last = ds->RecNo() >= ds->RecordCount();
+  switch (button) {
+    case TNavigateBtn::nbFirst:
+    case TNavigateBtn::nbPrior:
+      return !first;
+    case TNavigateBtn::nbNext:
+    case TNavigateBtn::nbLast:
+      return !last;
+  }
+  return false;
+}
+
+void TDBNavigator::UpdateButtons() {
+  for (int i = 0; i < 4; ++i) buttons_[i]->SetEnabled(ButtonEnabled(static_cast<TNavigateBtn>(i)));
+}
+
+void TDBNavigator::BtnClick(TNavigateBtn button) {
+  data::TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr;
+  if (ds == nullptr) return;
+  if (BeforeAction) BeforeAction(this, button);
+  switch (button) {
+    case TNavigateBtn::nbFirst:
+      ds->First();
+      break;
+    case TNavigateBtn::nbPrior:
+      ds->Prior();
+      break;
+    case TNavigateBtn::nbNext:
+      ds->Next();
+      break;
+    case TNavigateBtn::nbLast:
+      ds->Last();
+      break;
+  }
+  if (OnClick) OnClick(this, button);
 }
 
 }  // namespace platform::vcl

@@ -11,6 +11,8 @@
 #include "platform/data/Value.h"
 #include "platform/vcl/StdCtrls.h"
 
+class QWidget;
+
 namespace platform::data {
 class TDataSource;
 class TField;
@@ -130,6 +132,29 @@ class TDBLookupComboBox : public TComboBox, public TDataAware {
   std::string listField_;
   std::vector<platform::data::Variant> keys_;
   bool showing_ = false;
+};
+
+enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast };
+
+// The record navigator: first, prior, next and last row of its data source's dataset. A button is
+// enabled only when it would move (first and prior off on the first row, next and last on the last).
+class TDBNavigator : public TWinControl {
+ public:
+  explicit TDBNavigator(TComponent* Owner, TWinControl* parent = nullptr);
+  ~TDBNavigator() override;
+  platform::data::TDataSource* DataSource() const;
+  void SetDataSource(platform::data::TDataSource* source);
+  // As a click on that button: BeforeAction, the move, OnClick.
+  void BtnClick(TNavigateBtn button);
+  bool ButtonEnabled(TNavigateBtn button) const;
+  std::function<void(TComponent* Sender, TNavigateBtn Button)> BeforeAction;
+  std::function<void(TComponent* Sender, TNavigateBtn Button)> OnClick;
+
+ private:
+  class Link;
+  void UpdateButtons();
+  std::unique_ptr<Link> link_;
+  TButton* buttons_[4];
 };
 
 }  // namespace platform::vcl

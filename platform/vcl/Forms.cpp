@@ -120,6 +120,8 @@ class KeyRouter : public QObject {
     switch (event->type()) {
       case QEvent::KeyPress:
         return KeyPress(watched, static_cast<QKeyEvent*>(event));
+      case QEvent::KeyRelease:
+        return KeyRelease(watched, static_cast<QKeyEvent*>(event));
       case QEvent::FocusIn:
       case QEvent::FocusOut: {
         auto* w = qobject_cast<QWidget*>(watched);
@@ -149,6 +151,27 @@ class KeyRouter : public QObject {
   }
 
  private:
+  static bool KeyRelease(QObject* watched, QKeyEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w == nullptr || event->isAutoRepeat()) return false;
+    if (Application != nullptr && Application->Waiting()) return true;
+    QWidget* focus = w->window()->focusWidget();
+    if (focus != nullptr ? focus != w : !w->isWindow()) return false;
+    TControl* control = TControl::FromWidget(w);
+    TForm* form = control != nullptr ? control->ParentForm() : nullptr;
+    if (form == nullptr) return false;
+    if (control == form) control = nullptr;
+    Word key = VkFromQtKey(event->key(), event->modifiers());
+    TShiftState shift = ShiftFromQt(event->modifiers());
+    bool swallowed = false;
+    TryDispatch([&] {
+      if (form->KeyPreview() && form->OnKeyUp) form->OnKeyUp(form, key, shift);
+      if (key != 0 && control != nullptr && control->OnKeyUp) control->OnKeyUp(control, key, shift);
+      swallowed = key == 0;
+    });
+    return swallowed;
+  }
+
   static bool KeyPress(QObject* watched, QKeyEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w == nullptr) return false;

@@ -432,6 +432,63 @@ TEST(BoundControls, LookupListShowsTheOtherDataSetAndWritesTheKey) {
   EXPECT_TRUE(chk->Checked());
 }
 
+TEST(BoundControls, TheNavigatorMovesTheRowsAndKeyReleasesReachTheGrid) {
+  data::TClientDataSet cds;
+  cds.AddFieldDef({.name = "VEN_NUMERO", .type = data::TFieldType::ftInteger});
+  cds.CreateDataSet();
+  for (int i = 1; i <= 5; ++i) {
+    cds.Append();
+    cds.FieldByName("VEN_NUMERO").SetAsInteger(i * 10);
+    cds.Post();
+  }
+  cds.First();
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  data::TDataSource ds(&cds);
+  auto* grid = new TDBGrid(&form);
+  grid->SetName("dbgPesqDavs");
+  grid->SetBounds(0, 0, 380, 200);
+  grid->SetDataSource(&ds);
+  auto* nav = new TDBNavigator(&form);
+  nav->SetBounds(0, 210, 200, 25);
+  nav->SetDataSource(&ds);
+  auto* lblRegistro = new TLabel(&form);
+  lblRegistro->SetBounds(210, 210, 100, 25);
+  grid->OnKeyUp = [&](TComponent*, Word&, TShiftState) { lblRegistro->SetCaption(std::to_string(cds.RecNo())); };
+
+  using enum TNavigateBtn;
+  auto enabled = [&] {
+    std::string out;
+    for (TNavigateBtn b : {nbFirst, nbPrior, nbNext, nbLast}) out += nav->ButtonEnabled(b) ? '1' : '0';
+    return out;
+  };
+  EXPECT_EQ(enabled(), "0011");
+  std::vector<TNavigateBtn> clicked;
+  nav->OnClick = [&](TComponent*, TNavigateBtn b) { clicked.push_back(b); };
+  nav->BtnClick(nbLast);
+  EXPECT_EQ(cds.RecNo(), 5);
+  EXPECT_EQ(grid->Row(), 4);
+  EXPECT_EQ(enabled(), "1100");
+  nav->BtnClick(nbPrior);
+  EXPECT_EQ(enabled(), "1111");
+  EXPECT_EQ(clicked, (std::vector<TNavigateBtn>{nbLast, nbPrior}));
+  cds.First();
+  EXPECT_EQ(enabled(), "0011");
+
+  test::AnswerNextModal([&](TForm& f) {
+    test::Find<TDBGrid>(f, "dbgPesqDavs").SetFocus();
+    test::PressKey(f, VK_DOWN);
+    test::PressKey(f, VK_DOWN);
+    f.SetModalResult(mrOk);
+  });
+  form.ShowModal();
+  EXPECT_EQ(cds.RecNo(), 3);
+  EXPECT_EQ(lblRegistro->Caption(), "3");
+  EXPECT_EQ(enabled(), "1111");
+  cds.Close();
+  EXPECT_EQ(enabled(), "0000");
+}
+
 TEST(Timer, FiresWhileEnabledAndItsExceptionReachesTheApplicationHandler) {
   std::vector<std::string> errors;
   Application->OnException = [&](TComponent*, const std::exception& e) { errors.push_back(e.what()); };
