@@ -46,8 +46,31 @@ std::string DecodificarTexto(std::string bytes) {
   return rtl::Win1252ToUtf8(bytes);
 }
 
+char Maiuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // ASCII upper case: byte positions stay those of the original text.
 std::string Maiusculas(std::string_view s) { return rtl::UpperCase(s); }
+
+// Position of `agulha` (upper case) in texto from `de`, letters compared without regard to case;
+// npos when absent. The text is not copied.
+std::size_t AcharSemCaixa(std::string_view texto, std::string_view agulha, std::size_t de = 0) {
+  if (agulha.empty() || agulha.size() > texto.size()) return npos;
+  const std::size_t ultimo = texto.size() - agulha.size();
+  const char primeiro = agulha[0];
+  const bool letra = primeiro >= 'A' && primeiro <= 'Z';
+  for (std::size_t p = de; p <= ultimo; ++p) {
+    if (!letra) {
+      p = texto.find(primeiro, p);
+      if (p == npos || p > ultimo) return npos;
+    } else if (Maiuscula(texto[p]) != primeiro) {
+      continue;
+    }
+    std::size_t i = 1;
+    while (i < agulha.size() && Maiuscula(texto[p + i]) == agulha[i]) ++i;
+    if (i == agulha.size()) return p;
+  }
+  return npos;
+}
 
 int Parte(const std::string& s, std::size_t inicio1, std::size_t n) {
   const std::string p = inicio1 - 1 < s.size() ? s.substr(inicio1 - 1, n) : std::string();
@@ -55,7 +78,7 @@ int Parte(const std::string& s, std::size_t inicio1, std::size_t n) {
 }
 
 // The closing tag of fim in texto from `de`, with its length: "</fim>" or else "</fim:...>".
-std::size_t AcharFechamento(const std::string& texto, const std::string& fim, std::size_t de, std::size_t& tamanho) {
+std::size_t AcharFechamento(std::string_view texto, const std::string& fim, std::size_t de, std::size_t& tamanho) {
   const std::string f1 = "</" + fim + ">";
   std::size_t p = texto.find(f1, de);
   if (p != npos) {
@@ -88,7 +111,6 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
 }
 
 std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item) {
-  Nivel[0] = Arquivo;
   Grupo.clear();
   if (nivel < 1 || nivel >= kNiveis) return {};
   const std::string ini = rtl::Trim(TagInicio);
@@ -96,15 +118,27 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
   if (fim.empty()) fim = ini;
   if (ini.empty()) return {};
 
-  std::string texto = Nivel[static_cast<std::size_t>(nivel - 1)];
+  // The text of the level above is read where it stands: only the group found is copied.
+  const std::string_view fonte =
+      nivel == 1 ? std::string_view(Arquivo) : std::string_view(Nivel[static_cast<std::size_t>(nivel - 1)]);
+  Lista& lista = listas_[static_cast<std::size_t>(nivel)];
+  const bool continua = item > 1 && lista.item == item - 1 && lista.dados == fonte.data() &&
+                        lista.tamanho == fonte.size() && lista.ini == ini && lista.fim == fim;
+  lista.item = 0;
+  // The item-th group lies after the closing tag of the one before it.
+  std::size_t base = continua ? lista.depois : 0;
   std::size_t tam = 0;
-  for (int i = 1; i < item; ++i) {
-    const std::size_t p = AcharFechamento(texto, fim, 0, tam);
+  for (int i = continua ? item : 1; i < item; ++i) {
+    const std::size_t p = AcharFechamento(fonte.substr(base), fim, 0, tam);
     if (p == npos) return {};
-    texto.erase(0, p + tam);
+    base += p + tam;
   }
+  std::string_view texto = fonte.substr(std::min(base, fonte.size()));
   const std::size_t corte = AcharFechamento(texto, fim, 0, tam);
-  if (corte != npos) texto.erase(corte + tam);
+  if (corte != npos) {
+    texto = texto.substr(0, corte + tam);
+    lista = Lista{fonte.data(), fonte.size(), ini, fim, item, base + corte + tam};
+  }
 
   std::size_t inicio = texto.find("<" + ini + ">");
   if (inicio == npos) inicio = texto.find("<" + ini + " ");
@@ -112,9 +146,11 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
   if (inicio == npos) return {};
 
   const std::size_t f = AcharFechamento(texto, fim, inicio, tam);
-  std::string grupo = f == npos ? texto.substr(inicio) : texto.substr(inicio, f + tam - inicio);
+  std::string grupo(f == npos ? texto.substr(inicio) : texto.substr(inicio, f + tam - inicio));
   grupo = rtl::TrimRight(grupo);
   Nivel[static_cast<std::size_t>(nivel)] = grupo;
+  // A list read below this group starts again from its first item.
+  if (nivel + 1 < kNiveis) listas_[static_cast<std::size_t>(nivel + 1)].item = 0;
   Grupo = grupo;
   return grupo;
 }
@@ -125,13 +161,13 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, int item, st
 
 Variant TLeitor::rCampo(TdfTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
   const std::string tag = Maiusculas(rtl::Trim(TAG));
-  const std::string grupo = Maiusculas(Grupo);
+  const std::string_view grupo = Grupo;
   const std::string abre = "<" + tag + ">";
   const std::string fecha = "</" + tag + ">";
 
-  // 1-based positions, 0 when absent.
+  // 1-based positions, 0 when absent; tags are found without regard to letter case.
   auto pos = [&](const std::string& sub, std::size_t de = 0) -> std::size_t {
-    const std::size_t p = grupo.find(sub, de);
+    const std::size_t p = AcharSemCaixa(grupo, sub, de);
     return p == npos ? 0 : p + 1;
   };
   const std::size_t inicio = pos(abre);
@@ -159,7 +195,7 @@ Variant TLeitor::rCampo(TdfTipoCampo Tipo, std::string_view TAG, std::string_vie
       }
     }
     if (achou) {
-      const std::size_t termino = grupo.find(fecha, comeco);
+      const std::size_t termino = AcharSemCaixa(grupo, fecha, comeco);
       if (termino != npos) conteudo = rtl::Trim(Grupo.substr(comeco, termino - comeco));
     }
   }

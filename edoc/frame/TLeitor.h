@@ -24,7 +24,7 @@ class TLeitor {
 
   std::string Arquivo;                       // the whole XML text being read
   std::string Grupo;                         // the group last extracted
-  std::array<std::string, kNiveis> Nivel{};  // slot 0 is Arquivo; 1..11 the groups by depth
+  std::array<std::string, kNiveis> Nivel{};  // 1..11: the groups by depth (slot 0 is not used)
 
   // Loads a text file into Arquivo: a byte-order mark is honoured; without one the text is taken
   // as UTF-8 when it is valid UTF-8, else as Windows-1252. A file error raises EROReVIzException.
@@ -33,7 +33,10 @@ class TLeitor {
   bool CarregarArquivo(std::istream& Stream);
 
   // The item-th group (from 1) opened by TagInicio and closed by TagFim (TagInicio when blank)
-  // in the text of level nivel - 1 (1..11); stored in Nivel[nivel] and Grupo. Empty when absent.
+  // in the text of level nivel - 1 (Arquivo for level 1; levels 1..11); stored in Nivel[nivel]
+  // and Grupo. Empty when absent. A list read item after item (1, 2, 3, ...) goes on from where
+  // the item before ended, as long as the text above is the same string, of the same length:
+  // reading a whole list is one pass over it.
   std::string rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = "", int item = 1);
   // The same with the occurrence before the end tag.
   std::string rExtrai(int nivel, std::string_view TagInicio, int item, std::string_view TagFim = "");
@@ -57,6 +60,17 @@ class TLeitor {
 
   // 1-based position of the last occurrence of SubStr in S (0 when none).
   static int PosLast(std::string_view SubStr, std::string_view S);
+
+ private:
+  // Where the last item read at a level ended in the text it was cut from.
+  struct Lista {
+    const char* dados = nullptr;
+    std::size_t tamanho = 0;
+    std::string ini, fim;
+    int item = 0;
+    std::size_t depois = 0;  // just after the item's closing tag
+  };
+  std::array<Lista, kNiveis> listas_{};
 };
 
 }  // namespace edoc::frame

@@ -46,7 +46,8 @@ void TNFe::SetXMLString(const std::string& xml) {
   reader.LerXml();
 }
 
-TNFeR::TNFeR(TNFe& AOwner) : nfe_(AOwner), leitor_(std::make_unique<frame::TLeitor>()) {}
+TNFeR::TNFeR(TNFe& AOwner)
+    : nfe_(AOwner), leitor_(std::make_unique<frame::TLeitor>()), niveis_(std::make_unique<TNFeRNiveis>()) {}
 
 TNFeR::~TNFeR() = default;
 
@@ -76,50 +77,35 @@ platform::dfe::XmlDocumento TNFeR::VerificarDocumento() const {
 
 bool TNFeR::LerXml() {
   const platform::dfe::XmlDocumento doc = VerificarDocumento();
-  frame::TLeitor& l = *leitor_;
-  const std::string texto = l.Arquivo;
-  // Whatever happens, the caller's text is left in place.
-  struct Restaurar {
-    frame::TLeitor& l;
-    const std::string& texto;
-    ~Restaurar() { l.Arquivo = texto; }
-  } restaurar{l, texto};
-
-  // The document is read into a new model and only then replaces the caller's.
+  // The document is read into a new model, from the one tree, and only then replaces the caller's.
   TNFe n;
-  aspas_ = texto.find("versao=\"") != std::string::npos ? '"' : '\'';
-  // No document-level group lies among the items, so those groups are looked for in the text
-  // without them: a large document is not searched through for every group.
-  std::string semItens = texto;
-  const std::size_t det = texto.find("<det nItem=");
-  const std::size_t total = texto.find("<total");
-  if (det != std::string::npos && total != std::string::npos && det < total) semItens.erase(det, total - det);
-  l.Arquivo = semItens;
-  l.Grupo = semItens;
+  niveis_->Iniciar(doc.Raiz());
+  // No handle into the tree outlives it.
+  struct Esquecer {
+    TNFeRNiveis& niveis;
+    ~Esquecer() { niveis.Iniciar({}); }
+  } esquecer{*niveis_};
   LerIdentificacao(n);
   LerIde(n);
   LerPartes(n);
-  l.Arquivo = texto;
   LerItens(n);
-  l.Arquivo = semItens;
   LerTotal(n);
   LerTransp(n);
   LerCobr(n);
   LerPag(n);
   LerFechamento(n);
   LerProtocolo(n);
-  LerDaArvore(doc.Raiz(), texto, n);
+  LerDaArvore(doc.Raiz(), leitor_->Arquivo, n);
   nfe_.Assign(n);
   return true;
 }
 
 void TNFeR::LerIdentificacao(TNFe& n) {
-  frame::TLeitor& l = *leitor_;
-  l.Grupo = l.Arquivo;
-  n.infNFe.ID = l.rAtributo("Id", "infNFe").AsString();
+  const platform::dfe::XmlElemento inf = niveis_->Nivel[0].Procurar("infNFe");
+  n.infNFe.ID = inf.Atributo("Id");
   if (frame::ApenasDigitos(n.infNFe.ID).empty()) throw EDUZaZIvException("Não encontrei o atributo: Id");
 
-  std::string versao = rtl::Trim(l.rAtributo("versao", "infNFe").AsString());
+  std::string versao = rtl::Trim(inf.Atributo("versao"));
   for (char& c : versao)
     if (c == ',') c = '.';
   double v = -1;
@@ -130,8 +116,8 @@ void TNFeR::LerIdentificacao(TNFe& n) {
 }
 
 void TNFeR::LerIde(TNFe& n) {
-  TNFeRCampos c{*leitor_};
-  if (c.Grupo(1, "ide").empty()) return;
+  TNFeRCampos c{*niveis_};
+  if (!c.Grupo(1, "ide")) return;
   TIde& ide = n.Ide;
   bool ok = true;
   ide.cUF = c.Int("cUF");
@@ -171,13 +157,13 @@ void TNFeR::LerIde(TNFe& n) {
 }
 
 void TNFeR::LerNFref(TNFe& n) {
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   bool ok = true;
   n.Ide.NFref.Clear();
-  for (int i = 1; !c.Grupo(2, "NFref", i).empty(); ++i) {
+  for (int i = 1; c.Grupo(2, "NFref", i); ++i) {
     TNFrefCollectionItem& ref = *n.Ide.NFref.New();
     ref.refNFe = c.Esp("refNFe");
-    if (!rtl::Trim(c.Esp("refNF")).empty()) {
+    if (c.Tem("refNF")) {
       ref.RefNF.cUF = c.Int("cUF");
       ref.RefNF.AAMM = c.Esp("AAMM");
       ref.RefNF.CNPJ = c.Esp("CNPJ");
@@ -185,7 +171,7 @@ void TNFeR::LerNFref(TNFe& n) {
       ref.RefNF.serie = c.Int("serie");
       ref.RefNF.nNF = c.Int("nNF");
     }
-    if (!rtl::Trim(c.Esp("refNFP")).empty()) {
+    if (c.Tem("refNFP")) {
       ref.RefNFP.cUF = c.Int("cUF");
       ref.RefNFP.AAMM = c.Esp("AAMM");
       ref.RefNFP.CNPJCPF = c.CNPJCPF();
@@ -240,9 +226,9 @@ void LerLocal(TNFeRCampos& c, TLocal& e) {
 }  // namespace
 
 void TNFeR::LerPartes(TNFe& n) {
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   bool ok = true;
-  if (!c.Grupo(1, "emit").empty()) {
+  if (c.Grupo(1, "emit")) {
     TEmit& emit = n.Emit;
     emit.CNPJCPF = c.CNPJCPF();
     emit.xNome = c.Str("xNome");
@@ -252,10 +238,10 @@ void TNFeR::LerPartes(TNFe& n) {
     emit.IM = c.Str("IM");
     emit.CNAE = c.Str("CNAE");
     emit.CRT = StrToCRT(ok, c.Str("CRT"));
-    if (!c.Grupo(2, "enderEmit").empty()) LerEndereco(c, emit.EnderEmit);
+    if (c.Grupo(2, "enderEmit")) LerEndereco(c, emit.EnderEmit);
   }
 
-  if (!c.Grupo(1, "avulsa").empty()) {
+  if (c.Grupo(1, "avulsa")) {
     TAvulsa& a = n.Avulsa;
     a.CNPJ = c.Str("CNPJ");
     a.xOrgao = c.Str("xOrgao");
@@ -270,7 +256,7 @@ void TNFeR::LerPartes(TNFe& n) {
     a.dPag = c.Dat("dPag");
   }
 
-  if (!c.Grupo(1, "dest").empty()) {
+  if (c.Grupo(1, "dest")) {
     TDest& d = n.Dest;
     d.CNPJCPF = c.CNPJCPF();
     if (versao_ >= 3) d.idEstrangeiro = c.Str("idEstrangeiro");
@@ -280,23 +266,23 @@ void TNFeR::LerPartes(TNFe& n) {
     d.ISUF = c.Str("ISUF");
     if (versao_ >= 3) d.IM = c.Str("IM");
     d.Email = c.Str("email");
-    if (!c.Grupo(2, "enderDest").empty()) LerEndereco(c, d.EnderDest);
+    if (c.Grupo(2, "enderDest")) LerEndereco(c, d.EnderDest);
   } else {
     n.Dest.indIEDest = TdfindIEDest::inNaoContribuinte;
   }
 
-  if (!c.Grupo(1, "retirada").empty()) LerLocal(c, n.Retirada);
-  if (!c.Grupo(1, "entrega").empty()) LerLocal(c, n.Entrega);
+  if (c.Grupo(1, "retirada")) LerLocal(c, n.Retirada);
+  if (c.Grupo(1, "entrega")) LerLocal(c, n.Entrega);
 
   n.autXML.Clear();
-  for (int i = 1; !c.Grupo(1, "autXML", i).empty(); ++i) n.autXML.New()->CNPJCPF = c.CNPJCPF();
+  for (int i = 1; c.Grupo(1, "autXML", i); ++i) n.autXML.New()->CNPJCPF = c.CNPJCPF();
 }
 
 void TNFeR::LerTotal(TNFe& n) {
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   bool ok = true;
-  if (c.Grupo(1, "total").empty()) return;
-  if (!c.Grupo(2, "ICMSTot").empty()) {
+  if (!c.Grupo(1, "total")) return;
+  if (c.Grupo(2, "ICMSTot")) {
     TICMSTot& t = n.Total.ICMSTot;
     t.vBC = c.Cur("vBC");
     t.vICMS = c.Cur("vICMS");
@@ -322,7 +308,7 @@ void TNFeR::LerTotal(TNFe& n) {
     t.vNF = c.Cur("vNF");
     t.vTotTrib = c.Cur("vTotTrib");
   }
-  if (!c.Grupo(2, "ISSQNtot").empty()) {
+  if (c.Grupo(2, "ISSQNtot")) {
     TISSQNtot& t = n.Total.ISSQNtot;
     t.vServ = c.Cur("vServ");
     t.vBC = c.Cur("vBC");
@@ -339,7 +325,7 @@ void TNFeR::LerTotal(TNFe& n) {
       t.cRegTrib = StrToRegTribISSQN(ok, c.Str("cRegTrib"));
     }
   }
-  if (!c.Grupo(2, "retTrib").empty()) {
+  if (c.Grupo(2, "retTrib")) {
     TretTrib& t = n.Total.retTrib;
     t.vRetPIS = c.Cur("vRetPIS");
     t.vRetCOFINS = c.Cur("vRetCOFINS");
@@ -352,14 +338,14 @@ void TNFeR::LerTotal(TNFe& n) {
 }
 
 void TNFeR::LerTransp(TNFe& n) {
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   bool ok = true;
-  if (c.Grupo(1, "transp").empty()) return;
+  if (!c.Grupo(1, "transp")) return;
   TTransp& t = n.Transp;
   t.modFrete = StrToModalidadeFrete(ok, c.Str("modFrete"));
   t.vagao = c.Str("vagao");
   t.balsa = c.Str("balsa");
-  if (!c.Grupo(2, "transporta").empty()) {
+  if (c.Grupo(2, "transporta")) {
     t.Transporta.CNPJCPF = c.CNPJCPF();
     t.Transporta.xNome = c.Str("xNome");
     t.Transporta.IE = c.Str("IE");
@@ -367,7 +353,7 @@ void TNFeR::LerTransp(TNFe& n) {
     t.Transporta.xMun = c.Str("xMun");
     t.Transporta.UF = c.Str("UF");
   }
-  if (!c.Grupo(2, "retTransp").empty()) {
+  if (c.Grupo(2, "retTransp")) {
     t.retTransp.vServ = c.Cur("vServ");
     t.retTransp.vBCRet = c.Cur("vBCRet");
     t.retTransp.pICMSRet = c.Cur("pICMSRet");
@@ -375,20 +361,20 @@ void TNFeR::LerTransp(TNFe& n) {
     t.retTransp.CFOP = c.Esp("CFOP");
     t.retTransp.cMunFG = c.IntEstrito("cMunFG");
   }
-  if (!c.Grupo(2, "veicTransp").empty()) {
+  if (c.Grupo(2, "veicTransp")) {
     t.veicTransp.placa = c.Str("placa");
     t.veicTransp.UF = c.Str("UF");
     t.veicTransp.RNTC = c.Str("RNTC");
   }
   t.Reboque.Clear();
-  for (int i = 1; !c.Grupo(2, "reboque", i).empty(); ++i) {
+  for (int i = 1; c.Grupo(2, "reboque", i); ++i) {
     TreboqueCollectionItem& r = *t.Reboque.New();
     r.placa = c.Str("placa");
     r.UF = c.Str("UF");
     r.RNTC = c.Str("RNTC");
   }
   t.Vol.Clear();
-  for (int i = 1; !c.Grupo(2, "vol", i).empty(); ++i) {
+  for (int i = 1; c.Grupo(2, "vol", i); ++i) {
     TVolCollectionItem& v = *t.Vol.New();
     v.qVol = c.Int("qVol");
     v.esp = c.Str("esp");
@@ -396,21 +382,21 @@ void TNFeR::LerTransp(TNFe& n) {
     v.nVol = c.Str("nVol");
     v.pesoL = c.Cur("pesoL");
     v.pesoB = c.Cur("pesoB");
-    for (int j = 1; !c.Grupo(3, "lacres", j).empty(); ++j) v.Lacres.New()->nLacre = c.Str("nLacre");
+    for (int j = 1; c.Grupo(3, "lacres", j); ++j) v.Lacres.New()->nLacre = c.Str("nLacre");
   }
 }
 
 void TNFeR::LerCobr(TNFe& n) {
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   n.Cobr.Dup.Clear();
-  if (c.Grupo(1, "cobr").empty()) return;
-  if (!c.Grupo(1, "fat").empty()) {
+  if (!c.Grupo(1, "cobr")) return;
+  if (c.Grupo(1, "fat")) {
     n.Cobr.Fat.nFat = c.Str("nFat");
     n.Cobr.Fat.vOrig = c.Cur("vOrig");
     n.Cobr.Fat.vDesc = c.Cur("vDesc");
     n.Cobr.Fat.vLiq = c.Cur("vLiq");
   }
-  for (int i = 1; !c.Grupo(1, "dup", i).empty(); ++i) {
+  for (int i = 1; c.Grupo(1, "dup", i); ++i) {
     TDupCollectionItem& d = *n.Cobr.Dup.New();
     d.nDup = c.Str("nDup");
     d.dVenc = c.Dat("dVenc");
@@ -420,7 +406,7 @@ void TNFeR::LerCobr(TNFe& n) {
 
 void TNFeR::LerPag(TNFe& n) {
   if (versao_ < 3) return;
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   bool ok = true;
   n.pag.Clear();
   auto lerPagamento = [&](TpagCollectionItem& p) {
@@ -428,7 +414,7 @@ void TNFeR::LerPag(TNFe& n) {
     p.tPag = StrToFormaPagamento(ok, c.Str("tPag"));
     p.xPag = c.Str("xPag");
     p.vPag = c.Cur("vPag");
-    if (!c.Grupo(2, "card").empty()) {
+    if (c.Grupo(2, "card")) {
       p.tpIntegra = StrToTpIntegra(ok, c.Str("tpIntegra"));
       p.CNPJ = c.Str("CNPJ");
       p.tBand = StrToBandeiraCartao(ok, c.Str("tBand"));
@@ -436,17 +422,17 @@ void TNFeR::LerPag(TNFe& n) {
     }
   };
   if (versao_ >= 4) {
-    if (!c.Grupo(1, "pag").empty()) n.pag.vTroco = c.Cur("vTroco");
-    for (int i = 1; !c.Grupo(1, "detPag", i).empty(); ++i) lerPagamento(*n.pag.New());
+    if (c.Grupo(1, "pag")) n.pag.vTroco = c.Cur("vTroco");
+    for (int i = 1; c.Grupo(1, "detPag", i); ++i) lerPagamento(*n.pag.New());
   } else {
-    for (int i = 1; !c.Grupo(1, "pag", i).empty(); ++i) lerPagamento(*n.pag.New());
+    for (int i = 1; c.Grupo(1, "pag", i); ++i) lerPagamento(*n.pag.New());
   }
 }
 
 void TNFeR::LerFechamento(TNFe& n) {
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   bool ok = true;
-  if (!c.Grupo(1, "infIntermed").empty()) {
+  if (c.Grupo(1, "infIntermed")) {
     n.infIntermed.CNPJ = c.Str("CNPJ");
     n.infIntermed.idCadIntTran = c.Str("idCadIntTran");
   }
@@ -455,27 +441,27 @@ void TNFeR::LerFechamento(TNFe& n) {
   ad.obsCont.Clear();
   ad.obsFisco.Clear();
   ad.procRef.Clear();
-  if (!c.Grupo(1, "infAdic").empty()) {
+  if (c.Grupo(1, "infAdic")) {
     ad.infAdFisco = c.Str("infAdFisco");
     ad.infCpl = c.Str("infCpl");
-    for (int i = 1; !c.Grupo(2, "obsCont", i).empty(); ++i) {
+    for (int i = 1; c.Grupo(2, "obsCont", i); ++i) {
       TobsContCollectionItem& o = *ad.obsCont.New();
       o.xCampo = c.Atributo("xCampo");
       o.xTexto = c.Str("xTexto");
     }
-    for (int i = 1; !c.Grupo(2, "obsFisco", i).empty(); ++i) {
+    for (int i = 1; c.Grupo(2, "obsFisco", i); ++i) {
       TobsFiscoCollectionItem& o = *ad.obsFisco.New();
       o.xCampo = c.Atributo("xCampo");
       o.xTexto = c.Str("xTexto");
     }
-    for (int i = 1; !c.Grupo(2, "procRef", i).empty(); ++i) {
+    for (int i = 1; c.Grupo(2, "procRef", i); ++i) {
       TprocRefCollectionItem& p = *ad.procRef.New();
       p.nProc = c.Str("nProc");
       p.indProc = StrToIndicadorProcesso(ok, c.Str("indProc"));
     }
   }
 
-  if (!c.Grupo(1, "exporta").empty()) {
+  if (c.Grupo(1, "exporta")) {
     n.exporta.UFembarq = c.Str("UFEmbarq");
     n.exporta.xLocEmbarq = c.Str("xLocEmbarq");
     n.exporta.UFSaidaPais = c.Str("UFSaidaPais");
@@ -483,7 +469,7 @@ void TNFeR::LerFechamento(TNFe& n) {
     n.exporta.xLocDespacho = c.Str("xLocDespacho");
   }
 
-  if (!c.Grupo(1, "compra").empty()) {
+  if (c.Grupo(1, "compra")) {
     n.compra.xNEmp = c.Str("xNEmp");
     n.compra.xPed = c.Str("xPed");
     n.compra.xCont = c.Str("xCont");
@@ -492,7 +478,7 @@ void TNFeR::LerFechamento(TNFe& n) {
   TCana& cana = n.cana;
   cana.fordia.Clear();
   cana.deduc.Clear();
-  if (!c.Grupo(1, "cana").empty()) {
+  if (c.Grupo(1, "cana")) {
     cana.safra = c.Str("safra");
     cana.ref = c.Str("ref");
     cana.qTotMes = c.Dbl("qTotMes");
@@ -501,19 +487,19 @@ void TNFeR::LerFechamento(TNFe& n) {
     cana.vFor = c.Cur("vFor");
     cana.vTotDed = c.Cur("vTotDed");
     cana.vLiqFor = c.Cur("vLiqFor");
-    for (int i = 1; !c.Grupo(2, "forDia", i).empty(); ++i) {
+    for (int i = 1; c.Grupo(2, "forDia", i); ++i) {
       TForDiaCollectionItem& f = *cana.fordia.New();
       f.dia = TNFeRCampos::Inteiro("dia", c.Atributo("dia"));
       f.qtde = c.Cur("qtde");
     }
-    for (int i = 1; !c.Grupo(2, "deduc", i).empty(); ++i) {
+    for (int i = 1; c.Grupo(2, "deduc", i); ++i) {
       TDeducCollectionItem& d = *cana.deduc.New();
       d.xDed = c.Str("xDed");
       d.vDed = c.Cur("vDed");
     }
   }
 
-  if (!c.Grupo(1, "infRespTec").empty()) {
+  if (c.Grupo(1, "infRespTec")) {
     n.infRespTec.CNPJ = c.Str("CNPJ");
     n.infRespTec.xContato = c.Str("xContato");
     n.infRespTec.email = c.Str("email");
@@ -522,7 +508,7 @@ void TNFeR::LerFechamento(TNFe& n) {
     n.infRespTec.hashCSRT = c.Str("hashCSRT");
   }
 
-  if (!c.Grupo(1, "infNFeSupl").empty()) {
+  if (c.Grupo(1, "infNFeSupl")) {
     std::string qr = c.Esp("qrCode");
     const std::size_t abre = qr.find("<![CDATA[");
     if (abre != std::string::npos) {
@@ -590,9 +576,9 @@ void TNFeR::LerDaArvore(const platform::dfe::XmlElemento& raiz, const std::strin
 }
 
 void TNFeR::LerProtocolo(TNFe& n) {
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   bool ok = true;
-  if (c.Grupo(1, "protNFe").empty()) return;
+  if (!c.Grupo(1, "protNFe")) return;
   TProcNFe& p = n.procNFe;
   p.tpAmb = StrToTipoAmbiente(ok, c.Str("tpAmb"));
   p.verAplic = c.Str("verAplic");

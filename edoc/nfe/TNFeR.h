@@ -1,5 +1,5 @@
 // Reads the XML of an NF-e / NFC-e (layouts 2.00 to 4.00), alone or inside an nfeProc with its
-// protocol, back into a TNFe. Groups and leaves are found by text search: absent groups and
+// protocol, back into a TNFe. The text is parsed once and read from the tree: absent groups and
 // elements read as empty, unlisted codes give the converter's fall-back value. Text that is not
 // an NF-e document (empty, damaged, another root or namespace) raises EDUZaZIvException.
 #pragma once
@@ -19,6 +19,8 @@ class XmlElemento;
 }
 
 namespace edoc::nfe {
+
+struct TNFeRNiveis;
 
 class TNFeR {
  public:
@@ -42,7 +44,7 @@ class TNFeR {
   void LerNFref(TNFe& n);
   void LerPartes(TNFe& n);
   void LerItens(TNFe& n);
-  void LerItem(TNFe& n, int nItem);
+  void LerItem(TNFe& n, int nItem, const platform::dfe::XmlElemento& det);
   void LerProd(TDetCollectionItem& det);
   void LerDetalhesProd(TDetCollectionItem& det);
   void LerComb(TDetCollectionItem& det);
@@ -58,8 +60,8 @@ class TNFeR {
 
   TNFe& nfe_;
   std::unique_ptr<frame::TLeitor> leitor_;
+  std::unique_ptr<TNFeRNiveis> niveis_;
   double versao_ = 0;
-  char aspas_ = '"';
 };
 
 }  // namespace edoc::nfe

@@ -1,10 +1,12 @@
 // NF-e / NFC-e XML reader: the items (det) with product, details, taxes and returned taxes.
+#include <memory>
 #include <string>
 
 #include "edoc/frame/TLeitor.h"
 #include "edoc/nfe/EDUZaZIvException.h"
 #include "edoc/nfe/TNFeR.h"
 #include "edoc/nfe/TNFeRCampos.h"
+#include "platform/dfe/XmlDocumento.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace edoc::nfe {
@@ -30,19 +32,11 @@ using frame::StrToTipoViaTransp;
 
 namespace {
 
-constexpr std::string_view kInicioItem = "<det nItem=";
-
-// The item number of the start tag at the beginning of `item`: the text between the quotes after
-// nItem= (whichever quote opens it), as a number, so "01" and "1" are the same item.
-int NumeroDoItem(const std::string& item) {
-  const std::size_t abre = kInicioItem.size();
-  std::string numero;
-  if (abre < item.size() && (item[abre] == '"' || item[abre] == '\'')) {
-    const std::size_t fecha = item.find(item[abre], abre + 1);
-    numero = item.substr(abre + 1, fecha == std::string::npos ? std::string::npos : fecha - abre - 1);
-  }
+// The item number of an item: the text of its nItem attribute as a number, so "01" and "1" are
+// the same item.
+int NumeroDoItem(const platform::dfe::XmlElemento& det) {
+  const std::string t = rtl::Trim(det.Atributo("nItem"));
   int n = 0;
-  const std::string t = rtl::Trim(numero);
   bool digitos = !t.empty() && t.size() <= 9;
   for (char c : t) digitos = digitos && c >= '0' && c <= '9';
   if (!digitos || !rtl::TryStrToInt(t, n))
@@ -53,51 +47,50 @@ int NumeroDoItem(const std::string& item) {
 }  // namespace
 
 void TNFeR::LerItens(TNFe& n) {
-  frame::TLeitor& l = *leitor_;
-  const std::string& texto = l.Arquivo;
   n.Det.Clear();
-
-  // The items lie between the first item start tag and the totals.
-  const std::size_t inicio = texto.find(kInicioItem);
+  // Line breaks (CR LF) inside the items do not count: an item's text reads the same on one line.
+  // Only a text that has them is parsed again without them.
+  std::unique_ptr<platform::dfe::XmlDocumento> semQuebras;
+  const std::string& texto = leitor_->Arquivo;
+  const std::size_t inicio = texto.find("<det nItem=");
   const std::size_t total = texto.find("<total");
-  if (inicio == std::string::npos || total == std::string::npos || total < inicio) return;
-  std::string regiao = texto.substr(inicio, total - inicio);
-  regiao = rtl::StringReplace(regiao, "\r\n", "", rtl::rfReplaceAll);
-
-  const std::string documento = texto;
-  std::size_t pos = 0;
-  while ((pos = regiao.find(kInicioItem, pos)) != std::string::npos) {
-    const std::size_t fim = regiao.find("</det>", pos);
-    const std::size_t proximo = fim == std::string::npos ? regiao.size() : fim + 6;
-    const std::string item = regiao.substr(pos, proximo - pos);
-    pos = proximo;
-
-    const int nItem = NumeroDoItem(item);
-    l.Arquivo = "Item " + item;
-    LerItem(n, nItem);
+  if (inicio != std::string::npos && total != std::string::npos && inicio < total &&
+      texto.find("\r\n", inicio) < total) {
+    std::string junto = texto.substr(0, inicio) +
+                        rtl::StringReplace(texto.substr(inicio, total - inicio), "\r\n", "", rtl::rfReplaceAll) +
+                        texto.substr(total);
+    try {
+      semQuebras = std::make_unique<platform::dfe::XmlDocumento>(junto);
+    } catch (const platform::dfe::EDFeXmlException&) {
+      // A break inside a tag: the items are read as they stand.
+    }
   }
-  l.Arquivo = documento;
+  const platform::dfe::XmlElemento raiz = semQuebras ? semQuebras->Raiz() : niveis_->Nivel[0];
+  for (const platform::dfe::XmlElemento& det : raiz.Procurar("infNFe").Filhos("det")) {
+    if (!det.TemAtributo("nItem")) continue;
+    LerItem(n, NumeroDoItem(det), det);
+  }
 }
 
-void TNFeR::LerItem(TNFe& n, int nItem) {
-  TNFeRCampos c{*leitor_};
+void TNFeR::LerItem(TNFe& n, int nItem, const platform::dfe::XmlElemento& grupo) {
+  TNFeRCampos c{*niveis_};
   TDetCollectionItem& det = *n.Det.New();
   det.Prod.nItem = nItem;
-  if (c.Grupo(1, "det").empty()) return;
+  c.Entrar(1, grupo);
   det.infAdProd = c.Str("infAdProd");
   LerProd(det);
   LerDetalhesProd(det);
   LerImposto(n, det);
-  if (!c.Grupo(2, "impostoDevol").empty()) {
+  if (c.Grupo(2, "impostoDevol")) {
     det.pDevol = c.Cur("pDevol");
-    if (!c.Grupo(3, "IPI").empty()) det.vIPIDevol = c.Cur("vIPIDevol");
+    if (c.Grupo(3, "IPI")) det.vIPIDevol = c.Cur("vIPIDevol");
   }
 }
 
 void TNFeR::LerProd(TDetCollectionItem& det) {
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   bool ok = true;
-  if (c.Grupo(2, "prod").empty()) return;
+  if (!c.Grupo(2, "prod")) return;
   TProd& p = det.Prod;
   p.cProd = c.Str("cProd");
   p.cEAN = c.Str("cEAN");
@@ -133,16 +126,16 @@ void TNFeR::LerProd(TDetCollectionItem& det) {
 }
 
 void TNFeR::LerDetalhesProd(TDetCollectionItem& det) {
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   bool ok = true;
   TProd& p = det.Prod;
-  if (c.Grupo(2, "prod").empty()) return;
+  if (!c.Grupo(2, "prod")) return;
 
   p.NVE.Clear();
-  for (int i = 1; !c.Grupo(3, "NVE", i).empty(); ++i) p.NVE.New()->NVE = c.Str("NVE");
+  for (int i = 1; c.Grupo(3, "NVE", i); ++i) p.NVE.New()->NVE = c.Str("NVE");
 
   p.DI.Clear();
-  for (int i = 1; !c.Grupo(3, "DI", i).empty(); ++i) {
+  for (int i = 1; c.Grupo(3, "DI", i); ++i) {
     TDICollectionItem& di = *p.DI.New();
     di.nDi = c.Str("nDI");
     di.dDi = c.Dat("dDI");
@@ -155,7 +148,7 @@ void TNFeR::LerDetalhesProd(TDetCollectionItem& det) {
     di.CNPJ = c.CNPJCPF();
     di.UFTerceiro = c.Str("UFTerceiro");
     di.cExportador = c.Str("cExportador");
-    for (int j = 1; !c.Grupo(4, "adi", j).empty(); ++j) {
+    for (int j = 1; c.Grupo(4, "adi", j); ++j) {
       TAdiCollectionItem& adi = *di.adi.New();
       adi.nAdicao = c.Int("nAdicao");
       adi.nSeqAdi = c.Int("nSeqAdic");
@@ -166,10 +159,10 @@ void TNFeR::LerDetalhesProd(TDetCollectionItem& det) {
   }
 
   p.detExport.Clear();
-  for (int i = 1; !c.Grupo(3, "detExport", i).empty(); ++i) {
+  for (int i = 1; c.Grupo(3, "detExport", i); ++i) {
     TdetExportCollectionItem& e = *p.detExport.New();
     e.nDraw = c.Str("nDraw");
-    if (!c.Grupo(4, "exportInd").empty()) {
+    if (c.Grupo(4, "exportInd")) {
       e.nRE = c.Str("nRE");
       e.chNFe = c.Str("chNFe");
       e.qExport = c.Cur("qExport");
@@ -177,7 +170,7 @@ void TNFeR::LerDetalhesProd(TDetCollectionItem& det) {
   }
 
   p.rastro.Clear();
-  for (int i = 1; !c.Grupo(3, "rastro", i).empty(); ++i) {
+  for (int i = 1; c.Grupo(3, "rastro", i); ++i) {
     TRastroCollectionItem& r = *p.rastro.New();
     r.nLote = c.Str("nLote");
     r.qLote = c.Cur("qLote");
@@ -186,7 +179,7 @@ void TNFeR::LerDetalhesProd(TDetCollectionItem& det) {
     r.cAgreg = c.Str("cAgreg");
   }
 
-  if (!c.Grupo(3, "veicProd").empty()) {
+  if (c.Grupo(3, "veicProd")) {
     TveicProd& v = p.veicProd;
     v.tpOP = StrToTipoOperacao(ok, c.Str("tpOp"));
     v.chassi = c.Str("chassi");
@@ -215,7 +208,7 @@ void TNFeR::LerDetalhesProd(TDetCollectionItem& det) {
   }
 
   p.med.Clear();
-  for (int i = 1; !c.Grupo(3, "med", i).empty(); ++i) {
+  for (int i = 1; c.Grupo(3, "med", i); ++i) {
     TmedCollectionItem& m = *p.med.New();
     m.cProdANVISA = c.Str("cProdANVISA");
     m.xMotivoIsencao = c.Str("xMotivoIsencao");
@@ -227,7 +220,7 @@ void TNFeR::LerDetalhesProd(TDetCollectionItem& det) {
   }
 
   p.arma.Clear();
-  for (int i = 1; !c.Grupo(3, "arma", i).empty(); ++i) {
+  for (int i = 1; c.Grupo(3, "arma", i); ++i) {
     TarmaCollectionItem& a = *p.arma.New();
     a.tpArma = StrToTipoArma(ok, c.Str("tpArma"));
     a.nSerie = c.Str("nSerie");
@@ -239,8 +232,8 @@ void TNFeR::LerDetalhesProd(TDetCollectionItem& det) {
 }
 
 void TNFeR::LerComb(TDetCollectionItem& det) {
-  TNFeRCampos c{*leitor_};
-  if (c.Grupo(3, "comb").empty()) return;
+  TNFeRCampos c{*niveis_};
+  if (!c.Grupo(3, "comb")) return;
   TComb& comb = det.Prod.comb;
   comb.cProdANP = c.Int("cProdANP");
   // Layout 4.00 calls it pMixGN, older layouts qMixGN.
@@ -254,29 +247,29 @@ void TNFeR::LerComb(TDetCollectionItem& det) {
   comb.qTemp = c.Cur("qTemp");
   comb.UFcons = c.Str("UFCons");
   comb.ICMSCons.UFcons = comb.UFcons;
-  if (!c.Grupo(4, "CIDE").empty()) {
+  if (c.Grupo(4, "CIDE")) {
     comb.CIDE.qBCProd = c.Cur("qBCProd");
     comb.CIDE.vAliqProd = c.Cur("vAliqProd");
     comb.CIDE.vCIDE = c.Cur("vCIDE");
   }
-  if (!c.Grupo(4, "encerrante").empty()) {
+  if (c.Grupo(4, "encerrante")) {
     comb.encerrante.nBico = c.Int("nBico");
     comb.encerrante.nBomba = c.Int("nBomba");
     comb.encerrante.nTanque = c.Int("nTanque");
     comb.encerrante.vEncIni = c.Cur("vEncIni");
     comb.encerrante.vEncFin = c.Cur("vEncFin");
   }
-  if (!c.Grupo(4, "ICMSComb").empty()) {
+  if (c.Grupo(4, "ICMSComb")) {
     comb.ICMS.vBCICMS = c.Cur("vBCICMS");
     comb.ICMS.vICMS = c.Cur("vICMS");
     comb.ICMS.vBCICMSST = c.Cur("vBCICMSST");
     comb.ICMS.vICMSST = c.Cur("vICMSST");
   }
-  if (!c.Grupo(4, "ICMSInter").empty()) {
+  if (c.Grupo(4, "ICMSInter")) {
     comb.ICMSInter.vBCICMSSTDest = c.Cur("vBCICMSSTDest");
     comb.ICMSInter.vICMSSTDest = c.Cur("vICMSSTDest");
   }
-  if (!c.Grupo(4, "ICMSCons").empty()) {
+  if (c.Grupo(4, "ICMSCons")) {
     comb.ICMSCons.vBCICMSSTCons = c.Cur("vBCICMSSTCons");
     comb.ICMSCons.vICMSSTCons = c.Cur("vICMSSTCons");
     comb.ICMSCons.UFcons = c.Str("UFCons");
@@ -284,15 +277,15 @@ void TNFeR::LerComb(TDetCollectionItem& det) {
 }
 
 void TNFeR::LerImposto(TNFe& n, TDetCollectionItem& det) {
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   bool ok = true;
-  if (c.Grupo(2, "imposto").empty()) return;
+  if (!c.Grupo(2, "imposto")) return;
   TImposto& imp = det.Imposto;
   imp.vTotTrib = c.Cur("vTotTrib");
 
   LerICMS(det);
 
-  if (!c.Grupo(3, "ICMSUFDest").empty()) {
+  if (c.Grupo(3, "ICMSUFDest")) {
     TICMSUFDest& u = imp.ICMSUFDest;
     u.vBCUFDest = c.Cur("vBCUFDest");
     u.vBCFCPUFDest = c.Cur("vBCFCPUFDest");
@@ -305,7 +298,7 @@ void TNFeR::LerImposto(TNFe& n, TDetCollectionItem& det) {
     u.vICMSUFRemet = c.Cur("vICMSUFRemet");
   }
 
-  if (!c.Grupo(3, "IPI").empty()) {
+  if (c.Grupo(3, "IPI")) {
     TIPI& ipi = imp.IPI;
     ipi.clEnq = c.Str("clEnq");
     ipi.CNPJProd = c.Str("CNPJProd");
@@ -314,7 +307,7 @@ void TNFeR::LerImposto(TNFe& n, TDetCollectionItem& det) {
     ipi.cEnq = c.Str("cEnq");
     // Until IPITrib or IPINT says otherwise: the "other" situation of the note's direction.
     ipi.CST = n.Ide.tpNF == TdfTipoNFe::tnEntrada ? TdfCstIpi::ipi49 : TdfCstIpi::ipi99;
-    if (!c.Grupo(3, "IPITrib").empty()) {
+    if (c.Grupo(3, "IPITrib")) {
       ipi.CST = StrToCstIpi(ok, c.Str("CST"));
       ipi.vBC = c.Cur("vBC");
       ipi.qUnid = c.Cur("qUnid");
@@ -322,17 +315,17 @@ void TNFeR::LerImposto(TNFe& n, TDetCollectionItem& det) {
       ipi.pIPI = c.Cur("pIPI");
       ipi.vIPI = c.Cur("vIPI");
     }
-    if (!c.Grupo(3, "IPINT").empty()) ipi.CST = StrToCstIpi(ok, c.Str("CST"));
+    if (c.Grupo(3, "IPINT")) ipi.CST = StrToCstIpi(ok, c.Str("CST"));
   }
 
-  if (!c.Grupo(3, "II").empty()) {
+  if (c.Grupo(3, "II")) {
     imp.II.vBc = c.Cur("vBC");
     imp.II.vDespAdu = c.Cur("vDespAdu");
     imp.II.vII = c.Cur("vII");
     imp.II.vIOF = c.Cur("vIOF");
   }
 
-  if (!c.Grupo(3, "PIS").empty()) {
+  if (c.Grupo(3, "PIS")) {
     imp.PIS.CST = StrToCstPis(ok, c.Str("CST"));
     imp.PIS.vBC = c.Cur("vBC");
     imp.PIS.pPIS = c.Cur("pPIS");
@@ -340,7 +333,7 @@ void TNFeR::LerImposto(TNFe& n, TDetCollectionItem& det) {
     imp.PIS.qBCProd = c.Cur("qBCProd");
     imp.PIS.vAliqProd = c.Cur("vAliqProd");
   }
-  if (!c.Grupo(3, "PISST").empty()) {
+  if (c.Grupo(3, "PISST")) {
     imp.PISST.vBc = c.Cur("vBC");
     imp.PISST.pPis = c.Cur("pPIS");
     imp.PISST.qBCProd = c.Cur("qBCProd");
@@ -348,7 +341,7 @@ void TNFeR::LerImposto(TNFe& n, TDetCollectionItem& det) {
     imp.PISST.vPIS = c.Cur("vPIS");
     imp.PISST.indSomaPISST = StrToIndSomaPISST(ok, c.Str("indSomaPISST"));
   }
-  if (!c.Grupo(3, "COFINS").empty()) {
+  if (c.Grupo(3, "COFINS")) {
     imp.COFINS.CST = StrToCstCofins(ok, c.Str("CST"));
     imp.COFINS.vBC = c.Cur("vBC");
     imp.COFINS.pCOFINS = c.Cur("pCOFINS");
@@ -356,7 +349,7 @@ void TNFeR::LerImposto(TNFe& n, TDetCollectionItem& det) {
     imp.COFINS.vAliqProd = c.Cur("vAliqProd");
     imp.COFINS.vCOFINS = c.Cur("vCOFINS");
   }
-  if (!c.Grupo(3, "COFINSST").empty()) {
+  if (c.Grupo(3, "COFINSST")) {
     imp.COFINSST.vBC = c.Cur("vBC");
     imp.COFINSST.pCOFINS = c.Cur("pCOFINS");
     imp.COFINSST.qBCProd = c.Cur("qBCProd");
@@ -365,7 +358,7 @@ void TNFeR::LerImposto(TNFe& n, TDetCollectionItem& det) {
     imp.COFINSST.indSomaCOFINSST = StrToIndSomaCOFINSST(ok, c.Str("indSomaCOFINSST"));
   }
 
-  if (!c.Grupo(3, "ISSQN").empty()) {
+  if (c.Grupo(3, "ISSQN")) {
     TISSQN& s = imp.ISSQN;
     s.vBC = c.Cur("vBC");
     s.vAliq = c.Cur("vAliq");
@@ -388,9 +381,9 @@ void TNFeR::LerImposto(TNFe& n, TDetCollectionItem& det) {
 }
 
 void TNFeR::LerICMS(TDetCollectionItem& det) {
-  TNFeRCampos c{*leitor_};
+  TNFeRCampos c{*niveis_};
   bool ok = true;
-  if (c.Grupo(3, "ICMS").empty()) return;
+  if (!c.Grupo(3, "ICMS")) return;
   TICMS& i = det.Imposto.ICMS;
   i.orig = StrToOrigemMercadoria(ok, c.Str("orig"));
   i.CST = StrToCSTIcms(ok, c.Str("CST"));
@@ -441,11 +434,10 @@ void TNFeR::LerICMS(TDetCollectionItem& det) {
   i.vICMSSubstituto = c.Cur("vICMSSubstituto");
 
   // Two pairs of variants share a CST; the group name inside ICMS tells them apart.
-  const std::string& grupo = leitor_->Grupo;
-  if (grupo.find("<ICMSPart") != std::string::npos) {
+  if (c.TemGrupoIniciadoPor("ICMSPart")) {
     if (i.CST == TdfCSTIcms::cst10) i.CST = TdfCSTIcms::cstPart10;
     if (i.CST == TdfCSTIcms::cst90) i.CST = TdfCSTIcms::cstPart90;
-  } else if (grupo.find("<ICMSST") != std::string::npos) {
+  } else if (c.TemGrupoIniciadoPor("ICMSST")) {
     if (i.CST == TdfCSTIcms::cst41) i.CST = TdfCSTIcms::cstRep41;
     if (i.CST == TdfCSTIcms::cst60) i.CST = TdfCSTIcms::cstRep60;
   }

@@ -24,14 +24,14 @@ const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 
 bool MesmoNome(const xmlNode* n, std::string_view nome, bool ignorarCaixa) {
   if (!n || n->type != XML_ELEMENT_NODE || !n->name) return false;
-  const std::string_view proprio(C(n->name));
-  if (!ignorarCaixa) return proprio == nome;
-  if (proprio.size() != nome.size()) return false;
+  // Compared in place, character by character: most names differ in the first ones.
+  auto baixo = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const char* proprio = C(n->name);
   for (std::size_t i = 0; i < nome.size(); ++i) {
-    auto baixo = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (baixo(proprio[i]) != baixo(nome[i])) return false;
+    if (proprio[i] == '\0') return false;
+    if (proprio[i] != nome[i] && (!ignorarCaixa || baixo(proprio[i]) != baixo(nome[i]))) return false;
   }
-  return true;
+  return proprio[nome.size()] == '\0';
 }
 
 xmlNode* PrimeiroElemento(xmlNode* n) {
@@ -107,6 +107,10 @@ xmlDoc* LerXml(std::string_view texto, std::string& motivo) {
 
 std::string XmlElemento::Nome() const { return no_ && No(no_)->name ? C(No(no_)->name) : std::string(); }
 
+bool XmlElemento::TemNome(std::string_view nome, bool ignorarCaixa) const {
+  return MesmoNome(No(no_), nome, ignorarCaixa);
+}
+
 std::string XmlElemento::Namespace() const {
   const xmlNode* n = No(no_);
   return n && n->ns && n->ns->href ? C(n->ns->href) : std::string();
@@ -133,6 +137,10 @@ bool XmlElemento::TemAtributo(std::string_view nome) const {
 
 std::string XmlElemento::Texto() const {
   if (!no_) return {};
+  // A leaf of one text: its content as it stands in the tree.
+  const xmlNode* filho = No(no_)->children;
+  if (filho && !filho->next && (filho->type == XML_TEXT_NODE || filho->type == XML_CDATA_SECTION_NODE))
+    return filho->content ? C(filho->content) : "";
   xmlChar* v = xmlNodeGetContent(No(no_));
   std::string r = v ? reinterpret_cast<const char*>(v) : "";
   xmlFree(v);

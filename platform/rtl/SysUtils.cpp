@@ -1,5 +1,6 @@
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -117,10 +118,24 @@ std::string AnsiUpperCase(std::string_view s) { return MapCodePoints(s, UpperCp)
 std::string AnsiLowerCase(std::string_view s) { return MapCodePoints(s, LowerCp); }
 
 bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
-int CompareText(std::string_view a, std::string_view b) { return Sign(AsciiUpperStr(a).compare(AsciiUpperStr(b))); }
+int CompareText(std::string_view a, std::string_view b) {
+  // ASCII upper case compared in place, without copies.
+  auto alto = [](char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (alto(a[i]) != alto(b[i])) return alto(a[i]) < alto(b[i]) ? -1 : 1;
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 int CompareStr(std::string_view a, std::string_view b) { return Sign(a.compare(b)); }
 bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
 int AnsiCompareText(std::string_view a, std::string_view b) {
+  auto ascii = [](std::string_view s) {
+    for (char c : s)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+  };
+  // Plain ASCII (codes, tags, most names) has no letter beyond A-Z to map.
+  if (ascii(a) && ascii(b)) return CompareText(a, b);
   return Sign(AnsiUpperCase(a).compare(AnsiUpperCase(b)));
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "edoc/frame/EROReVIzException.h"
 #include "edoc/frame/TGerador.h"
@@ -180,5 +182,64 @@ TEST(TLeitor, ReadsBackWhatTheWriterWrote) {
   EXPECT_EQ(l.rCampo(tcStr, "xProd").AsString(), "Segundo");
 }
 
+// A list read item after item goes on from the item before; whatever the order of the calls and
+// whatever happens to the text between them, each item is the one a fresh reader cuts out.
+TEST(TLeitorRExtrai, ListsReadInAnyOrderGiveTheItemsAFreshReaderGives) {
+  std::string lista = "<ret><cStat>104</cStat>";
+  for (int i = 1; i <= 1600; ++i)
+    lista += "<prot><n>" + std::to_string(i) + "</n>" + (i % 7 ? "" : "<obs><n>x</n></obs>") + "</prot>";
+  lista += "</ret>";
+  const std::string curta = "<ret><prot><n>A</n></prot><prot><n>B</n></prot><prot><n>C</n></prot></ret>";
+  // Closings with a prefix-like ending ("</prot:x>") count as closings too.
+  const std::string prefixos = "<ret><prot>1</prot:x><prot>2</prot><prot>3</prot:y></ret>";
+
+  // Each step: the text, then the group "ret" at level 1 and item `item` of "prot" at level 2.
+  struct Passo {
+    const std::string& texto;
+    int item;
+  };
+  std::vector<Passo> emOrdem;
+  for (int i = 1; i <= 1601; ++i) emOrdem.push_back({lista, i});
+  const struct {
+    const char* nome;
+    std::vector<Passo> passos;
+  } casos[] = {
+      {"1600 em ordem e um a mais", emOrdem},
+      {"fora de ordem", {{lista, 5}, {lista, 3}, {lista, 4}, {lista, 1600}, {lista, 1601}, {lista, 2}}},
+      {"repetido", {{lista, 2}, {lista, 2}, {lista, 3}}},
+      {"outro texto no meio", {{lista, 1}, {lista, 2}, {curta, 3}, {curta, 2}, {lista, 3}, {lista, 4}}},
+      {"fechamentos com prefixo", {{prefixos, 1}, {prefixos, 2}, {prefixos, 3}, {prefixos, 4}}},
+  };
+  auto fresco = [](const std::string& texto, int item) {
+    TLeitor l;
+    l.Arquivo = texto;
+    l.rExtrai(1, "ret");
+    return l.rExtrai(2, "prot", "", item);
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TLeitor porNivel, direto;
+    const std::string* anterior = nullptr;
+    for (const Passo& p : c.passos) {
+      if (anterior != &p.texto) {
+        porNivel.Arquivo = p.texto;
+        porNivel.rExtrai(1, "ret");
+        direto.Arquivo = p.texto;
+        anterior = &p.texto;
+      }
+      const std::string esperado = fresco(p.texto, p.item);
+      ASSERT_EQ(porNivel.rExtrai(2, "prot", "", p.item), esperado) << "item " << p.item;
+      // The same list cut straight from the whole text (level 1).
+      ASSERT_EQ(direto.rExtrai(1, "prot", "", p.item), esperado) << "item " << p.item;
+    }
+  }
+  // The items themselves, each with its own fields.
+  TLeitor l;
+  l.Arquivo = lista;
+  for (int i = 1; i <= 1600; ++i) {
+    l.rExtrai(1, "prot", "", i);
+    ASSERT_EQ(l.rCampo(tcInt, "n").AsInteger(), i);
+  }
+}
 }  // namespace
 }  // namespace edoc::frame
