@@ -515,7 +515,19 @@ const std::vector<std::string>& NomesPaginasCodigoPosPrinter() {
 
 TVUDaPosPrinter::TVUDaPosPrinter() = default;
 
-TVUDaPosPrinter::~TVUDaPosPrinter() = default;
+TVUDaPosPrinter::~TVUDaPosPrinter() {
+  std::vector<TAvisoRemocaoPosPrinter*> avisos;
+  avisos.swap(avisos_);
+  for (auto* a : avisos) a->PosPrinterRemovida(this);
+}
+
+void TVUDaPosPrinter::FreeNotification(TAvisoRemocaoPosPrinter* aviso) {
+  if (aviso && std::find(avisos_.begin(), avisos_.end(), aviso) == avisos_.end()) avisos_.push_back(aviso);
+}
+
+void TVUDaPosPrinter::RemoveFreeNotification(TAvisoRemocaoPosPrinter* aviso) {
+  avisos_.erase(std::remove(avisos_.begin(), avisos_.end(), aviso), avisos_.end());
+}
 
 void TVUDaPosPrinter::SetModelo(TVUDaPosPrinterModelo m) {
   if (ativo_) throw EVUDaPosPrinterException("Não é possível mudar o modelo com a impressora ativa");
@@ -677,6 +689,19 @@ int TVUDaPosPrinter::CalcularAlturaQRCodeAlfaNumM(const std::string& texto) cons
   for (int v = 1; v <= 15; ++v)
     if (n < limites[v - 1]) return (21 + 4 * (v - 1) + 10) * 8;
   throw EVUDaPosPrinterException("QRCode muito grande");
+}
+
+int TVUDaPosPrinter::CalcularAlturaQRCode(const std::string& texto, int nivelErro) const {
+  TZXingQRCode qr;
+  qr.SetQuietZone(0);
+  qr.SetEncoding(TQRCodeEncoding::qrBytes);
+  qr.SetNivelCorrecao(static_cast<TQRCodeNivelCorrecao>(std::clamp(nivelErro, 0, 3)));
+  try {
+    qr.SetData(texto);
+  } catch (const EQRCodeException& e) {
+    throw EVUDaPosPrinterException(e.Message());
+  }
+  return (qr.Rows() + 2) * std::clamp(configQRCode_.LarguraModulo, 1, 16);
 }
 
 std::string TVUDaPosPrinter::ConfigurarRegiaoModoPagina(int esquerda, int topo, int altura, int largura) const {

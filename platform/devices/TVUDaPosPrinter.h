@@ -64,6 +64,15 @@ struct TVUDaConfigBarras {
   int Altura = 80;            // dots
 };
 
+class TVUDaPosPrinter;
+
+// Told when a printer is destroyed, so that whoever holds it can forget it.
+class TAvisoRemocaoPosPrinter {
+ public:
+  virtual ~TAvisoRemocaoPosPrinter() = default;
+  virtual void PosPrinterRemovida(const TVUDaPosPrinter* impressora) = 0;
+};
+
 class TVUDaPosPrinter {
  public:
   TVUDaPosPrinter();
@@ -142,6 +151,9 @@ class TVUDaPosPrinter {
   // CalcularAlturaQRCodeAlfaNumM raises "QRCode muito grande" from 600 characters on.
   int CalcularAlturaTexto(int linhas) const;
   int CalcularAlturaQRCodeAlfaNumM(const std::string& texto) const;
+  // Height in dots of the QR symbol this printer draws for texto at an error level (0 L .. 3 H), with
+  // ConfigQRCode's module width and one module of margin above and below. Raises when it does not fit.
+  int CalcularAlturaQRCode(const std::string& texto, int nivelErro) const;
   // Tag text selecting the page-mode region that the text after it fills.
   std::string ConfigurarRegiaoModoPagina(int esquerda, int topo, int altura, int largura) const;
 
@@ -153,6 +165,10 @@ class TVUDaPosPrinter {
   static std::string EscaparTags(const std::string& dados);
   // Plain text: every "<...>" removed and escaped "<" restored.
   static std::string RemoverTags(const std::string& texto);
+
+  // aviso is told when this printer is destroyed (once, however often it was added).
+  void FreeNotification(TAvisoRemocaoPosPrinter* aviso);
+  void RemoveFreeNotification(TAvisoRemocaoPosPrinter* aviso);
 
  private:
   void VerificarStatus();
@@ -174,6 +190,7 @@ class TVUDaPosPrinter {
   TVUDaConfigBarras configBarras_;
   std::vector<std::string> buffer_;
   bool ativo_ = false;
+  std::vector<TAvisoRemocaoPosPrinter*> avisos_;
 };
 
 }  // namespace platform::devices

@@ -114,7 +114,7 @@ class TDecodificador {
       int x = base;
       if (alinhamento_ == 1) x = base + (LarguraAtual() - pendenteLargura_) / 2;
       if (alinhamento_ == 2) x = base + LarguraAtual() - pendenteLargura_;
-      int y = modoPagina_ ? regiao_.y + cursorPagina_ : y_;
+      int y = modoPagina_ ? topoPagina_ + regiao_.y + cursorPagina_ : y_;
       for (auto& p : pendente_) {
         platform::report::TEstiloTextoPapel e;
         e.LarguraCelula = p.seg.condensado ? 9 : 12;
@@ -146,7 +146,8 @@ class TDecodificador {
     return base;
   }
 
-  int YAtual() const { return modoPagina_ ? regiao_.y + cursorPagina_ : y_; }
+  // A page is drawn where the paper stood when page mode began.
+  int YAtual() const { return modoPagina_ ? topoPagina_ + regiao_.y + cursorPagina_ : y_; }
 
   void Codigo(const std::string& tipo, const std::string& dados) {
     r_.codigos.push_back({tipo, dados, static_cast<int>(r_.linhas.size())});
@@ -164,11 +165,18 @@ class TDecodificador {
     qr.SetNivelCorrecao(static_cast<platform::devices::TQRCodeNivelCorrecao>(qrErro_));
     qr.SetData(qrDados_);
     int lado = qr.Rows() * qrModulo_;
+    // A page-mode region shows only what fits its height: a taller symbol is cut off.
+    int limite = modoPagina_ ? topoPagina_ + regiao_.y + regiao_.h : -1;
+    if (limite >= 0 && YAtual() + lado + 8 > limite) {
+      r_.codigos.back().tipo += "-cortado";
+      r_.transcricao += "[CORTADO]\n";
+    }
     if (papel_) {
       int x0 = XAlinhado(lado), y0 = YAtual() + 4;
       for (int r = 0; r < qr.Rows(); ++r)
         for (int c = 0; c < qr.Columns(); ++c)
-          if (qr.IsBlack(r, c)) papel_->Retangulo(x0 + c * qrModulo_, y0 + r * qrModulo_, qrModulo_, qrModulo_);
+          if (qr.IsBlack(r, c) && (limite < 0 || y0 + (r + 1) * qrModulo_ <= limite))
+            papel_->Retangulo(x0 + c * qrModulo_, y0 + r * qrModulo_, qrModulo_, qrModulo_);
     }
     Cursor() += lado + 8;
   }
@@ -317,6 +325,7 @@ class TDecodificador {
         case 0x4C:
           FecharLinhaSePendente();
           modoPagina_ = true;
+          topoPagina_ = y_;
           alturaPagina_ = 0;
           regiao_ = TRegiao{0, 0, largura_, 0};
           cursorPagina_ = 0;
@@ -442,6 +451,7 @@ class TDecodificador {
   int tabela_ = -1;
   bool modoPagina_ = false;
   TRegiao regiao_;
+  int topoPagina_ = 0;
   int alturaPagina_ = 0;
   int cursorPagina_ = 0;
   int qrModelo_ = 2, qrModulo_ = 3, qrErro_ = 0;

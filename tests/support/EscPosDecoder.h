@@ -31,7 +31,7 @@ struct TLinhaEscPos {
 };
 
 struct TCodigoEscPos {
-  std::string tipo;  // "qrcode", "code128", "ean13", "ean8", "raster"
+  std::string tipo;  // "qrcode", "code128", "ean13", "ean8", "raster"; "-cortado" when a page-mode region cut it
   std::string dados;
   int linhaAntes = 0;  // number of text lines printed before it
 };
