@@ -211,7 +211,14 @@ void TVUDaSAT::IniciaComando() {
   std::string linha = "NumeroSessao: " + rtl::IntToStr(numeroSessao_);
   if (!fsComandoLog.empty()) linha += " - Comando: " + fsComandoLog;
   DoLog(linha);
-  SetAguardandoResposta(true);
+  try {
+    SetAguardandoResposta(true);
+  } catch (...) {
+    // A handler that raises leaves no command waiting.
+    aguardandoResposta_ = false;
+    fsComandoLog.clear();
+    throw;
+  }
 }
 
 std::string TVUDaSAT::FinalizaComando(const std::string& AResult) {

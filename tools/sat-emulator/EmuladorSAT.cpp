@@ -237,7 +237,13 @@ struct Opcoes {
   bool verificarCodigo = true;  // the activation code must be the device's
   bool documento = false;       // a sale or cancellation: a used session is refused
   bool registrar = true;        // the answer is kept for ConsultarNumeroSessao
+  int versao = 8;               // layout whose table of errors a refusal quotes
 };
+
+// The layout version an application document declares (0.07 or else 0.08).
+int VersaoDeclarada(std::string_view dados) {
+  return dados.find("versaoDadosEnt=\"0.07\"") != std::string_view::npos ? 7 : 8;
+}
 
 std::string HashCodigo(const Estado& e, std::string_view codigo) {
   return Hex(Sha256(e.Texto("sal") + std::string(codigo)));
@@ -277,8 +283,7 @@ Resposta Executar(const Configuracao& c, Comando comando, int sessao, std::strin
     return concluir(r + "|" + MensagemRetorno(pedido) + "|||");
   }
   if (controle.rfind("erro ", 0) == 0) {
-    const int versao = x.estado.Inteiro("versao") == 7 ? 7 : 8;
-    return concluir(x.Recusar(rtl::StrToIntDef(rtl::Trim(controle.substr(5)), 1999), versao));
+    return concluir(x.Recusar(rtl::StrToIntDef(rtl::Trim(controle.substr(5)), 1999), o.versao));
   }
   if (o.verificarCodigo && x.estado.Ativado() && HashCodigo(x.estado, codigo) != x.estado.Texto("codigo"))
     return concluir(x.Responder(kCodigoInvalido));
@@ -474,6 +479,7 @@ std::string ConcluirDocumento(Execucao& x, int sessao, const DocumentoEmitido& d
 Resposta EmuladorSAT::EnviarDadosVenda(int sessao, std::string_view codigo, std::string_view dadosVenda) {
   Opcoes o;
   o.documento = true;
+  o.versao = VersaoDeclarada(dadosVenda);
   return Executar(config_, Comando::EnviarDadosVenda, sessao, codigo, o, [&](Execucao& x, const std::string& controle) {
     if (std::optional<std::string> r = EstadoImpede(x)) return *r;
     const int nCFe = x.estado.Inteiro("nCFe") + 1;
@@ -481,8 +487,7 @@ Resposta EmuladorSAT::EnviarDadosVenda(int sessao, std::string_view codigo, std:
     x.GravarEstado();
     if (controle == "morrer apos-numeracao") std::raise(SIGKILL);
     const DocumentoEmitido d = EmitirVenda(dadosVenda, x.Dados(), nCFe, rtl::Now(), x.Assinador());
-    return ConcluirDocumento(x, sessao, d, "venda recusada",
-                             dadosVenda.find("versaoDadosEnt=\"0.07\"") != std::string_view::npos ? 7 : 8);
+    return ConcluirDocumento(x, sessao, d, "venda recusada", o.versao);
   });
 }
 
@@ -513,13 +518,15 @@ Resposta EmuladorSAT::CancelarUltimaVenda(int sessao, std::string_view codigo, s
 }
 
 Resposta EmuladorSAT::TesteFimAFim(int sessao, std::string_view codigo, std::string_view dadosVenda) {
-  return Executar(config_, Comando::TesteFimAFim, sessao, codigo, {}, [&](Execucao& x, const std::string&) {
+  Opcoes o;
+  o.versao = VersaoDeclarada(dadosVenda);
+  return Executar(config_, Comando::TesteFimAFim, sessao, codigo, o, [&](Execucao& x, const std::string&) {
     if (!x.estado.Ativado()) return x.Responder(2);
     const int nCFe = x.estado.Inteiro("nCFe") + 1;
     const DocumentoEmitido d = EmitirVenda(dadosVenda, x.Dados(), nCFe, rtl::Now(), x.Assinador());
     if (DocumentoRecusado(d)) {
       x.Log("teste recusado (" + std::to_string(d.erro) + "): " + d.detalhe);
-      return x.Recusar(d.erro, 8);
+      return x.Recusar(d.erro, o.versao);
     }
     return std::to_string(sessao) + "|09000|" + MensagemRetorno(9000) + "|||" + Base64(d.xml) + "|" + d.timestamp +
            "|" + std::to_string(nCFe) + "|CFe" + d.chave;

@@ -1,11 +1,13 @@
 // A sale and the other commands through the SAT component and the emulated device's library.
 #include <gtest/gtest.h>
+#include <libxml/xmlerror.h>
 
 #include <filesystem>
 #include <regex>
 
 #include "edoc/sat/TVUDaSAT.h"
 #include "platform/dfe/DFeUtil.h"
+#include "platform/dfe/TDFeSSL.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/edoc/sat/SatTestSupport.h"
 #include "tests/support/Artifacts.h"
@@ -82,6 +84,29 @@ TEST(TVUDaSATVenda, SaleIsAcceptedKeptSignedAndItsQRCodeSignatureVerifies) {
               "");
   }
   EXPECT_EQ(enviados, 1);
+}
+
+void ErroDoHospedeiro(void*, xmlErrorPtr) {}
+
+// The device runs inside the program: its parsing, schemas and signing leave the program's own
+// XML libraries as they were.
+TEST(TVUDaSATVenda, TheDeviceLeavesTheProgramsXmlLibrariesAsTheyWere) {
+  AmbienteSAT amb;
+  int marca = 0;
+  xmlSetStructuredErrorFunc(&marca, ErroDoHospedeiro);
+  TVUDaSAT sat;
+  sattest::Preparar(sat);
+  for (int venda = 1; venda <= 2; ++venda) {
+    sattest::MontarVenda(sat);
+    sat.EnviarDadosVenda();
+    ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 6000);
+    // The program checks the signature with its own signing library, before the next sale too.
+    std::string erro;
+    EXPECT_TRUE(platform::dfe::VerificarAssinaturaXML(sat.CFe().XMLOriginal(), erro, "infCFe")) << erro;
+  }
+  EXPECT_EQ(xmlStructuredError, &ErroDoHospedeiro);
+  EXPECT_EQ(xmlStructuredErrorContext, &marca);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "edoc/sat/TVUDaSAT.h"
+#include "edoc/sat/TVUDaSATExtratoClass.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/Raises.h"
 
@@ -226,6 +227,76 @@ TEST(TVUDaSATStatus, UnreadableDatesAreZero) {
   EXPECT_EQ(sat.Status().DH_ATUAL, 0);
   EXPECT_EQ(sat.Status().ESTADO_OPERACAO, TVUDaSATEstadoOperacao::opDESBLOQUEADO);
   EXPECT_RAISES(sat.VerificarVersaoSAT(0.09), EVUDaSATErro, "VerificarVersaoSAT: SAT não suporta a versão [0,09]");
+}
+
+}  // namespace
+
+namespace {
+
+// An answer in the library's code page, through the owner's event (no device needed).
+TEST(TVUDaSATFrame, AnswersAreReadInTheLibrarysCodePageAndSEFAZMessagesArePassedOn) {
+  struct Caso {
+    uint16_t pagina;
+    std::string bytes;
+  };
+  const Caso casos[] = {
+      {0, "5|08000|SAT em opera\xE7\xE3o|7|Mensagem da SEFAZ"},       // the system's: Windows-1252 unless UTF-8
+      {0, "5|08000|SAT em opera\xC3\xA7\xC3\xA3o|7|Mensagem da SEFAZ"},
+      {1252, "5|08000|SAT em opera\xE7\xE3o|7|Mensagem da SEFAZ"},
+      {850, "5|08000|SAT em opera\x87\xC6o|7|Mensagem da SEFAZ"},
+      {65001, "5|08000|SAT em opera\xC3\xA7\xC3\xA3o|7|Mensagem da SEFAZ"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.pagina);
+    TVUDaSAT sat;
+    sat.SetModelo(TVUDaSATModelo::satDinamico_cdecl);
+    sat.SetNomeDLL(LV_SAT_EMULADOR);
+    sat.Inicializar();
+    sat.Config().PaginaDeCodigo = c.pagina;
+    sat.OnGetNumeroSessao = [](int& n) { n = 5; };
+    sat.OnConsultarSAT = [&](std::string& r) { r = c.bytes; };
+    int codigo = 0;
+    std::string mensagem;
+    sat.OnMensagemSEFAZ = [&](int cod, const std::string& m) {
+      codigo = cod;
+      mensagem = m;
+    };
+    EXPECT_EQ(sat.ConsultarSAT(), "5|08000|SAT em operação|7|Mensagem da SEFAZ");
+    EXPECT_EQ(sat.Resposta().mensagemRetorno(), "SAT em operação");
+    EXPECT_EQ(codigo, 7);
+    EXPECT_EQ(mensagem, "Mensagem da SEFAZ");
+  }
+}
+
+class ExtratoDeTeste : public TVUDaSATExtratoClass {
+ public:
+  void ImprimirExtrato() override { impressos += "E"; }
+  void ImprimirExtratoResumido() override { impressos += "R"; }
+  void ImprimirExtratoCancelamento() override { impressos += "C"; }
+  std::string impressos;
+};
+
+TEST(TVUDaSATFrame, TheExtractIsLinkedBothWaysAndPrintsOnlyALoadedDocument) {
+  TVUDaSAT sat;
+  EXPECT_RAISES(sat.ImprimirExtrato(), EVUDaSATErro, "Nenhum componente \"VUDaSATExtrato\" associado");
+  {
+    ExtratoDeTeste extrato;
+    sat.SetExtrato(&extrato);
+    EXPECT_EQ(extrato.VUDaSAT(), &sat);
+    EXPECT_RAISES(sat.ImprimirExtrato(), EVUDaSATErro, "Nenhum CFe carregado na memória");
+    EXPECT_RAISES(sat.ImprimirExtratoCancelamento(), EVUDaSATErro, "Nenhum CFeCanc ou CFe carregado na memória");
+    sat.CFe().infCFe.ID = "35210811222333000181599000000010000011234567";
+    sat.ImprimirExtrato();
+    sat.ImprimirExtratoResumido();
+    sat.ImprimirExtratoCancelamento();
+    EXPECT_EQ(extrato.impressos, "ERC");
+    extrato.SetVUDaSAT(nullptr);
+    EXPECT_EQ(sat.Extrato(), nullptr);
+    extrato.SetVUDaSAT(&sat);
+    EXPECT_EQ(sat.Extrato(), static_cast<TVUDaSATExtratoClass*>(&extrato));
+  }
+  // The extract went: the link went with it.
+  EXPECT_EQ(sat.Extrato(), nullptr);
 }
 
 }  // namespace
