@@ -14,6 +14,7 @@
 #include "foundation/TFCaixaDialogo.h"
 #include "foundation/TFCaixaMensagem.h"
 #include "platform/os/Session.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Forms.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Query.h"
@@ -586,6 +587,20 @@ void AbreCdsParametro(data::TClientDataSet& cds, const std::string& valor, const
     param->SetAsString(valor);
   }
   cds.Open();
+}
+
+void OrdenaGrid(data::TClientDataSet& cds, platform::vcl::TDBGrid& grade, int coluna) {
+  if (!cds.Active()) return;
+  std::vector<platform::vcl::TColumn>& colunas = grade.Columns();
+  int total = colunas.empty() ? cds.FieldCount() : static_cast<int>(colunas.size());
+  for (int i = 0; i < total; ++i) grade.SetTitleColor(i, platform::vcl::clBtnFace);
+  if (coluna < 0 || coluna >= total) return;
+  data::TField* campo = colunas.empty() ? &cds.Fields(coluna) : cds.FindField(colunas[static_cast<size_t>(coluna)].FieldName);
+  if (campo == nullptr || campo->Calculated() || campo->DataType() == data::TFieldType::ftBlob ||
+      campo->DataType() == data::TFieldType::ftMemo || campo->DataType() == data::TFieldType::ftDataSet)
+    return;
+  cds.SetIndexFieldNames(campo->FieldName());
+  grade.SetTitleColor(coluna, 0xFFBB77);
 }
 
 void SalvaCdsDados(data::TClientDataSet& cds, const std::string& arquivo) {

@@ -18,6 +18,7 @@ class TSQLConnection;
 }  // namespace platform::data
 namespace platform::vcl {
 class TForm;
+class TDBGrid;
 }
 
 namespace foundation::uFuncoes {
@@ -185,6 +186,10 @@ bool ValidaRegistros(platform::data::TDataSet& cds);
 // otherwise as text.
 void AbreCdsParametro(platform::data::TClientDataSet& cds, const std::string& valor,
                       const std::string& parametro, const std::string& tipo);
+// A click on a grid's column title: with the dataset open, every title takes the button-face colour
+// and, unless the column's field is a blob, memo or calculated field (or there is none), the dataset
+// is ordered by that field and the clicked title turns light blue (0xFFBB77).
+void OrdenaGrid(platform::data::TClientDataSet& cds, platform::vcl::TDBGrid& grade, int coluna);
 // Reads the dataset afresh and saves it to sPastaBase + "Dados\" + file name.
 void SalvaCdsDados(platform::data::TClientDataSet& cds, const std::string& arquivo);
 // The field of the first row of table whose key field equals the value (a parameter); "" when none.

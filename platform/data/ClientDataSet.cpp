@@ -439,6 +439,35 @@ void TClientDataSet::InternalOpen() {
     throw EDatabaseError("Missing data provider or data packet");
   }
   SetData(set->defs, set);
+  ApplyIndex();
+}
+
+std::vector<TField*> TClientDataSet::IndexFields(const std::string& names) const {
+  std::vector<TField*> fields;
+  for (const std::string& name : SplitNames(names)) {
+    TField& f = FieldByName(name);
+    if (f.Calculated() || f.DataType() == TFieldType::ftDataSet)
+      throw EDatabaseError("Campo " + f.FieldName() + " não pode ordenar o conjunto de dados");
+    fields.push_back(&f);
+  }
+  return fields;
+}
+
+void TClientDataSet::ApplyIndex() {
+  if (indexFieldNames_.empty() || !Store()) return;
+  std::vector<size_t> columns;
+  for (TField* f : IndexFields(indexFieldNames_)) columns.push_back(static_cast<size_t>(f->Index()));
+  detail::SortRecords(*Store(), columns);
+}
+
+void TClientDataSet::SetIndexFieldNames(const std::string& names) {
+  if (Active()) {
+    std::vector<TField*> fields = IndexFields(names);
+    indexFieldNames_ = names;
+    if (!fields.empty()) SortRows(fields);
+  } else {
+    indexFieldNames_ = names;
+  }
 }
 
 void TClientDataSet::InternalRefresh() {
@@ -455,6 +484,7 @@ void TClientDataSet::InternalRefresh() {
   if (set->defs.size() != Store()->defs.size())
     throw EDatabaseError("As colunas lidas não são as do conjunto de dados aberto");
   ReplaceRows(set);
+  ApplyIndex();
 }
 
 void TClientDataSet::InternalClose() {

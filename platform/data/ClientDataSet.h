@@ -123,6 +123,14 @@ class TClientDataSet : public TDataSet {
   void SetFileName(const std::string& path) { fileName_ = path; }
   const std::string& FileName() const { return fileName_; }
 
+  // Orders the rows by these fields (names separated by ';'), ascending, text without regard to case,
+  // nulls first; the current row stays current. Each Open, Refresh or new data packet is ordered
+  // again; a row posted meanwhile stays where it was posted until the order is set again. Empty: the
+  // rows keep the order they have. Raises EDatabaseError for a field that is not there or is
+  // calculated.
+  void SetIndexFieldNames(const std::string& names);
+  const std::string& IndexFieldNames() const { return indexFieldNames_; }
+
   // An empty table in memory with the fields declared by AddFieldDef.
   void CreateDataSet();
   void EmptyDataSet();
@@ -174,6 +182,8 @@ class TClientDataSet : public TDataSet {
  private:
   void Rebind();
   void Reconcile(TApplyError& error, bool& aborted);
+  void ApplyIndex();
+  std::vector<TField*> IndexFields(const std::string& names) const;
   void AttachDetail(TClientDataSet* detail) { details_.push_back(detail); }
   void DetachDetail(TClientDataSet* detail);
 
@@ -184,6 +194,7 @@ class TClientDataSet : public TDataSet {
   std::string masterField_;
   std::vector<TClientDataSet*> details_;
   std::shared_ptr<detail::RecordSet> pending_;  // data set by SetXMLData/LoadFromFile for the next Open
+  std::string indexFieldNames_;
 };
 
 // The XML data packet of a record set, and back (raises EDatabaseError on a packet it cannot read).

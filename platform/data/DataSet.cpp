@@ -164,6 +164,30 @@ std::shared_ptr<Record> NewRecord(const std::vector<TFieldDef>& defs) {
   return r;
 }
 
+void SortRecords(RecordSet& set, const std::vector<size_t>& columns) {
+  auto less = [&](const std::shared_ptr<Record>& a, const std::shared_ptr<Record>& b) {
+    for (size_t i : columns) {
+      const Variant& x = i < a->values.size() ? a->values[i] : kNull;
+      const Variant& y = i < b->values.size() ? b->values[i] : kNull;
+      if (IsNull(x) || IsNull(y)) {
+        if (IsNull(x) != IsNull(y)) return IsNull(x);
+        continue;
+      }
+      int c = 0;
+      if (auto sx = std::get_if<std::string>(&x)) {
+        const std::string& sy = std::get<std::string>(y);
+        c = platform::rtl::AnsiCompareText(*sx, sy);
+        if (c == 0) c = sx->compare(sy) < 0 ? -1 : sx->compare(sy) > 0 ? 1 : 0;
+      } else {
+        c = x < y ? -1 : y < x ? 1 : 0;
+      }
+      if (c != 0) return c < 0;
+    }
+    return false;
+  };
+  std::stable_sort(set.rows.begin(), set.rows.end(), less);
+}
+
 int ChangeCount(const RecordSet& set) {
   int n = static_cast<int>(set.deleted.size());
   for (const auto& r : set.rows) {
@@ -274,6 +298,19 @@ void TDataSet::Refresh() {
 void TDataSet::RowsChanged() {
   cursor_ = std::clamp(cursor_, 0, std::max(0, RecordCount() - 1));
   bof_ = eof_ = IsEmpty();
+  ActiveRowChanged();
+  DataEvent(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::SortRows(const std::vector<TField*>& fields) {
+  CheckActive();
+  CheckBrowseMode();
+  detail::Record* current = CurrentRecord();
+  std::vector<size_t> columns;
+  for (TField* f : fields) columns.push_back(static_cast<size_t>(f->Index()));
+  detail::SortRecords(*store_, columns);
+  for (size_t r = 0; r < store_->rows.size(); ++r)
+    if (store_->rows[r].get() == current) cursor_ = static_cast<int>(r);
   ActiveRowChanged();
   DataEvent(TDataEvent::deDataSetChange);
 }

@@ -238,6 +238,9 @@ class TDataSet {
   // After rows were removed behind the dataset's back: the current row stays where it was, or on the
   // last row when there are fewer; the controls read everything again.
   void RowsChanged();
+  // Orders the stored rows by these fields (ascending; text without regard to case, nulls first);
+  // the current row stays current and the controls read everything again. Posts a pending edit.
+  void SortRows(const std::vector<TField*>& fields);
 
   std::vector<TFieldDef> fieldDefs_;
   std::vector<std::unique_ptr<TField>> fields_;
@@ -290,6 +293,9 @@ struct RecordSet {
 };
 
 std::shared_ptr<Record> NewRecord(const std::vector<TFieldDef>& defs);
+// Orders the rows by the values of these columns (ascending; text without regard to case, nulls first),
+// keeping the order of rows that compare equal.
+void SortRecords(RecordSet& set, const std::vector<size_t>& columns);
 // Pending changes of a set, nested rows counted.
 int ChangeCount(const RecordSet& set);
 // Makes every pending change the unmodified state (after a successful apply).

@@ -10,6 +10,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
@@ -218,6 +219,46 @@ TEST_F(GeneralRoutines, DocumentChecksAndTheirMessages) {
   EXPECT_FALSE(ValidaRegistros(empty));
   platform::data::TClientDataSet one;
   EXPECT_TRUE(ValidaRegistros(SaleWithState(one, 1)));
+}
+
+TEST_F(GeneralRoutines, OrdenaGridOrdersByTheClickedColumnAndMarksItsTitle) {
+  platform::data::TClientDataSet cds;
+  cds.AddFieldDef({.name = "CLI_NOME", .type = platform::data::TFieldType::ftString, .size = 40});
+  cds.AddFieldDef({.name = "VEN_OBS", .type = platform::data::TFieldType::ftMemo});
+  cds.AddFieldDef({.name = "VEN_NUMERO", .type = platform::data::TFieldType::ftInteger});
+  cds.CreateDataSet();
+  for (auto [nome, numero] : {std::pair{"MARIA", 1}, {"ANA", 3}, {"JOSÉ", 2}}) {
+    cds.Append();
+    cds.FieldByName("CLI_NOME").SetAsString(nome);
+    cds.FieldByName("VEN_NUMERO").SetAsInteger(numero);
+    cds.Post();
+  }
+  vcl::TForm form(nullptr);
+  auto* grid = new vcl::TDBGrid(&form);
+  grid->AddColumn("VEN_NUMERO", "Nosso No.", 60);
+  grid->AddColumn("CLI_NOME", "Cliente", 200);
+  grid->AddColumn("VEN_OBS", "Obs", 100);
+  grid->SetDataSet(&cds);
+  grid->OnTitleClick = [&](vcl::TComponent*, int coluna) { OrdenaGrid(cds, *grid, coluna); };
+  auto column = [&](int c) {
+    std::string out;
+    for (int r = 0; r < grid->RowCount(); ++r) out += grid->Cell(r, c) + " ";
+    return out;
+  };
+  grid->OnTitleClick(grid, 1);
+  EXPECT_EQ(column(1), "ANA JOSÉ MARIA ");
+  EXPECT_EQ(grid->TitleColor(1), 0xFFBB77u);
+  EXPECT_EQ(grid->TitleColor(0), vcl::clBtnFace);
+  grid->OnTitleClick(grid, 0);
+  EXPECT_EQ(column(0), "1 2 3 ");
+  EXPECT_EQ(grid->TitleColor(0), 0xFFBB77u);
+  EXPECT_EQ(grid->TitleColor(1), vcl::clBtnFace);
+  // A memo column does not order: only the titles go back to the button face.
+  grid->OnTitleClick(grid, 2);
+  EXPECT_EQ(column(0), "1 2 3 ");
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(grid->TitleColor(c), vcl::clBtnFace);
+  cds.Close();
+  EXPECT_NO_THROW(OrdenaGrid(cds, *grid, 0));
 }
 
 }  // namespace

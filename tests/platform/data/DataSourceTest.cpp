@@ -207,6 +207,45 @@ TEST(DataSource, ReadingAnotherRowMovesNothingAndPostsNothing) {
   EXPECT_EQ(cds.RecNo(), 3);
 }
 
+TEST(DataSource, IndexFieldNamesOrdersTheRowsAndKeepsTheCurrentOne) {
+  TClientDataSet cds;
+  cds.AddFieldDef({.name = "NOME", .type = TFieldType::ftString, .size = 20});
+  cds.AddFieldDef({.name = "QTD", .type = TFieldType::ftInteger});
+  cds.AddFieldDef({.name = "DOBRO", .type = TFieldType::ftInteger, .calculated = true});
+  cds.CreateDataSet();
+  for (auto [nome, qtd] : {std::pair{"banana", 3}, {"Abacate", 1}, {"CAQUI", 2}, {"", 5}, {"abacate", 4}}) {
+    cds.Append();
+    if (*nome) cds.FieldByName("NOME").SetAsString(nome);
+    cds.FieldByName("QTD").SetAsInteger(qtd);
+    cds.Post();
+  }
+  ASSERT_TRUE(cds.Locate("QTD", Variant(int64_t{2})));
+  TDataSource ds(&cds);
+  Recorder link;
+  link.SetDataSource(&ds);
+  link.Take();
+  auto order = [&] {
+    std::string out;
+    for (int r = 0; r < cds.RecordCount(); ++r) cds.ReadDisplayRow(r, [&] { out += cds.FieldByName("QTD").AsString(); });
+    return out;
+  };
+  cds.SetIndexFieldNames("NOME");
+  EXPECT_EQ(order(), "51432");  // null first, then without regard to case (capitals first among equals)
+  EXPECT_EQ(cds.FieldByName("NOME").AsString(), "CAQUI");
+  EXPECT_EQ(cds.RecNo(), 5);
+  EXPECT_EQ(link.Take(), "changed");
+  cds.SetIndexFieldNames("QTD");
+  EXPECT_EQ(order(), "12345");
+  EXPECT_THROW(cds.SetIndexFieldNames("DOBRO"), EDatabaseError);
+  EXPECT_THROW(cds.SetIndexFieldNames("NADA"), EDatabaseError);
+  EXPECT_EQ(cds.IndexFieldNames(), "QTD");
+  // A new packet is ordered as well.
+  std::string packet = cds.XMLData();
+  cds.SetIndexFieldNames("NOME");
+  cds.SetXMLData(packet);
+  EXPECT_EQ(order(), "51432");
+}
+
 class RefreshTest : public datatest::DatabaseSuite {};
 
 TEST_F(RefreshTest, RefreshReadsTheRowsAgainAndKeepsTheRowNumber) {
