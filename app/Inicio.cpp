@@ -13,6 +13,7 @@
 #include "foundation/uFuncoes.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/vcl/Forms.h"
+#include "checkout/AdmTEF.h"
 #include "sale/InstalaVenda.h"
 #include "sale/Tdmv.h"
 #include "sale/TfPesquisas2.h"
@@ -68,6 +69,7 @@ void InstalaGanchos(TfPrincipal& principal) {
   // The till's and the sale's installers join here as those layers come.
   till::core::InstalaCaixa(principal);
   sale::InstalaVenda(principal);
+  checkout::InstalaTEF(principal);
 }
 
 void LiberaModulos() {

@@ -9,7 +9,10 @@ namespace foundation {
 
 class Tdmp {
  public:
-  Tdmp() { cdsPesqVend.SetProvider(&dspPesqVend); }
+  Tdmp() {
+    cdsPesqVend.SetProvider(&dspPesqVend);
+    cdsPesqTefc.SetProvider(&dspPesqTefc);
+  }
   Tdmp(const Tdmp&) = delete;
   Tdmp& operator=(const Tdmp&) = delete;
   // The table the next search screen looks in.
@@ -19,6 +22,12 @@ class Tdmp {
   platform::data::TSQLQuery qrPesqVend;
   platform::data::TDataSetProvider dspPesqVend{qrPesqVend};
   platform::data::TClientDataSet cdsPesqVend;
+
+  // Card transactions of receivables receipts (TEFCXA rows by TEF_NUMERO); the query is set by the
+  // card cancellation that opens it.
+  platform::data::TSQLQuery qrPesqTefc;
+  platform::data::TDataSetProvider dspPesqTefc{qrPesqTefc};
+  platform::data::TClientDataSet cdsPesqTefc;
 };
 
 inline Tdmp* dmp = nullptr;

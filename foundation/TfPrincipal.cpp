@@ -20,6 +20,7 @@
 #include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/devices/TVUDaPosPrinter.h"
+#include "platform/devices/TVUDaTEFD.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Network.h"
 #include "platform/os/Sounds.h"
@@ -274,6 +275,8 @@ TfPrincipal::~TfPrincipal() { FormDestroy(); }
 void TfPrincipal::FormCreate() {
   FROReVIz = std::make_unique<edoc::frame::TROReVIz>();
   DUZaZIv1 = std::make_unique<edoc::nfe_services::TDUZaZIv>();
+  VUDaTEFD1 = std::make_unique<platform::devices::TVUDaTEFD>();
+  VUDaPosPrinter1 = std::make_unique<platform::devices::TVUDaPosPrinter>();
 
   edtCertificado->Clear();
   edtCNPJCliente->Clear();
@@ -602,10 +605,18 @@ void TfPrincipal::LimpaEntrada() {
 }
 
 void TfPrincipal::InicializaTEF() {
+  if (IniciadorTEF) return IniciadorTEF();
   AcendeIndicador("TEF", false);
-  bool iniciado = IniciadorTEF ? IniciadorTEF() : false;
-  AcendeIndicador("TEF", iniciado);
-  Mensagens(iniciado ? "TEF Inicializado" : "TEF não inicializado", "Digite uma nova operação: ");
+  Mensagens("TEF não inicializado", "Digite uma nova operação: ");
+}
+
+void TfPrincipal::ConfiguraImpressora(int /*modo*/) {
+  platform::devices::TVUDaPosPrinter& impressora = *VUDaPosPrinter1;
+  impressora.Desativar();
+  if (cbxModeloPosPrinter->ItemIndex() >= 0) impressora.SetModelo(cbxModeloPosPrinter->ItemIndex());
+  if (cbxPagCodigo->ItemIndex() >= 0) impressora.SetPaginaDeCodigo(cbxPagCodigo->ItemIndex());
+  if (!rtl::Trim(cbxPorta->Text()).empty()) impressora.SetPorta(rtl::Trim(cbxPorta->Text()));
+  impressora.Ativar();
 }
 
 namespace {

@@ -20,6 +20,10 @@ class TDUZaZIv;
 namespace edoc::frame {
 class TROReVIz;
 }
+namespace platform::devices {
+class TVUDaTEFD;
+class TVUDaPosPrinter;
+}
 namespace platform::os {
 class Clock;
 class Network;
@@ -59,6 +63,9 @@ class TfPrincipal : public platform::vcl::TForm {
   std::unique_ptr<edoc::frame::TROReVIz> FROReVIz;
   // The NF-e component of the screen.
   std::unique_ptr<edoc::nfe_services::TDUZaZIv> DUZaZIv1;
+  // The TEF component and the receipt printer of the screen.
+  std::unique_ptr<platform::devices::TVUDaTEFD> VUDaTEFD1;
+  std::unique_ptr<platform::devices::TVUDaPosPrinter> VUDaPosPrinter1;
 
   // Main-screen state.
   bool TeclouEsc = false;
@@ -97,8 +104,13 @@ class TfPrincipal : public platform::vcl::TForm {
   void AcendeIndicador(const std::string& nome, bool aceso);
   // Product field cleared, quantity "1", focus in the product field.
   void LimpaEntrada();
-  // Starts the TEF component; reports "TEF Inicializado" or "TEF não inicializado".
+  // Starts the TEF component through the card payments' IniciadorTEF; without them the TEF light
+  // stays off and "TEF não inicializado" is reported.
   void InicializaTEF();
+  // Prepares the receipt printer before a print (mode 0 drawer and TEF vouchers, 1 CF-e extract,
+  // 2 NFC-e, 9 receipts and TEF texts): deactivated, given the model, code page and port of the
+  // settings page, activated again. Raises the printer's error when it cannot be activated.
+  void ConfiguraImpressora(int modo);
 
   // Operation codes and keys of the sale screen, and the till's and the sale's answers, filled by
   // the layers above (see OperacoesPrincipal.h). The main screen registers "33*" and "44*" (through
@@ -169,7 +181,7 @@ class TfPrincipal : public platform::vcl::TForm {
   static inline platform::os::Sounds* Sons = nullptr;
 
   // The TEF start of the card-payment subsystem, when it is present.
-  static inline std::function<bool()> IniciadorTEF;
+  static inline std::function<void()> IniciadorTEF;
 
  private:
   // Opens the connection; on a failure false, with what a person is told and whether the server

@@ -169,8 +169,8 @@ class GerenciadorRoteiro : public TVUDaTEFDGerenciador, private TTEFInteracao {
 
   std::optional<TVUDaTEFDArquivo> Troca(const TVUDaTEFDArquivo& req, std::string& motivo) override {
     if (!gerenciador_) throw EVUDaTEFDErro("Gerenciador Padrão não inicializado");
+    // No file answer is awaited here: the waits are the manager's phases (OnAguardaResp).
     const TTEFBloco* bloco = nullptr;
-    tef_.MudaEstadoResp(TVUDaTEFDRespEstado::respAguardandoResposta);
     auto resp = gerenciador_->Responde(req, *this, &bloco);
     if (!resp)
       motivo = bloco && bloco->desfecho == TTEFBloco::Desfecho::SemStatus

@@ -148,7 +148,9 @@ TEST_F(Inicio, ConnectsToTheCentralDatabaseAndSetsClockAndFormats) {
   EXPECT_TRUE(fPrincipal->edtCodigoPro->Focused());
   EXPECT_EQ(fPrincipal->PageControl1->ActivePage(), fPrincipal->AbaEmissor);
   EXPECT_TRUE(foundation::lArquivosDesatualizados);
-  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "TEF não inicializado");
+  // No TEF manager configured: the TEF start leaves its light off and says nothing.
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Terminal sem Usuário");
+  EXPECT_FALSE(fPrincipal->imgTEFVerde->Visible());
 }
 
 // A message as a person reads it: its first line, then fragments it must hold (the file, the

@@ -1,0 +1,34 @@
+// List box over a Qt list widget.
+#include "platform/vcl/ListBox.h"
+
+#include <QListWidget>
+
+#include "platform/vcl/QtText.h"
+
+namespace platform::vcl {
+
+namespace {
+QListWidget* Lista(QWidget* w) { return static_cast<QListWidget*>(w); }
+}  // namespace
+
+TListBox::TListBox(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QListWidget, parent) {
+  Lista(Widget())->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+std::vector<std::string> TListBox::Items() const {
+  std::vector<std::string> r;
+  for (int i = 0; i < Lista(Widget())->count(); ++i) r.push_back(FromQString(Lista(Widget())->item(i)->text()));
+  return r;
+}
+
+int TListBox::Count() const { return Lista(Widget())->count(); }
+
+void TListBox::AddItem(const std::string& text) { Lista(Widget())->addItem(ToQString(text)); }
+
+void TListBox::Clear() { Lista(Widget())->clear(); }
+
+int TListBox::ItemIndex() const { return Lista(Widget())->currentRow(); }
+
+void TListBox::SetItemIndex(int index) { Lista(Widget())->setCurrentRow(index); }
+
+}  // namespace platform::vcl

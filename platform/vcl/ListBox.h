@@ -1,0 +1,24 @@
+// A list of texts to pick one from; the arrows and Enter stay inside it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+namespace platform::vcl {
+
+class TListBox : public TControl {
+ public:
+  explicit TListBox(TComponent* Owner, TWinControl* parent = nullptr);
+  std::vector<std::string> Items() const;
+  int Count() const;
+  void AddItem(const std::string& text);
+  void Clear();
+  // -1 when nothing is selected.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  bool WantsArrowsAndReturn() const override { return true; }
+};
+
+}  // namespace platform::vcl
