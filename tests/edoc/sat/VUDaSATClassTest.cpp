@@ -270,9 +270,18 @@ TEST(TVUDaSATFrame, AnswersAreReadInTheLibrarysCodePageAndSEFAZMessagesArePassed
 
 class ExtratoDeTeste : public TVUDaSATExtratoClass {
  public:
-  void ImprimirExtrato() override { impressos += "E"; }
-  void ImprimirExtratoResumido() override { impressos += "R"; }
-  void ImprimirExtratoCancelamento() override { impressos += "C"; }
+  void ImprimirExtrato(const edoc::sat::TCFe* ACFe) override {
+    TVUDaSATExtratoClass::ImprimirExtrato(ACFe);
+    impressos += "E";
+  }
+  void ImprimirExtratoResumido(const edoc::sat::TCFe* ACFe) override {
+    TVUDaSATExtratoClass::ImprimirExtratoResumido(ACFe);
+    impressos += "R";
+  }
+  void ImprimirExtratoCancelamento(const edoc::sat::TCFe* ACFe, const edoc::sat::TCFeCanc* ACFeCanc) override {
+    TVUDaSATExtratoClass::ImprimirExtratoCancelamento(ACFe, ACFeCanc);
+    impressos += "C";
+  }
   std::string impressos;
 };
 
