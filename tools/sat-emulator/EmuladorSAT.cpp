@@ -123,11 +123,14 @@ class Execucao {
     rtl::SaveFileAtomic(CaminhoSessao(sessao), resposta, true);
     estado.Definir("ultimaSessao", sessao);
   }
+  // One line appended to the device's log (owner-only); a line that cannot be written is lost.
   void Log(const std::string& linha) {
-    std::string texto;
-    rtl::LoadFileBytes(Caminho("log"), texto);
-    texto += rtl::FormatDateTime("yyyymmddhhnnss", rtl::Now()) + " " + linha + "\n";
-    rtl::SaveFileAtomic(Caminho("log"), texto, true);
+    const std::string texto = rtl::FormatDateTime("yyyymmddhhnnss", rtl::Now()) + " " + linha + "\n";
+    const int fd = ::open(Caminho("log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const ssize_t escrito = ::write(fd, texto.data(), texto.size());
+    static_cast<void>(escrito);
+    ::close(fd);
   }
   // The next line of the control file, taken out of it.
   std::string Controle() {
