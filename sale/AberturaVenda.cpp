@@ -102,7 +102,7 @@ bool VerificaLimiteCaixa() {
 
 void TeclaInsert() {
   foundation::TfPrincipal& tela = Tela();
-  for (auto* aba : {tela.AbaConfig, tela.AbaEntregas, tela.AbaPesquisas}) aba->SetTabVisible(false);
+  tela.OcultaAbas();
   if (UsuarioLogado() && !VerificaLimiteCaixa()) return;
   DescontoPendente = AcrescimoPendente = PrecoLivre = 0;
   if (!UsuarioLogado()) {
@@ -199,14 +199,14 @@ void AbreCupom() {
     Aviso("Modo de Pagamento");
     return;
   }
-  if (ValidaPerfil103() && uf::iRetorno > 1) {
+  if (Tela().ValidaPerfil103() && uf::iRetorno > 1) {
     dma->lResposta = true;
     std::string evento =
         PrimeiroEvento({{"BQ", uf::sClienteBloqueio}, {"SP", uf::sClienteSpc}, {"LN", uf::sClienteLN}});
     if (!evento.empty()) {
       Mensagem("EVENTO " + evento + " ");
       dma->lResposta = false;
-      LiberaDireito("EVENTO " + evento + " ", "EVENTO " + evento + " ", "Informe sua senha: ", 36);
+      Tela().SolicitaSenhaSupervisor("USU_PERFIS", 36);
       if (!dma->lResposta) return;
     }
     int dias = 0;

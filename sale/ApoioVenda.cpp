@@ -2,6 +2,7 @@
 
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
+#include "foundation/TfSenha2.h"
 #include "foundation/TfSh.h"
 #include "platform/rtl/System.h"
 #include "foundation/uFuncoes.h"
@@ -36,27 +37,23 @@ bool TemDireitoUsuario(int posicao) {
   return UsuarioLogado() && uf::TemDireito(dma->cdsLogin.FieldByName("USU_PERFIS").AsString(), posicao);
 }
 
-bool ValidaPerfil103() {
-  if (dma->loj_perfil103 != "S") return true;
-  Mensagem("PDV configurado somente para venda. verifique o perfil 103");
-  Tela().LimpaEntrada();
-  return false;
-}
-
 void LiberaDireito(const std::string& textoDigital, const std::string& textoSenha, const std::string& segundaLinha,
                    int posicao) {
-  (void)textoDigital;
-  (void)posicao;
-  Mensagem(textoSenha, segundaLinha);
-  // The supervisor dialogs come with the login screens; until then nothing is released.
-  dma->lResposta = false;
+  if (uf::sBiometria == "SIM") {
+    Tela().AutorizaPorDigital(textoDigital, "USU_PERFIS", posicao);
+    return;
+  }
+  if (!textoSenha.empty()) Mensagem(textoSenha, segundaLinha);
+  Tela().SolicitaSenhaSupervisor("USU_PERFIS", posicao);
 }
 
 bool LiberaDesconto(platform::rtl::Currency percentual) {
   dma->nDesconto = percentual;
   dma->sCampo = "USU_PERCDESCPDV";
   dma->lResposta = false;
-  return false;
+  foundation::TfSenha2* tela = nullptr;
+  uf::AbreFormulario(tela, "USU_PERFIS", 199);
+  return dma->lResposta;
 }
 
 bool VendaEmMaos() { return dmv != nullptr && dmv->cdsSaia.Active() && !dmv->cdsSaia.IsEmpty(); }

@@ -34,11 +34,9 @@ void DisplayCentralizado(const std::string& linha1, const std::string& linha2);
 bool UsuarioLogado();
 // The logged user holds the right (the plain character of USU_PERFIS).
 bool TemDireitoUsuario(int posicao);
-// False for a sale-only terminal (store profile 103 "S"), after its message and an input reset.
-bool ValidaPerfil103();
-
-// The supervisor's release of a right: by fingerprint with textoDigital when sBiometria is "SIM",
-// otherwise after the message (textoSenha, segundaLinha) by password. The answer is Tdma.lResposta.
+// The supervisor's release of a right of USU_PERFIS: by fingerprint with textoDigital when sBiometria
+// is "SIM", otherwise by password after the message (textoSenha, segundaLinha; none when textoSenha is
+// empty). The answer is Tdma.lResposta.
 void LiberaDireito(const std::string& textoDigital, const std::string& textoSenha, const std::string& segundaLinha,
                    int posicao);
 // The supervisor's release of a discount percentage above the operator's limit (TfSenha2);

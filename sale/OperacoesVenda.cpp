@@ -65,9 +65,9 @@ bool Passa(Guarda g) {
       Mensagem("Terminal sem função de TEF", "");
       return false;
     case Guarda::Perfil103Caixa:
-      return ValidaPerfil103() && CaixaParaVenda();
+      return Tela().ValidaPerfil103() && CaixaParaVenda();
     case Guarda::CaixaPerfil103:
-      return CaixaParaVenda() && ValidaPerfil103();
+      return CaixaParaVenda() && Tela().ValidaPerfil103();
     case Guarda::Direito205:
       return true;
     case Guarda::Internet:
@@ -169,11 +169,7 @@ void ExcluiItem(const std::string&) {
 
 void ModoDav(const std::string&) {
   Reinicia();
-  if (!UsuarioLogado()) {
-    Mensagem("Terminal sem usuário");
-    return;
-  }
-  if (!ValidaPerfil103() || !CaixaParaVenda()) return;
+  if (!Tela().VerificaUsuarioLogado() || !Tela().ValidaPerfil103() || !CaixaParaVenda()) return;
   Mensagem("MODO DAV");
   AtivaBalanca("D");
   NaoDisponivel();

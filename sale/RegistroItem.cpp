@@ -44,7 +44,9 @@ Currency LimiteDesconto() { return dma->cdsLogin.FieldByName("USU_PERCDESCPDV").
 bool ConfereDesconto(Currency percentual) {
   if (percentual <= LimiteDesconto()) return true;
   Mensagem("Informe a Senha de Desconto");
-  return LiberaDesconto(percentual);
+  if (!LiberaDesconto(percentual)) return false;
+  Mensagem("Caixa Ocupado");
+  return true;
 }
 
 // The percentage part of an amount of the gross value; 0 for a gross value of 0.
@@ -164,7 +166,8 @@ void RegistraItem() {
       tela.edtCodigoPro->Clear();
       Foca(tela.edtCodigoPro);
       if (!TemDireitoUsuario(358)) {
-        LiberaDireito("Usuário sem acesso a Preço Livre!", "Usuário sem acesso a Preço Livre!", kNovaOperacaoTecla, 358);
+        Mensagem("Usuário sem acesso a Preço Livre!", kNovaOperacaoTecla);
+        Tela().SolicitaSenhaSupervisor("USU_PERFIS", 358);
         if (!dma->lResposta) PrecoLivre = 0;
       }
       return;

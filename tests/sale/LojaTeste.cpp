@@ -1,5 +1,6 @@
 #include "tests/sale/LojaTeste.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
@@ -12,6 +13,10 @@ namespace uf = foundation::uFuncoes;
 using platform::rtl::Currency;
 
 void LojaTeste::SetUpTestSuite() {
+  // The demo store's passwords are scrambled with the demo key.
+  std::string chave = testsupport::ReadFile(std::filesystem::path(LV_SOURCE_DIR) / "db" / "demo-store.key");
+  chave.erase(chave.find_last_not_of("\r\n") + 1);
+  uf::DefineChaveCodifica(chave);
   dir_ = new testsupport::TempDir();
   banco_ = (dir_->Path() / "LUMIVENDO.FDB").string();
   testsupport::CreateDatabase(banco_, {"schema.sql", "demo-store.sql"});
@@ -43,6 +48,7 @@ void LojaTeste::TearDownTestSuite() {
   delete con_;
   foundation::dmCon = nullptr;
   delete dir_;
+  uf::DefineChaveCodifica("");
 }
 
 void LojaTeste::SetUp() {
@@ -80,6 +86,8 @@ void LojaTeste::TearDown() {
 }
 
 void LojaTeste::Loga(int usuario) {
+  a_->cdsUsua.Close();
+  a_->cdsUsua.Open();
   a_->cdsLogin.Close();
   a_->cdsLogin.Open();
   ASSERT_TRUE(a_->cdsLogin.Locate("USU_CODIGO", data::Variant(int64_t{usuario})));
@@ -87,6 +95,15 @@ void LojaTeste::Loga(int usuario) {
   a_->Usu_CodigoA = std::to_string(usuario);
   a_->Loj_CodigoI = 1;
   a_->Loj_CodigoA = "1";
+}
+
+void LojaTeste::Direito(data::TClientDataSet& cds, int usuario, int posicao, char valor) {
+  ASSERT_TRUE(cds.Locate("USU_CODIGO", data::Variant(int64_t{usuario})));
+  std::string perfis = cds.FieldByName("USU_PERFIS").AsString();
+  perfis[static_cast<std::size_t>(posicao - 1)] = valor;
+  cds.Edit();
+  cds.FieldByName("USU_PERFIS").SetAsString(perfis);
+  cds.Post();
 }
 
 void LojaTeste::Executa(const std::string& sql) { con_->sqlCon.ExecuteDirect(sql); }

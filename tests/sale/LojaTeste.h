@@ -33,6 +33,9 @@ class LojaTeste : public ::testing::Test {
   // Logs in user `usuario` of store 1 (its rights and limits from the database).
   static void Loga(int usuario);
 
+  // The right at a position of a user's rights in a local dataset (cdsLogin, cdsUsua), in memory.
+  static void Direito(platform::data::TClientDataSet& cds, int usuario, int posicao, char valor);
+
   // A statement on the database (its own transaction).
   static void Executa(const std::string& sql);
   // First column of the first row of a query.

@@ -79,6 +79,29 @@ void TelaTeste::RespondeEntrada(const char* texto) {
   });
 }
 
+void TelaTeste::RespondeSenha(const std::string& codigo, const std::string& senha, std::vector<std::string>* mensagens) {
+  test::AnswerNextModal([codigo, senha, mensagens](TForm& form) {
+    EXPECT_TRUE(form.Name() == "fSenha10" || form.Name() == "fSenha2") << form.Name();
+    if (codigo.empty()) {
+      test::PressKey(form, VK_ESCAPE);
+      if (form.ModalResult() == mrNone) test::Find<TButton>(form, "btnFechar").Click();
+      return;
+    }
+    test::Find<TEdit>(form, "edtCodigoUsu").SetFocus();
+    test::TypeText(form, codigo);
+    test::PressKey(form, VK_RETURN);
+    if (mensagens != nullptr) {
+      test::AnswerNextModal([mensagens](TForm& caixa) {
+        mensagens->push_back(dynamic_cast<foundation::TFCaixaMensagem&>(caixa).LTexto->Caption());
+        test::PressKey(caixa, VK_RETURN);
+      });
+    }
+    test::TypeText(form, senha);
+    test::PressKey(form, VK_RETURN);
+    if (form.ModalResult() == mrNone) test::Find<TButton>(form, "btnFechar").Click();
+  });
+}
+
 void TelaTeste::Digita(const std::string& texto) {
   tela_->edtCodigoPro->SetText(texto);
   Word enter = VK_RETURN;

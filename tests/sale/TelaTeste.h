@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/TfPrincipal.h"
 #include "tests/sale/LojaTeste.h"
@@ -25,6 +26,10 @@ class TelaTeste : public LojaTeste {
   static void RespondeDialogo(int resultado, std::string* texto = nullptr);
   // Answers the next input box with the text (or cancels it, for nullptr).
   static void RespondeEntrada(const char* texto);
+  // Answers the next supervisor dialog (TfSenha10 or TfSenha2) with a supervisor's code and password,
+  // or leaves it with Esc (empty code); the message boxes it shows are answered and kept in *mensagens.
+  static void RespondeSenha(const std::string& codigo, const std::string& senha = "1234",
+                            std::vector<std::string>* mensagens = nullptr);
   // Types the text into the product field and confirms it, as the operator does.
   static void Digita(const std::string& texto);
   // Presses a key on the sale screen with the focus in the product field.

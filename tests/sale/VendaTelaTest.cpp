@@ -118,20 +118,57 @@ TEST_F(VendaTelaTest, TheIdentificationScreenAbortsOnThreeZerosAndRefusesABadDoc
   EXPECT_EQ(UltimaVenda(), antes);
 }
 
-TEST_F(VendaTelaTest, ABlockedCustomerByCodeNeedsItsRelease) {
+TEST_F(VendaTelaTest, ABlockedCustomerByCodeIsReleasedByASupervisorsPassword) {
   // Customer 4 is blocked; picked by its code, the block comes from its row.
   int antes = UltimaVenda();
   RespondeIdentificacao("4");
+  RespondeSenha("");
   sale::TeclaInsert();
+  EXPECT_EQ(Linha(), "EVENTO BQ ");
   EXPECT_EQ(UltimaVenda(), antes);
-  EXPECT_FALSE(a_->lResposta);
+  EXPECT_EQ(a_->iPerfil, 36);
+
+  RespondeIdentificacao("4");
+  RespondeSenha("1");
+  sale::TeclaInsert();
+  EXPECT_EQ(Linha(), "Modo de Venda");
+  std::string venda = std::to_string(UltimaVenda());
+  EXPECT_EQ(Valor("select CLI_CODIGO || '/' || SDA_PRAZO from SAIDAS_APOIO where SDA_NUMERO = " + venda), "4/1");
+
   // A sale-only terminal opens it without any release.
+  v_->cdsSaia.Close();
   a_->loj_perfil103 = "S";
   RespondeIdentificacao("4");
   sale::TeclaInsert();
-  EXPECT_EQ(Valor("select CLI_CODIGO || '/' || SDA_PRAZO from SAIDAS_APOIO where SDA_NUMERO = " +
-                  std::to_string(UltimaVenda())),
-            "4/1");
+  EXPECT_GT(UltimaVenda(), std::stoi(venda));
+}
+
+TEST_F(VendaTelaTest, OverdueReceivablesAreReleasedByPasswordOrAsked) {
+  // Customer 3 owes an instalment launched 45 days ago, due 15 days ago.
+  a_->loj_diasvencido = 10;
+  int antes = UltimaVenda();
+  RespondeIdentificacao("3");
+  RespondeSenha("");
+  sale::TeclaInsert();
+  EXPECT_EQ(Linha(), "Operação não autorizada");
+  EXPECT_EQ(UltimaVenda(), antes);
+  RespondeIdentificacao("3");
+  RespondeSenha("1");
+  sale::TeclaInsert();
+  EXPECT_EQ(Valor("select CLI_CODIGO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(UltimaVenda())), "3");
+  // Below the store's limits nothing is asked; 15 days late reach a limit of 15 days.
+  v_->cdsSaia.Close();
+  a_->loj_diasvencido = 50;
+  a_->loj_diasliquidacao = 16;
+  RespondeIdentificacao("3");
+  sale::TeclaInsert();
+  EXPECT_EQ(Linha(), "Modo de Venda");
+  v_->cdsSaia.Close();
+  a_->loj_diasliquidacao = 15;
+  RespondeIdentificacao("3");
+  RespondeSenha("");
+  sale::TeclaInsert();
+  EXPECT_EQ(Linha(), "Operação não autorizada");
 }
 
 TEST_F(VendaTelaTest, TheFirstItemOpensASaleForTheConsumer) {
@@ -299,24 +336,51 @@ TEST_F(VendaTelaTest, BadAdjustmentsAreRefusedAndLeaveNothingPending) {
 
 TEST_F(VendaTelaTest, ADiscountAboveTheOperatorsLimitAsksTheDiscountRelease) {
   Produto("LIM1");
-  Executa("update USUARIOS set USU_PERCDESCPDV = 2 where USU_CODIGO = 1");
-  foundation::TdmBin bin;
-  bin.GeraArquivos({&bin.Usua}, uf::sPastaBase);
-  Loga(1);
+  Loga(2);  // limit 2 %
+  Direito(a_->cdsLogin, 2, 199, 'S');
   int venda = NovaVenda();
+  RespondeSenha("");
   Digita("-10%");
   EXPECT_EQ(Linha(), "Desconto bloqueado");
   EXPECT_EQ(a_->sCampo, "USU_PERCDESCPDV");
   EXPECT_EQ(a_->nDesconto, Currency(10));
   EXPECT_EQ(sale::DescontoPendente, Currency(0));
-  // A discount per unit met while the item is built drops the new row.
+  // The supervisor's limit (10 %) covers it.
+  RespondeSenha("1");
+  Digita("-10%");
+  EXPECT_EQ(Linha(), "Caixa Ocupado");
+  EXPECT_EQ(sale::DescontoPendente, Currency(-10));
+  Digita("LIM1");
+  EXPECT_EQ(Dinheiro("select ISA_DESCONTO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), Currency(1));
+  // A discount per unit met while the item is built asks too; refused, the new row goes.
+  RespondeSenha("");
   Digita("-V1");
   Digita("LIM1");
   EXPECT_EQ(Linha(), "Desconto bloqueado");
-  EXPECT_EQ(a_->nDesconto, Currency(10));
-  EXPECT_EQ(Itens(venda), 0);
-  Executa("update USUARIOS set USU_PERCDESCPDV = 10 where USU_CODIGO = 1");
-  bin.GeraArquivos({&bin.Usua}, uf::sPastaBase);
+  EXPECT_EQ(Itens(venda), 1);
+  // A supervisor whose limit is below the discount refuses it.
+  std::vector<std::string> mensagens;
+  RespondeSenha("3", "1234", &mensagens);
+  Digita("-10%");
+  EXPECT_EQ(Linha(), "Desconto bloqueado");
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_EQ(mensagens[0], "10,00 %  de desconto desta operação é superior  ao estabelecido para esta senha que é de 2,00 % ");
+}
+
+TEST_F(VendaTelaTest, AFreePriceNeedsRight358OrARelease) {
+  Loga(2);  // no right 358
+  Direito(a_->cdsLogin, 2, 199, 'S');
+  int venda = NovaVenda();
+  RespondeSenha("");
+  Digita("=12.50");
+  EXPECT_EQ(sale::PrecoLivre, Currency(0));
+  Digita("1001");
+  EXPECT_EQ(Dinheiro("select ISA_PRECO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), C("3.6"));
+  RespondeSenha("1");
+  Digita("=12.50");
+  EXPECT_EQ(sale::PrecoLivre, C("12.5"));
+  Digita("1001");
+  EXPECT_EQ(Dinheiro("select max(ISA_PRECO) from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), C("12.5"));
 }
 
 TEST_F(VendaTelaTest, ShortStockAsksTheReleaseOfRight30) {
@@ -324,15 +388,21 @@ TEST_F(VendaTelaTest, ShortStockAsksTheReleaseOfRight30) {
   Produto("EST5", "", "EST_APOIO=5");
   a_->loj_EstoqueApoio = "P";
   int venda = NovaVenda();
+  RespondeSenha("");
   Digita("EST0");
   EXPECT_EQ(Linha(), "Qtd não autorizada");
+  EXPECT_EQ(a_->iPerfil, 30);
   tela_->edtQtde->SetText("6");
+  RespondeSenha("");
   Digita("EST5");
   EXPECT_EQ(Linha(), "Qtd não autorizada");
   EXPECT_EQ(Itens(venda), 0);
   tela_->edtQtde->SetText("5");
   Digita("EST5");
   EXPECT_EQ(Itens(venda), 1);
+  RespondeSenha("1");
+  Digita("EST0");
+  EXPECT_EQ(Itens(venda), 2);
 }
 
 TEST_F(VendaTelaTest, CodesAndKeysAnswerWithTheirFirstMessage) {
@@ -500,6 +570,30 @@ TEST_F(VendaTelaTest, TheScaleWeightGoesIntoTheQuantityField) {
   sale::AtivaBalanca("A");
   EXPECT_EQ(Linha(), "BALANÇA não Inicializada");
   EXPECT_FALSE(tela_->imgBalancaVerde->Visible());
+}
+
+TEST_F(VendaTelaTest, ALoginReopensTheOperatorsPendingSaleOfToday) {
+  Executa("update SAIDAS_APOIO set SIT_CODIGO = 3 where USU_CODIGO = 3 and SIT_CODIGO = 1");
+  Loga(3);
+  int ontem = NovaVenda();
+  tela_->edtQtde->SetText("1");
+  Digita("1001");
+  Executa("update SAIDAS_APOIO set SDA_DATA = CURRENT_DATE - 1 where SDA_NUMERO = " + std::to_string(ontem));
+  v_->cdsSaia.Close();
+  tela_->InicializaCaixa();
+  EXPECT_EQ(Linha(), "Caixa Inicializado com Sucesso");
+  EXPECT_FALSE(v_->cdsSaia.Active() && !v_->cdsSaia.IsEmpty());
+  EXPECT_EQ(sale::estadoSimuladoEcf, sale::tpsLivre);
+
+  int hoje = NovaVenda();
+  Digita("1001");
+  v_->cdsSaia.Close();
+  sale::estadoSimuladoEcf = sale::tpsLivre;
+  tela_->InicializaCaixa();
+  ASSERT_TRUE(v_->cdsSaia.Active());
+  EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), hoje);
+  EXPECT_EQ(v_->cdsItsa.RecordCount(), 1);
+  EXPECT_EQ(sale::estadoSimuladoEcf, sale::tpsVenda);
 }
 
 TEST_F(VendaTelaTest, ThePendingSaleOfTheDayIsTodaysNotYesterdays) {
