@@ -139,6 +139,8 @@ void TField::SetValue(const Variant& v) {
   dataSet_.FieldChanged(*this);
 }
 
+void TField::FocusControl() { dataSet_.DataEvent(TDataEvent::deFocusControl, this); }
+
 Variant TField::OldValue() const {
   detail::Record* r = dataSet_.CurrentRecord();
   if (!r || def_.calculated) return Variant();
@@ -422,6 +424,7 @@ void TDataSet::BuildFields(const std::vector<TFieldDef>& defs) {
         d.required = d.required || prev->Required();
         d.readOnly = d.readOnly || prev->ReadOnly();
         if (d.displayFormat.empty()) d.displayFormat = prev->DisplayFormat();
+        if (d.displayLabel.empty()) d.displayLabel = prev->Def().displayLabel;
         field = std::make_unique<TField>(*this, d, index);
         field->OnValidate = prev->OnValidate;
         field->OnChange = prev->OnChange;

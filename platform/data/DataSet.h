@@ -32,6 +32,7 @@ enum class TDataEvent {
   deLayoutChange,   // the fields changed, or the controls were enabled again
   deUpdateRecord,   // before a post: controls write what was typed into their fields
   deUpdateState,    // the state changed (inactive, browse, edit, insert)
+  deFocusControl,   // the control bound to the field given should take the focus
 };
 
 // Provider flags of a field: written by updates, used to find the row, part of the key.
@@ -59,6 +60,8 @@ struct TFieldDef {
   // A FormatFloat/FormatCurr mask for numbers or a FormatDateTime format for dates ("###,##0.00",
   // "dd/mm/yyyy") that DisplayText applies; empty: the value as AsString gives it.
   std::string displayFormat{};
+  // The field's name for people ("Preencha o campo ..."); empty: the field name.
+  std::string displayLabel{};
 };
 
 // One column of a dataset, reading and writing the dataset's active row.
@@ -100,6 +103,10 @@ class TField {
   std::string Text() const;
   const std::string& DisplayFormat() const { return def_.displayFormat; }
   void SetDisplayFormat(const std::string& format) { def_.displayFormat = format; }
+  const std::string& DisplayLabel() const { return def_.displayLabel.empty() ? def_.name : def_.displayLabel; }
+  void SetDisplayLabel(const std::string& label) { def_.displayLabel = label; }
+  // Moves the focus to the control that shows this field (through the dataset's data sources).
+  void FocusControl();
 
   // Writing needs the dataset in edit or insert state (or the calculated-fields pass for calculated
   // fields). OnValidate runs with the new value in place; when it raises, the old value is restored and

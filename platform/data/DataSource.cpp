@@ -66,6 +66,7 @@ void TDataSource::Notify(TDataEvent event, TField* field) {
       if (OnDataChange && state != TDataSetState::dsInactive) OnDataChange(this, nullptr);
       break;
     case TDataEvent::deUpdateState:
+    case TDataEvent::deFocusControl:
       break;
   }
   if (state != lastState_) {
@@ -146,6 +147,9 @@ void TDataLink::DataEvent(TDataEvent event, TField* field) {
     case TDataEvent::deUpdateRecord:
       UpdateData();
       break;
+    case TDataEvent::deFocusControl:
+      FocusControl(field);
+      break;
     case TDataEvent::deUpdateState:
       break;
   }
@@ -206,5 +210,9 @@ void TFieldDataLink::EditingChanged() {
 }
 
 void TFieldDataLink::UpdateData() { UpdateRecord(); }
+
+void TFieldDataLink::FocusControl(TField* field) {
+  if (field != nullptr && field == Field() && OnFocusControl) OnFocusControl();
+}
 
 }  // namespace platform::data

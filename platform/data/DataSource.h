@@ -84,6 +84,8 @@ class TDataLink {
   virtual void EditingChanged() {}
   // Before a post: write what was typed into the field.
   virtual void UpdateData() {}
+  // The control bound to field should take the focus.
+  virtual void FocusControl(TField*) {}
 
  private:
   friend class TDataSource;
@@ -121,6 +123,8 @@ class TFieldDataLink : public TDataLink {
   std::function<void()> OnUpdateData;
   // Active() changed (OnDataChange follows).
   std::function<void()> OnActiveChange;
+  // The field asked for its control to take the focus (TField::FocusControl).
+  std::function<void()> OnFocusControl;
 
  protected:
   void ActiveChanged() override;
@@ -128,6 +132,7 @@ class TFieldDataLink : public TDataLink {
   void RecordChanged(TField* field) override;
   void EditingChanged() override;
   void UpdateData() override;
+  void FocusControl(TField* field) override;
 
  private:
   std::string fieldName_;

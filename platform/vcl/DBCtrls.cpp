@@ -38,6 +38,12 @@ bool TDataAware::Typed() {
   return true;
 }
 
+void TDataAware::FocusOnRequest(TControl& control) {
+  link_->OnFocusControl = [&control] {
+    if (control.CanFocus()) control.SetFocus();
+  };
+}
+
 void TDataAware::WriteOnExit(TControl& control) {
   try {
     link_->UpdateRecord();
@@ -55,6 +61,7 @@ TDBEdit::TDBEdit(TComponent* Owner, TWinControl* parent) : TEdit(Owner, parent) 
   QObject::connect(edit, &QLineEdit::textEdited, edit, [this] {
     Dispatch([this] { Typed(); });
   });
+  FocusOnRequest(*this);
   Link().OnDataChange = [this] { ShowField(); };
   Link().OnEditingChange = [this] { UpdateReadOnly(); };
   Link().OnActiveChange = [this] {
@@ -119,6 +126,7 @@ TDBMemo::TDBMemo(TComponent* Owner, TWinControl* parent) : TMemo(Owner, parent) 
     TMemo::SetText(text);
     showing_ = false;
   };
+  FocusOnRequest(*this);
   Link().OnEditingChange = [this] { UpdateReadOnly(); };
   Link().OnActiveChange = [this] { UpdateReadOnly(); };
   Link().OnUpdateData = [this] {
@@ -147,6 +155,7 @@ TDBCheckBox::TDBCheckBox(TComponent* Owner, TWinControl* parent) : TCheckBox(Own
       if (Typed()) Link().UpdateRecord();
     });
   });
+  FocusOnRequest(*this);
   Link().OnDataChange = [this] { ShowField(); };
   Link().OnUpdateData = [this] {
     data::TField* f = Field();
@@ -193,6 +202,7 @@ TDBComboBox::TDBComboBox(TComponent* Owner, TWinControl* parent) : TComboBox(Own
       if (Typed()) Link().UpdateRecord();
     });
   });
+  FocusOnRequest(*this);
   Link().OnDataChange = [this] { ShowField(); };
   Link().OnUpdateData = [this] {
     if (data::TField* f = Field()) f->SetAsString(Text());
@@ -235,6 +245,7 @@ TDBLookupComboBox::TDBLookupComboBox(TComponent* Owner, TWinControl* parent)
     if (showing_) return;
     Dispatch([this, index] { Choose(index); });
   });
+  FocusOnRequest(*this);
   Link().OnDataChange = [this] { ShowField(); };
 }
 

@@ -42,6 +42,8 @@ class TDataAware {
   // AutoEdit) and the link holds a typed value. False, with the field shown again, when the field
   // cannot be modified or the dataset stays in browse.
   bool Typed();
+  // TField::FocusControl of the field focuses control.
+  void FocusOnRequest(TControl& control);
   // Writes what was typed; on a refusal selects the control again and raises.
   void WriteOnExit(TControl& control);
 

@@ -233,7 +233,13 @@ TEST_F(BoundControlsTest, TypingEditsTheRowAndARefusedValueKeepsTheTextAndTheFoc
   test::AnswerNextModal([&](TForm& f) {
     // Focus moves reach the controls once the window is the active one.
     ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == f.Widget(); }));
-    edtNome->SetFocus();
+    // A field sends the focus to its control (as a check of required fields does).
+    edtOutro->SetFocus();
+    cds.FieldByName("NOME").FocusControl();
+    EXPECT_TRUE(edtNome->Focused());
+    EXPECT_EQ(cds.FieldByName("NOME").DisplayLabel(), "NOME");
+    cds.FieldByName("NOME").SetDisplayLabel("Descrição");
+    EXPECT_EQ(cds.FieldByName("NOME").DisplayLabel(), "Descrição");
     edtNome->SelectAll();
     test::TypeText(f, "NOVO");
     EXPECT_EQ(cds.State(), data::TDataSetState::dsEdit);
