@@ -482,9 +482,16 @@ std::string TVUDaSAT::CancelarUltimaVenda(const std::string& chave, const std::s
   if (ch.empty()) throw EVUDaSATErro("Parâmetro: \"chave\" não informado");
   if (dados.empty()) throw EVUDaSATErro("Parâmetro: \"dadosCancelamento\" não informado");
   dados = GarantirUTF8(dados);
-  if (configArquivos_->SalvarEnvio)
-    GravarArquivo(CalcCFeCancNomeArq(configArquivos_->PastaEnvio(), "", "-env", ".xml"), dados,
+  if (configArquivos_->SalvarEnvio) {
+    // Named after the model's key; a model that holds none takes the key being cancelled.
+    const bool modeloSemChave = cfeCanc_->infCFe.ID.empty() && frame::ApenasDigitos(cfeCanc_->infCFe.chCanc).empty();
+    const std::string chaveCancelada = frame::ApenasDigitos(ch);
+    const std::string nome = modeloSemChave && Chave44(chaveCancelada)
+                                 ? configArquivos_->PrefixoArqCFeCanc + chaveCancelada
+                                 : std::string();
+    GravarArquivo(CalcCFeCancNomeArq(configArquivos_->PastaEnvio(), nome, "-env", ".xml"), dados,
                   "Cancelamento enviado");
+  }
   const std::string resposta = ComandoComDados(comandoLog, OnCancelarUltimaVenda, dados,
                                                [&] { return sat_->CancelarUltimaVenda(ch, dados); });
   const int sessao = fsSessaoAVerificar > 0 ? fsSessaoAVerificar : numeroSessao_;

@@ -2,7 +2,9 @@
 // or take an answer whose Base64 is broken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include "edoc/sat/TVUDaSAT.h"
@@ -110,14 +112,20 @@ TEST(TVUDaSATSeguranca, ACancellationKeyThatIsNotOneNamesNoFile) {
   AmbienteSAT amb;
   TVUDaSAT sat;
   sattest::Preparar(sat);
-  sat.ConfigArquivos().SalvarEnvio = false;
   const std::string canc = "<CFeCanc><infCFe Id=\"CFe..\\..\\x\" chCanc=\"CFe../../y\"></infCFe></CFeCanc>";
   sat.OnCancelarUltimaVenda = [&](const std::string&, std::string& r) {
     r = std::to_string(sat.numeroSessao()) + "|07000|0000|Cancelado|||" + platform::dfe::EncodeBase64(canc);
   };
   const std::vector<std::string> antes = TodosOsArquivos(amb.Raiz().parent_path());
-  EXPECT_THROW(sat.CancelarUltimaVenda("CFe35210811222333000181599000000010000011234567", "<CFeCanc/>"), EVUDaSATErro);
-  EXPECT_EQ(TodosOsArquivos(amb.Raiz().parent_path()), antes);
+  const std::string chave = "35210811222333000181599000000010000011234567";
+  EXPECT_THROW(sat.CancelarUltimaVenda("CFe" + chave, "<CFeCanc/>"), EVUDaSATErro);
+  // Only the sent document was written, named after the key being cancelled.
+  std::vector<std::string> depois = TodosOsArquivos(amb.Raiz().parent_path());
+  ASSERT_EQ(depois.size(), antes.size() + 1);
+  std::vector<std::string> novos;
+  std::set_difference(depois.begin(), depois.end(), antes.begin(), antes.end(), std::back_inserter(novos));
+  ASSERT_EQ(novos.size(), 1u);
+  EXPECT_EQ(fs::path(novos[0]).filename(), "ADC" + chave + "-env.xml");
 }
 
 TEST(TVUDaSATSeguranca, BrokenBase64IsAnErrorAndTheSaleIsRecoveredLater) {
