@@ -99,9 +99,19 @@ void TfLogin::FormShow() {
   // A new login: whoever was logged in is not any more.
   dma->cdsLogin.Close();
   usuarioLocalizado_ = 0;
-  for (data::TClientDataSet* cds : Abertos()) cds->Open();
+  // Every file that can be read is opened and the screen is ready before the first that could not
+  // be is reported (the auxiliary files of a new terminal, say): a login needs only some of them.
+  std::exception_ptr falha;
+  for (data::TClientDataSet* cds : Abertos()) {
+    try {
+      cds->Open();
+    } catch (const std::exception&) {
+      if (!falha) falha = std::current_exception();
+    }
+  }
   MensagemDisplay("Código do Usuário: ", "Informe o código: ");
   edtCodigoUsu->SetFocus();
+  if (falha) std::rethrow_exception(falha);
 }
 
 void TfLogin::edtCodigoUsuEnter() { MensagemDisplay("CÓDIGO DO USUARIO : ", "Informe o codigo: "); }

@@ -1,8 +1,11 @@
 // The main screen's life: creation, first show (settings, connection, clock), close.
 #include "foundation/TfPrincipal.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <typeinfo>
 #include <filesystem>
 
 #include "edoc/frame/TROReVIz.h"
@@ -66,6 +69,16 @@ std::string FoneSuporte() {
 }
 
 std::string UpperTrim(const std::string& s) { return rtl::UpperCase(rtl::Trim(s)); }
+
+// The error's class as its unit names it ("EDeviceException"), without namespaces.
+std::string NomeClasse(const std::exception& E) {
+  int estado = 0;
+  char* nome = abi::__cxa_demangle(typeid(E).name(), nullptr, nullptr, &estado);
+  std::string r = estado == 0 && nome != nullptr ? nome : typeid(E).name();
+  std::free(nome);
+  const std::size_t fim = r.rfind("::");
+  return fim == std::string::npos ? r : r.substr(fim + 2);
+}
 
 // The password library of the database passwords, beside the executable of the base folder.
 std::string BibliotecaSenhas() { return rtl::MapWindowsPath(uf::sPastaBase + "exec\\kelvask.DLL"); }
@@ -215,6 +228,15 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   cbSSLType = combo("cbSSLType", "Tipo SSL", 312);
   cbxXmlSignLib = combo("cbxXmlSignLib", "Assinatura XML (SAT)", 342);
   cbxPorta->SetStyle(TComboBoxStyle::csDropDown);
+  // The SAT component's log lines and its last answer's session and return code.
+  mLog = new TMemo(this, AbaConfig);
+  mLog->SetName("mLog");
+  mLog->SetBounds(12, 380, 508, 110);
+  mLog->SetReadOnly(true);
+  StatusBar1 = new TStatusBar(this, AbaConfig);
+  StatusBar1->SetName("StatusBar1");
+  StatusBar1->AddPanel(120);
+  StatusBar1->AddPanel(120);
 
   auto periodo = [this](TTabSheet* aba, const char* de, const char* ate, TDateTimePicker*& edtInicio,
                         TDateTimePicker*& edtFim) {
@@ -555,6 +577,7 @@ void TfPrincipal::TrataExcecao(const std::exception& E) {
   Mensagens(mensagem, "Digite uma nova operação: ");
   EscreveRodape(rodape);
   edtCodigoPro->Clear();
+  if (fSh != nullptr) fSh->VUDaSAT1.DoLog(NomeClasse(E) + " - " + texto);
 }
 
 // The operator line repaints while an operation runs, but the keys typed meanwhile wait for the

@@ -56,6 +56,10 @@ class TfPrincipal : public platform::vcl::TForm {
   platform::vcl::TComboBox *cbFormaEmissao, *cbxAmbiente, *cbxModelo, *cbxModeloPosPrinter, *cbxPagCodigo, *cbxPorta;
   platform::vcl::TComboBox *cbSSLLib, *cbCryptLib, *cbHttpLib, *cbXmlSignLib, *cbSSLType, *cbxXmlSignLib;
   platform::vcl::TStatusBar* sbMensagensRodape;
+  // The SAT component's log (on the settings tab) and, in StatusBar1, its last answer's session
+  // (panel 0) and return code (panel 1).
+  platform::vcl::TMemo* mLog;
+  platform::vcl::TStatusBar* StatusBar1;
   // Date ranges of the searches and the deliveries.
   platform::vcl::TDateTimePicker *edtDeC, *edtAtec, *edtDe, *edtAte;
 
@@ -93,7 +97,8 @@ class TfPrincipal : public platform::vcl::TForm {
   void AjustaColunasGrade(platform::vcl::TDBGrid& grade);
   void MostraDica();
   void TrataMensagem(const platform::vcl::TMsg& Msg, bool& Handled);
-  // The application's handler of every error no screen caught: the text on the operator line.
+  // The application's handler of every error no screen caught: the text on the operator line and the
+  // footer, the error's class and text in the SAT component's log.
   void TrataExcecao(const std::exception& E);
 
   // Operator line: text 1 on the message label, both lines on the pole display.

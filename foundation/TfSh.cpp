@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
 #include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
@@ -103,7 +104,32 @@ TfSh::TfSh() {
     tela.ShowModal();
     return tela.Resultado();
   };
+  VUDaSAT1.ValidarNumeroSessaoResposta = true;
+  VUDaSAT1.ConfigArquivos().PrefixoArqCFe = "AD";
+  VUDaSAT1.ConfigArquivos().PrefixoArqCFeCanc = "ADC";
+  VUDaSAT1.OnGetcodigoDeAtivacao = [this](std::string& Chave) { VUDaSAT1GetcodigoDeAtivacao(Chave); };
+  VUDaSAT1.OnGetsignAC = [this](std::string& Chave) { VUDaSAT1GetsignAC(Chave); };
+  VUDaSAT1.OnGetNumeroSessao = [this](int& NumeroSessao) { VUDaSAT1GetNumeroSessao(NumeroSessao); };
+  VUDaSAT1.OnGravarLog = [this](const std::string& ALogLine, bool& Tratado) { VUDaSAT1GravarLog(ALogLine, Tratado); };
   DataModuleCreate();
+}
+
+void TfSh::VUDaSAT1GetcodigoDeAtivacao(std::string& Chave) { Chave = uf::sCodigoAtivacao; }
+
+void TfSh::VUDaSAT1GetsignAC(std::string& Chave) { Chave = uf::sAssinaturaAC; }
+
+void TfSh::VUDaSAT1GetNumeroSessao(int& NumeroSessao) {
+  // Session 0 is no session: the component's drawn number stays until a sale sets one.
+  if (uf::iNumeroSessao > 0) NumeroSessao = uf::iNumeroSessao;
+}
+
+void TfSh::VUDaSAT1GravarLog(const std::string& ALogLine, bool& Tratado) {
+  if (fPrincipal != nullptr) {
+    fPrincipal->mLog->AddLine(ALogLine);
+    fPrincipal->StatusBar1->SetPanelText(0, std::to_string(VUDaSAT1.Resposta().numeroSessao()));
+    fPrincipal->StatusBar1->SetPanelText(1, std::to_string(VUDaSAT1.Resposta().codigoDeRetorno()));
+  }
+  Tratado = false;
 }
 
 TfSh::~TfSh() {

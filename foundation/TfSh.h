@@ -1,11 +1,12 @@
-// Devices data module: the terminal's bar-code reader, customer pole display, calculator and
-// Integrador client, set up from DROVALEX.INI, SELVINT.INI and TALVORI.INI when the module is made.
+// Devices data module: the terminal's bar-code reader, customer pole display, calculator, SAT
+// component and Integrador client, set up from DROVALEX.INI, SELVINT.INI and TALVORI.INI when the module is made.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "edoc/frame/TVUZuDezerarezi.h"
+#include "edoc/sat/TVUDaSAT.h"
 #include "platform/devices/TVUDaCalculadora.h"
 #include "platform/devices/TVUDaDIS.h"
 #include "platform/devices/TVUDaLCB.h"
@@ -24,6 +25,17 @@ class TfSh {
   platform::devices::TVUDaDIS VUDaDIS1;
   platform::devices::TVUDaCalculadora VUDaCalculadora1;
   edoc::frame::TVUZuDezerarezi VUZuDezerarezi1;
+  // Checks that every answer carries its command's session; CF-e files prefixed "AD", "ADC".
+  edoc::sat::TVUDaSAT VUDaSAT1;
+
+  // The SAT component's requests: the activation code, the software house's signature, the session
+  // number (the program's iNumeroSessao when a sale set one, else the drawn number stays).
+  void VUDaSAT1GetcodigoDeAtivacao(std::string& Chave);
+  void VUDaSAT1GetsignAC(std::string& Chave);
+  void VUDaSAT1GetNumeroSessao(int& NumeroSessao);
+  // A log line on the main screen's mLog, the last answer's session and return code in its
+  // StatusBar1; never handled, so the component writes its log file too.
+  void VUDaSAT1GravarLog(const std::string& ALogLine, bool& Tratado);
 
   // Reads the three settings files beside the executable, starts the reader when its model is
   // exactly "SERIAL" and prepares the display. Never raises: a reader that cannot start (port

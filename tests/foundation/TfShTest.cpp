@@ -251,4 +251,32 @@ TEST_F(TfShTest, CalculatorDialog) {
   EXPECT_FALSE(sh.VUDaCalculadora1.Execute());
 }
 
+TEST_F(TfShTest, SatComponentRequestsAndLogLines) {
+  TfSh sh;
+  EXPECT_TRUE(sh.VUDaSAT1.ValidarNumeroSessaoResposta);
+  uf::sCodigoAtivacao = "123456789";
+  uf::sAssinaturaAC = "SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT";
+  EXPECT_EQ(sh.VUDaSAT1.codigoDeAtivacao(), "123456789");
+  EXPECT_EQ(sh.VUDaSAT1.signAC(), uf::sAssinaturaAC);
+  const int sorteado = sh.VUDaSAT1.GerarnumeroSessao();
+  EXPECT_GE(sorteado, 1);  // no sale has set a session: the drawn one stays
+  EXPECT_LE(sorteado, 999999);
+  uf::iNumeroSessao = 4711;
+  EXPECT_EQ(sh.VUDaSAT1.GerarnumeroSessao(), 4711);
+
+  // Its log lines and the errors no screen caught reach the main screen's log.
+  TdmCon con;
+  Tdma a;
+  TfPrincipal principal(nullptr);
+  fPrincipal = &principal;
+  sh.VUDaSAT1.DoLog("ConsultarSAT");
+  principal.TrataExcecao(platform::devices::EDeviceException("Porta não definida"));
+  fPrincipal = nullptr;
+  EXPECT_EQ(principal.mLog->Lines(),
+            (std::vector<std::string>{"ConsultarSAT", "EDeviceException - Porta não definida"}));
+  EXPECT_EQ(principal.StatusBar1->PanelText(0), "0");
+  EXPECT_EQ(principal.StatusBar1->PanelText(1), "0");
+  EXPECT_EQ(principal.LbMensagens->Caption(), "Porta não definida");
+}
+
 }  // namespace
