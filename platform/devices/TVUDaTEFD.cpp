@@ -284,6 +284,7 @@ bool TVUDaTEFD::Transacao(const std::string& header, TVUDaTEFDTipo gp,
     ExibeMsg(TVUDaTEFDOperacaoMensagem::opmOK, motivo);
     return false;
   }
+  Passo("resposta-gerenciador");
   TVUDaTEFDResp resp(*conteudo);
   resp.referencia_ = Referencia;
   resp.gp_ = gp;

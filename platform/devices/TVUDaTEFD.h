@@ -272,7 +272,8 @@ class TVUDaTEFD {
   // whose confirmation was already sent are confirmed whatever it sets.
   std::function<void(TVUDaTEFDRespostasPendentes& respostas)> OnTransacoesPendentesAoIniciar;
 
-  // Test points: called with "resposta" (response kept), "confirmada" (one confirmation sent),
+  // Test points: called with "resposta-gerenciador" (a response read, still only at the manager's
+  // side), "resposta" (response kept), "confirmada" (one confirmation sent),
   // "evento" (the host recorded the confirmations), "removida" (pending file removed).
   std::function<void(const std::string& passo)> TEST_AoPasso;
 

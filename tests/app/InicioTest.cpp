@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "checkout/TForm4.h"
 #include "foundation/TFCaixaMensagem.h"
 #include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
@@ -166,6 +167,31 @@ void ExpectMessages(const std::vector<std::string>& shown, const std::vector<Tex
     EXPECT_EQ(shown[i].substr(0, shown[i].find('\n')), expected[i].inicio) << shown[i];
     for (const std::string& parte : expected[i].contem) EXPECT_NE(shown[i].find(parte), std::string::npos) << shown[i];
   }
+}
+
+// The demo terminal's TEF settings and manager script: the start lights the TEF indicator and 60*
+// shows the manager's administrative menu.
+TEST_F(Inicio, TheDemoTerminalStartsTEFAndShowsTheManagersMenu) {
+  WriteEndereco(kCentral, kMissing, "SIM");
+  for (const char* arquivo : {"SELVINT.INI", "RoteiroTEF.txt"})
+    std::filesystem::copy_file(std::filesystem::path(LV_SOURCE_DIR) / "tools" / "tef-manager" / "demo" / arquivo,
+                               Exec(arquivo), std::filesystem::copy_options::overwrite_existing);
+  Start();
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "TEF Inicializado");
+  EXPECT_TRUE(fPrincipal->imgTEFVerde->Visible());
+
+  std::vector<std::string> opcoes;
+  test::AnswerNextModal([&](TForm& form) {
+    auto& menu = dynamic_cast<checkout::TForm4&>(form);
+    opcoes = menu.ListBox1->Items();
+    menu.btOk->Click();
+  });
+  fPrincipal->edtCodigoPro->SetText("60*");
+  test::PressKey(*fPrincipal, VK_RETURN);
+  EXPECT_EQ(opcoes, (std::vector<std::string>{"Reimpressão do último comprovante", "Cancelamento de transação",
+                                              "Resumo de vendas"}));
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "ADM executado com sucesso");
+  for (const char* arquivo : {"SELVINT.INI", "RoteiroTEF.txt", "DiarioTEF.txt"}) std::filesystem::remove(Exec(arquivo));
 }
 
 TEST_F(Inicio, TheClockTakesTheServersMillisecondsAndIsNotSteppedWithinASecond) {

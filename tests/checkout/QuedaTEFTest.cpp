@@ -1,0 +1,245 @@
+// A program killed at each step of a card payment, from the manager's approved response to the
+// written row, then started again: each transaction is resolved once (an issued sale: its row and
+// one confirmation; otherwise undone) and none stays pending. The program is this executable run as
+// a child (the disabled test below) over the file exchange with tools/tef-manager.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "checkout/AdmTEF.h"
+#include "checkout/EventosTEF.h"
+#include "checkout/TEFVenda.h"
+#include "foundation/TFCaixaMensagem.h"
+#include "foundation/TdmCon.h"
+#include "foundation/Tdma.h"
+#include "foundation/Tdmb.h"
+#include "foundation/Tdmp.h"
+#include "foundation/TfPrincipal.h"
+#include "foundation/uFuncoes.h"
+#include "platform/data/Query.h"
+#include "platform/devices/TVUDaTEFD.h"
+#include "platform/devices/TVUDaTEFDRoteiro.h"
+#include "platform/vcl/Testing.h"
+#include "sale/Tdmv.h"
+#include "tests/checkout/TefTeste.h"
+#include "tests/support/FirebirdDatabase.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+#include "till/core/Tdmr.h"
+
+namespace checkouttest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace dev = platform::devices;
+namespace uf = foundation::uFuncoes;
+
+const char* const kPassos[] = {"resposta-gerenciador", "resposta", "linha", "emitida",
+                               "confirmada",           "evento",   "removida", "fim"};
+
+bool Emitida(const std::string& passo) {
+  return passo == "emitida" || passo == "confirmada" || passo == "evento" || passo == "removida" || passo == "fim";
+}
+
+std::string Env(const char* nome) {
+  const char* v = std::getenv(nome);
+  return v ? v : "";
+}
+
+// The program's modules on the database, the main screen with its TEF part, the component on the
+// folders of the exchange.
+struct Programa {
+  explicit Programa(const fs::path& dir) {
+    con = std::make_unique<foundation::TdmCon>();
+    foundation::dmCon = con.get();
+    foundation::TdmCon::ConectaBanco(con->sqlCon, (dir / "LUMIVENDO.FDB").string(), "");
+    p = std::make_unique<foundation::Tdmp>();
+    foundation::dmp = p.get();
+    b = std::make_unique<foundation::Tdmb>();
+    c = std::make_unique<foundation::Tdmc>();
+    v = std::make_unique<sale::Tdmv>();
+    a = std::make_unique<foundation::Tdma>();
+    r = std::make_unique<till::core::Tdmr>();
+    till::core::dmr = r.get();
+    tela = std::make_unique<foundation::TfPrincipal>(nullptr);
+    foundation::fPrincipal = tela.get();
+    tela->OnShow = nullptr;
+    checkout::InstalaTEF(*tela);
+    checkout::TempoDestaqueViaMs = 0;
+    dev::TVUDaTEFD& tef = *tela->VUDaTEFD1;
+    fs::path pasta = dir / "dial";
+    tef.TEFDial.ArqReq = (pasta / "req/intpos.001").string();
+    tef.TEFDial.ArqTemp = (pasta / "req/intpos.tmp").string();
+    tef.TEFDial.ArqResp = (pasta / "resp/intpos.001").string();
+    tef.TEFDial.ArqSTS = (pasta / "resp/intpos.sts").string();
+    tef.EsperaSTS = 20;
+    tef.PathBackup = (dir / "pendentes").string();
+    tela->cbxModeloPosPrinter->SetItemIndex(1);
+    tela->cbxPorta->SetText("FILE:" + (dir / "impressora.prn").string());
+    uf::sModeloTef = "1";
+    uf::sUsaTef = "S";
+    uf::iFormaPagTef = 3;
+  }
+  ~Programa() {
+    foundation::fPrincipal = nullptr;
+    tela.reset();
+    till::core::dmr = nullptr;
+    foundation::dmp = nullptr;
+    foundation::dmCon = nullptr;
+  }
+  void Executa(const std::string& sql) { con->sqlCon.ExecuteDirect(sql); }
+  std::string Valor(const std::string& sql) {
+    platform::data::TSQLQuery q(con->sqlCon);
+    q.SetSQL(sql);
+    q.Open();
+    return q.IsEmpty() ? "" : q.Fields(0).AsString();
+  }
+
+  std::unique_ptr<foundation::TdmCon> con;
+  std::unique_ptr<foundation::Tdmp> p;
+  std::unique_ptr<foundation::Tdmb> b;
+  std::unique_ptr<foundation::Tdmc> c;
+  std::unique_ptr<sale::Tdmv> v;
+  std::unique_ptr<foundation::Tdma> a;
+  std::unique_ptr<till::core::Tdmr> r;
+  std::unique_ptr<foundation::TfPrincipal> tela;
+};
+
+[[noreturn]] void Cai() {
+  ::kill(::getpid(), SIGKILL);
+  std::abort();
+}
+
+// The child: one card payment killed at LV_QUEDA_PASSO, or the program started again
+// (LV_QUEDA_PASSO "reinicio") resolving what was left.
+TEST(QuedaFilho, DISABLED_Roda) {
+  fs::path dir = Env("LV_QUEDA_DIR");
+  std::string passo = Env("LV_QUEDA_PASSO");
+  ASSERT_FALSE(dir.empty());
+  Programa prog(dir);
+  dev::TVUDaTEFD& tef = *prog.tela->VUDaTEFD1;
+  if (passo == "reinicio") {
+    // The operator reads what was resolved.
+    platform::vcl::test::AnswerNextModal(
+        [](platform::vcl::TForm& f) { dynamic_cast<foundation::TFCaixaMensagem&>(f).btnOk->Click(); });
+    tef.Inicializar(dev::TVUDaTEFDTipo::gpTefDial);
+    platform::vcl::test::ClearAnswers();
+    return;
+  }
+  tef.Inicializar(dev::TVUDaTEFDTipo::gpTefDial);
+  int sda = std::stoi(prog.Valor("select gen_id(GEN_NUMEROSDA, 1) from RDB$DATABASE"));
+  prog.Executa("insert into SAIDAS_APOIO (SDA_NUMERO, CLI_CODIGO, SIT_CODIGO, LOJ_CODIGO, USU_CODIGO, SDA_DATA, "
+               "SDA_HORA, NAF_CFOP, SDA_ESPECIE, SDA_PRAZO) values (" + std::to_string(sda) +
+               ", 1, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 5102, '9', '0')");
+  prog.Executa("insert into FINANCEIROSDA (SDA_NUMERO, FIN_NUMERO, PLP_CODIGO, FPG_CODIGO, FIN_VALORFPG, "
+               "FIN_VALORPAGO, FIN_STATUS) values (" + std::to_string(sda) +
+               ", gen_id(GEN_NUMEROFSD, 1), 1, 3, 42, 42, 'N')");
+  testsupport::WriteFile(dir / ("venda-" + passo), std::to_string(sda));
+  uf::AbreCdsParametro(prog.v->cdsSaia, std::to_string(sda), "SDA_NUMERO", "I");
+  prog.v->cdsFisa.Last();
+
+  tef.TEST_AoPasso = [&](const std::string& p) {
+    if (p == passo) Cai();
+  };
+  checkout::EfetuaCartaoTEF(true);
+  if (passo == "linha") Cai();
+  prog.Executa("update SAIDAS_APOIO set SIT_CODIGO = 2 where SDA_NUMERO = " + std::to_string(sda));
+  uf::AbreCdsParametro(prog.v->cdsSaia, std::to_string(sda), "SDA_NUMERO", "I");
+  if (passo == "emitida") Cai();
+  tef.ImprimirTransacoesPendentes();
+}
+
+int Roda(const fs::path& dir, const std::string& passo) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("LV_QUEDA_DIR", dir.c_str(), 1);
+    ::setenv("LV_QUEDA_PASSO", passo.c_str(), 1);
+    std::string exe = fs::read_symlink("/proc/self/exe").string();
+    ::execl(exe.c_str(), exe.c_str(), "--gtest_also_run_disabled_tests", "--gtest_filter=QuedaFilho.DISABLED_Roda",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+TEST(QuedaTEF, EachStepKilledIsResolvedOnceAtTheRestart) {
+  testsupport::TempDir dir;
+  testsupport::UsePrivateFirebirdEnvironment();  // the children use this process's engine folders
+  testsupport::CreateDatabase(dir / "LUMIVENDO.FDB", {"schema.sql", "demo-store.sql"});
+  fs::create_directories(dir / "dial" / "req");
+  fs::create_directories(dir / "dial" / "resp");
+  testsupport::WriteFile(dir / "roteiro.txt", "transacao CRT\n  via 1 COMPROVANTE\n  aprova rede VISANET\nfim\n");
+  testsupport::BackgroundProgram gerenciador({LV_TEF_MANAGER_EXE, "--roteiro", (dir / "roteiro.txt").string(), "--pasta",
+                                              (dir / "dial").string()},
+                                             "");
+  const std::string diario = (dir / "dial" / "diario.txt").string();
+
+  int crt = 0;
+  for (const std::string passo : kPassos) {
+    SCOPED_TRACE(passo);
+    int status = Roda(dir.Path(), passo);
+    if (passo == "fim")
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    else
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    status = Roda(dir.Path(), "reinicio");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // The manager's side: this payment's transaction, confirmed once or undone once.
+    auto d = dev::TTEFGerenciadorRoteiro::LeDiario(diario);
+    std::string finalizacao, nsu;
+    int n = 0;
+    for (const auto& e : d)
+      if (e.size() >= 4 && e[0] == "TRANSACAO" && e[1] == "CRT" && n++ == crt) {
+        finalizacao = "CRT-" + e[2] + "-" + e[3];
+        nsu = e[3];
+      }
+    ++crt;
+    ASSERT_FALSE(nsu.empty());
+    int confirmadas = 0, desfeitas = 0, conflitos = 0;
+    for (const auto& e : d) {
+      if (e.size() >= 4 && e[3] == finalizacao) {
+        confirmadas += e[0] == "CONFIRMADA";
+        desfeitas += e[0] == "DESFEITA";
+      }
+      conflitos += !e.empty() && e[0] == "CONFLITO";
+    }
+    EXPECT_EQ(confirmadas, Emitida(passo) ? 1 : 0);
+    EXPECT_EQ(desfeitas, Emitida(passo) ? 0 : 1);
+    EXPECT_EQ(conflitos, 0);
+
+    // The database: the issued sale's row once; otherwise no row and no line of that card.
+    std::string sda = testsupport::ReadFile(dir / ("venda-" + passo));
+    platform::data::TSQLConnection con;
+    foundation::TdmCon::ConectaBanco(con, (dir / "LUMIVENDO.FDB").string(), "");
+    auto valor = [&](const std::string& sql) {
+      platform::data::TSQLQuery q(con);
+      q.SetSQL(sql);
+      q.Open();
+      return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+    };
+    EXPECT_EQ(valor("select count(*) || ':' || coalesce(max(TEF_NSU), '') || ':' || trim(coalesce(max(TEF_SITUACAO), '')) "
+                    "from TEFSDA where SDA_NUMERO = " + sda),
+              Emitida(passo) ? "1:" + nsu + ":A" : "0::");
+    EXPECT_EQ(valor("select count(*) from FINANCEIROSDA where FIN_STATUS = 'S' and SDA_NUMERO = " + sda),
+              Emitida(passo) ? "1" : "0");
+    con.Close();
+    // Nothing left pending.
+    int pendentes = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "pendentes", ec)) pendentes += e.path().extension() == ".tef";
+    EXPECT_EQ(pendentes, 0);
+    EXPECT_FALSE(fs::exists(dir / "dial" / "resp" / "intpos.001"));
+  }
+}
+
+}  // namespace
+}  // namespace checkouttest
