@@ -118,8 +118,8 @@ class TfPrincipal : public platform::vcl::TForm {
   void ConfiguraImpressora(int modo);
 
   // Operation codes and keys of the sale screen, and the till's and the sale's answers, filled by
-  // the layers above (see OperacoesPrincipal.h). The main screen registers "33*" and "44*" (through
-  // the till's hooks) itself.
+  // the layers above (see OperacoesPrincipal.h). The main screen registers "111*", "100*", "101*"
+  // and, through the till's hooks, "33*" and "44*" itself.
   TOperacoesPrincipal Operacoes;
   TGanchosPrincipal Ganchos;
   // The form sees every key first: the registered key handlers. While an operation of the screen
