@@ -123,6 +123,8 @@ class TVUDaPosPrinter {
 
   TVUDaConfigQRCode& ConfigQRCode() { return configQRCode_; }
   TVUDaConfigLogo& ConfigLogo() { return configLogo_; }
+  const TVUDaConfigQRCode& ConfigQRCode() const { return configQRCode_; }
+  const TVUDaConfigLogo& ConfigLogo() const { return configLogo_; }
   TVUDaConfigGaveta& ConfigGaveta() { return configGaveta_; }
   TVUDaConfigBarras& ConfigBarras() { return configBarras_; }
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/Exception.h"
 #include "tests/edoc/print/ImpressoraTeste.h"
 #include "tests/edoc/print/NFCeTeste.h"
+#include "tests/support/Raises.h"
 
 using edoc::nfe::TNFe;
 using edoc::print::TDUZaZIvDANFeESCPOS;
@@ -451,33 +452,24 @@ TEST(DANFeESCPOS, SummaryLeavesOutTheItemsAndTheDocumentComesFromTheComponent) {
 }
 
 TEST(DANFeESCPOS, ChecksComeBeforeTheBufferAndLeaveItAsItWas) {
-  auto mensagem = [](auto&& f) {
-    try {
-      f();
-    } catch (const platform::rtl::Exception& e) {
-      return e.Message();
-    }
-    return std::string("(nada)");
-  };
   const std::vector<std::string> marcador{"linha de outro documento"};
   {
     TCenario c(48);
     c.impressora.Impressora().Buffer() = marcador;
     c.danfe.SetPosPrinter(nullptr);
-    EXPECT_EQ(mensagem([&] { c.danfe.ImprimirDANFE(&c.nfe); }), "Componente PosPrinter não associado");
+    EXPECT_RAISES(c.danfe.ImprimirDANFE(&c.nfe), platform::rtl::Exception, "Componente PosPrinter não associado");
     EXPECT_EQ(c.impressora.Impressora().Buffer(), marcador);
   }
   {
     TCenario c(48);
     c.impressora.Impressora().Buffer() = marcador;
-    EXPECT_EQ(mensagem([&] { c.danfe.ImprimirDANFE(); }), "XML da NFe não informado, obrigatório para o modelo ESCPOS");
-    EXPECT_EQ(mensagem([&] { c.danfe.ImprimirDANFECancelado(); }),
-              "XML da NFe não informado, obrigatório para o modelo ESCPOS");
+    EXPECT_RAISES(c.danfe.ImprimirDANFE(), platform::rtl::Exception, "XML da NFe não informado, obrigatório para o modelo ESCPOS");
+    EXPECT_RAISES(c.danfe.ImprimirDANFECancelado(), platform::rtl::Exception, "XML da NFe não informado, obrigatório para o modelo ESCPOS");
     c.componente.VincularDANFE(nullptr);
-    EXPECT_EQ(mensagem([&] { c.danfe.ImprimirDANFE(); }), "Componente DUZaZIv não atribuído");
+    EXPECT_RAISES(c.danfe.ImprimirDANFE(), platform::rtl::Exception, "Componente DUZaZIv não atribuído");
     // A document without its QR code needs the component to compute it.
     c.nfe.infNFeSupl.qrCode.clear();
-    EXPECT_EQ(mensagem([&] { c.danfe.ImprimirDANFE(&c.nfe); }), "Componente DUZaZIv não atribuído");
+    EXPECT_RAISES(c.danfe.ImprimirDANFE(&c.nfe), platform::rtl::Exception, "Componente DUZaZIv não atribuído");
     EXPECT_EQ(c.impressora.Impressora().Buffer(), marcador);
   }
   {
@@ -486,7 +478,7 @@ TEST(DANFeESCPOS, ChecksComeBeforeTheBufferAndLeaveItAsItWas) {
     TCenario c(48);
     c.impressora.Impressora().Buffer() = marcador;
     c.nfe.infNFeSupl.qrCode = std::string(600, 'A');
-    EXPECT_EQ(mensagem([&] { c.danfe.ImprimirDANFEResumido(&c.nfe); }), "QRCode muito grande");
+    EXPECT_RAISES(c.danfe.ImprimirDANFEResumido(&c.nfe), platform::rtl::Exception, "QRCode muito grande");
     EXPECT_TRUE(c.danfe.ImprimeItens);
     EXPECT_EQ(c.impressora.Impressora().Buffer(), marcador);
   }
@@ -495,8 +487,12 @@ TEST(DANFeESCPOS, ChecksComeBeforeTheBufferAndLeaveItAsItWas) {
     TCenario c(48);
     c.impressora.Impressora().SetPorta("FILE:/nao/existe/impressora.prn");
     c.impressora.Impressora().Buffer() = marcador;
-    std::string m = mensagem([&] { c.danfe.ImprimirDANFE(&c.nfe); });
-    EXPECT_EQ(m.rfind("Impressora não disponível", 0), 0u) << m;
+    try {
+      c.danfe.ImprimirDANFE(&c.nfe);
+      ADD_FAILURE() << "the print did not fail";
+    } catch (const platform::devices::EVUDaPosPrinterException& e) {
+      EXPECT_EQ(e.Message().rfind("Impressora não disponível", 0), 0u) << e.Message();
+    }
     EXPECT_EQ(c.impressora.Impressora().Buffer(), marcador);
   }
   {

@@ -7,6 +7,7 @@
 #include "platform/rtl/Exception.h"
 #include "tests/edoc/print/ImpressoraTeste.h"
 #include "tests/edoc/print/NFCeTeste.h"
+#include "tests/support/Raises.h"
 
 using edoc::nfe::TNFe;
 using edoc::print::TDUZaZIvDANFeESCPOS;
@@ -42,15 +43,6 @@ struct TCenario {
     return *e;
   }
 };
-
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rtl::Exception& e) {
-    return e.Message();
-  }
-  return "(nada)";
-}
 
 }  // namespace
 
@@ -188,7 +180,7 @@ TEST(EventosESCPOS, CorrectionWithoutJustificationAndAnEmptyEventSet) {
   {
     TCenario c;
     c.componente.VincularDANFE(nullptr);
-    EXPECT_EQ(Mensagem([&] { c.danfe.ImprimirDANFECancelado(&c.nfe); }), "Componente DUZaZIv não atribuído");
+    EXPECT_RAISES(c.danfe.ImprimirDANFECancelado(&c.nfe), platform::rtl::Exception, "Componente DUZaZIv não atribuído");
     EXPECT_TRUE(c.impressora.Impressora().Buffer().empty());
   }
 }
@@ -258,9 +250,9 @@ TEST(EventosESCPOS, VoidedRangeUnderTheEmitterAtHandOrAlone) {
   {
     TCenario c;
     c.danfe.SetPosPrinter(nullptr);
-    EXPECT_EQ(Mensagem([&] { c.danfe.ImprimirINUTILIZACAO(); }), "Componente PosPrinter não associado");
+    EXPECT_RAISES(c.danfe.ImprimirINUTILIZACAO(), platform::rtl::Exception, "Componente PosPrinter não associado");
     c.componente.VincularDANFE(nullptr);
-    EXPECT_EQ(Mensagem([&] { c.danfe.ImprimirINUTILIZACAO(); }), "Componente DUZaZIv não atribuído");
+    EXPECT_RAISES(c.danfe.ImprimirINUTILIZACAO(), platform::rtl::Exception, "Componente DUZaZIv não atribuído");
   }
 }
 
@@ -278,5 +270,5 @@ TEST(EventosESCPOS, FreeTextReportKeepsTheProgramsTagsAndItsCopies) {
   EXPECT_EQ(d.cortesParciais, 0);
   EXPECT_EQ(d.linhasAvancadas, 3);
   c.danfe.SetPosPrinter(nullptr);
-  EXPECT_EQ(Mensagem([&] { c.danfe.ImprimirRelatorio({"x"}); }), "Componente PosPrinter não associado");
+  EXPECT_RAISES(c.danfe.ImprimirRelatorio({"x"}), platform::rtl::Exception, "Componente PosPrinter não associado");
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/Raises.h"
 
 using edoc::sat::TCFe;
 using edoc::sat::TCFeCanc;
@@ -17,15 +18,6 @@ using edoc::sat::TVUDaSATExtratoLayOut;
 namespace rtl = platform::rtl;
 
 namespace {
-
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rtl::Exception& e) {
-    return e.Message();
-  }
-  return "(nada)";
-}
 
 struct TOutroComponente {
   virtual ~TOutroComponente() = default;
@@ -106,7 +98,7 @@ TEST(VUDaSATExtratoClass, LinkCases) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     TVUDaSATExtratoClass e;
-    EXPECT_EQ(Mensagem([&] { c.acao(e); }), c.mensagem);
+    EXPECT_RAISES(c.acao(e), rtl::Exception, c.mensagem);
     EXPECT_EQ(e.VUDaSAT(), nullptr);
     EXPECT_EQ(e.CFe(), nullptr);
   }

@@ -1,0 +1,89 @@
+// A 50-item DANFE NFC-e and a 50-item CF-e extract composed into the receipt printer's bytes (sent to
+// a file port on /dev/null), logo and QR code beside the text at 48 columns.
+#include <benchmark/benchmark.h>
+
+#include "edoc/print/DUZaZIvDANFeESCPOS.h"
+#include "edoc/print/VUDaSATExtratoESCPOS.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/edoc/print/NFCeTeste.h"
+
+namespace {
+
+namespace rtl = platform::rtl;
+using rtl::Currency;
+
+void Impressora(platform::devices::TVUDaPosPrinter& p) {
+  p.SetModelo(platform::devices::TVUDaPosPrinterModelo::ppEscPos);
+  p.SetColunasFonteNormal(48);
+  p.SetPorta("FILE:/dev/null");
+  p.Ativar();
+}
+
+void BM_DANFeNFCe50Itens(benchmark::State& state) {
+  edoc::nfe::TNFe nfe;
+  printtest::NFCeAutorizada(nfe);
+  while (nfe.Det.Count() < 50) {
+    auto* d = nfe.Det.New();
+    d->Assign(*nfe.Det.Items(nfe.Det.Count() % 3));
+    d->Prod.nItem = nfe.Det.Count();
+  }
+  platform::devices::TVUDaPosPrinter p;
+  Impressora(p);
+  edoc::print::TDUZaZIvDANFeESCPOS danfe;
+  danfe.SetPosPrinter(&p);
+  danfe.ImprimeQRCodeLateral = true;
+  danfe.ImprimeLogoLateral = true;
+  for (auto _ : state) danfe.ImprimirDANFE(&nfe);
+}
+BENCHMARK(BM_DANFeNFCe50Itens)->Unit(benchmark::kMillisecond);
+
+void BM_ExtratoCFe50Itens(benchmark::State& state) {
+  using namespace edoc::sat::cfe;
+  TCFe cfe;
+  cfe.infCFe.ID = "35240311222333000181599000000010000012345678";
+  cfe.ide.cUF = 35;
+  cfe.ide.nCFe = 1234;
+  cfe.ide.nserieSAT = 900000001;
+  cfe.ide.SetDataHoraEmissao(rtl::EncodeDate(2024, 3, 15) + rtl::EncodeTime(14, 30, 0, 0));
+  cfe.ide.assinaturaQRCODE = std::string(344, 'Q');
+  cfe.Emit.CNPJ = "11222333000181";
+  cfe.Emit.xNome = "PADARIA SÃO JOSÉ LTDA";
+  cfe.Emit.xFant = "PADARIA SÃO JOSÉ";
+  cfe.Emit.IE = "111072115110";
+  cfe.Emit.EnderEmit.xLgr = "AVENIDA PAULISTA";
+  cfe.Emit.EnderEmit.nro = "1000";
+  cfe.Emit.EnderEmit.xBairro = "BELA VISTA";
+  cfe.Emit.EnderEmit.xMun = "SAO PAULO";
+  cfe.Emit.EnderEmit.CEP = 1310100;
+  cfe.Dest.CNPJCPF = "12345678909";
+  for (int i = 1; i <= 50; ++i) {
+    auto& d = *cfe.Det.New();
+    d.nItem = i;
+    d.Prod.cProd = "P" + std::to_string(i);
+    d.Prod.xProd = "PRODUTO DE TESTE NÚMERO " + std::to_string(i);
+    d.Prod.uCom = "UN";
+    d.Prod.qCom = Currency(2);
+    d.Prod.vUnCom = 5;
+    d.Prod.vProd = Currency(10);
+    d.Prod.vDesc = i % 5 == 0 ? Currency(1) : Currency();
+    d.Imposto.vItem12741 = Currency::FromRaw(5000);
+  }
+  cfe.Total.ICMSTot.vProd = Currency(500);
+  cfe.Total.ICMSTot.vDesc = Currency(10);
+  cfe.Total.vCFe = Currency(490);
+  cfe.Total.vCFeLei12741 = Currency(25);
+  auto& mp = *cfe.Pagto.New();
+  mp.vMP = Currency(500);
+  cfe.Pagto.vTroco = Currency(10);
+  cfe.InfAdic.infCpl = "Volte sempre";
+  platform::devices::TVUDaPosPrinter p;
+  Impressora(p);
+  edoc::print::TVUDaSATExtratoESCPOS extrato;
+  extrato.SetPosPrinter(&p);
+  for (auto _ : state) extrato.ImprimirExtrato(&cfe);
+}
+BENCHMARK(BM_ExtratoCFe50Itens)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
