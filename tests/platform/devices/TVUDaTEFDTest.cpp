@@ -364,7 +364,10 @@ TYPED_TEST(TefTest, APendingResponseTheHostDoesNotConfirmIsUndone) {
 TYPED_TEST(TefTest, AWaitEndsWhenTheHostInterrupts) {
   auto tef = this->Componente(R"(
 transacao CRT
-  aguarda 23 3
+  aguarda 23 8
+  aprova
+fim
+transacao CRT
   aprova
 fim
 )");
@@ -373,14 +376,13 @@ fim
   this->host_.interrompe = [](const std::string& f) { return f == "23" || f.find("resp/intpos.001") != std::string::npos; };
   auto inicio = std::chrono::steady_clock::now();
   EXPECT_FALSE(tef->CRT(Currency(10), "02", "9"));
-  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(2500));
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(6));
   EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
   if (TypeParam::kTipo == TVUDaTEFDTipo::gpTefDial) {
     // The manager still answers once its phase is over: nobody took that response, so the next
     // request finds it and has it undone.
     this->host_.interrompe = nullptr;
     this->EsperaDiario("TRANSACAO", 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(tef->CRT(Currency(5), "02", "9"));
     EXPECT_EQ(Conta(this->LeDiario(), "DESFEITA"), 1);
   } else {
