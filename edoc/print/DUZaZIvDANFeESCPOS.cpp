@@ -363,8 +363,8 @@ void TDUZaZIvDANFeESCPOS::ImprimirVenda(const TNFe& nfe) {
   }
 
   l.Rodape(r);
-  ultimoEmitente_ = nfe.Emit;
   ImprimirLinhas(p, r, NumCopias());
+  ultimoEmitente_ = nfe.Emit;
 }
 
 void TDUZaZIvDANFeESCPOS::ImprimirDANFECancelado(const TNFe* ANFe) { ImprimirEvento(ANFe); }
@@ -442,8 +442,8 @@ void TDUZaZIvDANFeESCPOS::ImprimirEvento(const TNFe* ANFe) {
   r.push_back(qr);
 
   l.Rodape(r);
-  ultimoEmitente_ = nfe.Emit;
   ImprimirLinhas(p, r, NumCopias());
+  ultimoEmitente_ = nfe.Emit;
 }
 
 void TDUZaZIvDANFeESCPOS::ImprimirINUTILIZACAO(const TNFe* ANFe) {

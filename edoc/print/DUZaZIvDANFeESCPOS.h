@@ -4,7 +4,6 @@
 // every value from a document, an answer or the settings is escaped, so it never acts as a tag.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
