@@ -596,7 +596,10 @@ bool HorarioDeVeraoUF(std::string_view uf, TDateTime data) {
 }
 
 std::string FusoHorarioDaUF(std::string_view uf, TDateTime data) {
-  const TTimeZoneConf& conf = TimeZoneConfGlobal();
+  return FusoHorarioDaUF(uf, data, TimeZoneConfGlobal());
+}
+
+std::string FusoHorarioDaUF(std::string_view uf, TDateTime data, const TTimeZoneConf& conf) {
   switch (conf.ModoDeteccao()) {
     case TTimeZoneModoDeteccao::tzSistema: return FusoHorarioDaMaquina();
     case TTimeZoneModoDeteccao::tzManual: return conf.TimeZoneStr();

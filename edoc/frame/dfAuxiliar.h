@@ -138,8 +138,10 @@ int DigitoModulo11(std::string_view digitos);
 // ---------------------------------------------------------------------------------------------
 // Time.
 
-// UTC offset text ("-03:00") of a state on a date, by TimeZoneConfGlobal().ModoDeteccao().
+// UTC offset text ("-03:00") of a state on a date, by the rule of conf (the process-wide
+// TimeZoneConfGlobal() when none is given).
 std::string FusoHorarioDaUF(std::string_view uf, TDateTime data);
+std::string FusoHorarioDaUF(std::string_view uf, TDateTime data, const TTimeZoneConf& conf);
 bool HorarioDeVeraoUF(std::string_view uf, TDateTime data);
 // The machine's current UTC offset, "-03:00" form.
 std::string FusoHorarioDaMaquina();

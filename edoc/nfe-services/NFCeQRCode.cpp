@@ -33,6 +33,10 @@ TdfVersaoQrCode AjustarVersaoQRCode(TdfVersaoQrCode desejada, TdfVersaoDF versao
   return desejada;
 }
 
+bool QRCodeUsaDigest(TdfVersaoQrCode versaoQR, const std::string& chave) {
+  return versaoQR != TdfVersaoQrCode::veqr200 || frame::TipoEmissaoDaChave(frame::ApenasDigitos(chave)) == 9;
+}
+
 std::string MontarURLQRCode(const std::string& urlBase, TdfVersaoQrCode versaoQR, const TDadosQRCode& dados,
                             const std::string& idCSC, const std::string& csc) {
   if (csc.empty()) throw EDUZaZIvException("CSC não informado");
@@ -44,7 +48,9 @@ std::string MontarURLQRCode(const std::string& urlBase, TdfVersaoQrCode versaoQR
   const std::string chave = frame::ApenasDigitos(dados.chave);
   const std::string destinatario = rtl::Trim(dados.destinatario);
   const std::string uf = frame::CodigoUFToUF(dados.cUF);
-  std::string emissao = HexMaiusculo(frame::DataHoraToISO(dados.dhEmi) + frame::FusoHorarioDaUF(uf, dados.dhEmi));
+  const std::string fuso = dados.TimeZoneConf ? frame::FusoHorarioDaUF(uf, dados.dhEmi, *dados.TimeZoneConf)
+                                              : frame::FusoHorarioDaUF(uf, dados.dhEmi);
+  std::string emissao = HexMaiusculo(frame::DataHoraToISO(dados.dhEmi) + fuso);
   std::string digest = HexMaiusculo(dados.digVal);
   if (dados.cUF == 35 || dados.cUF == 41 || dados.cUF == 50) {
     emissao = rtl::LowerCase(emissao);
@@ -62,7 +68,7 @@ std::string MontarURLQRCode(const std::string& urlBase, TdfVersaoQrCode versaoQR
                   "&digVal=" + digest + "&cIdToken=";
   } else {
     parametros = chave + "|" + nfe::VersaoQrCodeToStr(versaoQR) + "|" + ambiente + "|";
-    if (frame::TipoEmissaoDaChave(chave) == 9)
+    if (QRCodeUsaDigest(versaoQR, chave))
       parametros += frame::NumeroComZeros(DiaDoMes(dados.dhEmi), 2) + "|" + total + "|" + digest + "|";
   }
   const std::string hash = HexMaiusculo(platform::dfe::SHA1(parametros + token + csc));

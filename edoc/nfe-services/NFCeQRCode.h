@@ -28,7 +28,14 @@ struct TDadosQRCode {
   Currency vNF;
   Currency vICMS;
   std::string digVal;  // Base64 digest of the signed document
+  // The time-zone rule of the emission time; none: the frame's process-wide rule.
+  const edoc::frame::TTimeZoneConf* TimeZoneConf = nullptr;
 };
+
+// Whether the QR code of that version for that access key carries the document's digest: the
+// version 1 always, the version 2 only for an NFC-e issued off line (emission type 9). Without
+// it the QR code can be made before the document is signed.
+bool QRCodeUsaDigest(TdfVersaoQrCode versaoQR, const std::string& chave);
 
 // The QR-code content on urlBase (the state's QR address) in the format of versaoQR, with the
 // SHA-1 hash of the content, the token id and the CSC. Raises EDUZaZIvException "CSC não

@@ -165,11 +165,11 @@ bool TConsSitNFe::GerarXML() {
 
 std::string TConsSitNFe::ObterNomeArquivo() const { return frame::ApenasDigitos(chNFe) + "-ped-sit.xml"; }
 
-bool TRetConsSitNFe::LerXml() {
+bool TRetConsSitNFe::LerXml(std::string_view nome) {
   try {
     const XmlDocumento doc(leitor_.Arquivo);
     const XmlElemento raiz = doc.Raiz();
-    const TCamposXml c{TCamposXml::Achar(raiz, "retConsSitNFe")};
+    const TCamposXml c{TCamposXml::Achar(raiz, nome)};
     if (!c.Grupo) return false;
     versao = c.Atributo("versao");
     tpAmb = LerAmbiente(c);

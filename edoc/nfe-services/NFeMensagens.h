@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edoc/frame/TGerador.h"
@@ -194,7 +195,11 @@ class TRetConsSitNFe {
   TRetCancNFe retCancNFe;
   // Each procEventoNFe of the answer, in order; replaced by every reading.
   TRetEventoNFeCollection procEventoNFe;
-  bool LerXml();
+  bool LerXml() { return LerXml("retConsSitNFe"); }
+  // The same fields from an answer of another root of that shape (the synchronous lot answer
+  // retEnviNFe, a lot result retConsReciNFe): false, leaving the fields as they were, when the
+  // text holds no element of that name.
+  bool LerXml(std::string_view raiz);
 
  private:
   frame::TLeitor leitor_;

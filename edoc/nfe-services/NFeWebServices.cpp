@@ -384,11 +384,9 @@ void TNFeRecepcao::DefinirDadosMsg() {
 
   std::string documentos;
   for (int i = 0; i < FNotasFiscais.Count(); ++i) {
-    const std::string& xml = FNotasFiscais.Items(i)->XMLAssinado();
-    const std::size_t ini = xml.find("<NFe");
-    const std::size_t fim = ini == std::string::npos ? std::string::npos : xml.find("</NFe>", ini);
-    if (fim == std::string::npos) Falhar("NF-e " + FNotasFiscais.Items(i)->NumID() + " sem XML assinado");
-    documentos += xml.substr(ini, fim + 6 - ini);
+    const std::string_view nfe = FNotasFiscais.Items(i)->XMLNFeAssinada();
+    if (nfe.empty()) Falhar("NF-e " + FNotasFiscais.Items(i)->NumID() + " sem XML assinado");
+    documentos += nfe;
   }
   FPDadosMsg = std::string("<enviNFe xmlns=\"") + kNameSpaceNFe + "\" versao=\"" + FPVersaoServico + "\"><idLote>" +
                lote + "</idLote>" + indSinc + documentos + "</enviNFe>";
@@ -433,14 +431,12 @@ bool TNFeRecepcao::TratarResposta() {
     return FcStat == 103;
   }
 
-  std::string texto = RetWSParaLeitura();
-  if (rtl::ContainsText(texto, "retEnviNFe"))
-    texto = rtl::ReplaceText(texto, "retEnviNFe", "retConsSitNFe");
-  else if (rtl::ContainsText(texto, "retConsReciNFe"))
-    texto = rtl::ReplaceText(texto, "retConsReciNFe", "retConsSitNFe");
+  // The synchronous answer (a retEnviNFe with the document's protocol, or a lot result) is read
+  // as a consult answer, from its own root.
   TRetConsSitNFe& ret = *FNFeRetornoSincrono;
-  ret.Leitor().Arquivo = texto;
-  if (!ret.LerXml()) throw frame::EROReVIzException("Resposta do webservice não reconhecida:\r\n" + FPRetWS);
+  ret.Leitor().Arquivo = RetWSParaLeitura();
+  if (!ret.LerXml("retEnviNFe") && !ret.LerXml("retConsReciNFe") && !ret.LerXml())
+    throw frame::EROReVIzException("Resposta do webservice não reconhecida:\r\n" + FPRetWS);
   FVersao = ret.versao;
   FTpAmb = ret.tpAmb;
   FverAplic = ret.verAplic;

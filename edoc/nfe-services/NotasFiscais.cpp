@@ -1,5 +1,6 @@
 #include "edoc/nfe-services/NotasFiscais.h"
 
+#include <algorithm>
 #include <istream>
 #include <iterator>
 
@@ -13,6 +14,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/dfe/TDFeSSL.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace edoc::nfe_services {
@@ -21,23 +23,6 @@ namespace rtl = platform::rtl;
 using nfe::EDUZaZIvException;
 
 namespace {
-
-// Text of the first element of that name (without prefix), empty when absent.
-std::string TextoDoElemento(const std::string& xml, const std::string& nome) {
-  const auto ini = xml.find("<" + nome + ">");
-  if (ini == std::string::npos) return {};
-  const auto inicioTexto = ini + nome.size() + 2;
-  const auto fim = xml.find("</" + nome + ">", inicioTexto);
-  return fim == std::string::npos ? std::string() : xml.substr(inicioTexto, fim - inicioTexto);
-}
-
-std::string UriDaReferencia(const std::string& xml) {
-  const std::string marca = "Reference URI=\"";
-  const auto ini = xml.find(marca);
-  if (ini == std::string::npos) return {};
-  const auto fim = xml.find('"', ini + marca.size());
-  return fim == std::string::npos ? std::string() : xml.substr(ini + marca.size(), fim - ini - marca.size());
-}
 
 bool TemProtocolo(const std::string& xml) { return xml.find("<protNFe") != std::string::npos; }
 
@@ -89,13 +74,28 @@ bool NotaFiscal::Processada() const { return TDUZaZIv::CstatProcessado(cStat());
 bool NotaFiscal::Cancelada() const { return TDUZaZIv::CstatCancelada(cStat()); }
 
 void NotaFiscal::SetXMLOriginal(const std::string& xml) {
+  arvoreAssinada_.reset();
   xmlOriginal_ = frame::ConverteXMLParaUTF8(xml);
   xmlAssinado_ = frame::XmlEstaAssinado(xmlOriginal_) ? xmlOriginal_ : std::string();
+}
+
+void NotaFiscal::SetXMLAssinado(const std::string& xml) {
+  arvoreAssinada_.reset();
+  xmlAssinado_ = xml;
 }
 
 const std::string& NotaFiscal::XMLAssinado() {
   if (xmlAssinado_.empty()) Assinar();
   return xmlAssinado_;
+}
+
+std::string_view NotaFiscal::XMLNFeAssinada() {
+  const std::string_view xml = XMLAssinado();
+  // One NFe a text: its element ends at the last end tag (a protocol may follow it).
+  const std::size_t ini = xml.find("<NFe");
+  const std::size_t fim = ini == std::string_view::npos ? ini : xml.rfind("</NFe>");
+  if (fim == std::string_view::npos || fim < ini) return {};
+  return xml.substr(ini, fim + 6 - ini);
 }
 
 bool NotaFiscal::LerXML(const std::string& xml) {
@@ -139,6 +139,11 @@ void NotaFiscal::EnviarEmail(const std::string& para, const std::string& assunto
   dono_.EnviarEmail(para, assunto, mensagem, cc, arquivos, &stream, NumID() + "-nfe.xml", replyTo);
 }
 
+void NotaFiscal::RenomearPelaChave(const std::string& idAntes) {
+  if (!nomeArq_.empty() && nfe_->infNFe.ID != idAntes)
+    nomeArq_ = CalcularNomeArquivoCompleto("", rtl::ExtractFilePath(nomeArq_));
+}
+
 std::string NotaFiscal::GerarXML() {
   auto& conf = dono_.Configuracoes();
   const std::string idAntes = nfe_->infNFe.ID;
@@ -153,15 +158,15 @@ std::string NotaFiscal::GerarXML() {
   opcoes.CamposFatObrigatorios = conf.Geral().CamposFatObrigatorios();
   opcoes.ForcarGerarTagRejeicao938 = conf.Geral().ForcarGerarTagRejeicao938();
   opcoes.GerarTXTSimultaneamente = false;
-  frame::TimeZoneConfGlobal().Assign(conf.WebServices().TimeZoneConf());
+  // The component's own time-zone rule, not the process-wide one.
+  opcoes.TimeZoneConf = &conf.WebServices().TimeZoneConf();
   writer_->IdCSRT = conf.RespTec().IdCSRT();
   writer_->CSRT = conf.RespTec().CSRT();
 
   writer_->GerarXml();
   SetXMLOriginal(writer_->Gerador().ArquivoFormatoXML);
 
-  if (!nomeArq_.empty() && nfe_->infNFe.ID != idAntes)
-    nomeArq_ = CalcularNomeArquivoCompleto("", rtl::ExtractFilePath(nomeArq_));
+  RenomearPelaChave(idAntes);
   alertas_.clear();
   for (const std::string& a : writer_->Gerador().ListaDeAlertas) alertas_ += a + "\n";
   return xmlOriginal_;
@@ -182,26 +187,45 @@ void NotaFiscal::Assinar() {
 
   n.signature.Clear();
   n.infNFeSupl = nfe::TinfNFeSupl{};
-  GerarXML();
-  const std::string assinado = dono_.SSL().Assinar(xmlOriginal_, "NFe", "infNFe");
-  xmlAssinado_ = assinado;
-  xmlOriginal_ = assinado;
-
-  n.signature.URI = UriDaReferencia(assinado);
-  n.signature.DigestValue = TextoDoElemento(assinado, "DigestValue");
-  n.signature.SignatureValue = TextoDoElemento(assinado, "SignatureValue");
-  n.signature.X509Certificate = TextoDoElemento(assinado, "X509Certificate");
-  // Written again (with the QR code, or later), infNFe keeps the form that was signed.
-  nfe::RegistrarInfNFeAssinado(n, assinado);
-
-  if (nfce) {
+  auto preencherQRCode = [&] {
     const std::string consumidor = rtl::Trim(!n.Dest.idEstrangeiro.empty() ? n.Dest.idEstrangeiro : n.Dest.CNPJCPF);
     n.infNFeSupl.qrCode = dono_.GetURLQRCode(n.Ide.cUF, n.Ide.tpAmb, NumID(), consumidor, n.Ide.dEmi,
                                              n.Total.ICMSTot.vNF, n.Total.ICMSTot.vICMS, n.signature.DigestValue,
                                              n.infNFe.Versao());
     if (n.infNFe.Versao() >= 4)
       n.infNFeSupl.urlChave = dono_.GetURLConsultaNFCe(n.Ide.cUF, n.Ide.tpAmb, n.infNFe.Versao());
+  };
+  // A QR code without the digest is written with everything else, in the one writing.
+  const std::string idAntes = n.infNFe.ID;
+  writer_->GerarChave();
+  const bool qrCodeDepois = nfce && dono_.QRCodeUsaDigest(NumID(), n.infNFe.Versao());
+  if (nfce && !qrCodeDepois) preencherQRCode();
+  GerarXML();
+  RenomearPelaChave(idAntes);
+
+  auto arvore = std::make_unique<platform::dfe::TDocumentoXML>(xmlOriginal_);
+  const platform::dfe::TAssinaturaXML valores = dono_.SSL().Assinar(*arvore, "NFe", "infNFe");
+  n.signature.URI = valores.URI;
+  n.signature.DigestValue = valores.DigestValue;
+  n.signature.SignatureValue = valores.SignatureValue;
+  n.signature.X509Certificate = valores.X509Certificate;
+  std::string assinado = arvore->Texto();
+  const std::string& escrito = writer_->Gerador().ArquivoFormatoXML;
+  const std::size_t declaracao = xmlOriginal_.size() - std::min(xmlOriginal_.size(), escrito.size());
+  if (nfce && xmlOriginal_.compare(declaracao, std::string::npos, escrito) == 0) {
+    // The NFC-e is the writer's text: the Signature goes where and as the writer writes it.
+    assinado = xmlOriginal_;
+    assinado.insert(declaracao + writer_->PosicaoDaAssinatura(), writer_->TextoDaAssinatura());
+  }
+  // Written again (with the QR code, or later), infNFe keeps the form that was signed.
+  nfe::RegistrarInfNFeAssinado(n, assinado);
+  xmlAssinado_ = assinado;
+  xmlOriginal_ = std::move(assinado);
+  if (qrCodeDepois) {
+    preencherQRCode();
     GerarXML();
+  } else {
+    arvoreAssinada_ = std::move(arvore);
   }
 
   if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasNFeProcessadas()) {
@@ -219,12 +243,18 @@ void NotaFiscal::Validar() {
   const TLayOut layOut = TDUZaZIv::EhAutorizacao(versao, modelo, n.Ide.cUF) ? TLayOut::LayNfeAutorizacao
                                                                             : TLayOut::LayNfeRecepcao;
   std::string mensagem;
-  const std::string elemento = frame::ExtrairGrupoComNameSpace(xml, "NFe", kNameSpaceNFe);
   bool valido = false;
-  if (elemento.empty()) {
-    mensagem = "NFe não encontrada no XML";
+  const std::string schema = dono_.GerarNomeArqSchema(layOut, n.infNFe.Versao());
+  if (arvoreAssinada_ && arvoreAssinada_->Raiz() == "NFe") {
+    // The tree just signed is the NFe itself; it is not kept after its one check.
+    const std::unique_ptr<platform::dfe::TDocumentoXML> arvore = std::move(arvoreAssinada_);
+    valido = dono_.SSL().Validar(*arvore, schema, mensagem);
   } else {
-    valido = dono_.SSL().Validar(elemento, dono_.GerarNomeArqSchema(layOut, n.infNFe.Versao()), mensagem);
+    const std::string elemento = frame::ExtrairGrupoComNameSpace(xml, "NFe", kNameSpaceNFe);
+    if (elemento.empty())
+      mensagem = "NFe não encontrada no XML";
+    else
+      valido = dono_.SSL().Validar(elemento, schema, mensagem);
   }
   if (valido) return;
   erroValidacao_ = "Falha na validação dos dados da nota: " + std::to_string(n.Ide.nNF) + "\n" + alertas_;

@@ -7,11 +7,16 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edoc/nfe/TNFe.h"
 #include "edoc/nfe/TNFeR.h"
 #include "edoc/nfe/TNFeW.h"
+
+namespace platform::dfe {
+class TDocumentoXML;
+}
 
 namespace edoc::nfe_services {
 
@@ -32,11 +37,14 @@ class NotaFiscal {
   // Writes the model as XML (with the UTF-8 declaration) into XMLOriginal; the writer's alerts go
   // to Alertas, one a line. Never raises for bad content.
   std::string GerarXML();
-  // Checks the certificate against the issuer, generates, signs infNFe, keeps the signature
-  // values in the model, fills the NFC-e QR code and consult address (raising without a CSC),
-  // and saves the signed file when the settings say so.
+  // Checks the certificate against the issuer, fills the NFC-e QR code and consult address
+  // (raising without a CSC), generates, signs infNFe, keeps the signature values in the model,
+  // and saves the signed file when the settings say so. The document is written once and parsed
+  // once: a QR code that carries the digest (version 1, or an NFC-e issued off line) is filled
+  // after signing and the document written again with it.
   void Assinar();
   // Schema check of the signed (else the generated) XML; raises with ErroValidacao(Completo).
+  // Right after Assinar the tree it signed is checked, without parsing the text again.
   void Validar();
   // False with ErroValidacao when the signature does not verify; never raises for a bad one.
   bool VerificarAssinatura();
@@ -70,7 +78,10 @@ class NotaFiscal {
   void SetXMLOriginal(const std::string& xml);
   // Signs first when there is no signed text yet.
   const std::string& XMLAssinado();
-  void SetXMLAssinado(const std::string& xml) { xmlAssinado_ = xml; }
+  void SetXMLAssinado(const std::string& xml);
+  // The NFe element of XMLAssinado (signing first when there is none): from its start tag to its
+  // end tag, without declaration or wrapper. Empty when the text holds none.
+  std::string_view XMLNFeAssinada();
   const std::string& Alertas() const { return alertas_; }
   const std::string& ErroValidacao() const { return erroValidacao_; }
   const std::string& ErroValidacaoCompleto() const { return erroValidacaoCompleto_; }
@@ -87,12 +98,16 @@ class NotaFiscal {
 
  private:
   bool Salvar(const std::string& caminho, const std::string& xml);
+  // NomeArq follows a new access key into the default name in its folder.
+  void RenomearPelaChave(const std::string& idAntes);
 
   TDUZaZIv& dono_;
   std::unique_ptr<nfe::TNFe> nfe_;
   std::unique_ptr<nfe::TNFeW> writer_;
   std::unique_ptr<nfe::TNFeR> reader_;
   std::string xmlOriginal_, xmlAssinado_;
+  // The tree Assinar signed, while XMLAssinado is the text made from it.
+  std::unique_ptr<platform::dfe::TDocumentoXML> arvoreAssinada_;
   std::string alertas_, erroValidacao_, erroValidacaoCompleto_;
   std::string nomeArq_;
 };

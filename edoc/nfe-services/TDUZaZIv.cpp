@@ -122,7 +122,14 @@ std::string TDUZaZIv::GetURLQRCode(int cUF, TdfTipoAmbiente tpAmb, const std::st
   dados.vNF = vNF;
   dados.vICMS = vICMS;
   dados.digVal = digVal;
+  dados.TimeZoneConf = &Configuracoes().WebServices().TimeZoneConf();
   return MontarURLQRCode(base, versaoQR, dados, geral.IdCSC(), geral.CSC());
+}
+
+bool TDUZaZIv::QRCodeUsaDigest(const std::string& chave, double versao) {
+  bool ok = true;
+  return nfe_services::QRCodeUsaDigest(
+      AjustarVersaoQRCode(Configuracoes().Geral().VersaoQRCode(), nfe::DblToVersaoDF(ok, versao)), chave);
 }
 
 std::string TDUZaZIv::GetURLConsultaNFCe(int cUF, TdfTipoAmbiente tpAmb, double versao) {

@@ -122,6 +122,8 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   std::string GetURLQRCode(int cUF, TdfTipoAmbiente tpAmb, const std::string& chave, const std::string& destinatario,
                            TDateTime dhEmi, Currency vNF, Currency vICMS, const std::string& digVal, double versao);
   std::string GetURLConsultaNFCe(int cUF, TdfTipoAmbiente tpAmb, double versao);
+  // Whether the QR code of the settings' version for that key needs the document's digest.
+  bool QRCodeUsaDigest(const std::string& chave, double versao);
   TdfVersaoQrCode AjustarVersaoQRCode(TdfVersaoQrCode desejada, TdfVersaoDF versaoDF) const {
     return nfe_services::AjustarVersaoQRCode(desejada, versaoDF);
   }

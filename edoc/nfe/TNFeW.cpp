@@ -121,6 +121,21 @@ TNFeW::~TNFeW() = default;
 
 std::string TNFeW::ObterNomeArquivo() const { return Digits(nfe_.infNFe.ID) + "-nfe.xml"; }
 
+std::string TNFeW::Fuso(std::string_view uf, TDateTime momento) const {
+  return opcoes_.TimeZoneConf ? frame::FusoHorarioDaUF(uf, momento, *opcoes_.TimeZoneConf)
+                              : frame::FusoHorarioDaUF(uf, momento);
+}
+
+void TNFeW::GerarChave() {
+  std::string documento = Blank(nfe_.Avulsa.CNPJ) ? nfe_.Emit.CNPJCPF : nfe_.Avulsa.CNPJ;
+  int tpEmis = static_cast<int>(IntDef(TipoEmissaoToStr(nfe_.Ide.tpEmis)));
+  ChaveNFe = frame::ComporChaveAcesso(nfe_.Ide.cUF, nfe_.Ide.dEmi, documento, nfe_.Ide.serie,
+                                      nfe_.Ide.nNF, tpEmis, nfe_.Ide.cNF, nfe_.Ide.modelo);
+  nfe_.infNFe.ID = "NFe" + ChaveNFe;
+  nfe_.Ide.cDV = static_cast<int>(IntDef(ChaveNFe.substr(ChaveNFe.size() - 1)));
+  nfe_.Ide.cNF = static_cast<int>(IntDef(ChaveNFe.substr(35, 8)));
+}
+
 bool TNFeW::GerarXml() {
   TGerador& g = *gerador_;
   g.ListaDeAlertas.clear();
@@ -131,13 +146,7 @@ bool TNFeW::GerarXml() {
   antes200_ = nfe_.infNFe.Versao() < 2;
   Versao = nfe_.infNFe.VersaoStr().substr(8, 4);
 
-  std::string documento = Blank(nfe_.Avulsa.CNPJ) ? nfe_.Emit.CNPJCPF : nfe_.Avulsa.CNPJ;
-  int tpEmis = static_cast<int>(IntDef(TipoEmissaoToStr(nfe_.Ide.tpEmis)));
-  ChaveNFe = frame::ComporChaveAcesso(nfe_.Ide.cUF, nfe_.Ide.dEmi, documento, nfe_.Ide.serie,
-                                      nfe_.Ide.nNF, tpEmis, nfe_.Ide.cNF, nfe_.Ide.modelo);
-  nfe_.infNFe.ID = "NFe" + ChaveNFe;
-  nfe_.Ide.cDV = static_cast<int>(IntDef(ChaveNFe.substr(ChaveNFe.size() - 1)));
-  nfe_.Ide.cNF = static_cast<int>(IntDef(ChaveNFe.substr(35, 8)));
+  GerarChave();
 
   g.LayoutArquivoTXT.clear();
   g.ArquivoFormatoXML.clear();
@@ -160,6 +169,7 @@ bool TNFeW::GerarXml() {
   g.Opcoes.IdentarXML = identar;
   GerarInfNFeSupl();
   const std::size_t inicioAssinatura = g.ArquivoFormatoXML.size();
+  posicaoAssinatura_ = inicioAssinatura;
   if (assinar) GerarSignature();
   const std::size_t fimAssinatura = g.ArquivoFormatoXML.size();
   g.wGrupo("/NFe", "", true);
@@ -248,7 +258,7 @@ void TNFeW::GerarGrupoIde() {
   const std::string uf = frame::CodigoUFToUF(ide.cUF);
   // A time read from a text keeps the offset it was written with; a new one takes the rule's.
   auto comFuso = [&](TDateTime momento, const std::string& lido) {
-    return frame::DataHoraToISO(momento) + (lido.empty() ? frame::FusoHorarioDaUF(uf, momento) : lido);
+    return frame::DataHoraToISO(momento) + (lido.empty() ? Fuso(uf, momento) : lido);
   };
   const TLeituraNFe& lida = nfe_.Leitura;
   const bool desde300 = versaoDF_ >= TdfVersaoDF::ve300;
@@ -2075,19 +2085,18 @@ bool TNFeW::AssinaturaConfere(std::size_t inicioNFe) const {
   }
 }
 
-void TNFeW::GerarSignature() {
+void TNFeW::GerarSignature() { gerador_->wTexto(TextoDaAssinatura()); }
+
+std::string TNFeW::TextoDaAssinatura() {
   frame::TSignature& assinatura = nfe_.signature;
   // A signature read from a text is written back as it stands: its SignedInfo may be laid out or
   // prefixed otherwise than this writer would.
   const TInfNFeAssinado& assinado = nfe_.infNFeAssinado;
-  if (!assinado.Signature.empty() && assinado.DigestValue == assinatura.DigestValue) {
-    gerador_->wTexto(assinado.Signature);
-    return;
-  }
+  if (!assinado.Signature.empty() && assinado.DigestValue == assinatura.DigestValue) return assinado.Signature;
   assinatura.URI = "#NFe" + Digits(nfe_.infNFe.ID);
   assinatura.Gerador.Opcoes.IdentarXML = gerador_->Opcoes.IdentarXML;
   assinatura.GerarXML();
-  gerador_->wTexto(assinatura.Gerador.ArquivoFormatoXML);
+  return assinatura.Gerador.ArquivoFormatoXML;
 }
 
 namespace {
@@ -2106,7 +2115,7 @@ void TNFeW::GerarProtNFe() {
   std::string dhRecbto = frame::DataHoraToISO(proc.dhRecbto);
   if (versaoDF_ >= TdfVersaoDF::ve310) {
     const std::string& lido = nfe_.Leitura.FusoRecbto;
-    dhRecbto += lido.empty() ? frame::FusoHorarioDaUF(frame::CodigoUFToUF(nfe_.Ide.cUF), proc.dhRecbto) : lido;
+    dhRecbto += lido.empty() ? Fuso(frame::CodigoUFToUF(nfe_.Ide.cUF), proc.dhRecbto) : lido;
   }
   std::string texto = "<protNFe " + nfe_.infNFe.VersaoStr() + "><infProt" +
                       (proc.Id.empty() ? std::string() : " Id=\"" + TextoXML(proc.Id) + "\"") + ">";

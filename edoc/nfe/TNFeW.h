@@ -3,6 +3,7 @@
 // Gerador().ListaDeAlertas, and GerarXml returns false when there is any.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 namespace edoc::frame {
 class TGerador;
+class TTimeZoneConf;
 }
 
 namespace edoc::nfe {
@@ -27,6 +29,8 @@ class TGeradorOpcoes {
   bool ValidarListaServicos() const { return false; }
   bool CamposFatObrigatorios = true;
   TForcarGeracaoTag ForcarGerarTagRejeicao938 = TForcarGeracaoTag::fgtNunca;
+  // The time-zone rule of the times written; none: the frame's process-wide rule.
+  const frame::TTimeZoneConf* TimeZoneConf = nullptr;
 };
 
 // Records in n.infNFeAssinado the form of infNFe in a signed text of n (the SHA-1 of its bytes
@@ -53,6 +57,13 @@ class TNFeW {
   // Writes the whole document into Gerador().ArquivoFormatoXML (no XML declaration); sets
   // infNFe.ID, Ide.cNF and Ide.cDV from the access key. True when no alert was raised.
   bool GerarXml();
+  // Sets infNFe.ID, Ide.cNF and Ide.cDV from the access key the model makes (GerarXml does it
+  // first), so that what depends on the key can be known before writing.
+  void GerarChave();
+  // Where, in the text of the last GerarXml, the Signature element stands or would stand.
+  std::size_t PosicaoDaAssinatura() const { return posicaoAssinatura_; }
+  // The Signature element as GerarXml writes it from the model's signature values.
+  std::string TextoDaAssinatura();
 
  private:
   void GerarGruposInfNFe();
@@ -124,6 +135,8 @@ class TNFeW {
   void GerarGrupoCana();
   void GerarGrupoInfRespTec();
 
+  // The UTC offset of a time written now, by the writer's time-zone rule.
+  std::string Fuso(std::string_view uf, TDateTime momento) const;
   void GerarInfNFeSupl();
   // Whether the Signature element is written, by GerarTagAssinatura and the signature values.
   bool GerarTagSignature() const;
@@ -141,6 +154,7 @@ class TNFeW {
   std::string ChaveNFe;
   TdfVersaoDF versaoDF_ = TdfVersaoDF::ve200;
   bool antes200_ = false;  // a stored version below 2.00 (1.10)
+  std::size_t posicaoAssinatura_ = 0;
 };
 
 }  // namespace edoc::nfe

@@ -11,6 +11,7 @@
 #include <openssl/x509.h>
 
 #include "platform/dfe/DFeUtil.h"
+#include "platform/dfe/TDFeSSL.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace platform::dfe::interno {
@@ -49,12 +50,28 @@ class Certificado {
   STACK_OF(X509)* cadeia_ = nullptr;
 };
 
-std::string AssinarXml(const Certificado& cert, const std::string& xml, const std::string& docElement,
-                       const std::string& infElement, const std::string& signatureNode,
-                       const std::string& idSignature, const std::string& idAttr);
+// A text and the tree parsed from it: no tree, with the parser's reason, when the text is not
+// one well-formed document.
+struct DocumentoXml {
+  explicit DocumentoXml(std::string t);
+  ~DocumentoXml();
+  DocumentoXml(const DocumentoXml&) = delete;
+  DocumentoXml& operator=(const DocumentoXml&) = delete;
+  // Parses texto again (after the text was changed from outside).
+  void Ler();
+
+  std::string texto;
+  xmlDoc* doc = nullptr;
+  std::string motivo;
+};
+
+// Signs infElement in the tree (see TDFeSSL::Assinar); the document's text becomes the signed one.
+TAssinaturaXML AssinarXml(const Certificado& cert, DocumentoXml& documento, const std::string& docElement,
+                          const std::string& infElement, const std::string& signatureNode,
+                          const std::string& idSignature, const std::string& idAttr);
 bool VerificarAssinaturaXml(const std::string& xml, std::string& msgErro, const std::string& infElement,
                             const std::string& signatureNode, const std::string& idAttr);
-bool ValidarXml(const std::string& xml, const std::string& arqSchema, std::string& msgErro);
+bool ValidarXml(const DocumentoXml& documento, const std::string& arqSchema, std::string& msgErro);
 
 // Parses the text as UTF-8 without reaching the network; null with the parser's reason (and line)
 // in motivo when it is not one well-formed document. The caller frees the document.

@@ -1,6 +1,7 @@
-// Enveloped signatures (xmlsec on OpenSSL) and schema validation (libxml2) of e-document texts.
-// xmlsec resolves the "#Id" reference to a tree node set and canonicalises through a visibility
-// callback, so the cost stays linear in the size of the document.
+// Enveloped signatures and schema validation (libxml2) of e-document texts. A signature is made
+// in the parsed tree: xmlsec's template gives its elements, the canonical forms (C14N 1.0) of the
+// signed element and of SignedInfo come from libxml2 with a visibility test of one mark per
+// element, and OpenSSL makes the digest and the RSA value. Checking a signature is xmlsec's own.
 #include <sys/stat.h>
 
 #include <exception>
@@ -10,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
+#include <openssl/evp.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
@@ -166,6 +169,108 @@ std::string RegistrarId(xmlDoc* doc, xmlNode* elemento, const std::string& atrib
   return id;
 }
 
+// The value of the element's attribute of that name; empty when absent.
+std::string ValorDoAtributo(xmlNode* elemento, const std::string& atributo) {
+  xmlAttr* attr = xmlHasProp(elemento, reinterpret_cast<const xmlChar*>(atributo.c_str()));
+  if (!attr) return {};
+  xmlChar* valor = xmlNodeListGetString(elemento->doc, attr->children, 1);
+  std::string r = valor ? reinterpret_cast<const char*>(valor) : "";
+  xmlFree(valor);
+  return r;
+}
+
+// The nodes a canonical form takes in: the elements below raiz (itself included) but not those
+// below fora, marked by one walk; any other node (attribute, namespace, text) goes with its
+// element. Each node is then asked in constant time. The marks go with the object.
+class Subarvore {
+ public:
+  Subarvore(xmlNode* raiz, xmlNode* fora) : raiz_(raiz) { Marcar(this, fora); }
+  ~Subarvore() { Marcar(nullptr, nullptr); }
+  Subarvore(const Subarvore&) = delete;
+  Subarvore& operator=(const Subarvore&) = delete;
+
+  static int Visivel(void* contexto, xmlNode* no, xmlNode* pai) {
+    const xmlNode* e = no;
+    if (e && e->type == XML_NAMESPACE_DECL)
+      e = pai;  // a namespace node is seen from the element it is in scope for
+    else if (e && e->type != XML_ELEMENT_NODE)
+      e = e->parent;
+    return e && e->type == XML_ELEMENT_NODE && e->_private == contexto ? 1 : 0;
+  }
+
+ private:
+  void Marcar(void* marca, xmlNode* fora) {
+    for (xmlNode* n = raiz_; n;) {
+      if (n == fora) {
+        n = Depois(n);
+        continue;
+      }
+      n->_private = marca;
+      xmlNode* filho = n->children;
+      while (filho && filho->type != XML_ELEMENT_NODE) filho = filho->next;
+      n = filho ? filho : Depois(n);
+    }
+  }
+  // The next element after n's subtree, staying below raiz_.
+  xmlNode* Depois(xmlNode* n) const {
+    for (; n && n != raiz_; n = n->parent)
+      for (xmlNode* s = n->next; s; s = s->next)
+        if (s->type == XML_ELEMENT_NODE) return s;
+    return nullptr;
+  }
+  xmlNode* raiz_;
+};
+
+// The canonical form (C14N 1.0, without comments) of raiz's subtree less fora's, fed to a digest
+// as it is made; assinar adds the RSA value of the certificate's key. Base64 of the result.
+std::string ResumoCanonico(xmlDoc* doc, xmlNode* raiz, xmlNode* fora, EVP_PKEY* assinar) {
+  struct Contexto {
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    bool assinar = false;
+    bool ok = true;
+    ~Contexto() { EVP_MD_CTX_free(md); }
+  } c;
+  c.assinar = assinar != nullptr;
+  if (!c.md || (assinar ? EVP_DigestSignInit(c.md, nullptr, EVP_sha1(), nullptr, assinar)
+                        : EVP_DigestInit_ex(c.md, EVP_sha1(), nullptr)) != 1)
+    throw EDFeAssinaturaException("Não foi possível calcular o resumo: " + ErrosOpenSSL());
+  auto escrever = [](void* contexto, const char* dados, int n) -> int {
+    auto* k = static_cast<Contexto*>(contexto);
+    const std::size_t t = static_cast<std::size_t>(n);
+    if (k->ok) k->ok = (k->assinar ? EVP_DigestSignUpdate(k->md, dados, t) : EVP_DigestUpdate(k->md, dados, t)) == 1;
+    return n;
+  };
+  xmlOutputBufferPtr saida = xmlOutputBufferCreateIO(escrever, nullptr, &c, nullptr);
+  if (!saida) throw EDFeAssinaturaException("Memória insuficiente para assinar");
+  int r = 0;
+  {
+    Subarvore visiveis(raiz, fora);
+    r = xmlC14NExecute(doc, Subarvore::Visivel, &visiveis, XML_C14N_1_0, nullptr, 0, saida);
+  }
+  if (xmlOutputBufferClose(saida) < 0 || r < 0 || !c.ok)
+    throw EDFeAssinaturaException("Não foi possível obter a forma canônica de " +
+                                  std::string(reinterpret_cast<const char*>(raiz->name)));
+  std::string bruto;
+  if (assinar) {
+    std::size_t n = 0;
+    if (EVP_DigestSignFinal(c.md, nullptr, &n) == 1) {
+      bruto.resize(n);
+      if (EVP_DigestSignFinal(c.md, reinterpret_cast<unsigned char*>(bruto.data()), &n) != 1) bruto.clear();
+      bruto.resize(bruto.empty() ? 0 : n);
+    }
+  } else {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_DigestFinal_ex(c.md, md, &n) == 1) bruto.assign(reinterpret_cast<char*>(md), n);
+  }
+  if (bruto.empty()) throw EDFeAssinaturaException("Não foi possível calcular o resumo: " + ErrosOpenSSL());
+  return EncodeBase64(bruto);
+}
+
+void Preencher(xmlNode* no, const std::string& valor) {
+  xmlNodeSetContent(no, reinterpret_cast<const xmlChar*>(valor.c_str()));
+}
+
 // The XML declaration the text begins with, kept as the caller wrote it.
 std::string Declaracao(const std::string& xml) {
   std::size_t i = 0;
@@ -200,33 +305,9 @@ bool SoFechoAteOFim(const std::string& xml, std::size_t pos) {
   return true;
 }
 
-struct ChaveLivre {
-  void operator()(xmlSecKey* k) const { xmlSecKeyDestroy(k); }
-};
 struct ContextoLivre {
   void operator()(xmlSecDSigCtx* c) const { xmlSecDSigCtxDestroy(c); }
 };
-
-xmlSecKeyPtr ChaveDe(const Certificado& cert) {
-  EVP_PKEY_up_ref(cert.Chave());
-  xmlSecKeyDataPtr dados = xmlSecOpenSSLEvpKeyAdopt(cert.Chave());
-  if (!dados) {
-    EVP_PKEY_free(cert.Chave());
-    throw EDFeAssinaturaException("Chave do certificado não suportada para assinatura XML");
-  }
-  std::unique_ptr<xmlSecKey, ChaveLivre> chave(xmlSecKeyCreate());
-  if (!chave || xmlSecKeySetValue(chave.get(), dados) < 0) {
-    xmlSecKeyDataDestroy(dados);
-    throw EDFeAssinaturaException("Não foi possível preparar a chave de assinatura");
-  }
-  xmlSecKeyDataPtr x509 = xmlSecKeyDataCreate(xmlSecOpenSSLKeyDataX509Id);
-  X509_up_ref(cert.Cert());
-  if (!x509 || xmlSecOpenSSLKeyDataX509AdoptCert(x509, cert.Cert()) < 0 || xmlSecKeyAdoptData(chave.get(), x509) < 0) {
-    if (x509) xmlSecKeyDataDestroy(x509);
-    throw EDFeAssinaturaException("Não foi possível preparar o certificado da assinatura");
-  }
-  return chave.release();
-}
 
 // Process-wide keys manager for checking: the key comes from the signature's own certificate.
 xmlSecKeysMngrPtr GerenteDeChaves() {
@@ -305,19 +386,30 @@ std::shared_ptr<SchemaCompilado> Compilar(const std::string& caminho) {
 
 }  // namespace
 
-std::string AssinarXml(const Certificado& cert, const std::string& xml, const std::string& docElement,
-                       const std::string& infElement, const std::string& signatureNode,
-                       const std::string& idSignature, const std::string& idAttr) {
+DocumentoXml::DocumentoXml(std::string t) : texto(std::move(t)) { Ler(); }
+
+DocumentoXml::~DocumentoXml() { xmlFreeDoc(doc); }
+
+void DocumentoXml::Ler() {
+  xmlFreeDoc(doc);
+  doc = LerXml(texto, motivo);
+}
+
+TAssinaturaXML AssinarXml(const Certificado& cert, DocumentoXml& documento, const std::string& docElement,
+                          const std::string& infElement, const std::string& signatureNode,
+                          const std::string& idSignature, const std::string& idAttr) {
   IniciarBibliotecas();
   if (infElement.empty()) throw EDFeAssinaturaException("Elemento a assinar não informado");
-  Documento doc = LerDocumento<EDFeAssinaturaException>(xml);
-  xmlNode* inf = Procurar(doc.get(), infElement, docElement);
+  if (!documento.doc) throw EDFeAssinaturaException("XML inválido: " + documento.motivo);
+  xmlDoc* doc = documento.doc;
+  const std::string& xml = documento.texto;
+  xmlNode* inf = Procurar(doc, infElement, docElement);
   if (!inf) {
     throw EDFeAssinaturaException("Elemento " + infElement + " não encontrado" +
                                   (docElement.empty() ? std::string() : " em " + docElement));
   }
   const std::string atributo = idAttr.empty() ? "Id" : idAttr;
-  const std::string id = RegistrarId(doc.get(), inf, atributo);
+  const std::string id = ValorDoAtributo(inf, atributo);
   if (id.empty()) throw EDFeAssinaturaException("Atributo " + atributo + " não encontrado em " + infElement);
 
   // A signature already there (an empty template or an earlier one) is replaced in its place.
@@ -328,7 +420,7 @@ std::string AssinarXml(const Certificado& cert, const std::string& xml, const st
   std::lock_guard<std::mutex> trava(TravaXmlSec());
   ultimoErroXmlSec.clear();
   xmlNode* sig = xmlSecTmplSignatureCreateNsPref(
-      doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
+      doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
       idSignature.empty() ? nullptr : reinterpret_cast<const xmlChar*>(idSignature.c_str()), nullptr);
   if (!sig) throw EDFeAssinaturaException("Não foi possível montar a assinatura");
   if (antiga) {
@@ -337,41 +429,53 @@ std::string AssinarXml(const Certificado& cert, const std::string& xml, const st
   } else {
     xmlAddChild(pai, sig);
   }
-  const std::string uri = "#" + id;
+  TAssinaturaXML valores;
+  valores.URI = "#" + id;
   xmlNode* ref = xmlSecTmplSignatureAddReference(sig, xmlSecTransformSha1Id, nullptr,
-                                                 reinterpret_cast<const xmlChar*>(uri.c_str()), nullptr);
+                                                 reinterpret_cast<const xmlChar*>(valores.URI.c_str()), nullptr);
   xmlNode* keyInfo = ref ? xmlSecTmplSignatureEnsureKeyInfo(sig, nullptr) : nullptr;
   xmlNode* x509 = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
+  xmlNode* certificado = nullptr;
   if (!ref || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId) ||
       !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId) || !x509 ||
-      !xmlSecTmplX509DataAddCertificate(x509)) {
+      !(certificado = xmlSecTmplX509DataAddCertificate(x509))) {
     throw EDFeAssinaturaException("Não foi possível montar a assinatura");
   }
-  std::unique_ptr<xmlSecDSigCtx, ContextoLivre> ctx(xmlSecDSigCtxCreate(nullptr));
-  if (!ctx) throw EDFeAssinaturaException("Memória insuficiente para assinar");
-  ctx->signKey = ChaveDe(cert);
-  ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
-  if (xmlSecDSigCtxSign(ctx.get(), sig) < 0) {
-    throw EDFeAssinaturaException("Erro ao assinar " + infElement +
-                                  (ultimoErroXmlSec.empty() ? std::string() : ": " + ultimoErroXmlSec));
-  }
+  xmlNode* signedInfo = xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs);
+  xmlNode* digestValue = xmlSecFindChild(ref, xmlSecNodeDigestValue, xmlSecDSigNs);
+  xmlNode* signatureValue = xmlSecFindChild(sig, xmlSecNodeSignatureValue, xmlSecDSigNs);
+  if (!signedInfo || !digestValue || !signatureValue)
+    throw EDFeAssinaturaException("Não foi possível montar a assinatura");
+
+  // The reference: the signed element less the signature (enveloped), canonical, SHA-1.
+  valores.DigestValue = ResumoCanonico(doc, inf, sig, nullptr);
+  Preencher(digestValue, valores.DigestValue);
+  // The signature: SignedInfo, canonical, RSA-SHA1 with the certificate's key.
+  if (EVP_PKEY_base_id(cert.Chave()) != EVP_PKEY_RSA)
+    throw EDFeAssinaturaException("Chave do certificado não suportada para assinatura XML");
+  valores.SignatureValue = ResumoCanonico(doc, signedInfo, nullptr, cert.Chave());
+  Preencher(signatureValue, valores.SignatureValue);
+  valores.X509Certificate = cert.DerBase64();
+  Preencher(certificado, valores.X509Certificate);
+
   // The usual case, a new signature as the root's last child, is spliced into the caller's text:
   // the rest stays byte for byte and the large document is not written out again.
-  if (!antiga && pai == xmlDocGetRootElement(doc.get())) {
+  if (!antiga && pai == xmlDocGetRootElement(doc)) {
     const std::string nomePai = (pai->ns && pai->ns->prefix ? std::string(reinterpret_cast<const char*>(pai->ns->prefix)) + ":"
                                                             : std::string()) +
                                 reinterpret_cast<const char*>(pai->name);
     const auto fecho = xml.rfind("</" + nomePai);
     if (fecho != std::string::npos && SoFechoAteOFim(xml, fecho + 2 + nomePai.size())) {
       xmlBufferPtr buf = xmlBufferCreate();
-      xmlNodeDump(buf, doc.get(), sig, 0, 0);
-      std::string r = xml;
-      r.insert(fecho, reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<std::size_t>(xmlBufferLength(buf)));
+      xmlNodeDump(buf, doc, sig, 0, 0);
+      documento.texto.insert(fecho, reinterpret_cast<const char*>(xmlBufferContent(buf)),
+                             static_cast<std::size_t>(xmlBufferLength(buf)));
       xmlBufferFree(buf);
-      return r;
+      return valores;
     }
   }
-  return Serializar(doc.get(), Declaracao(xml));
+  documento.texto = Serializar(doc, Declaracao(xml));
+  return valores;
 }
 
 bool VerificarAssinaturaXml(const std::string& xml, std::string& msgErro, const std::string& infElement,
@@ -449,24 +553,21 @@ bool VerificarAssinaturaXml(const std::string& xml, std::string& msgErro, const 
   }
 }
 
-bool ValidarXml(const std::string& xml, const std::string& arqSchema, std::string& msgErro) {
+bool ValidarXml(const DocumentoXml& documento, const std::string& arqSchema, std::string& msgErro) {
   msgErro.clear();
   IniciarBibliotecas();
   const std::string caminho = LocalizarArquivoIgnorandoCaixa(arqSchema);
   if (caminho.empty()) throw EDFeSchemaException("Arquivo de Schema não encontrado: " + arqSchema);
   const auto schema = Compilar(caminho);
-  Documento doc;
-  try {
-    doc = LerDocumento<EDFeSchemaException>(xml);
-  } catch (const EDFeSchemaException& e) {
-    msgErro = e.what();
+  if (!documento.doc) {
+    msgErro = "XML inválido: " + documento.motivo;
     return false;
   }
   xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema->schema);
   if (!vctxt) throw EDFeSchemaException("Memória insuficiente para validar o XML");
   Mensagens msgs;
   xmlSchemaSetValidStructuredErrors(vctxt, ColetarErro, &msgs);
-  const int r = xmlSchemaValidateDoc(vctxt, doc.get());
+  const int r = xmlSchemaValidateDoc(vctxt, documento.doc);
   xmlSchemaFreeValidCtxt(vctxt);
   if (msgs.erro) std::rethrow_exception(msgs.erro);
   if (r == 0) return true;

@@ -170,6 +170,14 @@ void TDFeSSL::ValidarCNPJCertificado(const std::string& cnpj) {
   }
 }
 
+TDocumentoXML::TDocumentoXML(std::string texto) : doc_(std::make_unique<interno::DocumentoXml>(std::move(texto))) {}
+TDocumentoXML::~TDocumentoXML() = default;
+const std::string& TDocumentoXML::Texto() const { return doc_->texto; }
+std::string TDocumentoXML::Raiz() const {
+  const xmlNode* raiz = doc_->doc ? xmlDocGetRootElement(doc_->doc) : nullptr;
+  return raiz && raiz->name ? reinterpret_cast<const char*>(raiz->name) : "";
+}
+
 std::string TDFeSSL::Assinar(const std::string& conteudoXML, const std::string& docElement,
                              const std::string& infElement, const std::string& signatureNode,
                              const std::string& /*selectionNamespaces*/, const std::string& idSignature,
@@ -177,7 +185,25 @@ std::string TDFeSSL::Assinar(const std::string& conteudoXML, const std::string& 
   std::string xml = conteudoXML;
   if (OnAntesDeAssinar) OnAntesDeAssinar(xml, docElement, infElement);
   const interno::Certificado& c = impl_->Carregar();
-  return interno::AssinarXml(c, xml, docElement, infElement, signatureNode, idSignature, idAttr);
+  interno::DocumentoXml documento(std::move(xml));
+  interno::AssinarXml(c, documento, docElement, infElement, signatureNode, idSignature, idAttr);
+  return std::move(documento.texto);
+}
+
+TAssinaturaXML TDFeSSL::Assinar(TDocumentoXML& documento, const std::string& docElement, const std::string& infElement,
+                                const std::string& signatureNode, const std::string& idSignature,
+                                const std::string& idAttr) {
+  interno::DocumentoXml& d = *documento.doc_;
+  if (OnAntesDeAssinar) {
+    std::string xml = d.texto;
+    OnAntesDeAssinar(xml, docElement, infElement);
+    if (xml != d.texto) {
+      d.texto = std::move(xml);
+      d.Ler();
+    }
+  }
+  const interno::Certificado& c = impl_->Carregar();
+  return interno::AssinarXml(c, d, docElement, infElement, signatureNode, idSignature, idAttr);
 }
 
 bool TDFeSSL::VerificarAssinatura(const std::string& conteudoXML, std::string& msgErro,
@@ -192,7 +218,11 @@ bool VerificarAssinaturaXML(const std::string& conteudoXML, std::string& msgErro
 }
 
 bool TDFeSSL::Validar(const std::string& conteudoXML, const std::string& arqSchema, std::string& msgErro) {
-  return interno::ValidarXml(conteudoXML, arqSchema, msgErro);
+  return interno::ValidarXml(interno::DocumentoXml(conteudoXML), arqSchema, msgErro);
+}
+
+bool TDFeSSL::Validar(const TDocumentoXML& documento, const std::string& arqSchema, std::string& msgErro) {
+  return interno::ValidarXml(*documento.doc_, arqSchema, msgErro);
 }
 
 std::string TDFeSSL::Enviar(const std::string& conteudoXML, const std::string& url, const std::string& soapAction,

@@ -22,6 +22,35 @@ enum class TSSLHashOutput { outBinary, outHexa, outBase64 };
 using TDFeSSLAntesDeAssinar =
     std::function<void(std::string& conteudoXML, const std::string& docElement, const std::string& infElement)>;
 
+namespace interno {
+struct DocumentoXml;
+}
+
+// The four values of an enveloped signature, as they stand in its Signature element.
+struct TAssinaturaXML {
+  std::string URI, DigestValue, SignatureValue, X509Certificate;
+};
+
+// An XML text parsed once, to be signed in its tree, checked against a schema and handed on as
+// text without being parsed again. A text that is not well-formed is kept with the parser's
+// reason; signing it raises and validating it fails with that reason.
+class TDocumentoXML {
+ public:
+  explicit TDocumentoXML(std::string texto);
+  ~TDocumentoXML();
+  TDocumentoXML(const TDocumentoXML&) = delete;
+  TDocumentoXML& operator=(const TDocumentoXML&) = delete;
+
+  // The text as given, or as signed after TDFeSSL::Assinar; always the text of the tree.
+  const std::string& Texto() const;
+  // The local name of the root element; empty when the text did not parse.
+  std::string Raiz() const;
+
+ private:
+  friend class TDFeSSL;
+  std::unique_ptr<interno::DocumentoXml> doc_;
+};
+
 class TDFeSSL {
  public:
   TDFeSSL();
@@ -115,6 +144,13 @@ class TDFeSSL {
                       const std::string& infElement, const std::string& signatureNode = "",
                       const std::string& selectionNamespaces = "", const std::string& idSignature = "",
                       const std::string& idAttr = "");
+  // The same in the tree of a parsed text, which becomes the signed text (OnAntesDeAssinar, when
+  // set and it changes the text, has it parsed again). Returns the values the signature carries.
+  // The canonical forms are made from the tree, each node asked once whether it is in the signed
+  // element (a mark left by one walk of that element).
+  TAssinaturaXML Assinar(TDocumentoXML& documento, const std::string& docElement, const std::string& infElement,
+                         const std::string& signatureNode = "", const std::string& idSignature = "",
+                         const std::string& idAttr = "");
 
   // Checks the signature of infElement with the certificate it carries: the reference must point
   // to that element's identifier, the digest and the signature value must match. A bad signature
@@ -128,6 +164,8 @@ class TDFeSSL {
   // name is absent; compiled once and kept). False with the schema's messages in msgErro.
   // Raises EDFeSchemaException when the schema file is missing or does not compile.
   bool Validar(const std::string& conteudoXML, const std::string& arqSchema, std::string& msgErro);
+  // The same on the tree of a parsed text, as it stands (signed or not): no second parse.
+  bool Validar(const TDocumentoXML& documento, const std::string& arqSchema, std::string& msgErro);
 
   // Posts the SOAP envelope to an https address and returns the reply body. mimeType empty means
   // "application/soap+xml; charset=utf-8"; a non-empty soapAction goes as its action parameter;

@@ -186,5 +186,27 @@ TEST(NFeMensagens, ConsultAnswersAuthorisedCancelledAndNotFound) {
   EXPECT_FALSE(r.LerXml());
 }
 
+// The synchronous lot answer is read from its own root, whatever its texts say: a reason that
+// names another root changes nothing.
+TEST(NFeMensagens, SynchronousLotAnswersAreReadFromTheirOwnRoot) {
+  for (const std::string raiz : {"retEnviNFe", "retConsReciNFe"}) {
+    SCOPED_TRACE(raiz);
+    TRetConsSitNFe r;
+    r.Leitor().Arquivo = "<" + raiz + " xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                         "<verAplic>SP</verAplic><cStat>104</cStat><xMotivo>Lote processado (retEnviNFe, "
+                         "retConsSitNFe)</xMotivo><cUF>35</cUF><dhRecbto>2026-12-21T11:00:00-03:00</dhRecbto>" +
+                         Prot(kChave, 100, "135260000000001", "AAAA") + "</" + raiz + ">";
+    EXPECT_FALSE(r.LerXml());
+    ASSERT_TRUE(r.LerXml(raiz));
+    EXPECT_EQ(r.versao, "4.00");
+    EXPECT_EQ(r.cStat, 104);
+    EXPECT_EQ(r.xMotivo, "Lote processado (retEnviNFe, retConsSitNFe)");
+    EXPECT_EQ(r.protNFe.chNFe, kChave);
+    EXPECT_EQ(r.protNFe.nProt, "135260000000001");
+    EXPECT_EQ(r.protNFe.cStat, 100);
+    EXPECT_EQ(r.XMLprotNFe.rfind("<protNFe", 0), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace edoc::nfe_services

@@ -12,6 +12,7 @@
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe/DUZaZIvDANFEClass.h"
 #include "edoc/nfe/EDUZaZIvException.h"
+#include "platform/dfe/DFeUtil.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/Artifacts.h"
@@ -181,6 +182,61 @@ TEST_F(Componente, AnNFCeIsSignedValidatedSavedAndLoadedBack) {
   // Written again from what was read, the document is the same text.
   EXPECT_EQ(lida.GerarXML(), salvo);
   EXPECT_TRUE(lida.VerificarAssinatura()) << lida.ErroValidacao();
+}
+
+// Signed in one writing (or, when the QR code carries the digest, written again after signing),
+// the text is the one the writer gives for the signed model, verifies and validates; the
+// component's time-zone rule is used without changing the process-wide one.
+TEST_F(Componente, EverySigningFormIsTheSignedModelAsTheWriterWritesIt) {
+  frame::TTimeZoneConf antes;
+  antes.Assign(frame::TimeZoneConfGlobal());
+  frame::TimeZoneConfGlobal().SetModoDeteccao(frame::TTimeZoneModoDeteccao::tzManual);
+  frame::TimeZoneConfGlobal().SetTimeZoneStr("+05:00");
+  struct Caso {
+    const char* nome;
+    bool identar;
+    frame::TdfTipoEmissao tpEmis;
+    TdfVersaoQrCode qr;
+    bool qrComDigest;
+  } casos[] = {
+      {"on line", false, frame::TdfTipoEmissao::teNormal, TdfVersaoQrCode::veqr200, false},
+      {"on line, indented", true, frame::TdfTipoEmissao::teNormal, TdfVersaoQrCode::veqr200, false},
+      {"off line", false, frame::TdfTipoEmissao::teOffLine, TdfVersaoQrCode::veqr200, true},
+      {"off line, indented", true, frame::TdfTipoEmissao::teOffLine, TdfVersaoQrCode::veqr200, true},
+      {"QR code 1", false, frame::TdfTipoEmissao::teNormal, TdfVersaoQrCode::veqr100, true},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    TDUZaZIv d;
+    Configurar(d);
+    d.Configuracoes().Geral().SetIdentarXML(caso.identar);
+    d.Configuracoes().Geral().SetFormaEmissao(caso.tpEmis);
+    d.Configuracoes().Geral().SetVersaoQRCode(caso.qr);
+    d.Configuracoes().Arquivos().SetSalvar(false);
+    if (caso.qr == TdfVersaoQrCode::veqr100) {
+      testsupport::WriteFile(dir / "servicos.ini",
+                             "[NFCe_SP_H]\r\nURL-QRCode_1.00=https://qr.exemplo/v1\r\n"
+                             "URL-ConsultaNFCe_1.00=https://consulta.exemplo/v1\r\n");
+      d.Configuracoes().Arquivos().SetIniServicos((dir / "servicos.ini").string());
+    }
+    NotaFiscal& n = *d.NotasFiscais().Add();
+    Venda(n.NFe());
+    n.NFe().Ide.tpEmis = caso.tpEmis;
+    n.Assinar();
+    const std::string assinado = n.XMLAssinado();
+    EXPECT_NO_THROW(n.Validar()) << n.ErroValidacaoCompleto();
+    EXPECT_TRUE(n.VerificarAssinatura()) << n.ErroValidacao();
+    const auto& m = n.NFe();
+    EXPECT_EQ(m.infNFeSupl.qrCode.find(rtl::LowerCase(platform::dfe::BytesToHex(m.signature.DigestValue))) !=
+                  std::string::npos,
+              caso.qrComDigest);
+    EXPECT_NE(assinado.find("<dhEmi>2026-12-21T09:05:00-03:00</dhEmi>"), std::string::npos);
+    EXPECT_EQ(assinado.find("\r\n") != std::string::npos, caso.identar);
+    EXPECT_EQ(n.GerarXML(), assinado);
+  }
+  EXPECT_EQ(frame::TimeZoneConfGlobal().ModoDeteccao(), frame::TTimeZoneModoDeteccao::tzManual);
+  EXPECT_EQ(frame::TimeZoneConfGlobal().TimeZoneStr(), "+05:00");
+  frame::TimeZoneConfGlobal().Assign(antes);
 }
 
 TEST_F(Componente, WithoutCscAnNFCeIsRefusedAndNothingIsSaved) {

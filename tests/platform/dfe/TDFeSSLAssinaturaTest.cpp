@@ -139,6 +139,72 @@ TEST_F(TDFeSSLAssinatura, SignsAnyElementByItsIdAttributeAndSignatureId) {
   EXPECT_TRUE(ssl_->VerificarAssinatura(xml, msg, "infEvento", "", "", "", "ID")) << msg;
 }
 
+// The text of the first element of that local name, blanks (line breaks of xmlsec1) taken out.
+std::string ValorDe(const std::string& xml, const std::string& nome) {
+  const auto ini = xml.find(nome + ">");
+  const auto fim = ini == std::string::npos ? ini : xml.find("</", ini);
+  const std::size_t de = ini + nome.size() + 1;
+  std::string v = fim == std::string::npos ? std::string() : xml.substr(de, fim - de);
+  std::erase_if(v, [](char c) { return c == '\n' || c == '\r' || c == ' '; });
+  return v;
+}
+
+// The canonical forms are made here, not by xmlsec: its own signing of the same template (with the
+// same key, RSA PKCS#1 v1.5 is deterministic) must give the same digest and signature value, over
+// what C14N 1.0 makes of namespaces declared above, inherited xml: attributes, escapes, comments,
+// processing instructions, CDATA, empty elements and blanks.
+TEST_F(TDFeSSLAssinatura, DigestAndSignatureValueAreThoseXmlSec1Makes) {
+  const auto& pki = testsupport::TestPki::Get();
+  struct Caso {
+    const char* nome;
+    std::string xml, doc, inf, idAttr;
+  } casos[] = {
+      {"NFC-e", dfetest::FixtureNFCe(), "NFe", "infNFe", "http://www.portalfiscal.inf.br/nfe:infNFe"},
+      {"prefixes and xml:lang above",
+       "<a:doc xmlns:a=\"urn:a\" xmlns:b=\"urn:b\" xmlns=\"urn:d\" xml:lang=\"pt\" xml:space=\"preserve\">"
+       "<a:inf b:z=\"1\" Id=\"X1\" a=\"2\" xmlns:c=\"urn:c\"><c:x xmlns:a=\"urn:a\">1</c:x><y xmlns=\"\"/>"
+       "<z xmlns=\"urn:d\"/></a:inf></a:doc>",
+       "doc", "inf", "urn:a:inf"},
+      {"escapes, comments, CDATA and blanks",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- antes -->\r\n<doc>\r\n  <inf Id=\"X2\">\r\n"
+       "    <t>a &amp; b &lt; c &gt; \"d\" 'e' &#13; &#x9; Ação</t>\r\n"
+       "    <u v=\"&quot;tab&#9;nl&#10;cr&#13;&lt;&amp;&gt;'\" w='\"'/>\r\n"
+       "    <![CDATA[x<y&z]]><!-- dentro --><?pi dados ?><e></e>\r\n  </inf>\r\n</doc>\r\n",
+       "doc", "inf", "inf"},
+      {"deeper, with a signature template already there",
+       "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe Id=\"NFe1\" versao=\"4.00\">"
+       "<ide><cUF>35</cUF></ide></infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/></NFe>"
+       "<protNFe versao=\"4.00\"><infProt><nProt>1</nProt></infProt></protNFe></nfeProc>",
+       "NFe", "infNFe", "http://www.portalfiscal.inf.br/nfe:infNFe"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    platform::dfe::TDocumentoXML documento(c.xml);
+    const platform::dfe::TAssinaturaXML nossa = ssl_->Assinar(documento, c.doc, c.inf);
+    const std::string& assinado = documento.Texto();
+    EXPECT_EQ(ValorDe(assinado, "DigestValue"), nossa.DigestValue);
+    EXPECT_EQ(ValorDe(assinado, "SignatureValue"), nossa.SignatureValue);
+
+    // The same template, values emptied, signed by xmlsec1.
+    std::string modelo = assinado;
+    for (const char* nome : {"DigestValue", "SignatureValue", "X509Certificate"}) {
+      const auto ini = modelo.find(std::string(nome) + ">") + std::string(nome).size() + 1;
+      modelo.erase(ini, modelo.find("</", ini) - ini);
+    }
+    testsupport::TempDir tmp;
+    testsupport::WriteFile(tmp / "modelo.xml", modelo);
+    const auto r = testsupport::RunProgram({"xmlsec1", "--sign", "--pkcs12", pki.clientPfx, "--pwd", pki.clientPassword,
+                                            "--id-attr:Id", c.idAttr, "--output", (tmp / "xmlsec1.xml").string(),
+                                            (tmp / "modelo.xml").string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string delas = testsupport::ReadFile(tmp / "xmlsec1.xml");
+    EXPECT_EQ(ValorDe(delas, "DigestValue"), nossa.DigestValue);
+    EXPECT_EQ(ValorDe(delas, "SignatureValue"), nossa.SignatureValue);
+    std::string msg;
+    EXPECT_TRUE(ssl_->VerificarAssinatura(assinado, msg, c.inf)) << msg;
+  }
+}
+
 TEST_F(TDFeSSLAssinatura, SigningFailuresSayWhy) {
   struct Caso {
     const char* nome;
