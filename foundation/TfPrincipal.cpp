@@ -237,6 +237,20 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   StatusBar1->SetName("StatusBar1");
   StatusBar1->AddPanel(120);
   StatusBar1->AddPanel(120);
+  auto radios = [this](const char* name, const char* caption, int left, int top,
+                       std::initializer_list<const char*> items) {
+    auto* grupo = new TRadioGroup(this, AbaConfig);
+    grupo->SetName(name);
+    grupo->SetCaption(caption);
+    grupo->SetBounds(left, top, 250, 30 + 24 * static_cast<int>(items.size()));
+    for (const char* item : items) grupo->AddItem(item);
+    return grupo;
+  };
+  rgVersaoDF = radios("rgVersaoDF", "Versão NFCe", 12, 500, {"2.0", "3.0", "3.1", "4.0"});
+  rgVersaoQrCode = radios("rgVersaoQrCode", "Versão QR-Code", 270, 500, {"0.0", "1.0", "2.0"});
+  rgTipoAmb = radios("rgTipoAmb", "Selecione o Ambiente de Destino", 540, 380, {"Produção", "Homologação"});
+  rgTipoEnvioWebservice =
+      radios("rgTipoEnvioWebservice", "Selecione o Tipo de Envio Síncrono ao WebService", 540, 470, {"Sim", "Não"});
 
   auto periodo = [this](TTabSheet* aba, const char* de, const char* ate, TDateTimePicker*& edtInicio,
                         TDateTimePicker*& edtFim) {

@@ -55,6 +55,9 @@ class TfPrincipal : public platform::vcl::TForm {
   platform::vcl::TMemo* memCodigoVinculacao;
   platform::vcl::TComboBox *cbFormaEmissao, *cbxAmbiente, *cbxModelo, *cbxModeloPosPrinter, *cbxPagCodigo, *cbxPorta;
   platform::vcl::TComboBox *cbSSLLib, *cbCryptLib, *cbHttpLib, *cbXmlSignLib, *cbSSLType, *cbxXmlSignLib;
+  // NFC-e settings read when a document is built and sent: layout and QR-code versions, the
+  // environment and the synchronous send; no choice (ItemIndex -1) leaves the NF-e component's own.
+  platform::vcl::TRadioGroup *rgVersaoDF, *rgVersaoQrCode, *rgTipoAmb, *rgTipoEnvioWebservice;
   platform::vcl::TStatusBar* sbMensagensRodape;
   // The SAT component's log (on the settings tab) and, in StatusBar1, its last answer's session
   // (panel 0) and return code (panel 1).

@@ -3,13 +3,16 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/QtText.h"
@@ -153,6 +156,47 @@ void TPageControl::SetActivePage(TTabSheet* page) {
 int TPageControl::ActivePageIndex() const { return static_cast<QTabWidget*>(Widget())->currentIndex(); }
 void TPageControl::SetActivePageIndex(int index) {
   static_cast<QTabWidget*>(Widget())->setCurrentIndex(index);
+}
+
+TRadioGroup::TRadioGroup(TComponent* Owner, TWinControl* parent) : TWinControl(Owner, new QGroupBox, parent) {
+  auto* box = static_cast<QGroupBox*>(Widget());
+  new QVBoxLayout(box);
+}
+
+void TRadioGroup::SetCaption(const std::string& caption) {
+  TWinControl::SetCaption(caption);
+  static_cast<QGroupBox*>(Widget())->setTitle(ToQString(caption));
+}
+
+void TRadioGroup::AddItem(const std::string& text) {
+  auto* box = static_cast<QGroupBox*>(Widget());
+  auto* botao = new QRadioButton(ToQString(text), box);
+  // Exclusive through SetItemIndex, so that "none chosen" stays possible.
+  botao->setAutoExclusive(false);
+  box->layout()->addWidget(botao);
+  const int indice = ItemCount();
+  buttons_.push_back(botao);
+  QObject::connect(botao, &QRadioButton::clicked, Widget(), [this, indice] {
+    Dispatch([this, indice] {
+      SetItemIndex(indice);
+      if (OnClick) OnClick(this);
+    });
+  });
+}
+
+std::string TRadioGroup::Item(int index) const {
+  return index >= 0 && index < ItemCount() ? FromQString(static_cast<QRadioButton*>(buttons_[index])->text())
+                                           : std::string();
+}
+
+int TRadioGroup::ItemIndex() const {
+  for (int i = 0; i < ItemCount(); ++i)
+    if (static_cast<QRadioButton*>(buttons_[i])->isChecked()) return i;
+  return -1;
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+  for (int i = 0; i < ItemCount(); ++i) static_cast<QRadioButton*>(buttons_[i])->setChecked(i == index);
 }
 
 TStatusBar::TStatusBar(TComponent* Owner, TWinControl* parent) : TWinControl(Owner, new QFrame, parent) {

@@ -75,6 +75,24 @@ class TPageControl : public TWinControl {
   std::vector<TTabSheet*> pages_;
 };
 
+// A framed group of option buttons under a caption; at most one is chosen.
+class TRadioGroup : public TWinControl {
+ public:
+  explicit TRadioGroup(TComponent* Owner, TWinControl* parent = nullptr);
+  void SetCaption(const std::string& caption) override;
+  // One option button per item, in order.
+  void AddItem(const std::string& text);
+  int ItemCount() const { return static_cast<int>(buttons_.size()); }
+  std::string Item(int index) const;
+  // -1 when no button is chosen; setting -1 (or an index out of range) chooses none.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  TNotifyEvent OnClick;
+
+ private:
+  std::vector<QWidget*> buttons_;
+};
+
 // A bar of text panels at the bottom of a form.
 class TStatusBar : public TWinControl {
  public:
