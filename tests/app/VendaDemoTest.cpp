@@ -1,0 +1,162 @@
+// A demo run of the program: the supervisor logs in, opens the till, rings up items by code and by a
+// scale label, and after a restart of the program the login reopens that sale with its items.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Inicio.h"
+#include "foundation/TFCaixaDialogo.h"
+#include "foundation/TFCaixaMensagem.h"
+#include "foundation/TdmBin.h"
+#include "foundation/TdmCon.h"
+#include "foundation/Tdma.h"
+#include "foundation/TfPrincipal.h"
+#include "foundation/uFuncoes.h"
+#include "platform/data/Query.h"
+#include "platform/os/Network.h"
+#include "platform/vcl/Testing.h"
+#include "sale/EstadoVenda.h"
+#include "sale/Tdmv.h"
+#include "tests/support/FirebirdDatabase.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform::vcl;
+using foundation::fPrincipal;
+namespace uf = foundation::uFuncoes;
+namespace rtl = platform::rtl;
+
+class RedeLocal : public platform::os::Network {
+ public:
+  std::string HostName() override { return "caixa01"; }
+  std::string IPv4Address() override { return "10.0.0.5"; }
+  bool InternetConnected() override { return false; }
+};
+
+class VendaDemo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    raiz_ = new testsupport::TempDir();
+    setenv("QUENRIVOSA_ROOT", raiz_->Path().c_str(), 1);
+    setenv("QUENRIVOSA_BASE", "LOJA", 1);
+    std::filesystem::create_directories(raiz_->Path() / "run");
+    std::filesystem::permissions(raiz_->Path() / "run", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (raiz_->Path() / "run").c_str(), 1);
+    testsupport::UsePrivateFirebirdEnvironment();
+    for (const char* pasta : {"Banco", "Dados", "exec"}) std::filesystem::create_directories(raiz_->Path() / "LOJA" / pasta);
+    testsupport::CreateDatabase(raiz_->Path() / "LOJA" / "Banco" / "CENTRAL.FDB", {"schema.sql", "demo-store.sql"});
+    testsupport::WriteFile(raiz_->Path() / "LOJA" / "exec" / "Endereco.ini",
+                           "[BD]\r\nCONEXAO1=c:\\Quenrivosa\\LOJA\\Banco\\CENTRAL.FDB\r\n[PSW]\r\nATUALIZAPDV=N\r\n"
+                           "[TERMINAL]\r\nNUMERO=1\r\nEMISSOR=NFCE\r\n");
+  }
+  static void TearDownTestSuite() {
+    delete raiz_;
+    raiz_ = nullptr;
+  }
+  void SetUp() override {
+    test::ClearAnswers();
+    Application->TEST_ResetTerminated();
+    uf::ResetProgramVariables();
+    foundation::TfPrincipal::Relogio = &relogio_;
+    foundation::TfPrincipal::Rede = &rede_;
+  }
+  void TearDown() override {
+    Encerra();
+    foundation::TfPrincipal::Relogio = nullptr;
+    foundation::TfPrincipal::Rede = nullptr;
+    EXPECT_EQ(test::PendingAnswers(), 0);
+  }
+
+  // The program started: its modules, the main screen shown once, with the demo installation's keys.
+  static void Inicia() {
+    std::string chave = testsupport::ReadFile(std::filesystem::path(LV_SOURCE_DIR) / "db" / "demo-store.key");
+    chave.erase(chave.find_last_not_of("\r\n") + 1);
+    uf::DefineChaveCodifica(chave);
+    app::CriaModulos();
+    foundation::dmCon->SetChaveContexto(20171);
+    fPrincipal->Show();
+    Application->ProcessMessages();
+  }
+  static void Encerra() {
+    app::LiberaModulos();
+    uf::ResetProgramVariables();
+    uf::DefineChaveCodifica("");
+  }
+  // Types the text into the product field and confirms it.
+  static void Digita(const std::string& texto) {
+    fPrincipal->edtCodigoPro->SetText(texto);
+    Word enter = VK_RETURN;
+    fPrincipal->edtCodigoProKeyDown(enter);
+  }
+  // "111*" as the supervisor (code 1, password 1234); the local files are made first when stale.
+  static void Entra(bool arquivos) {
+    if (arquivos) {
+      test::AnswerNextModal([](TForm& form) { test::PressKey(form, VK_F12); });
+      test::AnswerNextModal([](TForm& form) { test::PressKey(form, VK_RETURN); });
+    }
+    test::AnswerNextModal([](TForm& form) {
+      // The login screen's code and password, each confirmed with Enter in its field.
+      for (auto [campo, texto] : {std::pair{"edtCodigoUsu", "1"}, {"edtSenha", "1234"}}) {
+        TEdit& edit = test::Find<TEdit>(form, campo);
+        edit.SetText(texto);
+        Word enter = VK_RETURN;
+        edit.OnKeyDown(&edit, enter, 0);
+      }
+    });
+    Digita("111*");
+  }
+  static std::string Valor(const std::string& sql) {
+    platform::data::TSQLQuery q(foundation::dmCon->sqlCon);
+    q.SetSQL(sql);
+    q.Open();
+    return q.IsEmpty() ? "" : q.Fields(0).AsString();
+  }
+
+  static inline testsupport::TempDir* raiz_ = nullptr;
+  testsupport::FixedClock relogio_{rtl::EncodeDate(2020, 1, 1)};
+  RedeLocal rede_;
+};
+
+TEST_F(VendaDemo, TheSupervisorRingsUpASaleThatALoginFindsAfterARestart) {
+  Inicia();
+  ASSERT_TRUE(foundation::dmCon->sqlCon.Connected());
+  // The terminal's auxiliary table files, as its installation left them ("101*").
+  foundation::dmBin->GeraArquivos(foundation::dmBin->Auxiliares(), uf::sPastaBase);
+  Entra(true);
+  ASSERT_TRUE(foundation::dma->UsuarioLogado());
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "CAIXA ainda não foi aberto");
+
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  Digita("33*");
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Caixa Livre");
+
+  fPrincipal->edtQtde->SetText("2");
+  Digita("1001");
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "2,000  X  ARROZ TIPO 1 1 L");
+  Digita("2000010007453");
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "0,500  X  PAO FRANCES KG");
+  int venda = sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
+  ASSERT_GT(venda, 0);
+  EXPECT_EQ(Valor("select SDA_LIQUIDO || '/' || SDA_ESPECIE || '/' || TER_CODIGO from SAIDAS_APOIO where SDA_NUMERO = " +
+                  std::to_string(venda)),
+            "14.6500/9/1");
+
+  Encerra();
+  Inicia();
+  Entra(false);
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Caixa Inicializado com Sucesso");
+  EXPECT_EQ(sale::estadoSimuladoEcf, sale::tpsVenda);
+  ASSERT_TRUE(sale::dmv->cdsSaia.Active());
+  EXPECT_EQ(sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), venda);
+  EXPECT_EQ(sale::dmv->cdsItsa.RecordCount(), 2);
+  // The sale goes on taking items.
+  Digita("1001");
+  EXPECT_EQ(Valor("select count(*) from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), "3");
+}
+
+}  // namespace
