@@ -511,6 +511,35 @@ TEST_F(VendaTelaTest, F6AsksTheConsumersDocumentAndTheWithdrawal) {
   Executa("delete from CAIXAS where CXA_NUMERO = 900001");
 }
 
+TEST_F(VendaTelaTest, F9PutsACustomerOnThePendingSaleAfterItsChecks) {
+  int venda = NovaVenda();
+  std::string onde = " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda);
+  RespondeEntrada("2");
+  RespondeEntrada("2");
+  Tecla(VK_F9);
+  EXPECT_EQ(Linha(), "Operação realizada com sucesso");
+  EXPECT_EQ(Valor("select CLI_CODIGO" + onde), "2");
+  // A blocked customer needs the release of right 36; refused, the sale keeps its customer.
+  RespondeEntrada("2");
+  RespondeEntrada("4");
+  RespondeSenha("");
+  Tecla(VK_F9);
+  EXPECT_EQ(Linha(), "Operação não autorizada");
+  EXPECT_EQ(Valor("select CLI_CODIGO" + onde), "2");
+  RespondeEntrada("2");
+  RespondeEntrada("999");
+  Tecla(VK_F9);
+  EXPECT_EQ(Linha(), "Cliente não cadastrado");
+  RespondeEntrada(nullptr);
+  Tecla(VK_F9);
+  EXPECT_EQ(Linha(), "Nenhum modelo Informado!");
+  v_->cdsSaia.Close();
+  RespondeEntrada("2");
+  RespondeEntrada("2");
+  Tecla(VK_F9);
+  EXPECT_EQ(Linha(), "VENDA deve está pendente!");
+}
+
 TEST_F(VendaTelaTest, F12FindsOnlyTheStoresAndTheOperatorsSales) {
   Loga(2);
   int minha = NovaVenda();
