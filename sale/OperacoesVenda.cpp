@@ -427,12 +427,6 @@ const std::vector<TOperacaoVenda>& OperacoesVenda() {
   return tabela;
 }
 
-const TOperacaoVenda* OperacaoDoTexto(const std::string& texto) {
-  for (const TOperacaoVenda& o : OperacoesVenda())
-    if (o.Prefixo ? rtl::Copy(texto, 1, 3) == o.Codigo : texto == o.Codigo) return &o;
-  return nullptr;
-}
-
 void CaminhoItem(const std::string& texto) {
   foundation::TfPrincipal& tela = Tela();
   data::TClientDataSet& saia = dmv->cdsSaia;

@@ -21,8 +21,6 @@ struct TOperacaoVenda {
 
 // Every operation code of the sale screen, in the order the interpreter tests them.
 const std::vector<TOperacaoVenda>& OperacoesVenda();
-// The operation whose code the text names, or nullptr (the text is then an item).
-const TOperacaoVenda* OperacaoDoTexto(const std::string& texto);
 
 // The item path: opens a sale when none is in hand, registers the item, checks the stock and saves
 // it; the input line is reset at the end.
