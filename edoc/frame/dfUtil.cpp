@@ -94,7 +94,17 @@ std::string FormatarChaveAcesso(std::string_view chave) {
   return r;
 }
 
-bool XmlEstaAssinado(std::string_view xml) { return rtl::LowerCase(xml).find("<signature") != std::string::npos; }
+bool XmlEstaAssinado(std::string_view xml) {
+  // "<signature" in any letter case, looked for in place.
+  constexpr std::string_view kTag = "<signature";
+  for (std::size_t p = xml.find('<'); p != std::string_view::npos && p + kTag.size() <= xml.size();
+       p = xml.find('<', p + 1)) {
+    std::size_t i = 1;
+    while (i < kTag.size() && (xml[p + i] | 0x20) == kTag[i]) ++i;
+    if (i == kTag.size()) return true;
+  }
+  return false;
+}
 
 bool ValidarNRE(std::string_view nre) {
   if (nre.empty() || nre == "000000000000") return true;

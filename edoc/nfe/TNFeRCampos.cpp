@@ -13,57 +13,72 @@ namespace rtl = platform::rtl;
 using frame::TdfTipoCampo;
 using platform::dfe::XmlElemento;
 
-namespace {
-
-// The next element after e in document order, staying below raiz; e's own elements are skipped
-// when descer is false.
-XmlElemento Seguinte(XmlElemento e, const XmlElemento& raiz, bool descer) {
-  if (descer)
-    if (XmlElemento f = e.PrimeiroFilho()) return f;
-  while (e && !(e == raiz)) {
-    if (XmlElemento s = e.Proximo()) return s;
-    e = e.Pai();
-  }
-  return {};
-}
-
-}  // namespace
-
 void TNFeRNiveis::Iniciar(XmlElemento raiz) {
   Nivel.fill({});
-  Listas.fill({});
+  Indices.fill({});
   Nivel[0] = raiz;
   Atual = raiz;
+  NivelAtual = 0;
+}
+
+TNFeRNiveis::Indice& TNFeRNiveis::Abaixo(int nivel) {
+  Indice& indice = Indices[static_cast<std::size_t>(nivel)];
+  const XmlElemento dono = Nivel[static_cast<std::size_t>(nivel)];
+  if (indice.dono == dono && (dono || indice.abaixo.empty())) return indice;
+  indice.dono = dono;
+  indice.abaixo.clear();
+  indice.item = 0;
+  // A depth walk; from the root, no document-level group lies among the items.
+  const bool doDocumento = nivel == 0;
+  XmlElemento e = dono.PrimeiroFilho();
+  while (e) {
+    indice.abaixo.push_back({e.NomeLocal(), e});
+    XmlElemento proximo = doDocumento && e.TemNome("det") ? XmlElemento() : e.PrimeiroFilho();
+    for (XmlElemento a = e; !proximo && a && !(a == dono); a = a.Pai()) proximo = a.Proximo();
+    e = proximo;
+  }
+  return indice;
 }
 
 bool TNFeRCampos::Grupo(int nivel, std::string_view tag, int item) {
   n.Atual = {};
+  n.NivelAtual = -1;
   if (nivel < 1 || nivel >= TNFeRNiveis::kNiveis || item < 1) return false;
-  const XmlElemento fonte = n.Nivel[static_cast<std::size_t>(nivel - 1)];
-  if (!fonte) return false;
-  TNFeRNiveis::Lista& lista = n.Listas[static_cast<std::size_t>(nivel)];
-  if (!(lista.fonte == fonte) || lista.tag != tag) lista = TNFeRNiveis::Lista{fonte, fonte, std::string(tag), {}, false};
-  const bool doDocumento = nivel == 1;
-  while (static_cast<int>(lista.itens.size()) < item && !lista.completa) {
-    const bool descer = !(doDocumento && lista.ultimo.TemNome("det"));
-    lista.ultimo = Seguinte(lista.ultimo, fonte, descer || lista.ultimo == fonte);
-    if (!lista.ultimo) {
-      lista.completa = true;
-    } else if (lista.ultimo.TemNome(tag)) {
-      lista.itens.push_back(lista.ultimo);
-    }
+  TNFeRNiveis::Indice& fonte = n.Abaixo(nivel - 1);
+  // The item after the one found last goes on from it.
+  const bool continua = fonte.item > 0 && item == fonte.item + 1 && fonte.tag == tag;
+  std::size_t i = continua ? fonte.posicao + 1 : 0;
+  int achados = continua ? fonte.item : 0;
+  for (; i < fonte.abaixo.size(); ++i) {
+    if (fonte.abaixo[i].nome != tag || ++achados < item) continue;
+    fonte.tag = tag;
+    fonte.item = item;
+    fonte.posicao = i;
+    Entrar(nivel, fonte.abaixo[i].e);
+    return true;
   }
-  if (static_cast<int>(lista.itens.size()) < item) return false;
-  Entrar(nivel, lista.itens[static_cast<std::size_t>(item - 1)]);
-  return true;
+  fonte.item = 0;
+  return false;
 }
 
 void TNFeRCampos::Entrar(int nivel, XmlElemento e) {
   n.Nivel[static_cast<std::size_t>(nivel)] = e;
   n.Atual = e;
+  n.NivelAtual = nivel;
 }
 
-XmlElemento TNFeRCampos::Campo(std::string_view tag) const { return n.Atual.Procurar(rtl::TrimView(tag), true); }
+XmlElemento TNFeRCampos::Campo(std::string_view tag) const {
+  if (n.NivelAtual < 0) return {};
+  tag = rtl::TrimView(tag);
+  auto baixo = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const TNFeRNiveis::Elemento& x : n.Abaixo(n.NivelAtual).abaixo) {
+    if (x.nome.size() != tag.size()) continue;
+    std::size_t i = 0;
+    while (i < tag.size() && baixo(x.nome[i]) == baixo(tag[i])) ++i;
+    if (i == tag.size()) return x.e;
+  }
+  return {};
+}
 
 std::string TNFeRCampos::Str(std::string_view tag) const {
   const XmlElemento e = Campo(tag);
@@ -101,9 +116,9 @@ std::string TNFeRCampos::CNPJCPF() const {
 }
 
 bool TNFeRCampos::TemGrupoIniciadoPor(std::string_view inicio) const {
-  const XmlElemento raiz = n.Atual;
-  for (XmlElemento e = Seguinte(raiz, raiz, true); e; e = Seguinte(e, raiz, true))
-    if (e.Nome().starts_with(inicio)) return true;
+  if (n.NivelAtual < 0) return false;
+  for (const TNFeRNiveis::Elemento& x : n.Abaixo(n.NivelAtual).abaixo)
+    if (x.nome.starts_with(inicio)) return true;
   return false;
 }
 

@@ -18,23 +18,32 @@
 namespace edoc::nfe {
 
 // The groups the reader stands on: slot 0 is the document's root element, 1.. the groups by
-// depth; Atual is the group last taken, which the fields are read from.
+// depth; Atual is the group last taken (at level NivelAtual), which the fields are read from.
+// The elements below each level's group are listed once, in document order, so that every field
+// and group looked for there is found in that one list.
 struct TNFeRNiveis {
   static constexpr int kNiveis = 12;
   std::array<platform::dfe::XmlElemento, kNiveis> Nivel{};
   platform::dfe::XmlElemento Atual;
-  // The elements of one name found so far below a group, so that reading a list item after item
-  // walks the group once.
-  struct Lista {
-    platform::dfe::XmlElemento fonte, ultimo;
-    std::string tag;
-    std::vector<platform::dfe::XmlElemento> itens;
-    bool completa = false;
+  int NivelAtual = -1;
+  struct Elemento {
+    std::string_view nome;
+    platform::dfe::XmlElemento e;
   };
-  std::array<Lista, kNiveis> Listas{};
+  struct Indice {
+    platform::dfe::XmlElemento dono;
+    std::vector<Elemento> abaixo;
+    // Where the last item of a list read item after item was found.
+    std::string tag;
+    int item = 0;
+    std::size_t posicao = 0;
+  };
+  std::array<Indice, kNiveis> Indices{};
 
   // Starts a document: its root at slot 0, nothing else.
   void Iniciar(platform::dfe::XmlElemento raiz);
+  // The elements below the group of that level (from the root, not those inside the items).
+  Indice& Abaixo(int nivel);
 };
 
 struct TNFeRCampos {

@@ -1,9 +1,11 @@
 // Enveloped signatures and schema validation (libxml2) of e-document texts. A signature is made
 // in the parsed tree: xmlsec's template gives its elements, the canonical forms (C14N 1.0) of the
-// signed element and of SignedInfo come from libxml2 with a visibility test of one mark per
-// element, and OpenSSL makes the digest and the RSA value. Checking a signature is xmlsec's own.
+// signed element and of SignedInfo are written here from the tree, and OpenSSL makes the digest
+// and the RSA value. Checking a signature is xmlsec's own.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
@@ -179,51 +180,187 @@ std::string ValorDoAtributo(xmlNode* elemento, const std::string& atributo) {
   return r;
 }
 
-// The nodes a canonical form takes in: the elements below raiz (itself included) but not those
-// below fora, marked by one walk; any other node (attribute, namespace, text) goes with its
-// element. Each node is then asked in constant time. The marks go with the object.
-class Subarvore {
+// C14N 1.0 (inclusive, without comments) of the subtree of an element less one subtree inside it,
+// written by one depth walk of that subtree, so no node is ever asked whether it belongs: the
+// namespaces in scope at the apex and the changes below it, the xml: attributes the apex
+// inherits, attributes and namespaces in their order, text and attribute escapes. An entity
+// reference left by the parser (a document type with entities) is not canonicalised: false.
+class C14N {
  public:
-  Subarvore(xmlNode* raiz, xmlNode* fora) : raiz_(raiz) { Marcar(this, fora); }
-  ~Subarvore() { Marcar(nullptr, nullptr); }
-  Subarvore(const Subarvore&) = delete;
-  Subarvore& operator=(const Subarvore&) = delete;
+  using Saida = void (*)(void* contexto, const char* dados, std::size_t n);
+  C14N(Saida saida, void* contexto) : saida_(saida), contexto_(contexto) { buf_.reserve(kBloco + 4096); }
 
-  static int Visivel(void* contexto, xmlNode* no, xmlNode* pai) {
-    const xmlNode* e = no;
-    if (e && e->type == XML_NAMESPACE_DECL)
-      e = pai;  // a namespace node is seen from the element it is in scope for
-    else if (e && e->type != XML_ELEMENT_NODE)
-      e = e->parent;
-    return e && e->type == XML_ELEMENT_NODE && e->_private == contexto ? 1 : 0;
+  bool Escrever(xmlNode* raiz, xmlNode* fora) {
+    fora_ = fora;
+    Elemento(raiz, true);
+    if (ok_ && !buf_.empty()) saida_(contexto_, buf_.data(), buf_.size());
+    return ok_;
   }
 
  private:
-  void Marcar(void* marca, xmlNode* fora) {
-    for (xmlNode* n = raiz_; n;) {
-      if (n == fora) {
-        n = Depois(n);
-        continue;
+  static constexpr std::size_t kBloco = 1 << 16;
+  struct Vinculo {
+    const char* prefixo;  // null: the default namespace
+    const char* href;
+  };
+  static const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+  static bool Igual(const char* a, const char* b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
+
+  void Escoar() {
+    if (buf_.size() < kBloco) return;
+    saida_(contexto_, buf_.data(), buf_.size());
+    buf_.clear();
+  }
+  void Nome(const xmlNs* ns, const xmlChar* nome) {
+    if (ns && ns->prefix) {
+      buf_ += C(ns->prefix);
+      buf_ += ':';
+    }
+    buf_ += C(nome);
+  }
+  // The text with the characters of `especiais` escaped; runs of the others copied at once.
+  template <std::size_t N>
+  void Escapado(const char* t, const char (&especiais)[N]) {
+    while (*t) {
+      const std::size_t n = std::strcspn(t, especiais);
+      buf_.append(t, n);
+      t += n;
+      if (!*t) break;
+      switch (*t) {
+        case '&': buf_ += "&amp;"; break;
+        case '<': buf_ += "&lt;"; break;
+        case '>': buf_ += "&gt;"; break;
+        case '"': buf_ += "&quot;"; break;
+        case '\t': buf_ += "&#x9;"; break;
+        case '\n': buf_ += "&#xA;"; break;
+        default: buf_ += "&#xD;"; break;
       }
-      n->_private = marca;
-      xmlNode* filho = n->children;
-      while (filho && filho->type != XML_ELEMENT_NODE) filho = filho->next;
-      n = filho ? filho : Depois(n);
+      ++t;
     }
   }
-  // The next element after n's subtree, staying below raiz_.
-  xmlNode* Depois(xmlNode* n) const {
-    for (; n && n != raiz_; n = n->parent)
-      for (xmlNode* s = n->next; s; s = s->next)
-        if (s->type == XML_ELEMENT_NODE) return s;
+  void Texto(const char* t) { Escapado(t, "&<>\r"); }
+  void ValorDeAtributo(const char* t) { Escapado(t, "&<\"\t\n\r"); }
+  // The namespace bound to the prefix where the element being written stands; null when none.
+  const char* EmVigor(const char* prefixo) const {
+    for (auto v = escopo_.rbegin(); v != escopo_.rend(); ++v)
+      if (Igual(v->prefixo, prefixo)) return v->href;
     return nullptr;
   }
-  xmlNode* raiz_;
+  static bool EhXml(const xmlNs* ns) { return ns->prefix && std::strcmp(C(ns->prefix), "xml") == 0; }
+
+  void Elemento(xmlNode* e, bool apice) {
+    buf_ += '<';
+    Nome(e->ns, e->name);
+    const std::size_t escopoAntes = escopo_.size();
+
+    // Namespaces: every one in scope at the apex, below it those that change.
+    std::vector<Vinculo> novos;
+    if (apice) {
+      for (const xmlNode* a = e; a && a->type == XML_ELEMENT_NODE; a = a->parent)
+        for (const xmlNs* ns = a->nsDef; ns; ns = ns->next) {
+          if (EhXml(ns)) continue;
+          const char* prefixo = C(ns->prefix);
+          bool visto = false;
+          for (const Vinculo& v : novos) visto = visto || Igual(v.prefixo, prefixo);
+          if (!visto) novos.push_back({prefixo, C(ns->href ? ns->href : BAD_CAST "")});
+        }
+      // An undeclared default namespace is no namespace at the apex.
+      std::erase_if(novos, [](const Vinculo& v) { return !v.prefixo && !*v.href; });
+    } else {
+      for (const xmlNs* ns = e->nsDef; ns; ns = ns->next) {
+        if (EhXml(ns)) continue;
+        const char* prefixo = C(ns->prefix);
+        const char* href = C(ns->href ? ns->href : BAD_CAST "");
+        const char* antes = EmVigor(prefixo);
+        if (!prefixo && !*href ? (antes && *antes) : !Igual(antes, href)) novos.push_back({prefixo, href});
+      }
+    }
+    std::sort(novos.begin(), novos.end(), [](const Vinculo& a, const Vinculo& b) {
+      if (!a.prefixo || !b.prefixo) return !a.prefixo && b.prefixo;
+      return std::strcmp(a.prefixo, b.prefixo) < 0;
+    });
+    for (const Vinculo& v : novos) {
+      buf_ += v.prefixo ? " xmlns:" : " xmlns";
+      if (v.prefixo) buf_ += v.prefixo;
+      buf_ += "=\"";
+      ValorDeAtributo(v.href);
+      buf_ += '"';
+      escopo_.push_back(v);
+    }
+
+    // Attributes, with the xml: ones the apex inherits from above, ordered by namespace and name.
+    std::vector<const xmlAttr*> atributos;
+    for (const xmlAttr* a = e->properties; a; a = a->next) atributos.push_back(a);
+    if (apice) {
+      for (const xmlNode* p = e->parent; p && p->type == XML_ELEMENT_NODE; p = p->parent)
+        for (const xmlAttr* a = p->properties; a; a = a->next) {
+          if (!a->ns || !EhXml(a->ns)) continue;
+          bool tem = false;
+          for (const xmlAttr* b : atributos) tem = tem || (b->ns && EhXml(b->ns) && std::strcmp(C(b->name), C(a->name)) == 0);
+          if (!tem) atributos.push_back(a);
+        }
+    }
+    std::sort(atributos.begin(), atributos.end(), [](const xmlAttr* a, const xmlAttr* b) {
+      const int ns = std::strcmp(a->ns && a->ns->href ? C(a->ns->href) : "", b->ns && b->ns->href ? C(b->ns->href) : "");
+      return ns != 0 ? ns < 0 : std::strcmp(C(a->name), C(b->name)) < 0;
+    });
+    for (const xmlAttr* a : atributos) {
+      buf_ += ' ';
+      Nome(a->ns, a->name);
+      buf_ += "=\"";
+      const xmlNode* v = a->children;
+      if (!v) {
+      } else if (v->type == XML_TEXT_NODE && !v->next) {
+        ValorDeAtributo(v->content ? C(v->content) : "");
+      } else {
+        xmlChar* t = xmlNodeListGetString(e->doc, a->children, 1);
+        ValorDeAtributo(t ? C(t) : "");
+        xmlFree(t);
+      }
+      buf_ += '"';
+    }
+    buf_ += '>';
+
+    for (xmlNode* c = e->children; c && ok_; c = c->next) {
+      switch (c->type) {
+        case XML_ELEMENT_NODE:
+          if (c != fora_) Elemento(c, false);
+          break;
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+          if (c->content) Texto(C(c->content));
+          break;
+        case XML_PI_NODE:
+          buf_ += "<?";
+          buf_ += C(c->name);
+          if (c->content && *c->content) {
+            buf_ += ' ';
+            buf_ += C(c->content);
+          }
+          buf_ += "?>";
+          break;
+        case XML_COMMENT_NODE: break;
+        default: ok_ = false;
+      }
+      Escoar();
+    }
+    buf_ += "</";
+    Nome(e->ns, e->name);
+    buf_ += '>';
+    escopo_.resize(escopoAntes);
+  }
+
+  Saida saida_;
+  void* contexto_;
+  xmlNode* fora_ = nullptr;
+  std::string buf_;
+  std::vector<Vinculo> escopo_;
+  bool ok_ = true;
 };
 
 // The canonical form (C14N 1.0, without comments) of raiz's subtree less fora's, fed to a digest
 // as it is made; assinar adds the RSA value of the certificate's key. Base64 of the result.
-std::string ResumoCanonico(xmlDoc* doc, xmlNode* raiz, xmlNode* fora, EVP_PKEY* assinar) {
+std::string ResumoCanonico(xmlNode* raiz, xmlNode* fora, EVP_PKEY* assinar) {
   struct Contexto {
     EVP_MD_CTX* md = EVP_MD_CTX_new();
     bool assinar = false;
@@ -234,22 +371,15 @@ std::string ResumoCanonico(xmlDoc* doc, xmlNode* raiz, xmlNode* fora, EVP_PKEY* 
   if (!c.md || (assinar ? EVP_DigestSignInit(c.md, nullptr, EVP_sha1(), nullptr, assinar)
                         : EVP_DigestInit_ex(c.md, EVP_sha1(), nullptr)) != 1)
     throw EDFeAssinaturaException("Não foi possível calcular o resumo: " + ErrosOpenSSL());
-  auto escrever = [](void* contexto, const char* dados, int n) -> int {
+  auto resumir = [](void* contexto, const char* dados, std::size_t t) {
     auto* k = static_cast<Contexto*>(contexto);
-    const std::size_t t = static_cast<std::size_t>(n);
     if (k->ok) k->ok = (k->assinar ? EVP_DigestSignUpdate(k->md, dados, t) : EVP_DigestUpdate(k->md, dados, t)) == 1;
-    return n;
   };
-  xmlOutputBufferPtr saida = xmlOutputBufferCreateIO(escrever, nullptr, &c, nullptr);
-  if (!saida) throw EDFeAssinaturaException("Memória insuficiente para assinar");
-  int r = 0;
-  {
-    Subarvore visiveis(raiz, fora);
-    r = xmlC14NExecute(doc, Subarvore::Visivel, &visiveis, XML_C14N_1_0, nullptr, 0, saida);
-  }
-  if (xmlOutputBufferClose(saida) < 0 || r < 0 || !c.ok)
+  if (!C14N(resumir, &c).Escrever(raiz, fora))
     throw EDFeAssinaturaException("Não foi possível obter a forma canônica de " +
-                                  std::string(reinterpret_cast<const char*>(raiz->name)));
+                                  std::string(reinterpret_cast<const char*>(raiz->name)) +
+                                  ": o XML traz referências a entidades");
+  if (!c.ok) throw EDFeAssinaturaException("Não foi possível calcular o resumo: " + ErrosOpenSSL());
   std::string bruto;
   if (assinar) {
     std::size_t n = 0;
@@ -448,12 +578,12 @@ TAssinaturaXML AssinarXml(const Certificado& cert, DocumentoXml& documento, cons
     throw EDFeAssinaturaException("Não foi possível montar a assinatura");
 
   // The reference: the signed element less the signature (enveloped), canonical, SHA-1.
-  valores.DigestValue = ResumoCanonico(doc, inf, sig, nullptr);
+  valores.DigestValue = ResumoCanonico(inf, sig, nullptr);
   Preencher(digestValue, valores.DigestValue);
   // The signature: SignedInfo, canonical, RSA-SHA1 with the certificate's key.
   if (EVP_PKEY_base_id(cert.Chave()) != EVP_PKEY_RSA)
     throw EDFeAssinaturaException("Chave do certificado não suportada para assinatura XML");
-  valores.SignatureValue = ResumoCanonico(doc, signedInfo, nullptr, cert.Chave());
+  valores.SignatureValue = ResumoCanonico(signedInfo, nullptr, cert.Chave());
   Preencher(signatureValue, valores.SignatureValue);
   valores.X509Certificate = cert.DerBase64();
   Preencher(certificado, valores.X509Certificate);

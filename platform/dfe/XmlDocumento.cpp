@@ -107,6 +107,10 @@ xmlDoc* LerXml(std::string_view texto, std::string& motivo) {
 
 std::string XmlElemento::Nome() const { return no_ && No(no_)->name ? C(No(no_)->name) : std::string(); }
 
+std::string_view XmlElemento::NomeLocal() const {
+  return no_ && No(no_)->name ? std::string_view(C(No(no_)->name)) : std::string_view();
+}
+
 bool XmlElemento::TemNome(std::string_view nome, bool ignorarCaixa) const {
   return MesmoNome(No(no_), nome, ignorarCaixa);
 }

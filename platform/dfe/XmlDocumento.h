@@ -30,6 +30,8 @@ class XmlElemento {
 
   // Local name, without prefix.
   std::string Nome() const;
+  // The local name without a copy, valid while the document lives.
+  std::string_view NomeLocal() const;
   // Whether the local name is that one (ignorarCaixa: without regard to letter case).
   bool TemNome(std::string_view nome, bool ignorarCaixa = false) const;
   // Namespace URI; empty when the element is in none.

@@ -171,6 +171,10 @@ TEST_F(TDFeSSLAssinatura, DigestAndSignatureValueAreThoseXmlSec1Makes) {
        "    <u v=\"&quot;tab&#9;nl&#10;cr&#13;&lt;&amp;&gt;'\" w='\"'/>\r\n"
        "    <![CDATA[x<y&z]]><!-- dentro --><?pi dados ?><e></e>\r\n  </inf>\r\n</doc>\r\n",
        "doc", "inf", "inf"},
+      {"a prefix bound again below, to another namespace and back",
+       "<p:doc xmlns:p=\"urn:p\"><p:inf Id=\"X3\" t=\"a&gt;b\tc\"><p:q xmlns:p=\"urn:outro\"><p:r xmlns:p=\"urn:p\"/>"
+       "</p:q><s xmlns=\"urn:s\"><t xmlns=\"\"><u xmlns=\"urn:s\"/></t></s></p:inf></p:doc>",
+       "doc", "inf", "urn:p:inf"},
       {"deeper, with a signature template already there",
        "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe Id=\"NFe1\" versao=\"4.00\">"
        "<ide><cUF>35</cUF></ide></infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/></NFe>"
@@ -215,6 +219,8 @@ TEST_F(TDFeSSLAssinatura, SigningFailuresSayWhy) {
       {"no id", "<NFe><infNFe versao=\"4.00\"/></NFe>", "NFe", "infNFe", "Atributo Id não encontrado em infNFe"},
       {"not xml", "<NFe><infNFe>", "NFe", "infNFe", "XML inválido: "},
       {"empty", "", "NFe", "infNFe", "XML inválido: "},
+      {"entity reference", "<!DOCTYPE doc [<!ENTITY e \"x\">]><doc><inf Id=\"X\">a&e;b</inf></doc>", "doc", "inf",
+       "Não foi possível obter a forma canônica de inf: o XML traz referências a entidades"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
