@@ -14,6 +14,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/vcl/Forms.h"
 #include "checkout/AdmTEF.h"
+#include "checkout/EmiteNFCe.h"
 #include "sale/InstalaVenda.h"
 #include "sale/Tdmv.h"
 #include "sale/TfPesquisas2.h"
@@ -70,6 +71,7 @@ void InstalaGanchos(TfPrincipal& principal) {
   till::core::InstalaCaixa(principal);
   sale::InstalaVenda(principal);
   checkout::InstalaTEF(principal);
+  checkout::InstalaNFCe(principal);
 }
 
 void LiberaModulos() {

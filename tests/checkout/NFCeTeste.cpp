@@ -1,5 +1,8 @@
 #include "tests/checkout/NFCeTeste.h"
 
+#include <filesystem>
+
+#include "checkout/EmiteNFCe.h"
 #include "checkout/MontaNFCe.h"
 #include "foundation/TdmBin.h"
 #include "platform/rtl/SysUtils.h"
@@ -67,9 +70,43 @@ void NFCeTeste::SetUpTestSuite() {
   conf.Arquivos().SetSalvar(true);
   conf.Arquivos().SetSepararPorMes(true);
   conf.Arquivos().SetEmissaoPathNFe(true);
+
+  tools::sefazpeer::PeerOptions o;
+  o.certFile = pki.serverCert;
+  o.keyFile = pki.serverKey;
+  o.caFile = pki.caCert;
+  o.cUF = 23;
+  sefaz_ = new tools::sefazpeer::TaxAuthorityPeer(o);
+  sefaz_->Start();
+  const auto servicos = raiz_->Path() / "servicos.ini";
+  testsupport::WriteFile(servicos, Servicos("https://127.0.0.1:" + std::to_string(sefaz_->Port()) + "/ws/"));
+  conf.Arquivos().SetIniServicos(servicos.string());
+  conf.WebServices().SetTimeOut(10000);
+
+  tela_->cbxModeloPosPrinter->SetItemIndex(1);
+  tela_->cbxPorta->SetText("FILE:" + (raiz_->Path() / "impressora.prn").string());
+  checkout::InstalaNFCe(*tela_);
+}
+
+std::string NFCeTeste::Servicos(const std::string& urlBase) {
+  return "[NFCe_CE_H]\r\n"
+         "NfeStatusServico_4.00=" + urlBase + "NFeStatusServico4.asmx\r\n"
+         "NfeAutorizacao_4.00=" + urlBase + "NFeAutorizacao4.asmx\r\n"
+         "NFeRetAutorizacao_4.00=" + urlBase + "NFeRetAutorizacao4.asmx\r\n"
+         "NfeConsultaProtocolo_4.00=" + urlBase + "NFeConsultaProtocolo4.asmx\r\n"
+         "URL-QRCode_2.00=http://nfceh.sefaz.ce.gov.br/pages/ShowNFCe.html\r\n"
+         "URL-ConsultaNFCe_2.00=www.sefaz.ce.gov.br/nfce/consulta\r\n";
+}
+
+std::string NFCeTeste::Impresso() const {
+  const auto arquivo = raiz_->Path() / "impressora.prn";
+  return std::filesystem::exists(arquivo) ? testsupport::ReadFile(arquivo) : std::string();
 }
 
 void NFCeTeste::TearDownTestSuite() {
+  delete sefaz_;
+  sefaz_ = nullptr;
+  cenarios_.reset();
   delete raiz_;
   raiz_ = nullptr;
   saletest::TelaTeste::TearDownTestSuite();
@@ -90,6 +127,13 @@ void NFCeTeste::SetUp() {
   uf::sEmissor = "NFCE";
   checkout::ResponsavelTecnico = {"11444777000161", "Suporte Lumivendo", "suporte@lumivendo.example", "8532221100"};
   Componente().NotasFiscais().Clear();
+  // A new authority for each test: nothing answered, nothing held.
+  cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
+  tools::sefazpeer::AddNFeServices(*sefaz_, cenarios_);
+  checkout::UltimaMensagemFiscal.clear();
+  checkout::TrocoVenda = 0;
+  Componente().Configuracoes().WebServices().SetTimeOut(10000);
+  std::filesystem::remove(raiz_->Path() / "impressora.prn");
 }
 
 void NFCeTeste::TearDown() {

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "tests/sale/TelaTeste.h"
 #include "tests/support/FakeNetwork.h"
+#include "tools/sefaz-peer/NFeServicesPeer.h"
 
 namespace checkouttest {
 
@@ -55,7 +58,15 @@ class NFCeTeste : public saletest::TelaTeste {
   // The built document written, signed and its schema errors ("" when valid); also left in artifacts.
   std::string AssinaEValida(const std::string& artefato);
 
+  // The services list of the state's NFC-e (homologation) on a tax authority at urlBase.
+  static std::string Servicos(const std::string& urlBase);
+  // The bytes the receipt printer wrote since the test began.
+  std::string Impresso() const;
+
   static inline testsupport::TempDir* raiz_ = nullptr;
+  // The loopback tax authority of the suite, and what it answers (reset for each test).
+  static inline tools::sefazpeer::TaxAuthorityPeer* sefaz_ = nullptr;
+  static inline std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios_;
   testsupport::FakeNetwork rede_;
 };
 

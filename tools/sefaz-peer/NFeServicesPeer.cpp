@@ -177,6 +177,14 @@ void NFeScenarios::CountConsult() {
   std::lock_guard<std::mutex> g(mutex_);
   ++consults_;
 }
+std::map<std::string, int> NFeScenarios::Held() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return held_;
+}
+void NFeScenarios::Hold(const std::string& key, int cStat) {
+  std::lock_guard<std::mutex> g(mutex_);
+  held_[key] = cStat;
+}
 
 void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenarios) {
   const int cUF = peer.Options().cUF;
@@ -245,6 +253,7 @@ void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenar
           r.cnpj = Text(Find(Find(inf, "emit"), "CNPJ"));
           r.cancelled = o.cancelled;
           state->documents[key] = r;
+          scenarios->Hold(key, cStat);
         }
         answers.push_back({key, cStat});
       }

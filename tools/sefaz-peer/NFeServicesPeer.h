@@ -35,6 +35,8 @@ class NFeScenarios {
   // Number of lots received, and the keys of the last one.
   int Lots() const;
   int Consults() const;
+  // The documents the authority holds as processed (authorised or denied): key -> status.
+  std::map<std::string, int> Held() const;
 
   // Used by the services.
   int Status() const;
@@ -42,6 +44,7 @@ class NFeScenarios {
   NFeOutcome For(const std::string& key) const;
   void CountLot();
   void CountConsult();
+  void Hold(const std::string& key, int cStat);
 
  private:
   mutable std::mutex mutex_;
@@ -51,6 +54,7 @@ class NFeScenarios {
   std::map<std::string, NFeOutcome> byKey_;
   int lots_ = 0;
   int consults_ = 0;
+  std::map<std::string, int> held_;
 };
 
 // Adds (or replaces) NFeStatusServico4, NFeAutorizacao4, NFeRetAutorizacao4 and
