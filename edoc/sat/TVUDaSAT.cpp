@@ -10,6 +10,7 @@
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/sat/TVUDaSATExtratoClass.h"
 #include "edoc/sat/VUDaSATDinamico.h"
+#include "edoc/sat/VUDaSATMFe.h"
 #include "platform/dfe/DFeMascara.h"
 #include "platform/dfe/DFeSSLErros.h"
 #include "platform/dfe/DFeUtil.h"
@@ -90,6 +91,8 @@ bool Chave44(std::string_view chave) {
 
 std::string Sessao6(int sessao) { return frame::NumeroComZeros(sessao, 6); }
 
+std::string Ocupado(int sessao) { return "SAT ocupado!\r\nAguardando resposta da sessão " + rtl::IntToStr(sessao); }
+
 }  // namespace
 
 // ---- life cycle ----
@@ -131,20 +134,39 @@ void TVUDaSAT::SetModelo(TVUDaSATModelo v) {
   if (inicializado_) throw EVUDaSATErro("Não é possível mudar o Modelo com o SAT Inicializado");
   if (v == TVUDaSATModelo::mfe_Integrador_XML && integrador_ == nullptr)
     throw EVUDaSATErro("Componente VUZuDezerarezi não atribuido a VUDaSAT");
-  sat_.reset();
+  // The new back-end is made before the old one goes, so that a failure leaves the old in place.
+  std::unique_ptr<TVUDaSATClass> novo;
   switch (v) {
     case TVUDaSATModelo::satDinamico_cdecl:
-      sat_ = std::make_unique<TVUDaSATDinamico_cdecl>(this);
+      novo = std::make_unique<TVUDaSATDinamico_cdecl>(this);
       break;
     case TVUDaSATModelo::satDinamico_stdcall:
-      sat_ = std::make_unique<TVUDaSATDinamico_stdcall>(this);
+      novo = std::make_unique<TVUDaSATDinamico_stdcall>(this);
+      break;
+    case TVUDaSATModelo::mfe_Integrador_XML:
+      novo = std::make_unique<TVUDaSATMFe_integrador_XML>(this);
       break;
     default:
-      // The MF-e back-end is not part of this library yet; its commands answer as not implemented.
-      sat_ = std::make_unique<TVUDaSATClass>(this);
+      novo = std::make_unique<TVUDaSATClass>(this);
       break;
   }
+  sat_ = std::move(novo);
   modelo_ = v;
+}
+
+void TVUDaSAT::SetIntegrador(frame::TVUZuDezerarezi* v) {
+  if (v == integrador_) return;
+  if (modelo_ != TVUDaSATModelo::mfe_Integrador_XML) {
+    integrador_ = v;
+    return;
+  }
+  // The MF-e back-end works through the link: it gives the old Integrador its handlers back and
+  // a new one takes over the new Integrador.
+  if (v == nullptr) throw EVUDaSATErro("Componente VUZuDezerarezi não atribuido a VUDaSAT");
+  if (aguardandoResposta_) throw EVUDaSATErro(Ocupado(numeroSessao_));
+  sat_.reset();
+  integrador_ = v;
+  sat_ = std::make_unique<TVUDaSATMFe_integrador_XML>(this);
 }
 
 void TVUDaSAT::SetNomeDLL(const std::string& v) {
@@ -203,8 +225,7 @@ int TVUDaSAT::GerarnumeroSessao() {
 
 void TVUDaSAT::IniciaComando() {
   if (!inicializado_) throw EVUDaSATErro("VUDaSAT não foi inicializado corretamente");
-  if (aguardandoResposta_)
-    throw EVUDaSATErro("SAT ocupado!\r\nAguardando resposta da sessão " + rtl::IntToStr(numeroSessao_));
+  if (aguardandoResposta_) throw EVUDaSATErro(Ocupado(numeroSessao_));
   fsSessaoAVerificar = 0;
   GerarnumeroSessao();
   respostaComando_.clear();

@@ -57,7 +57,9 @@ class TVUDaSAT {
 
   // ---- settings ----
   frame::TVUZuDezerarezi* Integrador() const { return integrador_; }
-  void SetIntegrador(frame::TVUZuDezerarezi* v) { integrador_ = v; }
+  // With the MF-e model the back-end moves to the new Integrador (the old one gets its handlers
+  // back); unlinking it then raises "Componente VUZuDezerarezi não atribuido a VUDaSAT".
+  void SetIntegrador(frame::TVUZuDezerarezi* v);
   TVUDaSATModelo Modelo() const { return modelo_; }
   // Raises "Não é possível mudar o Modelo com o SAT Inicializado" while initialised and
   // "Componente VUZuDezerarezi não atribuido a VUDaSAT" for the MF-e without an Integrador;

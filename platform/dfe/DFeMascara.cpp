@@ -45,14 +45,22 @@ void Mascarar(xmlNode* n) {
   if (n->children != nullptr) xmlNodeSetContent(n, reinterpret_cast<const xmlChar*>(kMascara));
 }
 
+std::string Mascarado(std::string_view texto, const std::function<bool(std::string_view)>& sensivel,
+                      std::string_view nome, std::string_view valor, int profundidade);
+
+// CDATA sections inside CDATA content: no document needs more levels than this.
+constexpr int kProfundidadeMaxima = 3;
+
 class Mascarador {
  public:
-  Mascarador(const std::function<bool(std::string_view)>& sensivel, std::string_view nome, std::string_view valor)
-      : sensivel_(sensivel), nome_(nome), valor_(valor) {}
+  Mascarador(const std::function<bool(std::string_view)>& sensivel, std::string_view nome, std::string_view valor,
+             int profundidade)
+      : sensivel_(sensivel), nome_(nome), valor_(valor), profundidade_(profundidade) {}
 
   // Every element of the tree, walked without recursion.
   void Percorrer(xmlNode* raiz) {
     for (xmlNode* n = raiz; n != nullptr;) {
+      if (n->type == XML_CDATA_SECTION_NODE) TratarCData(n);
       const bool descer = Elemento(n) && Tratar(n) && n->children != nullptr;
       if (descer) {
         n = n->children;
@@ -83,8 +91,19 @@ class Mascarador {
     return true;
   }
 
+  // A CDATA section that carries a document of its own (a sale, a network set-up) is masked as
+  // one.
+  void TratarCData(xmlNode* n) {
+    const std::string texto = Conteudo(n);
+    if (texto.find('<') == std::string::npos) return;
+    const std::string mascarado =
+        profundidade_ < kProfundidadeMaxima ? Mascarado(texto, sensivel_, nome_, valor_, profundidade_ + 1) : kMascara;
+    if (mascarado != texto) xmlNodeSetContent(n, reinterpret_cast<const xmlChar*>(mascarado.c_str()));
+  }
+
   const std::function<bool(std::string_view)>& sensivel_;
   std::string_view nome_, valor_;
+  int profundidade_;
 };
 
 // While it lives, the parser's complaints about broken markup go nowhere (this parser takes no
@@ -133,10 +152,8 @@ std::string Declaracao(std::string_view marcacao, std::string_view& resto) {
   return doc ? declaracao : std::string();
 }
 
-}  // namespace
-
-std::string MascararSegredosXml(std::string_view texto, const std::function<bool(std::string_view)>& sensivel,
-                                std::string_view nome, std::string_view valor) {
+std::string Mascarado(std::string_view texto, const std::function<bool(std::string_view)>& sensivel,
+                      std::string_view nome, std::string_view valor, int profundidade) {
   const std::size_t inicio = texto.find('<');
   if (inicio == std::string_view::npos) return std::string(texto);
   static std::once_flag iniciado;
@@ -160,8 +177,15 @@ std::string MascararSegredosXml(std::string_view texto, const std::function<bool
   }
   if (lista) xmlAddChildList(pai, lista);
   if (!pai->children && !conteudo.empty()) return antes + declaracao + kMascara;
-  Mascarador(sensivel, nome, valor).Percorrer(pai);
+  Mascarador(sensivel, nome, valor, profundidade).Percorrer(pai);
   return antes + declaracao + Serializar(pai);
+}
+
+}  // namespace
+
+std::string MascararSegredosXml(std::string_view texto, const std::function<bool(std::string_view)>& sensivel,
+                                std::string_view nome, std::string_view valor) {
+  return Mascarado(texto, sensivel, nome, valor, 0);
 }
 
 }  // namespace platform::dfe

@@ -2,13 +2,19 @@
 // XML command files, takes each one and writes the answer into its output folder, atomically
 // (temporary file + rename) unless told to misbehave.
 //
-//   integrador --entrada DIR --saida DIR [--atraso MS] [--espera-tomar MS] [--sem-resposta]
-//              [--malformada] [--escrita-lenta MS] [--guardar DIR] [--intervalo MS]
+//   integrador --entrada DIR --saida DIR [--estado DIR] [--atraso MS] [--espera-tomar MS]
+//              [--sem-resposta] [--perder METODO] [--outra-sessao METODO] [--malformada]
+//              [--escrita-lenta MS] [--guardar DIR] [--intervalo MS]
 //
-// --atraso: wait before answering; --espera-tomar: leave each command in the input folder that
-// long before taking it; --sem-resposta: take commands, never answer; --malformada: answers are
-// cut short (not well-formed); --escrita-lenta: the answer is written in place in two halves with
-// this pause between them; --guardar: keep a copy of every command taken. Ends on SIGTERM/SIGINT.
+// --estado: the state folder of the emulated SAT device, whose core answers the "MF-e" component
+// (the emulator's library may work on the same folder; certificate and schemas come from the
+// emulator's environment variables); --atraso: wait before answering; --espera-tomar: leave each
+// command in the input folder that long before taking it; --sem-resposta: take commands, never
+// answer; --perder: the next command of that method is done but never answered; --outra-sessao:
+// the MF-e answer to the next command of that method carries another session number;
+// --malformada: answers are cut short (not well-formed); --escrita-lenta: the answer is written in
+// place in two halves with this pause between them; --guardar: keep a copy of every command taken.
+// The two per-method options may be repeated. Ends on SIGTERM/SIGINT.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -21,6 +27,8 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,6 +37,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
+#include "tools/integrador/MFe.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +51,9 @@ struct Opcoes {
   fs::path entrada;
   fs::path saida;
   fs::path guardar;
+  fs::path estado;
+  std::multiset<std::string> perder;
+  std::multiset<std::string> outraSessao;
   int atrasoMs = 0;
   int esperaTomarMs = 0;
   int escritaLentaMs = 0;
@@ -70,6 +82,7 @@ struct Resposta {
   std::string valor = "Arquivo processado";
   std::string corpo;  // content of Resposta
   std::string erro;   // text of the Erro group, for code "EE"
+  bool nula = false;  // done, never answered
 };
 
 long long AgoraMs() {
@@ -156,11 +169,26 @@ bool LerComando(const std::string& bytes, Comando& cmd) {
   return ok;
 }
 
-// The payment validator and the session query; other components (the MF-e, the NFC-e services)
-// get their own entries in the same table.
+// Takes one occurrence of the name out of the set; true when there was one.
+bool Tirar(std::multiset<std::string>& nomes, const std::string& nome) {
+  const auto it = nomes.find(nome);
+  if (it == nomes.end()) return false;
+  nomes.erase(it);
+  return true;
+}
+
+// The payment validator, the session query and, with a state folder, the MF-e; other components
+// (the NFC-e services) get their own entries in the same table.
 class Integrador {
  public:
-  Integrador() {
+  explicit Integrador(Opcoes& o) : opcoes_(o) {
+    if (!o.estado.empty()) {
+      satemulador::Configuracao c = satemulador::Configuracao::DoAmbiente();
+      c.pastaEstado = o.estado.string();
+      mfe_ = std::make_unique<integrador::MFe>(c);
+      for (const std::string& m : integrador::MFe::Metodos())
+        tratadores_["MF-e/" + m] = [this, m](const Comando& c) { return MFe(m, c); };
+    }
     tratadores_["VFP-e/EnviarPagamento"] = [this](const Comando& c) { return EnviarPagamento(c); };
     tratadores_["VFP-e/EnviarStatusPagamento"] = [this](const Comando& c) { return EnviarStatusPagamento(c); };
     tratadores_["VFP-e/VerificarStatusValidador"] = [this](const Comando& c) { return VerificarStatus(c); };
@@ -168,12 +196,14 @@ class Integrador {
     tratadores_["ConsultaNumeroSessao/numeroSessao"] = [this](const Comando& c) { return ConsultaSessao(c); };
   }
 
-  std::string Responder(const Comando& c) {
+  // The answer document; nothing for a command done but not to be answered.
+  std::optional<std::string> Responder(const Comando& c) {
     Resposta r;
     auto it = tratadores_.find(c.componente + "/" + c.metodo);
     if (it == tratadores_.end()) r = Erro("Metodo nao suportado: " + c.componente + "/" + c.metodo);
     else r = it->second(c);
     sessoes_[c.identificador] = c.componente + "/" + c.metodo;
+    if (Tirar(opcoes_.perder, c.metodo) || r.nula) return std::nullopt;
 
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Integrador><Identificador>" +
                       Elemento("Valor", std::to_string(c.identificador)) + "</Identificador><Componente Nome=\"" +
@@ -244,6 +274,21 @@ class Integrador {
     return r;
   }
 
+  // The device's "|" text as the result; under another session number when asked.
+  Resposta MFe(const std::string& metodo, const Comando& c) {
+    satemulador::Resposta dispositivo = mfe_->Executar(metodo, c.parametros);
+    Resposta r;
+    r.nula = dispositivo.nula;
+    std::string texto = dispositivo.texto;
+    if (Tirar(opcoes_.outraSessao, metodo)) {
+      const std::size_t barra = texto.find('|');
+      const long long sessao = std::atoll(texto.substr(0, barra).c_str());
+      texto = std::to_string(sessao % 999999 + 1) + (barra == std::string::npos ? "" : texto.substr(barra));
+    }
+    r.corpo = Elemento("retorno", texto);
+    return r;
+  }
+
   Resposta ConsultaSessao(const Comando& c) {
     const std::string n = c.Parametro("numeroSessao");
     auto it = sessoes_.find(Numero(n));
@@ -261,6 +306,8 @@ class Integrador {
     }
   }
 
+  Opcoes& opcoes_;
+  std::unique_ptr<integrador::MFe> mfe_;
   std::map<std::string, std::function<Resposta(const Comando&)>> tratadores_;
   std::map<long long, std::string> sessoes_;
   std::map<int, std::string> valores_;
@@ -305,6 +352,9 @@ bool LerArgumentos(int argc, char** argv, Opcoes& o) {
       if (a == "--entrada") o.entrada = valor();
       else if (a == "--saida") o.saida = valor();
       else if (a == "--guardar") o.guardar = valor();
+      else if (a == "--estado") o.estado = valor();
+      else if (a == "--perder") o.perder.insert(valor());
+      else if (a == "--outra-sessao") o.outraSessao.insert(valor());
       else if (a == "--atraso") o.atrasoMs = numero();
       else if (a == "--espera-tomar") o.esperaTomarMs = numero();
       else if (a == "--escrita-lenta") o.escritaLentaMs = numero();
@@ -336,7 +386,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, AoSinal);
   xmlInitParser();
 
-  Integrador integrador;
+  Integrador integrador(o);
   std::map<std::string, long long> vistos;  // command file -> first seen
   std::set<std::string> presos;             // files that could not be taken
   std::vector<Pendente> pendentes;
@@ -373,9 +423,9 @@ int main(int argc, char** argv) {
       }
       std::cout << "integrador: sessao " << cmd.identificador << " " << cmd.componente << "/" << cmd.metodo
                 << std::endl;
-      const std::string resposta = integrador.Responder(cmd);
-      if (o.semResposta) continue;
-      pendentes.push_back({agora + o.atrasoMs, arquivo.stem().string() + "-resposta.xml", resposta});
+      const std::optional<std::string> resposta = integrador.Responder(cmd);
+      if (o.semResposta || !resposta) continue;
+      pendentes.push_back({agora + o.atrasoMs, arquivo.stem().string() + "-resposta.xml", *resposta});
     }
 
     for (auto it = pendentes.begin(); it != pendentes.end();) {

@@ -312,6 +312,11 @@ bool DocumentoRecusado(const DocumentoEmitido& d) { return d.erro != 0; }
 
 }  // namespace
 
+std::string RespostaErroDesconhecido(int sessao, int comando, std::string_view detalhe) {
+  return std::to_string(sessao) + "|" + Codigo5(comando * 1000 + kErroDesconhecido) + "|Erro desconhecido" +
+         (detalhe.empty() ? std::string(".") : ": " + std::string(detalhe)) + "|||";
+}
+
 Resposta EmuladorSAT::AtivarSAT(int sessao, int subComando, std::string_view codigo, std::string_view CNPJ, int cUF) {
   Opcoes o;
   o.verificarCodigo = false;

@@ -39,6 +39,10 @@ struct Resposta {
   bool nula = false;
 };
 
+// The answer of a command that failed inside the device (its code XX099, "Erro desconhecido"),
+// where XX is the command's code (6 for EnviarDadosVenda, as the device numbers them).
+std::string RespostaErroDesconhecido(int sessao, int comando, std::string_view detalhe);
+
 class EmuladorSAT {
  public:
   explicit EmuladorSAT(Configuracao configuracao);

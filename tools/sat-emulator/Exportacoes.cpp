@@ -24,11 +24,9 @@ const char* Chamar(int numeroSessao, int prefixo, F&& comando) {
     resposta = std::move(r.texto);
   } catch (const std::exception& e) {
     // Nothing may leave the library but an answer.
-    resposta = std::to_string(numeroSessao) + "|" + (prefixo < 10 ? "0" : "") + std::to_string(prefixo) +
-               "099|Erro desconhecido: " + e.what() + "|||";
+    resposta = satemulador::RespostaErroDesconhecido(numeroSessao, prefixo, e.what());
   } catch (...) {
-    resposta = std::to_string(numeroSessao) + "|" + (prefixo < 10 ? "0" : "") + std::to_string(prefixo) +
-               "099|Erro desconhecido.|||";
+    resposta = satemulador::RespostaErroDesconhecido(numeroSessao, prefixo, "");
   }
   return resposta.c_str();
 }

@@ -450,6 +450,13 @@ TEST(IntegradorComando, SecretsAreMaskedInLogText) {
        "<Parametro><Nome><![CDATA[ codigoDeAtivacao ]]></Nome><Valor>***</Valor></Parametro>"},
       {"<Parametro><Nome>codigoDeAtivacao</Nome><Valor>12<x>34</x>56</Valor></Parametro>",
        "<Parametro><Nome>codigoDeAtivacao</Nome><Valor>***</Valor></Parametro>"},
+      // A document carried in a CDATA value is masked as one; the CDATA stays.
+      {"<Parametro><Nome>dados</Nome><Valor><![CDATA[<?xml version=\"1.0\"?><a><Bin>411111</Bin><b>livre</b></a>|||]]>"
+       "</Valor></Parametro>",
+       "<Parametro><Nome>dados</Nome><Valor><![CDATA[<?xml version=\"1.0\"?><a><Bin>***</Bin><b>livre</b></a>|||]]>"
+       "</Valor></Parametro>"},
+      {"<Valor><![CDATA[<p><Nome>novoCodigo</Nome><Valor>segredo</Valor></p>]]></Valor>",
+       "<Valor><![CDATA[<p><Nome>novoCodigo</Nome><Valor>***</Valor></p>]]></Valor>"},
       {"<Resposta chaveAcessoValidador=\"abc\"><x:Bin xmlns:x=\"urn:x\">411111</x:Bin></Resposta>",
        "<Resposta chaveAcessoValidador=\"***\"><x:Bin xmlns:x=\"urn:x\">***</x:Bin></Resposta>"},
       // A log line: its words kept; a declaration kept; markup cut short still masked.
