@@ -13,6 +13,7 @@
 #include "foundation/uFuncoes.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/vcl/Forms.h"
+#include "checkout/AdmSAT.h"
 #include "checkout/AdmTEF.h"
 #include "checkout/EmiteNFCe.h"
 #include "sale/InstalaVenda.h"
@@ -72,6 +73,7 @@ void InstalaGanchos(TfPrincipal& principal) {
   sale::InstalaVenda(principal);
   checkout::InstalaTEF(principal);
   checkout::InstalaNFCe(principal);
+  checkout::InstalaSAT(principal);
 }
 
 void LiberaModulos() {

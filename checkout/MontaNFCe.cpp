@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "checkout/RegrasFiscais.h"
 #include "checkout/TabelasFiscais.h"
 #include "edoc/frame/dfUtil.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
@@ -29,39 +30,6 @@ using sale::dmv;
 namespace {
 
 constexpr const char* kNovaOperacao = "Digite uma nova operação: ";
-
-// ---- money: value × rate ÷ 100 computed exactly, then rounded once as each tax rule says ----
-
-// The exact product a × b ÷ 100 of two 4-decimal values, counted in units of 10^-10.
-__int128 Percentual(Currency valor, Currency taxa) { return static_cast<__int128>(valor.Raw()) * taxa.Raw(); }
-
-// A count of units of 10^-10 given in steps of `escala` units (towards zero) as money.
-Currency DeUnidades(__int128 unidades, __int128 escala) {
-  return Currency::FromRaw(static_cast<int64_t>(unidades / escala));
-}
-
-// To 4 decimals, halves away from zero (the value held as money).
-Currency Arredonda4(__int128 p) {
-  constexpr __int128 kPasso = 1000000;  // 10^-4 in units of 10^-10
-  const __int128 meio = p < 0 ? -kPasso / 2 : kPasso / 2;
-  return DeUnidades(p + meio, kPasso);
-}
-
-// To 2 decimals, towards zero.
-Currency Trunca2(__int128 p) { return DeUnidades(p / 100000000 * 100000000, 1000000); }
-
-// To 2 decimals by ABNT NBR 5891: a dropped part above half rounds up, below half down, exactly half
-// to the even digit.
-Currency ArredondaABNT2(__int128 p) {
-  constexpr __int128 kPasso = 100000000;  // 10^-2 in units of 10^-10
-  const bool negativo = p < 0;
-  const __int128 a = negativo ? -p : p;
-  __int128 q = a / kPasso;
-  const __int128 resto = a % kPasso;
-  if (resto * 2 > kPasso || (resto * 2 == kPasso && q % 2 != 0)) ++q;
-  const Currency c = DeUnidades(q * kPasso, 1000000);
-  return negativo ? -c : c;
-}
 
 std::string Texto(const data::TDataSet& ds, const char* campo) { return ds.FieldByName(campo).AsString(); }
 int Inteiro(const data::TDataSet& ds, const char* campo) { return ds.FieldByName(campo).AsInteger(); }
@@ -224,17 +192,9 @@ void Dest(nfe::TNFe& n, const data::TDataSet& saia) {
   end.fone = uf::RemoveSimbolos(Texto(saia, "CLI_FONE"));
 }
 
-std::string CodigoProduto(const data::TDataSet& itsa) {
-  const std::string perfil = dma->loj_perfil107;
-  if (perfil == "2" && InteiroDe(Texto(itsa, "PRO_CODIGOCONTABIL")) > 0) return Texto(itsa, "PRO_CODIGOCONTABIL");
-  if (perfil == "3" && !Texto(itsa, "PRO_CODIGOBAR").empty()) return Texto(itsa, "PRO_CODIGOBAR");
-  if (perfil == "4" && !Texto(itsa, "PRO_REF").empty()) return Texto(itsa, "PRO_REF");
-  return Texto(itsa, "PRO_CODIGO");
-}
-
 void Produto(nfe::TProd& p, int nItem, const data::TDataSet& itsa, const data::TDataSet& saia, int loja) {
   p.nItem = nItem;
-  p.cProd = CodigoProduto(itsa);
+  p.cProd = CodigoProdutoDoItem(itsa);
   const bool temGTIN = PerfilLojaS(loja, 76) || Texto(itsa, "PRO_GTIN") == "S";
   p.cEAN = p.cEANTrib = GTINDoProduto(Texto(itsa, "PRO_CODIGO"), Texto(itsa, "PRO_CODIGOBAR"), temGTIN);
   p.xProd = Texto(itsa, "PRO_DESCFISCAL");
@@ -266,7 +226,8 @@ void Produto(nfe::TProd& p, int nItem, const data::TDataSet& itsa, const data::T
 
 // The running sums of one build.
 struct Somas {
-  Currency federal, estadual, municipal, pis, cofins;
+  TImpostosAproximados aproximados;
+  Currency pis, cofins;
   Currency vProd, vDesc, vOutro;
 };
 
@@ -275,19 +236,9 @@ void Impostos(nfe::TNFe& n, nfe::TImposto& imp, int nItem, const data::TDataSet&
   const Currency liquido = Dinheiro(itsa, "ISA_LIQUIDO");
 
   // Approximate tax burden: each estimate held as money, then truncated to cents.
-  Currency federal, estadual, municipal;
-  data::TClientDataSet& tcim = Local(dma->cdsTcim);
-  if (tcim.Locate("TCI_UF;TCI_NCM",
-                  {data::Variant(Texto(loja, "LOJ_UF")), data::Variant(Texto(itsa, "PRO_NCM"))})) {
-    auto estimativa = [&](const char* campo) { return Arredonda4(Percentual(liquido, Dinheiro(tcim, campo))).Truncate(2); };
-    federal = estimativa("TCI_ALIQNAC");
-    estadual = estimativa("TCI_ALIQEST");
-    municipal = estimativa("TCI_ALIQMUN");
-  }
-  s.federal += federal;
-  s.estadual += estadual;
-  s.municipal += municipal;
-  imp.vTotTrib = federal + estadual + municipal;
+  const TImpostosAproximados aproximados = ImpostosAproximados(Texto(loja, "LOJ_UF"), Texto(itsa, "PRO_NCM"), liquido);
+  s.aproximados += aproximados;
+  imp.vTotTrib = aproximados.Total();
 
   nfe::TICMS& icms = imp.ICMS;
   const int origem = Inteiro(itsa, "ICA_CODIGO");
@@ -322,7 +273,7 @@ void Impostos(nfe::TNFe& n, nfe::TImposto& imp, int nItem, const data::TDataSet&
   if (codigo != 102 && aliquota > Currency(0)) {
     icms.pICMS = aliquota;
     icms.vBC = liquido;
-    icms.vICMS = ArredondaABNT2(Percentual(liquido, aliquota));
+    icms.vICMS = ImpostoArredondadoABNT(liquido, aliquota);
     TotalBaseCalculoNFCe += liquido;
     TotalICMSNFCe += icms.vICMS;
   }
@@ -354,7 +305,7 @@ void Impostos(nfe::TNFe& n, nfe::TImposto& imp, int nItem, const data::TDataSet&
   if (taxaPis > Currency(0) && tributado(codigoPis)) {
     imp.PIS.pPIS = taxaPis;
     imp.PIS.vBC = liquido;
-    imp.PIS.vPIS = Trunca2(Percentual(liquido, taxaPis));
+    imp.PIS.vPIS = ImpostoTruncado(liquido, taxaPis);
     s.pis += imp.PIS.vPIS;
   }
   imp.COFINS.pCOFINS = imp.COFINS.vCOFINS = imp.COFINS.vBC = imp.COFINS.qBCProd = imp.COFINS.vAliqProd = 0;
@@ -362,7 +313,7 @@ void Impostos(nfe::TNFe& n, nfe::TImposto& imp, int nItem, const data::TDataSet&
   if (taxaCofins > Currency(0) && tributado(codigoCofins)) {
     imp.COFINS.pCOFINS = taxaCofins;
     imp.COFINS.vBC = liquido;
-    imp.COFINS.vCOFINS = Trunca2(Percentual(liquido, taxaCofins));
+    imp.COFINS.vCOFINS = ImpostoTruncado(liquido, taxaCofins);
     s.cofins += imp.COFINS.vCOFINS;
   }
 }
@@ -394,7 +345,7 @@ void Totais(nfe::TNFe& n, const data::TDataSet& saia, const Somas& s) {
   t.vCOFINS = s.cofins;
   t.vOutro = acrescimo;
   t.vNF = total + acrescimo - desconto;
-  t.vTotTrib = s.federal + s.estadual + s.municipal;
+  t.vTotTrib = s.aproximados.Total();
   n.Total.retTrib = nfe::TretTrib{};
   n.Transp.modFrete = nfe::TdfModalidadeFrete::mfSemFrete;
 }
@@ -486,23 +437,7 @@ void Pagamentos(nfe::TNFe& n, const data::TDataSet& saia, const std::string& mod
 }
 
 void InfAdic(nfe::TNFe& n, const data::TDataSet& saia, const Somas& s) {
-  const std::string cr = "\r";
-  std::string t;
-  const std::string cadastro = Texto(saia, "CLI_CPF_CNPJ");
-  const std::string digitado = Texto(saia, "SDA_CPFCNPJ");
-  if (cadastro.size() == 11 || cadastro.size() == 14)
-    t = "END.: " + Texto(saia, "CLI_ENDERECO") + "," + Texto(saia, "CLI_NUMERO") + " - CEP: " + Texto(saia, "CLI_CEP") +
-        " - " + Texto(saia, "CLI_BAIRRO") + " - " + " - CIDADE: " + Texto(saia, "MUN_NOME") +
-        " - UF: " + Texto(saia, "CLI_UF") + " - FONE: " + Texto(saia, "CLI_FONE");
-  else if (digitado.size() == 11 || digitado.size() == 14)
-    t = "CLIENTE: " + Texto(saia, "SDA_NOMECLI") + cr + " CPF: " + digitado;
-  else
-    t = "CLIENTE: " + Texto(saia, "CLI_NOME");
-  if (!saia.FieldByName("SDA_OBS").IsNull()) t += cr + " OBS: " + Texto(saia, "SDA_OBS");
-  t += cr + " Tributos Federais: " + uf::FormataValor(s.federal.ToDouble());
-  t += cr + " Tributos Estaduais: " + uf::FormataValor(s.estadual.ToDouble());
-  t += cr + " Tributos Municipais: " + uf::FormataValor(s.municipal.ToDouble());
-  t += cr + " (Conforme Lei Fed. 12.741/2012)";
+  const std::string t = TextoClienteDaVenda(saia) + TextoImpostosAproximados(s.aproximados);
   n.InfAdic.infCpl = t;
   n.InfAdic.infAdFisco.clear();
 
@@ -544,23 +479,11 @@ bool CfopCombustivel(int cfop) {
 }
 
 std::string GTINDoProduto(const std::string& proCodigo, const std::string& proCodigoBar, bool temGTIN) {
-  auto digitoCerto = [](const std::string& c) {
-    const std::string corpo = c.substr(0, c.size() - 1);
-    const char ultimo = c.back();
-    if (c.size() == 8) return ultimo - '0' == uf::DigitoEAN8(corpo);
-    if (c.size() == 13) return ultimo - '0' == uf::DigitoEAN13(corpo);
-    return std::string(1, ultimo) == uf::DigitoGTIN14(corpo);
-  };
-  auto tamanhoGTIN = [](const std::string& c) { return c.size() == 8 || c.size() == 13 || c.size() == 14; };
-
   std::string c = uf::ApenasNumeros(proCodigo);
   // A code of other characters only is not a product with a GTIN.
   if (c.empty() && !proCodigo.empty()) return "";
-  if (!c.empty()) {
-    if (!tamanhoGTIN(c) || !digitoCerto(c)) c = uf::ApenasNumeros(proCodigoBar);
-  }
-  if (temGTIN && tamanhoGTIN(c) && digitoCerto(c)) return c;
-  return "";
+  if (!c.empty() && !GTINValido(c)) c = uf::ApenasNumeros(proCodigoBar);
+  return temGTIN && GTINValido(c) ? c : "";
 }
 
 bool MontaNFCe(int /*numeroVenda*/, int64_t numeroNFCe, const std::string& modoEmissao) {
