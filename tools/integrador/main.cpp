@@ -183,9 +183,9 @@ class Integrador {
  public:
   explicit Integrador(Opcoes& o) : opcoes_(o) {
     if (!o.estado.empty()) {
-      satemulador::Configuracao c = satemulador::Configuracao::DoAmbiente();
-      c.pastaEstado = o.estado.string();
-      mfe_ = std::make_unique<integrador::MFe>(c);
+      satemulador::Configuracao dispositivo = satemulador::Configuracao::DoAmbiente();
+      dispositivo.pastaEstado = o.estado.string();
+      mfe_ = std::make_unique<integrador::MFe>(dispositivo);
       for (const std::string& m : integrador::MFe::Metodos())
         tratadores_["MF-e/" + m] = [this, m](const Comando& c) { return MFe(m, c); };
     }
