@@ -7,6 +7,7 @@
 #include "checkout/TabelasFiscais.h"
 #include "edoc/frame/dfUtil.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
+#include "foundation/RegimeTributario.h"
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
@@ -149,13 +150,8 @@ void Emit(nfe::TNFe& n, const data::TDataSet& loja) {
   end.cPais = 1058;
   end.xPais = "BRASIL";
   end.fone = Texto(loja, "LOJ_FONE");
-  const std::string crt = Texto(loja, "LOJ_CRT");
-  if (crt == "0" || crt == "1" || crt == "4")
-    e.CRT = nfe::TdfCRT::crtSimplesNacional;
-  else if (crt == "2" || crt == "5")
-    e.CRT = nfe::TdfCRT::crtRegimeNormal;
-  else if (crt == "3")
-    e.CRT = nfe::TdfCRT::crtSimplesExcessoReceita;
+  // The store's regime by the table the CF-e uses too; an unknown code keeps the model's.
+  e.CRT = foundation::CRTDaLoja(Texto(loja, "LOJ_CRT"), e.CRT);
 }
 
 void Dest(nfe::TNFe& n, const data::TDataSet& saia) {

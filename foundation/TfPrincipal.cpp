@@ -187,56 +187,36 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
     dbgFinanceiro->AddColumn(field, title, 64);
   dbgFinanceiro->Refresh();
 
-  auto configEdit = [this](const char* name, const char* caption, int top) {
-    auto* label = new TLabel(this, AbaConfig);
-    label->SetCaption(caption);
-    label->SetBounds(12, top, 200, 20);
+  // The settings controls the start fills; the configuration tab's pages place them.
+  auto configEdit = [this](const char* name) {
     auto* edit = new TEdit(this, AbaConfig);
     edit->SetName(name);
-    edit->SetBounds(220, top, 300, 24);
     return edit;
   };
-  edtCertificado = configEdit("edtCertificado", "Certificado", 12);
-  edtCNPJCliente = configEdit("edtCNPJCliente", "CNPJ do emitente", 42);
-  edtCNPJSoftwareHouse = configEdit("edtCNPJSoftwareHouse", "CNPJ da software house", 72);
-  auto* lbVinculacao = new TLabel(this, AbaConfig);
-  lbVinculacao->SetCaption("Código de vinculação");
-  lbVinculacao->SetBounds(12, 102, 200, 20);
+  edtCertificado = configEdit("edtCertificado");
+  edtCNPJCliente = configEdit("edtCNPJCliente");
+  edtCNPJSoftwareHouse = configEdit("edtCNPJSoftwareHouse");
   memCodigoVinculacao = new TMemo(this, AbaConfig);
   memCodigoVinculacao->SetName("memCodigoVinculacao");
-  memCodigoVinculacao->SetBounds(220, 102, 300, 60);
-  auto combo = [this](const char* name, const char* caption, int top) {
-    auto* label = new TLabel(this, AbaConfig);
-    label->SetCaption(caption);
-    label->SetBounds(540, top, 160, 20);
+  auto combo = [this](const char* name) {
     auto* box = new TComboBox(this, AbaConfig);
     box->SetName(name);
     box->SetStyle(TComboBoxStyle::csDropDownList);
-    box->SetBounds(700, top, 280, 24);
     return box;
   };
-  cbFormaEmissao = combo("cbFormaEmissao", "Forma de emissão", 12);
-  cbxAmbiente = combo("cbxAmbiente", "Ambiente", 42);
-  cbxModelo = combo("cbxModelo", "Modelo SAT", 72);
-  cbxModeloPosPrinter = combo("cbxModeloPosPrinter", "Impressora", 102);
-  cbxPagCodigo = combo("cbxPagCodigo", "Página de código", 132);
-  cbxPorta = combo("cbxPorta", "Porta", 162);
-  cbSSLLib = combo("cbSSLLib", "SSL", 192);
-  cbCryptLib = combo("cbCryptLib", "Criptografia", 222);
-  cbHttpLib = combo("cbHttpLib", "HTTP", 252);
-  cbXmlSignLib = combo("cbXmlSignLib", "Assinatura XML", 282);
-  cbSSLType = combo("cbSSLType", "Tipo SSL", 312);
-  cbxXmlSignLib = combo("cbxXmlSignLib", "Assinatura XML (SAT)", 342);
+  cbFormaEmissao = combo("cbFormaEmissao");
+  cbxAmbiente = combo("cbxAmbiente");
+  cbxModelo = combo("cbxModelo");
+  cbxModeloPosPrinter = combo("cbxModeloPosPrinter");
+  cbxPagCodigo = combo("cbxPagCodigo");
+  cbxPorta = combo("cbxPorta");
+  cbSSLLib = combo("cbSSLLib");
+  cbCryptLib = combo("cbCryptLib");
+  cbHttpLib = combo("cbHttpLib");
+  cbXmlSignLib = combo("cbXmlSignLib");
+  cbSSLType = combo("cbSSLType");
+  cbxXmlSignLib = combo("cbxXmlSignLib");
   cbxPorta->SetStyle(TComboBoxStyle::csDropDown);
-  // The SAT component's log lines and its last answer's session and return code.
-  mLog = new TMemo(this, AbaConfig);
-  mLog->SetName("mLog");
-  mLog->SetBounds(12, 380, 508, 110);
-  mLog->SetReadOnly(true);
-  StatusBar1 = new TStatusBar(this, AbaConfig);
-  StatusBar1->SetName("StatusBar1");
-  StatusBar1->AddPanel(120);
-  StatusBar1->AddPanel(120);
   auto radios = [this](const char* name, const char* caption, int left, int top,
                        std::initializer_list<const char*> items) {
     auto* grupo = new TRadioGroup(this, AbaConfig);
@@ -251,6 +231,7 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   rgTipoAmb = radios("rgTipoAmb", "Selecione o Ambiente de Destino", 540, 380, {"Produção", "Homologação"});
   rgTipoEnvioWebservice =
       radios("rgTipoEnvioWebservice", "Selecione o Tipo de Envio Síncrono ao WebService", 540, 470, {"Sim", "Não"});
+  CriaAbaConfigSat();
 
   auto periodo = [this](TTabSheet* aba, const char* de, const char* ate, TDateTimePicker*& edtInicio,
                         TDateTimePicker*& edtFim) {
@@ -348,6 +329,9 @@ void TfPrincipal::FormCreate() {
   for (const char* port : {"LPT1", "LPT2", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1",
                            "\\\\localhost\\Epson", "c:\\temp\\ecf.txt", "/tmp/ecf.txt"})
     cbxPorta->AddItem(port);
+
+  // sEmissor is still empty: the reading starts no fiscal device.
+  btLerParamsClick();
 
   Application->OnMessage = [this](const TMsg& Msg, bool& Handled) { TrataMensagem(Msg, Handled); };
   Application->OnHint = [this](TComponent*) { MostraDica(); };
@@ -767,8 +751,10 @@ bool TfPrincipal::InicializaCaixa() {
   uf::iRetorno = 0;
   Mensagens("Aguarde. Inicializando Caixa", "Digite uma nova operação: ");
   if ((uf::sEmissor == "SAT" || uf::sEmissor == "MFE") && !uf::lEmissaoNfce) {
-    // The SAT component is not there yet: the device counts as not initialised.
-    AcendeIndicador(uf::sEmissor, false);
+    // The settings are read again and the device started afresh from them.
+    if (fSh != nullptr && fSh->VUDaSAT1.Inicializado()) fSh->VUDaSAT1.DesInicializar();
+    btLerParamsClick();
+    AcendeIndicador(uf::sEmissor, fSh != nullptr && fSh->VUDaSAT1.Inicializado());
   } else {
     AcendeIndicador("SAT", false);
     AcendeIndicador("NFC", true);

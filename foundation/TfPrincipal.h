@@ -12,6 +12,7 @@
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Spin.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace edoc::nfe_services {
@@ -27,6 +28,7 @@ class TVUDaPosPrinter;
 namespace platform::os {
 class Clock;
 class Network;
+class SecretProtection;
 class Sounds;
 }
 
@@ -183,10 +185,64 @@ class TfPrincipal : public platform::vcl::TForm {
   void AbreCaixa();
   void FechaCaixa();
 
+  // ==== Configuration tab: SAT, receipt printer and CF-e extract pages (SAT settings file) ====
+  platform::vcl::TPageControl* pgConfig;
+  platform::vcl::TTabSheet *tsSAT, *tsRedeSAT, *tsPosPrinter, *tsExtrato;
+  platform::vcl::TEdit *edLog, *edNomeDLL, *edtCodigoAtivacao, *edtCodUF, *edtNumMFESAT;
+  platform::vcl::TSpinEdit *seNumeroCaixa, *sePagCod;
+  platform::vcl::TFloatSpinEdit* sfeVersaoEnt;
+  platform::vcl::TCheckBox *cbxFormatXMLSAT, *cbxSalvarCFeSAT, *cbxSalvarCFeCancSAT, *cbxSalvarEnvioSAT,
+      *cbxSepararPorCNPJSAT, *cbxSepararPorMESSAT, *cbxRemoverAcentos, *cbxUTF8SAT;
+  platform::vcl::TEdit *edSchemaVendaAPL, *edSchemaVendaSAT;
+  platform::vcl::TEdit *edMFEInput, *edMFEOutput, *edMFETimeout;
+  platform::vcl::TEdit *edtArquivosXMLEnvioCFE, *edtArquivosXMLVendasCFE, *edtArquivosXMLCancelamentosCFE;
+  platform::vcl::TCheckBox *cbCortarPapel, *cbControlePorta, *cbTraduzirTags, *cbIgnorarTags;
+  platform::vcl::TSpinEdit *seColunas, *seEspLinhas, *seLinhasPular;
+  platform::vcl::TEdit* edtImpressora;
+  platform::vcl::TCheckBox *cbImprimir1Linha, *cbImprimirChaveUmaLinha;
+  platform::vcl::TRadioGroup *rgRedeTipoInter, *rgRedeTipoLan;
+  platform::vcl::TComboBox *cbxRedeSeg, *cbxRedeProxy;
+  platform::vcl::TSpinEdit* edRedeProxyPorta;
+  platform::vcl::TEdit *edRedeSSID, *edRedeCodigo, *edRedeIP, *edRedeMask, *edRedeGW, *edRedeDNS1, *edRedeDNS2,
+      *edRedeUsuario, *edRedeSenha, *edRedeProxyIP, *edRedeProxyUser, *edRedeProxySenha;
+  platform::vcl::TComboBox *cbxTruncaArredonda, *cbxCopiaRecebimento;
+  platform::vcl::TEdit* edtSwHAssinatura;
+  platform::vcl::TLabel* lImpressora;
+  platform::vcl::TCheckBox *cbLogoLateral, *cbQRCodeLateral, *cbUsarFortes, *cbUsarEscPos, *cbPreview,
+      *cbMostrarSetup;
+  platform::vcl::TSpinEdit *seLargura, *seMargemTopo, *seMargemFundo, *seMargemEsquerda, *seMargemDireita;
+  platform::vcl::TButton *btLerParams, *btSalvarParams, *bInicializar, *btLerParamsImp, *btSalvarParamsImp;
+
+  // The SAT settings file: the executable's path with its extension replaced by "SAT.ini".
+  static std::string ArquivoConfiguracaoSat();
+  // "Ler": the file into the controls (a missing file or key gives the defaults), the code page
+  // applied, the variables of the item rule, the receivables copy and the dialogs' colour set,
+  // then "Inicializar". A CorFundo that names no colour gives 0x88952F.
+  void btLerParamsClick();
+  // "Salvar": every control to the file, the activation code and the network passwords protected.
+  // Raises the file's error (nothing is half-saved: each write keeps the old file on failure).
+  void btSalvarParamsClick();
+  void btLerParamsImpClick();
+  // "Salvar" then "Ler"; "Salvo com Sucesso" only when both went through.
+  void btSalvarParamsImpClick();
+  void sePagCodChange();
+  // SAT or MF-e terminal: the settings applied, then the device started or stopped; an NFC-e
+  // terminal with the Integrador: the NFC-e settings read. Errors go to the footer. A SAT or MF-e
+  // device is not started without an activation code.
+  void bInicializarClick();
+  // The tab into the SAT component (Integrador before the model, CNPJs, regime, files, folders).
+  void AplicaConfiguracaoSat();
+
   // The machine's clock, network and sounds; null: the machine's own (tests pass doubles).
   static inline platform::os::Clock* Relogio = nullptr;
   static inline platform::os::Network* Rede = nullptr;
   static inline platform::os::Sounds* Sons = nullptr;
+  // The protection of the secrets of the settings files; null: the machine's.
+  static inline platform::os::SecretProtection* Segredos = nullptr;
+  // A secret as the settings files store it (protected), and its plain text from what a file
+  // holds: a protected value (raising when it was altered) or one an older file kept in clear.
+  static std::string ProtegeSegredo(const std::string& valor);
+  static std::string LeSegredo(const std::string& armazenado);
 
   // The TEF start of the card-payment subsystem, when it is present.
   static inline std::function<void()> IniciadorTEF;
@@ -200,6 +256,8 @@ class TfPrincipal : public platform::vcl::TForm {
   // A till operation through its hook, or the message that the till is not there yet.
   void OperacaoCaixa(const std::function<void()>& gancho);
   int operacoesEmCurso_ = 0;
+  // Builds the pages of the configuration tab.
+  void CriaAbaConfigSat();
 };
 
 inline TfPrincipal* fPrincipal = nullptr;

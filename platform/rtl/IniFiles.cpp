@@ -48,6 +48,7 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)), impl_
 TIniFile::~TIniFile() = default;
 
 void TIniFile::Refresh() {
+  if (updating_ > 0 && impl_->loaded) return;
   struct stat st {};
   bool exists = stat(fileName_.c_str(), &st) == 0;
   if (impl_->loaded && exists == impl_->existed && (!exists || SameFile(st, impl_->seen))) return;
@@ -63,6 +64,10 @@ void TIniFile::Refresh() {
 }
 
 void TIniFile::Save() {
+  if (updating_ > 0) {
+    pending_ = true;
+    return;
+  }
   std::string text;
   impl_->ini.Save(text);
   try {
@@ -72,6 +77,12 @@ void TIniFile::Save() {
     throw;
   }
   impl_->existed = stat(fileName_.c_str(), &impl_->seen) == 0;
+}
+
+void TIniFile::EndUpdate() {
+  if (updating_ == 0 || --updating_ > 0 || !pending_) return;
+  pending_ = false;
+  Save();
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) {

@@ -55,6 +55,11 @@ class TIniFile {
   void DeleteKey(std::string_view section, std::string_view ident);
   // Writes are saved as they happen; kept for callers written against a buffered file.
   void UpdateFile() {}
+  // The writes made between BeginUpdate and EndUpdate reach the file in one save at EndUpdate:
+  // all of them or, when that save raises, none (the object forgets them too). Changes others make
+  // to the file meanwhile are not seen.
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate();
 
  private:
   struct Impl;
@@ -63,6 +68,8 @@ class TIniFile {
 
   std::string fileName_;
   bool private_ = false;
+  int updating_ = 0;
+  bool pending_ = false;
   std::unique_ptr<Impl> impl_;
 };
 

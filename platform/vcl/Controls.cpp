@@ -9,10 +9,26 @@
 #include <algorithm>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtText.h"
 
 namespace platform::vcl {
+
+TColor StringToColor(const std::string& text) {
+  static const std::pair<const char*, TColor> nomes[] = {
+      {"clBlack", 0x000000},     {"clMaroon", 0x000080}, {"clGreen", 0x008000},      {"clOlive", 0x008080},
+      {"clNavy", 0x800000},      {"clPurple", 0x800080}, {"clTeal", 0x808000},       {"clGray", 0x808080},
+      {"clSilver", 0xC0C0C0},    {"clRed", 0x0000FF},    {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
+      {"clBlue", 0xFF0000},      {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},      {"clWhite", 0xFFFFFF},
+      {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF},    {"clMedGray", 0xA4A0A0},
+      {"clLtGray", 0xC0C0C0},    {"clDkGray", 0x808080}, {"clBtnFace", clBtnFace},   {"clWindow", clWindow},
+      {"clDefault", clDefault}};
+  const std::string t = platform::rtl::Trim(text);
+  for (const auto& [nome, cor] : nomes)
+    if (platform::rtl::SameText(t, nome)) return cor;
+  return static_cast<TColor>(platform::rtl::StrToInt64(t));
+}
 
 namespace {
 

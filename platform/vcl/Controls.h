@@ -27,6 +27,10 @@ constexpr TColor clWindow = 0xFFFFFF;
 // No colour of its own: the style's.
 constexpr TColor clDefault = 0x20000000;
 
+// A colour as the settings write it: a colour name ("clRed", "clBtnFace", any case) or a number
+// (decimal, or hexadecimal after "$" or "0x"). Raises EConvertError for anything else.
+TColor StringToColor(const std::string& text);
+
 using Word = std::uint16_t;
 
 // Windows virtual-key codes; letters and digits are their upper-case ASCII codes.

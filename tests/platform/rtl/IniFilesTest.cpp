@@ -156,6 +156,35 @@ TEST(TIniFile, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(files, 1);
 }
 
+TEST(TIniFile, WritesOfAnUpdateReachTheFileTogetherOrNotAtAll) {
+  TempDir dir;
+  const std::string path = (dir / "u.ini").string();
+  WriteFile(dir / "u.ini", "[A]\nx=1\n");
+  {
+    TIniFile ini(path);
+    ini.BeginUpdate();
+    ini.WriteString("A", "x", "2");
+    ini.WriteString("B", "y", "3");
+    // Nothing is on the disk before the update ends; the object reads its own writes.
+    EXPECT_EQ(ReadFile(dir / "u.ini"), "[A]\nx=1\n");
+    EXPECT_EQ(ini.ReadString("B", "y", ""), "3");
+    ini.EndUpdate();
+  }
+  TIniFile leitor(path);
+  EXPECT_EQ(leitor.ReadString("A", "x", ""), "2");
+  EXPECT_EQ(leitor.ReadString("B", "y", ""), "3");
+
+  // The save at the end fails (a folder stands where the file goes): the file keeps what it had
+  // and the object forgets the writes.
+  const std::string pasta = (dir / "pasta.ini").string();
+  std::filesystem::create_directory(pasta);
+  TIniFile ini(pasta);
+  ini.BeginUpdate();
+  ini.WriteString("A", "x", "9");
+  EXPECT_THROW(ini.EndUpdate(), EInOutError);
+  EXPECT_EQ(ini.ReadString("A", "x", "nada"), "nada");
+}
+
 TEST(TIniFile, WritesThatWouldBreakTheFileAreRefused) {
   TempDir dir;
   TIniFile missingFolder((dir / "no" / "x.ini").string());
