@@ -272,7 +272,7 @@ void TDFeWebService::AjustarOpcoes(TGeradorOpcoes& Opcoes) {
   Opcoes.RetirarEspacos = geral.RetirarEspacos();
   Opcoes.IdentarXML = geral.IdentarXML();
   Opcoes.QuebraLinha = FPConfiguracoes.WebServices().QuebradeLinha();
-  TimeZoneConfGlobal().Assign(FPConfiguracoes.WebServices().TimeZoneConf());
+  Opcoes.TimeZoneConf = &FPConfiguracoes.WebServices().TimeZoneConf();
 }
 
 bool TDFeWebService::Executar() {

@@ -27,6 +27,9 @@ struct TGeradorOpcoes {
   char DecimalChar = '.';
   std::string QuebraLinha;                 // replaces line breaks inside text content
   int NivelIdentacao = 0;                  // kept by the writer
+  // The time-zone rule of the times the document writer writes; none: the frame's process-wide
+  // rule (TimeZoneConfGlobal).
+  const TTimeZoneConf* TimeZoneConf = nullptr;
 };
 
 class TGerador {

@@ -595,11 +595,8 @@ bool HorarioDeVeraoUF(std::string_view uf, TDateTime data) {
   return data >= inicio && data <= fim && UFComHorarioDeVerao(rtl::UpperCase(uf));
 }
 
-std::string FusoHorarioDaUF(std::string_view uf, TDateTime data) {
-  return FusoHorarioDaUF(uf, data, TimeZoneConfGlobal());
-}
-
-std::string FusoHorarioDaUF(std::string_view uf, TDateTime data, const TTimeZoneConf& conf) {
+std::string FusoHorarioDaUF(std::string_view uf, TDateTime data, const TTimeZoneConf* regra) {
+  const TTimeZoneConf& conf = regra ? *regra : TimeZoneConfGlobal();
   switch (conf.ModoDeteccao()) {
     case TTimeZoneModoDeteccao::tzSistema: return FusoHorarioDaMaquina();
     case TTimeZoneModoDeteccao::tzManual: return conf.TimeZoneStr();

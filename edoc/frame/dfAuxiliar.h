@@ -140,8 +140,7 @@ int DigitoModulo11(std::string_view digitos);
 
 // UTC offset text ("-03:00") of a state on a date, by the rule of conf (the process-wide
 // TimeZoneConfGlobal() when none is given).
-std::string FusoHorarioDaUF(std::string_view uf, TDateTime data);
-std::string FusoHorarioDaUF(std::string_view uf, TDateTime data, const TTimeZoneConf& conf);
+std::string FusoHorarioDaUF(std::string_view uf, TDateTime data, const TTimeZoneConf* conf = nullptr);
 bool HorarioDeVeraoUF(std::string_view uf, TDateTime data);
 // The machine's current UTC offset, "-03:00" form.
 std::string FusoHorarioDaMaquina();

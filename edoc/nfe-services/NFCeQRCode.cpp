@@ -48,9 +48,8 @@ std::string MontarURLQRCode(const std::string& urlBase, TdfVersaoQrCode versaoQR
   const std::string chave = frame::ApenasDigitos(dados.chave);
   const std::string destinatario = rtl::Trim(dados.destinatario);
   const std::string uf = frame::CodigoUFToUF(dados.cUF);
-  const std::string fuso = dados.TimeZoneConf ? frame::FusoHorarioDaUF(uf, dados.dhEmi, *dados.TimeZoneConf)
-                                              : frame::FusoHorarioDaUF(uf, dados.dhEmi);
-  std::string emissao = HexMaiusculo(frame::DataHoraToISO(dados.dhEmi) + fuso);
+  std::string emissao =
+      HexMaiusculo(frame::DataHoraToISO(dados.dhEmi) + frame::FusoHorarioDaUF(uf, dados.dhEmi, dados.TimeZoneConf));
   std::string digest = HexMaiusculo(dados.digVal);
   if (dados.cUF == 35 || dados.cUF == 41 || dados.cUF == 50) {
     emissao = rtl::LowerCase(emissao);

@@ -152,14 +152,14 @@ std::string NotaFiscal::GerarXML() {
   opcoesGerador.RetirarAcentos = conf.Geral().RetirarAcentos();
   opcoesGerador.RetirarEspacos = conf.Geral().RetirarEspacos();
   opcoesGerador.IdentarXML = conf.Geral().IdentarXML();
+  // The component's own time-zone rule, not the process-wide one.
+  opcoesGerador.TimeZoneConf = &conf.WebServices().TimeZoneConf();
   auto& opcoes = writer_->Opcoes();
   opcoes.NormatizarMunicipios = conf.Arquivos().NormatizarMunicipios();
   opcoes.PathArquivoMunicipios = conf.Arquivos().PathArquivoMunicipios();
   opcoes.CamposFatObrigatorios = conf.Geral().CamposFatObrigatorios();
   opcoes.ForcarGerarTagRejeicao938 = conf.Geral().ForcarGerarTagRejeicao938();
   opcoes.GerarTXTSimultaneamente = false;
-  // The component's own time-zone rule, not the process-wide one.
-  opcoes.TimeZoneConf = &conf.WebServices().TimeZoneConf();
   writer_->IdCSRT = conf.RespTec().IdCSRT();
   writer_->CSRT = conf.RespTec().CSRT();
 

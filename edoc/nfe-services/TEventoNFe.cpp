@@ -83,8 +83,9 @@ bool EhManifestacao(TdfTpEvento t) {
          t == teManifDestOperNaoRealizada;
 }
 
-std::string ComZona(TDateTime momento, int codigoUF) {
-  return frame::DataHoraToISO(momento) + frame::FusoHorarioDaUF(frame::CodigoUFToUF(codigoUF), momento);
+std::string ComZona(TDateTime momento, int codigoUF, const frame::TGerador& g) {
+  return frame::DataHoraToISO(momento) +
+         frame::FusoHorarioDaUF(frame::CodigoUFToUF(codigoUF), momento, g.Opcoes.TimeZoneConf);
 }
 
 class EscritorEvento {
@@ -111,7 +112,7 @@ class EscritorEvento {
 
     Str("HP12", "chNFe", 44, 44, 1, ev_.chNFe, "Chave do DFe");
     if (!frame::ValidarChave(ev_.chNFe)) g_.wAlerta("HP12", "chNFe", "", "Chave de NFe inválida");
-    Str("HP13", "dhEvento", 1, 50, 1, ComZona(ev_.dhEvento, cOrgao), "");
+    Str("HP13", "dhEvento", 1, 50, 1, ComZona(ev_.dhEvento, cOrgao, g_), "");
     Int("HP14", "tpEvento", 6, 6, 1, ev_.TipoEvento(), "");
     Int("HP15", "nSeqEvento", 1, 2, 1, ev_.nSeqEvento, "");
     Str("HP16", "verEvento", 1, 4, 1, versao_, "");
@@ -159,13 +160,13 @@ class EscritorEvento {
         break;
       case teComprEntregaNFe:
         Autor();
-        Str("P30", "dhEntrega", 25, 25, 1, ComZona(det_.dhEntrega, det_.cOrgaoAutor), "Data de emissão");
+        Str("P30", "dhEntrega", 25, 25, 1, ComZona(det_.dhEntrega, det_.cOrgaoAutor, g_), "Data de emissão");
         Str("P31", "nDoc", 2, 20, 1, det_.nDoc, "");
         Str("P32", "xNome", 2, 60, 1, det_.xNome, "");
         g_.wCampo(TdfTipoCampo::tcDe6, "P33", "latGPS", 1, 10, 0, det_.latGPS, "");
         g_.wCampo(TdfTipoCampo::tcDe6, "P34", "longGPS", 1, 11, 0, det_.longGPS, "");
         Str("P35", "hashComprovante", 28, 28, 1, det_.hashComprovante, "");
-        Str("P36", "dhHashComprovante", 25, 25, 1, ComZona(det_.dhHashComprovante, det_.cOrgaoAutor),
+        Str("P36", "dhHashComprovante", 25, 25, 1, ComZona(det_.dhHashComprovante, det_.cOrgaoAutor, g_),
             "Data de emissão");
         break;
       case teCancComprEntregaNFe:
@@ -219,7 +220,7 @@ class EscritorEvento {
     Int("P20", "cOrgaoAutor", 1, 2, 1, det_.cOrgaoAutor, "");
     Str("P21", "tpAutor", 1, 1, 1, frame::TipoAutorToStr(det_.tpAutor), "");
     Str("P22", "verAplic", 1, 20, 1, det_.verAplic, "");
-    Str("P23", "dhEmi", 1, 50, 1, ComZona(det_.dhEmi, det_.cOrgaoAutor), "");
+    Str("P23", "dhEmi", 1, 50, 1, ComZona(det_.dhEmi, det_.cOrgaoAutor, g_), "");
     Str("P24", "tpNF", 1, 1, 1, frame::TipoNFeToStr(det_.tpNF), "");
     Str("P25", "IE", 2, 14, 1, det_.IE, "");
     const std::string digitos = frame::ApenasDigitos(ev_.chNFe);

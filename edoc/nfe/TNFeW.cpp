@@ -121,11 +121,6 @@ TNFeW::~TNFeW() = default;
 
 std::string TNFeW::ObterNomeArquivo() const { return Digits(nfe_.infNFe.ID) + "-nfe.xml"; }
 
-std::string TNFeW::Fuso(std::string_view uf, TDateTime momento) const {
-  return opcoes_.TimeZoneConf ? frame::FusoHorarioDaUF(uf, momento, *opcoes_.TimeZoneConf)
-                              : frame::FusoHorarioDaUF(uf, momento);
-}
-
 void TNFeW::GerarChave() {
   std::string documento = Blank(nfe_.Avulsa.CNPJ) ? nfe_.Emit.CNPJCPF : nfe_.Avulsa.CNPJ;
   int tpEmis = static_cast<int>(IntDef(TipoEmissaoToStr(nfe_.Ide.tpEmis)));
@@ -258,7 +253,8 @@ void TNFeW::GerarGrupoIde() {
   const std::string uf = frame::CodigoUFToUF(ide.cUF);
   // A time read from a text keeps the offset it was written with; a new one takes the rule's.
   auto comFuso = [&](TDateTime momento, const std::string& lido) {
-    return frame::DataHoraToISO(momento) + (lido.empty() ? Fuso(uf, momento) : lido);
+    return frame::DataHoraToISO(momento) +
+           (lido.empty() ? frame::FusoHorarioDaUF(uf, momento, gerador_->Opcoes.TimeZoneConf) : lido);
   };
   const TLeituraNFe& lida = nfe_.Leitura;
   const bool desde300 = versaoDF_ >= TdfVersaoDF::ve300;
@@ -2115,7 +2111,9 @@ void TNFeW::GerarProtNFe() {
   std::string dhRecbto = frame::DataHoraToISO(proc.dhRecbto);
   if (versaoDF_ >= TdfVersaoDF::ve310) {
     const std::string& lido = nfe_.Leitura.FusoRecbto;
-    dhRecbto += lido.empty() ? Fuso(frame::CodigoUFToUF(nfe_.Ide.cUF), proc.dhRecbto) : lido;
+    dhRecbto += lido.empty()
+                    ? frame::FusoHorarioDaUF(frame::CodigoUFToUF(nfe_.Ide.cUF), proc.dhRecbto, gerador_->Opcoes.TimeZoneConf)
+                    : lido;
   }
   std::string texto = "<protNFe " + nfe_.infNFe.VersaoStr() + "><infProt" +
                       (proc.Id.empty() ? std::string() : " Id=\"" + TextoXML(proc.Id) + "\"") + ">";

@@ -12,7 +12,6 @@
 
 namespace edoc::frame {
 class TGerador;
-class TTimeZoneConf;
 }
 
 namespace edoc::nfe {
@@ -29,8 +28,6 @@ class TGeradorOpcoes {
   bool ValidarListaServicos() const { return false; }
   bool CamposFatObrigatorios = true;
   TForcarGeracaoTag ForcarGerarTagRejeicao938 = TForcarGeracaoTag::fgtNunca;
-  // The time-zone rule of the times written; none: the frame's process-wide rule.
-  const frame::TTimeZoneConf* TimeZoneConf = nullptr;
 };
 
 // Records in n.infNFeAssinado the form of infNFe in a signed text of n (the SHA-1 of its bytes
@@ -135,8 +132,6 @@ class TNFeW {
   void GerarGrupoCana();
   void GerarGrupoInfRespTec();
 
-  // The UTC offset of a time written now, by the writer's time-zone rule.
-  std::string Fuso(std::string_view uf, TDateTime momento) const;
   void GerarInfNFeSupl();
   // Whether the Signature element is written, by GerarTagAssinatura and the signature values.
   bool GerarTagSignature() const;

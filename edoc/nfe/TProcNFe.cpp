@@ -262,7 +262,7 @@ void TProcNFe::ProtocoloDosCampos() {
     const std::string uf = verAplic.rfind("SV", 0) == 0
                                ? std::string("SV")
                                : frame::CodigoUFToUF(rtl::StrToIntDef(chNFe.substr(0, 2), 0));
-    dh += frame::FusoHorarioDaUF(uf, dhRecbto);
+    dh += frame::FusoHorarioDaUF(uf, dhRecbto, gerador_->Opcoes.TimeZoneConf);
   }
   std::string p = "<protNFe versao=\"" + Texto(versao) + "\"><infProt Id=\"" + Texto(id) + "\">";
   p += Tag("tpAmb", TipoAmbienteToStr(tpAmb));

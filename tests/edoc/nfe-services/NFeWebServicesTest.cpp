@@ -3,6 +3,7 @@
 // status, authorisation and consult services classified; a time-out answered by a consult and
 // never by a second send; a rejected lot never a success, whatever the log handler does; the
 // saved request bodies valid against the official request schemas; saved names safe.
+#include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe-services/NFeWebServices.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,25 @@ TEST_F(WebServicesNFe, AnNFCeIsAuthorisedAndItsNfeProcSavedValidAndVerified) {
   EXPECT_EQ(outro.WebServices().Enviar().cStat(), 204);
   // The duplicate leaves the protocol the document already carried.
   EXPECT_EQ(outro.NotasFiscais().Items(0)->NFe().procNFe.nProt, env.Protocolo());
+}
+
+// Sending writes its times by the component's rule and leaves the process-wide one as it was.
+TEST_F(WebServicesNFe, TheComponentsTimeZoneRuleIsUsedAndTheProcessWideOneLeftAlone) {
+  frame::TTimeZoneConf antes;
+  antes.Assign(frame::TimeZoneConfGlobal());
+  frame::TimeZoneConfGlobal().SetModoDeteccao(frame::TTimeZoneModoDeteccao::tzManual);
+  frame::TimeZoneConfGlobal().SetTimeZoneStr("+05:00");
+  NotaFiscal& n = NovaVenda(102);
+  const bool enviado = c_.Enviar("3", false, true);
+  const frame::TTimeZoneModoDeteccao modo = frame::TimeZoneConfGlobal().ModoDeteccao();
+  const std::string fuso = frame::TimeZoneConfGlobal().TimeZoneStr();
+  frame::TimeZoneConfGlobal().Assign(antes);
+  ASSERT_TRUE(enviado);
+  EXPECT_EQ(modo, frame::TTimeZoneModoDeteccao::tzManual);
+  EXPECT_EQ(fuso, "+05:00");
+  const std::string dhEmi = "<dhEmi>" + frame::DataHoraToISO(n.NFe().Ide.dEmi) + "-03:00</dhEmi>";
+  EXPECT_NE(n.XMLOriginal().find(dhEmi), std::string::npos) << dhEmi;
+  EXPECT_EQ(n.XMLOriginal().find("+05:00"), std::string::npos);
 }
 
 TEST_F(WebServicesNFe, StatusInOperationOrStopped) {
