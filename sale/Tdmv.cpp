@@ -197,6 +197,69 @@ Currency PrecoPorFaixa(const data::TDataSet& esto, Currency q) {
 
 void CopiaTexto(TField& destino, const TField& origem) { destino.SetValue(origem.Value()); }
 
+// The columns of a document header's discount and surcharge.
+struct TCabecalho {
+  const char* total;
+  const char* desconto;
+  const char* percDesc;
+  const char* acrescimo;
+  const char* percAcresc;
+  const char* liquido;
+  const char* comercio;  // the total less the part sold at promotional prices
+};
+const TCabecalho kSaia{"SDA_TOTAL",     "SDA_DESCONTO", "SDA_PERCDESC", "SDA_ACRESCIMO",
+                       "SDA_PERCACRESC", "SDA_LIQUIDO",  "SDA_COMERCIO"};
+const TCabecalho kDavs{"VEN_TOTALBRUTO",  "VEN_TOTALDESC",    "VEN_PERCDESC", "VEN_TOTALACRESC",
+                       "VEN_PERCACRESC", "VEN_TOTALLIQUIDO", "VEN_COMERCIO"};
+
+// The percentage the part is of the base, in 4 decimals; 0 for a base of 0.
+Currency Percentual(Currency parte, Currency base) {
+  return base == Currency(0) ? Currency(0) : parte * Currency(100) / base;
+}
+
+// A negative value is told to the operator and the assignment aborted without a further message.
+void RecusaNegativoAvisando(const TField& campo, const char* texto) {
+  if (campo.AsCurrency() >= Currency(0)) return;
+  foundation::AvisaOperador(texto);
+  throw rtl::EAbort();
+}
+
+// The discount or surcharge rules of one header field, each acting only under its profile value.
+enum class TRegra { Desconto, PercDesconto, Acrescimo, PercAcrescimo };
+
+void AplicaRegra(TClientDataSet& cds, const TCabecalho& c, TRegra regra, const TField& campo,
+                 const std::string& perfil) {
+  auto v = [&cds](const char* n) { return cds.FieldByName(n).AsCurrency(); };
+  auto poe = [&cds](const char* n, Currency valor) { cds.FieldByName(n).SetAsCurrency(valor); };
+  Currency valor = campo.AsCurrency();
+  switch (regra) {
+    case TRegra::Desconto:
+      if (valor < Currency(0)) throw rtl::Exception("IMPOSSÍVEL EFETUAR DESCONTO NEGATIVO");
+      if (perfil != "1") return;
+      poe(c.liquido, v(c.total) + v(c.acrescimo) - (valor > Currency(0) ? valor : Currency(0)));
+      poe(c.percDesc, valor > Currency(0) ? Percentual(valor, v(c.comercio)) : Currency(0));
+      return;
+    case TRegra::PercDesconto:
+      RecusaNegativoAvisando(campo, "Impossível efetuar Desconto Negativo!!!");
+      if (perfil != "2") return;
+      poe(c.desconto, valor > Currency(0) ? v(c.comercio) * valor / Currency(100) : Currency(0));
+      poe(c.liquido, v(c.total) + v(c.acrescimo) - v(c.desconto));
+      return;
+    case TRegra::Acrescimo:
+      RecusaNegativoAvisando(campo, "Impossível efetuar Acréscimo Negativo!!!");
+      if (perfil != "1") return;
+      poe(c.liquido, v(c.total) + (valor > Currency(0) ? valor : Currency(0)) - v(c.desconto));
+      poe(c.percAcresc, valor > Currency(0) ? Percentual(valor, v(c.total)) : Currency(0));
+      return;
+    case TRegra::PercAcrescimo:
+      RecusaNegativoAvisando(campo, "Impossível efetuar Acréscimo Negativo!!!");
+      if (perfil != "2") return;
+      poe(c.acrescimo, valor > Currency(0) ? v(c.total) * valor / Currency(100) : Currency(0));
+      poe(c.liquido, v(c.total) + v(c.acrescimo) - v(c.desconto));
+      return;
+  }
+}
+
 }  // namespace
 
 Tdmv::Tdmv()
@@ -299,6 +362,7 @@ Tdmv::Tdmv()
           "WHERE CXA.CXA_LOTE = :CXA_LOTE ORDER BY CXA.FPG_CODIGO");
 
   LigaCampos();
+  CriaFina();
 
   for (TClientDataSet* cds : {&cdsSaia, &cdsItsa, &cdsFisa, &cdsTefs, &cdsEnde, &cdsDavs, &cdsItdv, &cdsFina,
                               &cdsInfoItemProm})
@@ -482,6 +546,131 @@ void Tdmv::LigaCampos() {
       RecusaNegativo(f, "Impossível efetuar Acréscimo Negativo!!!");
       RecalculaItemDav();
     };
+
+  // Header discounts and surcharges.
+  Campo(cdsSaia, "SDA_DESCONTO").OnValidate = [this](TField& f) { cdsSaiaSDA_DESCONTOValidate(f); };
+  Campo(cdsSaia, "SDA_PERCDESC").OnValidate = [this](TField& f) { cdsSaiaSDA_PERCDESCValidate(f); };
+  Campo(cdsSaia, "SDA_ACRESCIMO").OnValidate = [this](TField& f) { cdsSaiaSDA_ACRESCIMOValidate(f); };
+  Campo(cdsSaia, "SDA_PERCACRESC").OnValidate = [this](TField& f) { cdsSaiaSDA_PERCACRESCValidate(f); };
+  Campo(cdsDavs, "VEN_TOTALDESC").OnValidate = [this](TField& f) { cdsDavsVEN_TOTALDESCValidate(f); };
+  Campo(cdsDavs, "VEN_PERCDESC").OnValidate = [this](TField& f) { cdsDavsVEN_PERCDESCValidate(f); };
+  Campo(cdsDavs, "VEN_TOTALACRESC").OnValidate = [this](TField& f) { cdsDavsVEN_TOTALACRESCValidate(f); };
+  Campo(cdsDavs, "VEN_PERCACRESC").OnValidate = [this](TField& f) { cdsDavsVEN_PERCACRESCValidate(f); };
+}
+
+void Tdmv::cdsSaiaSDA_DESCONTOValidate(TField& Sender) {
+  AplicaRegra(cdsSaia, kSaia, TRegra::Desconto, Sender, Perfil(&foundation::Tdma::loj_perfil61));
+}
+void Tdmv::cdsSaiaSDA_PERCDESCValidate(TField& Sender) {
+  AplicaRegra(cdsSaia, kSaia, TRegra::PercDesconto, Sender, Perfil(&foundation::Tdma::loj_perfil61));
+}
+void Tdmv::cdsSaiaSDA_ACRESCIMOValidate(TField& Sender) {
+  AplicaRegra(cdsSaia, kSaia, TRegra::Acrescimo, Sender, Perfil(&foundation::Tdma::loj_perfil249));
+}
+void Tdmv::cdsSaiaSDA_PERCACRESCValidate(TField& Sender) {
+  AplicaRegra(cdsSaia, kSaia, TRegra::PercAcrescimo, Sender, Perfil(&foundation::Tdma::loj_perfil249));
+}
+void Tdmv::cdsDavsVEN_TOTALDESCValidate(TField& Sender) {
+  AplicaRegra(cdsDavs, kDavs, TRegra::Desconto, Sender, Perfil(&foundation::Tdma::loj_perfil61));
+}
+void Tdmv::cdsDavsVEN_PERCDESCValidate(TField& Sender) {
+  AplicaRegra(cdsDavs, kDavs, TRegra::PercDesconto, Sender, Perfil(&foundation::Tdma::loj_perfil61));
+}
+void Tdmv::cdsDavsVEN_TOTALACRESCValidate(TField& Sender) {
+  AplicaRegra(cdsDavs, kDavs, TRegra::Acrescimo, Sender, Perfil(&foundation::Tdma::loj_perfil61));
+}
+void Tdmv::cdsDavsVEN_PERCACRESCValidate(TField& Sender) {
+  AplicaRegra(cdsDavs, kDavs, TRegra::PercAcrescimo, Sender, Perfil(&foundation::Tdma::loj_perfil61));
+}
+
+void Tdmv::CriaFina() {
+  using data::TFieldType;
+  auto dinheiro = [this](const std::string& nome, const char* formato = "#####0.00") -> TField& {
+    return cdsFina.AddFieldDef({.name = nome, .type = TFieldType::ftBCD, .scale = 4, .displayFormat = formato});
+  };
+  auto texto = [this](const std::string& nome, int tamanho) -> TField& {
+    return cdsFina.AddFieldDef({.name = nome, .type = TFieldType::ftString, .size = tamanho});
+  };
+  for (const char* n : {"FIN_VLRDOC", "FIN_VLRJUROS", "FIN_VLRTOTAL"}) dinheiro(n);
+  dinheiro("FIN_VLRDESC").OnValidate = [this](TField& f) { cdsFinaFIN_VLRDESCValidate(f); };
+  dinheiro("FIN_VLRLIQUIDO");
+  for (int n = 1; n <= 4; ++n) {
+    std::string i = std::to_string(n);
+    cdsFina.AddFieldDef({.name = "FP" + i + "_CODIGO", .type = TFieldType::ftInteger}).OnValidate =
+        [this, n](TField& f) { cdsFinaFPn_CODIGOValidate(f, n); };
+    texto("FP" + i + "_DESCRICAO", 40);
+  }
+  dinheiro("FIN_VALOR1").OnValidate = [this](TField& f) { cdsFinaFIN_VALOR1Validate(f); };
+  dinheiro("FIN_VALOR2").OnValidate = [this](TField& f) { cdsFinaFIN_VALOR2Validate(f); };
+  dinheiro("FIN_VALOR3").OnValidate = [this](TField& f) { cdsFinaFIN_VALOR3Validate(f); };
+  dinheiro("FIN_VALOR4");
+  texto("FIN_OBS", 100);
+  dinheiro("FIN_VLRRECEBIDO").OnValidate = [this](TField& f) { cdsFinaFIN_VLRRECEBIDOValidate(f); };
+  dinheiro("FIN_VLRTROCO");
+  texto("FIN_SITUACAO", 1);
+  dinheiro("FIN_VLRDEBITO", "##0.00");
+  cdsFina.AddFieldDef({.name = "CLI_CODIGO", .type = TFieldType::ftInteger});
+  texto("CLI_NOME", 60);
+  for (const char* n : {"FIN_TOTAL", "FIN_VLRDINHEIRO"})
+    cdsFina.AddFieldDef(
+        {.name = n, .type = TFieldType::ftBCD, .scale = 4, .calculated = true, .displayFormat = "#####0.00"});
+  cdsFina.OnCalcFields = [this](data::TDataSet& ds) { cdsFinaCalcFields(ds); };
+  cdsFina.CreateDataSet();
+}
+
+void Tdmv::cdsFinaFIN_VLRDESCValidate(TField& Sender) {
+  Currency liquido = cdsFina.FieldByName("FIN_VLRTOTAL").AsCurrency() - Sender.AsCurrency();
+  cdsFina.FieldByName("FIN_VLRLIQUIDO").SetAsCurrency(liquido);
+  cdsFina.FieldByName("FIN_VALOR1").SetAsCurrency(liquido);
+}
+
+void Tdmv::RestoParaLinha(int n) {
+  Currency soma = 0;
+  for (int i = 1; i < n; ++i) soma += cdsFina.FieldByName("FIN_VALOR" + std::to_string(i)).AsCurrency();
+  Currency liquido = cdsFina.FieldByName("FIN_VLRLIQUIDO").AsCurrency();
+  std::string linha = std::to_string(n);
+  if (liquido <= soma) {
+    for (int i = n; i <= 4; ++i) {
+      std::string l = std::to_string(i);
+      cdsFina.FieldByName("FIN_VALOR" + l).SetAsCurrency(0);
+      cdsFina.FieldByName("FP" + l + "_CODIGO").Clear();
+      cdsFina.FieldByName("FP" + l + "_DESCRICAO").Clear();
+    }
+    return;
+  }
+  cdsFina.FieldByName("FIN_VALOR" + linha).SetAsCurrency(liquido - soma);
+  cdsFina.FieldByName("FP" + linha + "_CODIGO").SetAsInteger(5);
+}
+
+void Tdmv::cdsFinaFIN_VALOR1Validate(TField&) { RestoParaLinha(2); }
+void Tdmv::cdsFinaFIN_VALOR2Validate(TField&) { RestoParaLinha(3); }
+void Tdmv::cdsFinaFIN_VALOR3Validate(TField&) { RestoParaLinha(4); }
+
+void Tdmv::cdsFinaFIN_VLRRECEBIDOValidate(TField& Sender) {
+  cdsFina.FieldByName("FIN_VLRTROCO").SetAsCurrency(Sender.AsCurrency() -
+                                                    cdsFina.FieldByName("FIN_VLRDINHEIRO").AsCurrency());
+}
+
+void Tdmv::cdsFinaFPn_CODIGOValidate(TField& Sender, int n) {
+  if (Sender.IsNull()) return;
+  TClientDataSet* form = dma != nullptr ? &Local(dma->cdsForm) : nullptr;
+  if (form == nullptr || !form->Locate("FPG_CODIGO", Sender.Value()))
+    throw rtl::Exception("FORMA DE PAGAMENTO não cadastrada");
+  cdsFina.FieldByName("FP" + std::to_string(n) + "_DESCRICAO")
+      .SetAsString(form->FieldByName("FPG_DESCRICAO").AsString());
+}
+
+void Tdmv::cdsFinaCalcFields(data::TDataSet& DataSet) {
+  Currency soma = 0, dinheiro = 0;
+  for (int n = 1; n <= 4; ++n) {
+    std::string i = std::to_string(n);
+    Currency valor = DataSet.FieldByName("FIN_VALOR" + i).AsCurrency();
+    soma += valor;
+    if (DataSet.FieldByName("FP" + i + "_CODIGO").AsInteger() == 1) dinheiro += valor;
+  }
+  DataSet.FieldByName("FIN_TOTAL")
+      .SetAsCurrency(DataSet.FieldByName("FIN_VALOR1").AsCurrency() > Currency(0) ? soma : Currency(0));
+  DataSet.FieldByName("FIN_VLRDINHEIRO").SetAsCurrency(dinheiro);
 }
 
 void Tdmv::RecusaNegativo(TField& campo, const char* texto) {

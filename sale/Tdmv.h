@@ -33,7 +33,10 @@ class Tdmv {
   platform::data::TClientDataSet cdsDavs;  // VENDAS, by VEN_NUMERO
   platform::data::TClientDataSet cdsItdv;  // ITENSVEN
 
-  // Receivables settlement record, in memory; its fields come with the settlement screen.
+  // Receivables settlement record, in memory, created empty: FIN_VLRDOC, FIN_VLRJUROS, FIN_VLRTOTAL,
+  // FIN_VLRDESC, FIN_VLRLIQUIDO, FP1_CODIGO..FP4_CODIGO with FP1_DESCRICAO..FP4_DESCRICAO,
+  // FIN_VALOR1..FIN_VALOR4, FIN_OBS, FIN_VLRRECEBIDO, FIN_VLRTROCO, FIN_SITUACAO, FIN_VLRDEBITO, CLI_CODIGO,
+  // CLI_NOME, and the calculated FIN_TOTAL and FIN_VLRDINHEIRO.
   platform::data::TClientDataSet cdsFina;
 
   // Look-ups, opened and closed by their users.
@@ -63,10 +66,41 @@ class Tdmv {
   void cdsItdvPRO_CODIGOValidate(platform::data::TField& Sender);
   static void cdsItsaISA_SIT_TRIBGetText(platform::data::TField& Sender, std::string& Text, bool DisplayText);
 
+  // A header discount or surcharge keeps its amount, its percentage and the net value in step, in the
+  // form the store's profile chooses: a sale's discount by profile 61, its surcharge by profile 249, a
+  // DAV's both by profile 61 ("1" the amount is typed, "2" the percentage). The discount percentage is
+  // of the part not sold at promotional prices, the surcharge's of the whole total; a base of 0 gives
+  // 0 %. Four decimals, no cut to cents. Negative values are refused: a negative discount amount raises
+  // "IMPOSSÍVEL EFETUAR DESCONTO NEGATIVO"; the others tell the operator and abort silently (EAbort).
+  void cdsSaiaSDA_DESCONTOValidate(platform::data::TField& Sender);
+  void cdsSaiaSDA_PERCDESCValidate(platform::data::TField& Sender);
+  void cdsSaiaSDA_ACRESCIMOValidate(platform::data::TField& Sender);
+  void cdsSaiaSDA_PERCACRESCValidate(platform::data::TField& Sender);
+  void cdsDavsVEN_TOTALDESCValidate(platform::data::TField& Sender);
+  void cdsDavsVEN_PERCDESCValidate(platform::data::TField& Sender);
+  void cdsDavsVEN_TOTALACRESCValidate(platform::data::TField& Sender);
+  void cdsDavsVEN_PERCACRESCValidate(platform::data::TField& Sender);
+
+  // The settlement record cdsFina: a discount leaves the whole net value on the first payment line;
+  // a line's value sends what is left to the next line as form 5 (or empties the later lines when
+  // nothing is left); a form must be one of Tdma.cdsForm ("FORMA DE PAGAMENTO não cadastrada"); the
+  // change is the amount received less the cash lines.
+  void cdsFinaFIN_VLRDESCValidate(platform::data::TField& Sender);
+  void cdsFinaFIN_VALOR1Validate(platform::data::TField& Sender);
+  void cdsFinaFIN_VALOR2Validate(platform::data::TField& Sender);
+  void cdsFinaFIN_VALOR3Validate(platform::data::TField& Sender);
+  void cdsFinaFIN_VLRRECEBIDOValidate(platform::data::TField& Sender);
+  void cdsFinaFPn_CODIGOValidate(platform::data::TField& Sender, int n);
+  void cdsFinaCalcFields(platform::data::TDataSet& DataSet);
+
  private:
   void LigaCampos();
   void PosicionaProduto(const std::string& codigo, int loja);
   void RecusaNegativo(platform::data::TField& campo, const char* texto);
+  void CriaFina();
+  // Payment line n (2 to 4) takes what lines 1 to n-1 leave of the net value as form 5; nothing left
+  // empties lines n to 4.
+  void RestoParaLinha(int n);
 };
 
 inline Tdmv* dmv = nullptr;

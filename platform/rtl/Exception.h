@@ -13,6 +13,13 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
+// The silent exception: it ends what was running and nobody is told (Delphi's Abort); the screens'
+// error handler drops it.
+class EAbort : public Exception {
+ public:
+  EAbort() : Exception("") {}
+};
+
 // Raised on a text that is not a number or a date where one is needed.
 class EConvertError : public Exception {
  public:

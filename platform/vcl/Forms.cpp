@@ -429,6 +429,7 @@ void TApplication::HandleException(std::exception_ptr error) {
   try {
     try {
       std::rethrow_exception(error);
+    } catch (const platform::rtl::EAbort&) {
     } catch (const std::exception& e) {
       if (OnException) {
         OnException(nullptr, e);

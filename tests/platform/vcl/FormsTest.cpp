@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Exception.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -178,6 +179,26 @@ TEST_F(FormsTest, RaisingHandlerGoesToApplicationHandlerAndScreenGoesOn) {
   });
   EXPECT_EQ(form.ShowModal(), mrYes);
   EXPECT_EQ(errors, std::vector<std::string>{"falhou no clique"});
+}
+
+TEST_F(FormsTest, TheSilentExceptionReachesNoHandler) {
+  TfEntrada form;
+  form.btnOk->SetModalResult(mrNone);
+  int clicks = 0;
+  form.btnOk->OnClick = [&](TComponent*) {
+    if (++clicks == 1) throw platform::rtl::EAbort();
+    form.SetModalResult(mrYes);
+  };
+  test::AnswerNextModal([](TForm& f) {
+    auto& b = test::Find<TButton>(f, "btnOk");
+    b.SetFocus();
+    test::PressKey(f, VK_RETURN);
+    b.SetFocus();
+    test::PressKey(f, VK_RETURN);
+  });
+  EXPECT_EQ(form.ShowModal(), mrYes);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(FormsTest, AnswersRunInOrderForNestedScreens) {

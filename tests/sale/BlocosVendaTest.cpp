@@ -1,0 +1,239 @@
+// The sale blocks on the demo store's database: a total discount or surcharge spread over the items
+// with its rounding remainder, the extra discount applied and undone, the rounding repair, and a block
+// the database refuses; rows and headers read back, the headers checked against the totals trigger.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/data/Connection.h"
+#include "sale/uGerarProcedimentosBD.h"
+#include "tests/sale/TelaTeste.h"
+
+namespace saletest {
+namespace {
+
+namespace uf = foundation::uFuncoes;
+using platform::rtl::Currency;
+using sale::TGerarProcedimentosBD;
+using sale::TGerarProcedimentosBDDAO;
+
+Currency C(const char* texto) { return Currency::FromDouble(std::stod(texto)); }
+
+class BlocosVendaTest : public TelaTeste {
+ protected:
+  void SetUp() override {
+    TelaTeste::SetUp();
+    venda_ = NovaVenda();
+  }
+
+  // An item row of the sale written straight to the table: item number, total (quantity 1), and other
+  // columns as "COL = value" SQL.
+  int Linha(int item, const char* total, const std::string& extra = "") {
+    int numero = std::stoi(Valor("select gen_id(GEN_NUMEROISA, 1) from RDB$DATABASE"));
+    Executa("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, ISA_TOTAL, ISA_LIQUIDO, "
+            "NAF_CFOP, ICM_CODIGO, ISA_ITEM, ISA_PERCICMS) values (" +
+            std::to_string(venda_) + ", " + std::to_string(numero) + ", 'P" + std::to_string(item) + "', 1, " + total +
+            ", " + total + ", " + total + ", 5102, 0, " + std::to_string(item) + ", 18)");
+    if (!extra.empty())
+      Executa("update ITENS_SDA set " + extra + " where ISA_NUMERO = " + std::to_string(numero));
+    return numero;
+  }
+  Currency Coluna(int linha, const std::string& coluna) {
+    return Dinheiro("select " + coluna + " from ITENS_SDA where ISA_NUMERO = " + std::to_string(linha));
+  }
+  Currency Cabecalho(const std::string& coluna) {
+    return Dinheiro("select " + coluna + " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda_));
+  }
+  std::string Texto(const std::string& coluna) {
+    return Valor("select " + coluna + " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda_));
+  }
+  void Perfil(int perfil, const char* valor) {
+    Executa("update or insert into CONFIG_PERFIL_LOJAS (LOJ_CODIGO, PFL_CODIGO, CPL_PERFIL) values (1, " +
+            std::to_string(perfil) + ", '" + valor + "') matching (LOJ_CODIGO, PFL_CODIGO)");
+  }
+  bool Bloco(int tipo, const char* valor = "0", const char* perc = "0") {
+    TGerarProcedimentosBD p;
+    p.SetIdNumero(venda_);
+    p.SetIdProc(tipo);
+    p.SetIdLoja1(1);
+    p.SetValor(C(valor));
+    p.SetPerc(C(perc));
+    return TGerarProcedimentosBDDAO::ExecutarSql(p);
+  }
+  // Every row as text, to compare before and after.
+  std::string Linhas() {
+    return Valor("select list(ISA_NUMERO || ':' || ISA_QTDE || '/' || ISA_PRECO || '/' || ISA_TOTAL || '/' || "
+                 "ISA_DESCONTO || '/' || ISA_PERCDESC || '/' || ISA_ACRESCIMO || '/' || ISA_PERCACRESC || '/' || "
+                 "ISA_LIQUIDO, ' ') from (select * from ITENS_SDA where SDA_NUMERO = " +
+                 std::to_string(venda_) + " order by ISA_NUMERO)");
+  }
+  // The header's money columns that the totals trigger keeps: the block must have written the same.
+  void ConfereComGatilho() {
+    const char* colunas =
+        "SDA_TOTAL || '/' || SDA_DESCONTO || '/' || SDA_ACRESCIMO || '/' || SDA_LIQUIDO || '/' || SDA_VRCANC";
+    std::string bloco = Texto(colunas);
+    Executa("execute procedure ATUALIZA_TOTAIS_SDA(" + std::to_string(venda_) + ")");
+    EXPECT_EQ(bloco, Texto(colunas));
+  }
+
+  int venda_ = 0;
+};
+
+// The spread's rows 10.00, 10.00 and 10.01 beside a promotional row with a discount of its own and a
+// cancelled row that comes first by number.
+TEST_F(BlocosVendaTest, TotalDiscountSpreadsOverTheRowsAndTheRemainderByProfile) {
+  struct Caso {
+    const char* perfil;
+    const char* primeira;   // discount of the lowest-numbered row of the spread
+    const char* cabecalho;  // SDA_DESCONTO
+  };
+  for (const Caso& c : {Caso{"1", "0.34", "1.50"}, Caso{"2", "0.33", "1.49"}}) {
+    SCOPED_TRACE(c.perfil);
+    venda_ = NovaVenda();
+    Perfil(61, c.perfil);
+    int promocional = Linha(1, "5.00", "ISA_PROMOCIONAL = 5, ISA_DESCONTO = 0.50, ISA_LIQUIDO = 4.50");
+    int cancelada = Linha(2, "10.00", "ISA_CANCELADO = 'S'");
+    int a = Linha(3, "10.00"), b = Linha(4, "10.00"), d = Linha(5, "10.01");
+    ASSERT_TRUE(Bloco(sale::pbDescontoTotal, "1.00", "3.3333"));
+    EXPECT_EQ(Coluna(a, "ISA_DESCONTO"), C(c.primeira));
+    EXPECT_EQ(Coluna(a, "ISA_LIQUIDO"), Currency(10) - C(c.primeira));
+    EXPECT_EQ(Coluna(b, "ISA_DESCONTO"), C("0.33"));
+    EXPECT_EQ(Coluna(d, "ISA_DESCONTO"), C("0.33"));
+    EXPECT_EQ(Coluna(d, "ISA_LIQUIDO"), C("9.68"));
+    EXPECT_EQ(Coluna(b, "ISA_PERCDESC"), C("3.3333"));
+    EXPECT_EQ(Coluna(promocional, "ISA_DESCONTO"), C("0.50"));
+    EXPECT_EQ(Coluna(promocional, "ISA_LIQUIDO"), C("4.50"));
+    EXPECT_EQ(Coluna(cancelada, "ISA_DESCONTO"), Currency(0));
+    EXPECT_EQ(Coluna(cancelada, "ISA_LIQUIDO"), Currency(10));
+    EXPECT_EQ(Cabecalho("SDA_DESCONTO"), C(c.cabecalho));
+    EXPECT_EQ(Cabecalho("SDA_LIQUIDO"), C("35.01") - C(c.cabecalho));
+    EXPECT_EQ(Cabecalho("SDA_VRTOTALNF"), Cabecalho("SDA_LIQUIDO"));
+    EXPECT_EQ(Cabecalho("SDA_PERCDESC"), C("3.3333"));
+    // Every row is taxed at 18 %: the base is the net of the rows, the tax 18 % of it.
+    EXPECT_EQ(Cabecalho("SDA_VRBASECALC"), Cabecalho("SDA_LIQUIDO"));
+    EXPECT_EQ(Cabecalho("SDA_VRICMS"), (Cabecalho("SDA_LIQUIDO") * C("0.18")));
+    ConfereComGatilho();
+  }
+}
+
+TEST_F(BlocosVendaTest, ARemainderIsNeverTakenBack) {
+  Perfil(61, "1");
+  int a = Linha(1, "10.00"), b = Linha(2, "10.00");
+  // 5 % gives 0.50 a row, more than the 0.90 asked.
+  ASSERT_TRUE(Bloco(sale::pbDescontoTotal, "0.90", "5"));
+  EXPECT_EQ(Coluna(a, "ISA_DESCONTO"), C("0.50"));
+  EXPECT_EQ(Coluna(b, "ISA_DESCONTO"), C("0.50"));
+  EXPECT_EQ(Cabecalho("SDA_DESCONTO"), Currency(1));
+}
+
+TEST_F(BlocosVendaTest, TotalSurchargeSpreadsOverTheRowsAndSetsTheDocumentValue) {
+  Perfil(249, "1");
+  Linha(1, "5.00", "ISA_PROMOCIONAL = 5");
+  int a = Linha(2, "10.00"), b = Linha(3, "10.00"), d = Linha(4, "10.01");
+  int cancelada = Linha(5, "20.00", "ISA_CANCELADO = 'S'");
+  ASSERT_TRUE(Bloco(sale::pbAcrescimoTotal, "1.00", "3.3333"));
+  EXPECT_EQ(Coluna(a, "ISA_ACRESCIMO"), C("0.34"));
+  EXPECT_EQ(Coluna(a, "ISA_LIQUIDO"), C("10.34"));
+  EXPECT_EQ(Coluna(b, "ISA_ACRESCIMO"), C("0.33"));
+  EXPECT_EQ(Coluna(d, "ISA_LIQUIDO"), C("10.34"));
+  EXPECT_EQ(Coluna(d, "ISA_PERCACRESC"), C("3.3333"));
+  EXPECT_EQ(Coluna(cancelada, "ISA_ACRESCIMO"), Currency(0));
+  EXPECT_EQ(Cabecalho("SDA_ACRESCIMO"), Currency(1));
+  EXPECT_EQ(Cabecalho("SDA_LIQUIDO"), C("36.01"));
+  EXPECT_EQ(Cabecalho("SDA_VRTOTALNF"), C("36.01"));
+  EXPECT_EQ(Cabecalho("SDA_PERCACRESC"), C("3.3333"));
+  ConfereComGatilho();
+}
+
+TEST_F(BlocosVendaTest, ExtraDiscountAppliedThenUndoneRestoresTheRows) {
+  Perfil(61, "1");
+  Linha(1, "50.00");
+  Linha(2, "100.00");
+  int promocional = Linha(3, "8.00", "ISA_PROMOCIONAL = 8, ISA_DESCONTO = 1, ISA_LIQUIDO = 7");
+  std::string antes = Linhas();
+  ASSERT_TRUE(Bloco(sale::pbDescontoExtra, "5.00", "3.33"));
+  EXPECT_EQ(Texto("SDA_EFETUOUDESCONTOEXTRA"), "S");
+  // 1.67 + 3.33 is the 5.00 asked: no remainder.
+  EXPECT_EQ(Cabecalho("SDA_DESCONTO"), Currency(6));
+  EXPECT_EQ(Cabecalho("SDA_LIQUIDO"), Currency(152));
+  ConfereComGatilho();
+
+  ASSERT_TRUE(Bloco(sale::pbDesfazerDescontoExtra));
+  EXPECT_EQ(Texto("SDA_EFETUOUDESCONTOEXTRA"), "N");
+  EXPECT_EQ(Linhas(), antes);
+  EXPECT_EQ(Coluna(promocional, "ISA_DESCONTO"), Currency(1));
+  EXPECT_EQ(Cabecalho("SDA_DESCONTO"), Currency(1));
+  EXPECT_EQ(Cabecalho("SDA_LIQUIDO"), Currency(157));
+  EXPECT_EQ(Cabecalho("SDA_PERCDESC"), Currency(0));
+  ConfereComGatilho();
+}
+
+TEST_F(BlocosVendaTest, AdjustRoundsQuantitiesAndMoneyAndRebuildsTheHeader) {
+  int a = Linha(1, "0", "ISA_QTDE = 2, ISA_PRECO = 2.0050, ISA_TOTAL = 4.0100, ISA_LIQUIDO = 4.0100");
+  int b = Linha(2, "0",
+                "ISA_QTDE = 1.2346, ISA_PRECO = 3.0000, ISA_TOTAL = 3.7038, ISA_DESCONTO = 0.1049, "
+                "ISA_ACRESCIMO = 0.0050, ISA_LIQUIDO = 3.6039");
+  Linha(3, "7.00", "ISA_CANCELADO = 'S'");
+  ASSERT_TRUE(Bloco(sale::pbAjustarValores));
+  EXPECT_EQ(Coluna(a, "ISA_PRECO"), C("2.01"));
+  EXPECT_EQ(Coluna(a, "ISA_TOTAL"), C("4.02"));
+  EXPECT_EQ(Coluna(a, "ISA_LIQUIDO"), C("4.02"));
+  EXPECT_EQ(Coluna(b, "ISA_QTDE"), C("1.235"));
+  EXPECT_EQ(Coluna(b, "ISA_TOTAL"), C("3.71"));
+  EXPECT_EQ(Coluna(b, "ISA_DESCONTO"), C("0.10"));
+  EXPECT_EQ(Coluna(b, "ISA_ACRESCIMO"), C("0.01"));
+  EXPECT_EQ(Coluna(b, "ISA_LIQUIDO"), C("3.62"));
+  EXPECT_EQ(Cabecalho("SDA_TOTAL"), C("7.73"));
+  EXPECT_EQ(Cabecalho("SDA_LIQUIDO"), C("7.64"));
+  EXPECT_EQ(Cabecalho("SDA_VRTOTALNF"), C("7.64"));
+  ConfereComGatilho();
+}
+
+TEST_F(BlocosVendaTest, ABlockTheDatabaseRefusesLeavesEveryRowAsItWas) {
+  Perfil(61, "1");
+  Linha(1, "10.00");
+  Linha(2, "20.00");
+  // The header statement comes last: the items were already rewritten when it is refused.
+  Executa("create exception E_TESTE 'cabecalho recusado'");
+  Executa("create trigger T_RECUSA for SAIDAS_APOIO before update as begin "
+          "if (new.SDA_PERCDESC = 7.7777) then exception E_TESTE; end");
+  std::string linhas = Linhas();
+  std::string cabecalho = Texto("SDA_DESCONTO || '/' || SDA_LIQUIDO || '/' || SDA_PERCDESC");
+  uf::sMensagemErro.clear();
+  std::string caixa;
+  RespondeMensagem(&caixa);
+  EXPECT_FALSE(Bloco(sale::pbDescontoTotal, "2.33", "7.7777"));
+  EXPECT_EQ(caixa.rfind("Transação não efetivada no banco de dados. ", 0), 0u) << caixa;
+  EXPECT_NE(caixa.find("cabecalho recusado"), std::string::npos) << caixa;
+  EXPECT_EQ(uf::sMensagemErro.rfind("ERRO: ", 0), 0u) << uf::sMensagemErro;
+  EXPECT_NE(uf::sMensagemErro.find("cabecalho recusado"), std::string::npos);
+  EXPECT_EQ(Linhas(), linhas);
+  EXPECT_EQ(Texto("SDA_DESCONTO || '/' || SDA_LIQUIDO || '/' || SDA_PERCDESC"), cabecalho);
+  EXPECT_FALSE(con_->sqlCon.InTransaction());
+
+  // A kind this program does not build fails the same way and touches nothing.
+  RespondeMensagem(&caixa);
+  EXPECT_FALSE(Bloco(1));
+  EXPECT_EQ(uf::sMensagemErro, "ERRO: Procedimento de banco não disponível: 1");
+  EXPECT_EQ(Linhas(), linhas);
+}
+
+TEST_F(BlocosVendaTest, InTheCallersTransactionNothingIsCommittedUntilTheCaller) {
+  Perfil(61, "2");
+  int a = Linha(1, "10.00");
+  auto transacao = con_->sqlCon.StartTransaction();
+  TGerarProcedimentosBD p;
+  p.SetIdNumero(venda_);
+  p.SetIdProc(sale::pbDescontoTotal);
+  p.SetIdLoja1(1);
+  p.SetValor(Currency(1));
+  p.SetPerc(Currency(10));
+  ASSERT_TRUE(TGerarProcedimentosBDDAO::ExecutarSql(p, *transacao));
+  EXPECT_EQ(Coluna(a, "ISA_DESCONTO"), Currency(1));  // read in the caller's transaction
+  transacao->Rollback();
+  EXPECT_EQ(Coluna(a, "ISA_DESCONTO"), Currency(0));
+}
+
+}  // namespace
+}  // namespace saletest
