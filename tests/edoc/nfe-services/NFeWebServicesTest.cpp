@@ -3,7 +3,6 @@
 // status, authorisation and consult services classified; a time-out answered by a consult and
 // never by a second send; a rejected lot never a success, whatever the log handler does; the
 // saved request bodies valid against the official request schemas; saved names safe.
-#include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe-services/NFeWebServices.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "edoc/frame/EROReVIzException.h"
+#include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "edoc/nfe/EDUZaZIvException.h"
 #include "platform/dfe/DFeUtil.h"
