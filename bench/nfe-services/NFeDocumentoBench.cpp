@@ -29,6 +29,8 @@ void GerarAssinarValidar(benchmark::State& state, bool nfce) {
   edoc::nfe_services::TDUZaZIv c;
   nfeservicostest::ConfigurarComponente(c, (dir / "docs").string(), (dir / "servicos.ini").string());
   if (!nfce) c.Configuracoes().Geral().SetModeloDF(edoc::nfe::TdfModeloDF::moNFe);
+  // The document, not the disk: the signed file is not saved at every round.
+  c.Configuracoes().Arquivos().SetSalvar(false);
   NotaFiscal& nota = *c.NotasFiscais().Add();
   if (nfce)
     nfeservicostest::VendaNFCe(nota.NFe(), 1, 50);
