@@ -16,6 +16,7 @@
 #include "checkout/AdmSAT.h"
 #include "checkout/AdmTEF.h"
 #include "checkout/EmiteNFCe.h"
+#include "checkout/FinalizaVenda.h"
 #include "sale/InstalaVenda.h"
 #include "sale/Tdmv.h"
 #include "sale/TfPesquisas2.h"
@@ -74,6 +75,7 @@ void InstalaGanchos(TfPrincipal& principal) {
   checkout::InstalaTEF(principal);
   checkout::InstalaNFCe(principal);
   checkout::InstalaSAT(principal);
+  checkout::InstalaFinalizacao(principal);
 }
 
 void LiberaModulos() {

@@ -1,6 +1,7 @@
 // Card payments of the sale screen through the TEF component.
 #include "checkout/TEFVenda.h"
 
+#include "checkout/ApoioFechamento.h"
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
@@ -26,13 +27,6 @@ using sale::dmv;
 namespace {
 
 constexpr const char* kNovaOperacao = "Digite uma nova operação: ";
-
-// Applies a dataset's change log; a refused write cancels it. False when refused.
-bool Grava(data::TClientDataSet& cds) {
-  if (cds.ApplyUpdates(0) == 0) return true;
-  cds.CancelUpdates();
-  return false;
-}
 
 // "V:<sale>" or "R:<customer>:<form>:<user>" split.
 std::vector<std::string> Partes(const std::string& referencia) {

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -205,6 +206,7 @@ class KeyRouter : public QObject {
 
     std::string text = FromQString(event->text());
     if (!text.empty()) {
+      const std::string typed = text;
       bool swallowed = false;
       TryDispatch([&] {
         if (form->KeyPreview() && form->OnKeyPress) form->OnKeyPress(form, text);
@@ -213,6 +215,14 @@ class KeyRouter : public QObject {
         swallowed = text.empty();
       });
       if (swallowed) return true;
+      // A handler that changed the character ("." into ",", a letter into upper case): the edit
+      // gets the new one instead.
+      if (text != typed) {
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit != nullptr && !edit->isReadOnly()) {
+          edit->insert(ToQString(text));
+          return true;
+        }
+      }
     }
 
     if (key == VK_RETURN && (control == nullptr || !control->WantsArrowsAndReturn())) {
@@ -353,6 +363,9 @@ int TForm::ShowModal() {
   std::erase(ModalStack(), this);
   Widget()->hide();
   Widget()->setWindowModality(Qt::NonModal);
+  // The modal screen that opened this one is the active window again, as it is on Windows: its
+  // controls get their focus moves (and write their fields) again.
+  if (!ModalStack().empty()) ModalStack().back()->Widget()->activateWindow();
   if (hookError_) std::rethrow_exception(std::exchange(hookError_, nullptr));
   return modalResult_;
 }

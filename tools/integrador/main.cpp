@@ -4,7 +4,7 @@
 //
 //   integrador --entrada DIR --saida DIR [--estado DIR] [--atraso MS] [--espera-tomar MS]
 //              [--sem-resposta] [--perder METODO] [--outra-sessao METODO] [--malformada]
-//              [--escrita-lenta MS] [--guardar DIR] [--intervalo MS]
+//              [--escrita-lenta MS] [--guardar DIR] [--intervalo MS] [--recusar METODO[:IDFILA]]
 //
 // --estado: the state folder of the emulated SAT device, whose core answers the "MF-e" component
 // (the emulator's library may work on the same folder; certificate and schemas come from the
@@ -13,8 +13,10 @@
 // answer; --perder: the next command of that method is done but never answered; --outra-sessao:
 // the MF-e answer to the next command of that method carries another session number;
 // --malformada: answers are cut short (not well-formed); --escrita-lenta: the answer is written in
-// place in two halves with this pause between them; --guardar: keep a copy of every command taken.
-// The two per-method options may be repeated. Ends on SIGTERM/SIGINT.
+// place in two halves with this pause between them; --guardar: keep a copy of every command taken;
+// --recusar: the validator refuses that method (EnviarPagamento, VerificarStatusValidador,
+// EnviarStatusPagamento, RespostaFiscal), for every payment or only for that queue id, with its
+// "not complete" answer. The per-method options may be repeated. Ends on SIGTERM/SIGINT.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -33,6 +35,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Encoding.h"
@@ -60,6 +63,7 @@ struct Opcoes {
   int intervaloMs = 20;
   bool semResposta = false;
   bool malformada = false;
+  std::vector<std::pair<std::string, std::string>> recusas;  // method, queue id ("" for every one)
 };
 
 struct Comando {
@@ -230,8 +234,19 @@ class Integrador {
     return {};
   }
 
+  bool Recusa(const Comando& c) const {
+    for (const auto& [metodo, fila] : opcoes_.recusas)
+      if (metodo == c.metodo && (fila.empty() || fila == c.Parametro("idFila"))) return true;
+    return false;
+  }
+
   Resposta EnviarPagamento(const Comando& c) {
     if (Chave(c).empty()) return Erro("Chave de acesso do validador nao informada");
+    if (Recusa(c)) {
+      Resposta r;
+      r.corpo = Elemento("IDPagamento", "0") + Elemento("Mensagem", "Payment not complete");
+      return r;
+    }
     const int id = ++ultimoPagamento_;
     valores_[id] = c.Parametro("ValorTotalVenda");
     Resposta r;
@@ -244,8 +259,13 @@ class Integrador {
     if (Chave(c).empty()) return Erro("Chave de acesso do validador nao informada");
     Resposta r;
     const std::string fila = c.Parametro("idFila");
-    r.corpo = Elemento("retorno", valores_.count(Numero(fila)) ? "Status registrado para o pagamento " + fila
-                                                                : "Payment not complete");
+    if (Recusa(c)) {
+      r.corpo = Elemento("retorno", "Payment not complete");
+      return r;
+    }
+    // A card paid through TEF is announced by its status, under the terminal's own number.
+    if (!valores_.count(Numero(fila))) valores_[Numero(fila)] = c.Parametro("ValorPagamento");
+    r.corpo = Elemento("retorno", "Status registrado para o pagamento " + fila);
     return r;
   }
 
@@ -254,7 +274,7 @@ class Integrador {
     const std::string fila = c.Parametro("idFila");
     auto it = valores_.find(Numero(fila));
     Resposta r;
-    if (it == valores_.end()) {
+    if (it == valores_.end() || Recusa(c)) {
       r.corpo = Elemento("CodigoAutorizacao", "Transaction not complete") + Elemento("idFila", fila);
       return r;
     }
@@ -270,6 +290,10 @@ class Integrador {
   Resposta RespostaFiscal(const Comando& c) {
     if (Chave(c).empty()) return Erro("Chave de acesso do validador nao informada");
     Resposta r;
+    if (Recusa(c)) {
+      r.corpo = Elemento("retorno", "Fiscal answer not complete");
+      return r;
+    }
     r.corpo = Elemento("retorno", std::to_string(++ultimaRespostaFiscal_));
     return r;
   }
@@ -361,6 +385,11 @@ bool LerArgumentos(int argc, char** argv, Opcoes& o) {
       else if (a == "--intervalo") o.intervaloMs = numero();
       else if (a == "--sem-resposta") o.semResposta = true;
       else if (a == "--malformada") o.malformada = true;
+      else if (a == "--recusar") {
+        const std::string r = valor();
+        const std::size_t p = r.find(':');
+        o.recusas.emplace_back(r.substr(0, p), p == std::string::npos ? "" : r.substr(p + 1));
+      }
       else {
         std::cerr << "integrador: opção desconhecida " << a << "\n";
         return false;
