@@ -5,13 +5,10 @@
 
 #include <string>
 
-#include "platform/rtl/Currency.h"
+// TrocoVenda, the change of the sale being closed.
+#include "checkout/EmiteNFCe.h"
 
 namespace checkout {
-
-// The change of the sale being closed (4 decimals): cleared at the start of every F6 press, summed
-// from the payment lines when a line is confirmed, shown and cleared by MostraTroco.
-inline platform::rtl::Currency TrocoVenda;
 
 // "M": a supervisor holding right 201 releases it (TfSenha10, for an operator holding right 199);
 // any other mode takes the answer the caller left in Tdma.lResposta. Without a release "USUÁRIO sem

@@ -7,6 +7,7 @@
 #include "edoc/frame/IntegradorVFPe.h"
 #include "edoc/frame/TVUZuDezerarezi.h"
 #include "edoc/sat/TVUDaSAT.h"
+#include "edoc/sat/VUDaSATMFe.h"
 #include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
@@ -131,11 +132,22 @@ std::string CnpjLoja() {
   return LocalizaLoja(LojaDaVenda()) ? uf::ApenasNumeros(dma->cdsLoja.FieldByName("LOJ_CNPJ").AsString()) : std::string();
 }
 
-frame::TVUZuDezerarezi& CanalPagamento() {
+namespace {
+edoc::sat::TVUDaSATMFe_integrador_XML* BackEndMFe() {
   edoc::sat::TVUDaSAT& sat = fSh->VUDaSAT1;
-  if (sat.Modelo() == edoc::sat::TVUDaSATModelo::mfe_Integrador_XML && sat.Integrador() != nullptr)
-    return *sat.Integrador();
-  return fSh->VUZuDezerarezi1;
+  if (sat.Modelo() != edoc::sat::TVUDaSATModelo::mfe_Integrador_XML) return nullptr;
+  return dynamic_cast<edoc::sat::TVUDaSATMFe_integrador_XML*>(&sat.SAT());
+}
+}  // namespace
+
+std::unique_ptr<frame::TRespostaPagamento> EnviarPagamento(frame::TEnviarPagamento& pedido) {
+  if (auto* mfe = BackEndMFe()) return mfe->EnviarPagamento(pedido);
+  return fSh->VUZuDezerarezi1.EnviarPagamento(pedido);
+}
+
+std::unique_ptr<frame::TRespostaStatusPagamento> EnviarStatusPagamento(frame::TStatusPagamento& status) {
+  if (auto* mfe = BackEndMFe()) return mfe->EnviarStatusPagamento(status);
+  return fSh->VUZuDezerarezi1.EnviarStatusPagamento(status);
 }
 
 frame::TVUZuDezerarezi& CanalIntegrador() { return fSh->VUZuDezerarezi1; }
@@ -181,7 +193,7 @@ bool CarregaIdPagamento() {
 bool EnviaStatusPagamentoTEF(int id) {
   frame::TStatusPagamento status;
   MontaStatusPagamento(status, id, true);
-  std::unique_ptr<frame::TRespostaStatusPagamento> resposta = CanalPagamento().EnviarStatusPagamento(status);
+  std::unique_ptr<frame::TRespostaStatusPagamento> resposta = EnviarStatusPagamento(status);
   if (RespostaIncompleta(resposta->Retorno)) {
     fPrincipal->Mensagens("Pagamento não enviado. Retorno: " + resposta->Retorno, " .Tente novamente. ");
     fPrincipal->EscreveRodape("Pagamento não enviado. Retorno: " + resposta->Retorno);
@@ -195,7 +207,7 @@ bool EnviaStatusPagamentoTEF(int id) {
   return true;
 }
 
-bool EnviaRespostaFiscal() {
+bool EnviaRespostaFiscalPagamentos() {
   data::TClientDataSet& fisa = dmv->cdsFisa;
   std::string chave, numero;
   bool algum = false, ultimaRespondida = false;
@@ -228,29 +240,6 @@ bool EnviaRespostaFiscal() {
     if (TemIdPagamento(fisa) && fisa.FieldByName("FIN_IDRESPOSTAFISCAL").AsInteger() == 0) return false;
   }
   return true;
-}
-
-bool ConfirmaRespostaFiscal() {
-  data::TClientDataSet& fisa = dmv->cdsFisa;
-  bool algum = false;
-  for (int i = 1; i <= fisa.RecordCount() && !algum; ++i) {
-    fisa.SetRecNo(i);
-    algum = TemIdPagamento(fisa);
-  }
-  if (!algum) return true;
-  while (true) {
-    for (int tentativa = 1; tentativa <= TentativasRespostaFiscal; ++tentativa) {
-      if (EnviaRespostaFiscal()) return true;
-      fPrincipal->Mensagens("Resposta Fiscal não confirmada: tentativa " + std::to_string(tentativa) + " de " +
-                                std::to_string(TentativasRespostaFiscal),
-                            "Aguarde...");
-    }
-    if (uf::MostraDialogo("O Integrador não confirmou a Resposta Fiscal dos pagamentos.\rTentar novamente?", 3, 3, 0) !=
-        6) {
-      fPrincipal->EscreveRodape("Resposta Fiscal pendente: será enviada antes do próximo documento");
-      return false;
-    }
-  }
 }
 
 int EnviaRespostasPendentes() {

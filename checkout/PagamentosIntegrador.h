@@ -4,11 +4,15 @@
 // is issued, retried a bounded number of times and, when left pending, sent before the next document.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/rtl/Exception.h"
 
 namespace edoc::frame {
+class TEnviarPagamento;
+class TRespostaPagamento;
+class TRespostaStatusPagamento;
 class TStatusPagamento;
 class TVUZuDezerarezi;
 }
@@ -44,9 +48,11 @@ std::string ChaveRequisicao();
 std::string NomeLoja();
 std::string CnpjLoja();
 
-// The client the validator messages go through: EnviarPagamento and EnviarStatusPagamento take the
-// SAT component's Integrador when the component works through one; the others the devices module's.
-edoc::frame::TVUZuDezerarezi& CanalPagamento();
+// The two messages of a payment being taken: inside the SAT component's frame when it works through
+// the Integrador (an MF-e), otherwise through the devices module's Integrador client, which also
+// carries the others. Exchange errors are raised; the caller owns the answer.
+std::unique_ptr<edoc::frame::TRespostaPagamento> EnviarPagamento(edoc::frame::TEnviarPagamento& pedido);
+std::unique_ptr<edoc::frame::TRespostaStatusPagamento> EnviarStatusPagamento(edoc::frame::TStatusPagamento& status);
 edoc::frame::TVUZuDezerarezi& CanalIntegrador();
 
 // The card data of the current payment line as a status message for the validator, with the
@@ -64,15 +70,11 @@ bool CarregaIdPagamento();
 // The TEF line's card data sent to the validator; true when taken (FIN_ENVIOPAGAMENTO "S").
 bool EnviaStatusPagamentoTEF(int id);
 // One pass over the lines with a payment id, each one's fiscal answer asked and stored in
-// FIN_IDRESPOSTAFISCAL. False when no line has an id or the last one sent was not answered;
-// otherwise true when every line with an id holds its answer. An exchange error is written in the
-// footer and counts as not answered.
-bool EnviaRespostaFiscal();
-// EnviaRespostaFiscal repeated up to TentativasRespostaFiscal times with the attempt shown in the
-// footer; then the operator retries or leaves the answers pending (false), to be sent before the
-// next document. True at once when no line has a payment id.
-bool ConfirmaRespostaFiscal();
-inline int TentativasRespostaFiscal = 3;
+// FIN_IDRESPOSTAFISCAL (the issuing code's EnviaRespostaFiscal, which it asks again a bounded number
+// of times). False when no line has an id or the last one sent was not answered; otherwise true when
+// every line with an id holds its answer. An exchange error is written in the footer and counts as
+// not answered.
+bool EnviaRespostaFiscalPagamentos();
 // The fiscal answers left pending by issued sales of the logged store (other than the one in hand),
 // one attempt each; they stay pending when refused. The number still pending.
 int EnviaRespostasPendentes();

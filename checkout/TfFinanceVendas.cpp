@@ -558,7 +558,7 @@ bool TfFinanceVendas::EnviaPagamentoIntegrador() {
   pedido.CodigoMoeda = "BRL";
   pedido.EmitirCupomNFCE = false;
   pedido.OrigemPagamento = producao ? "Venda ID: " + saia.FieldByName("SDA_NUMERO").AsString() : "Mesa 1234";
-  std::unique_ptr<frame::TRespostaPagamento> resposta = CanalPagamento().EnviarPagamento(pedido);
+  std::unique_ptr<frame::TRespostaPagamento> resposta = checkout::EnviarPagamento(pedido);
   Mensagens(resposta->Mensagem, kNovaOperacao);
   sbMensagensRodape->SetPanelText(1, resposta->Mensagem);
   if (resposta->IDPagamento == 0) return false;
@@ -604,7 +604,7 @@ bool TfFinanceVendas::CarregaDadosPos(int id) {
 bool TfFinanceVendas::EnviaStatusPagamento(int id) {
   frame::TStatusPagamento status;
   MontaStatusPagamento(status, id, false);
-  std::unique_ptr<frame::TRespostaStatusPagamento> r = CanalPagamento().EnviarStatusPagamento(status);
+  std::unique_ptr<frame::TRespostaStatusPagamento> r = checkout::EnviarStatusPagamento(status);
   if (RespostaIncompleta(r->Retorno)) {
     Mensagens("Pagamento não enviado. Retorno: " + r->Retorno, "Tente novamente. ");
     sbMensagensRodape->SetPanelText(1, "Pagamento não enviado. Retorno: " + r->Retorno);

@@ -4,6 +4,9 @@
 // line's own id, and the fiscal answers with an Integrador that refuses or never answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "checkout/EmiteNFCe.h"
 #include "checkout/PagamentosIntegrador.h"
 #include "checkout/TfFinanceVendas.h"
 #include "edoc/frame/IntegradorVFPe.h"
@@ -294,7 +297,7 @@ class RespostaFiscalTest : public PagamentosIntegradorTest {
 TEST_F(RespostaFiscalTest, ARefusedAnswerIsAskedAgainWithTheOthers) {
   int sda = VendaComCartoes();
   Integrador({"--recusar", "RespostaFiscal:2"});
-  EXPECT_FALSE(checkout::EnviaRespostaFiscal());
+  EXPECT_FALSE(checkout::EnviaRespostaFiscalPagamentos());
   EXPECT_EQ(Respostas(sda), "1 0");
   EXPECT_EQ(tela_->sbMensagensRodape->PanelText(1), "Erro Resposta Fiscal do MFE. ");
   auto pedidos = Comandos("RespostaFiscal");
@@ -308,22 +311,22 @@ TEST_F(RespostaFiscalTest, ARefusedAnswerIsAskedAgainWithTheOthers) {
   EXPECT_EQ(ParametroComando(pedidos[0], "CNPJ"), "11222333000181");
 
   Integrador();
-  EXPECT_TRUE(checkout::EnviaRespostaFiscal());
+  EXPECT_TRUE(checkout::EnviaRespostaFiscalPagamentos());
   EXPECT_EQ(Respostas(sda), "1 2");  // both sent again; this Integrador numbers from 1
   EXPECT_EQ(Comandos("RespostaFiscal").size(), 2u);
 }
 
 TEST_F(RespostaFiscalTest, AnIntegradorThatNeverAnswersIsBoundedAndTheAnswersWaitForTheNextDocument) {
-  checkout::TentativasRespostaFiscal = 2;
   int sda = VendaComCartoes();
   Integrador({"--sem-resposta"}, 1);
-  std::string pergunta;
-  RespondeDialogo(7, &pergunta);  // leave them pending
-  EXPECT_FALSE(checkout::ConfirmaRespostaFiscal());
-  checkout::TentativasRespostaFiscal = 3;
-  EXPECT_EQ(pergunta, "O Integrador não confirmou a Resposta Fiscal dos pagamentos.\rTentar novamente?");
-  EXPECT_EQ(Comandos("RespostaFiscal").size(), 4u);  // two attempts of two lines
-  EXPECT_EQ(tela_->sbMensagensRodape->PanelText(1), "Resposta Fiscal pendente: será enviada antes do próximo documento");
+  // The issuing code asks through the hook the closing installed.
+  ASSERT_TRUE(checkout::EnviaRespostaFiscal);
+  auto inicio = std::chrono::steady_clock::now();
+  EXPECT_FALSE(checkout::EnviaRespostaFiscal());
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(30));
+  EXPECT_EQ(Comandos("RespostaFiscal").size(), 2u);  // each line asked once
+  EXPECT_EQ(tela_->sbMensagensRodape->PanelText(1).rfind("Sem Resposta do Integrador", 0), 0u)
+      << tela_->sbMensagensRodape->PanelText(1);
   EXPECT_EQ(Respostas(sda), "0 0");
 
   // The sale was issued; the next sale's document sends them first.
