@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "checkout/MontaNFCe.h"
 #include "platform/rtl/Currency.h"
 
 namespace foundation {
@@ -23,10 +24,6 @@ inline std::string UltimaMensagemFiscal;
 // The Integrador's fiscal answer for every payment line with a payment identifier: true once the
 // payment validator took it. Filled by the sale's finalisation; empty: not asked.
 inline std::function<bool()> EnviaRespostaFiscal;
-
-// Tests only: told at each step of an issue ("codigo", "montado", "assinado", "guardado", "enviado",
-// "respondido", "gravado", "impresso", and "numero" when a number was taken from the generator).
-inline std::function<void(const std::string& passo)> TEST_AoPassoNFCe;
 
 // The file of a document kept (and, once authorised, of its nfeProc): the NF-e folder of the
 // settings, the emission month of the key (YYYYMM), the key + "-nfe.xml".

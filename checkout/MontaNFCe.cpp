@@ -526,6 +526,7 @@ bool MontaNFCe(int /*numeroVenda*/, int64_t numeroNFCe, const std::string& modoE
       notas.Clear();
       return false;
     }
+    if (TEST_AoPassoNFCe) TEST_AoPassoNFCe("codigo");
   }
 
   const int numeroLoja = Inteiro(saia, "LOJ_CODIGO");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/rtl/Currency.h"
@@ -17,6 +18,11 @@ class ENFCeVenda : public platform::rtl::Exception {
  public:
   using Exception::Exception;
 };
+
+// Tests only: told at each step of an issue ("numero" once a number was taken from the generator,
+// "codigo" once the numeric code is written, "montado", "assinado", "guardado", "respondido",
+// "gravado", "impresso").
+inline std::function<void(const std::string& passo)> TEST_AoPassoNFCe;
 
 // ICMS base and ICMS of the last NFC-e built (4 decimals), written into the sale row when it is issued.
 inline platform::rtl::Currency TotalBaseCalculoNFCe;

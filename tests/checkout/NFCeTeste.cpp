@@ -19,7 +19,43 @@ void NFCeTeste::SetUpTestSuite() {
   VendaTeste::SetUpTestSuite();
   raiz_ = new testsupport::TempDir();
   const auto& pki = testsupport::TestPki::Get();
-  auto& conf = tela_->DUZaZIv1->Configuracoes();
+  const auto servicos = raiz_->Path() / "servicos.ini";
+  cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
+  sefaz_ = SefazNFCe(cenarios_, servicos);
+  PreparaNFCe(*tela_, raiz_->Path(), pki.clientPfx, pki.clientPassword, pki.caCert, servicos.string());
+  checkout::InstalaNFCe(*tela_);
+}
+
+std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> SefazNFCe(std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios,
+                                                              const std::filesystem::path& servicos) {
+  const auto& pki = testsupport::TestPki::Get();
+  tools::sefazpeer::PeerOptions o;
+  o.certFile = pki.serverCert;
+  o.keyFile = pki.serverKey;
+  o.caFile = pki.caCert;
+  o.cUF = 23;
+  auto sefaz = std::make_unique<tools::sefazpeer::TaxAuthorityPeer>(o);
+  tools::sefazpeer::AddNFeServices(*sefaz, std::move(cenarios));
+  sefaz->Start();
+  const std::string urlBase = "https://127.0.0.1:" + std::to_string(sefaz->Port()) + "/ws/";
+  testsupport::WriteFile(servicos, "[NFCe_CE_H]\r\n"
+                                   "NfeStatusServico_4.00=" + urlBase + "NFeStatusServico4.asmx\r\n"
+                                   "NfeAutorizacao_4.00=" + urlBase + "NFeAutorizacao4.asmx\r\n"
+                                   "NFeRetAutorizacao_4.00=" + urlBase + "NFeRetAutorizacao4.asmx\r\n"
+                                   "NfeConsultaProtocolo_4.00=" + urlBase + "NFeConsultaProtocolo4.asmx\r\n"
+                                   "URL-QRCode_2.00=http://nfceh.sefaz.ce.gov.br/pages/ShowNFCe.html\r\n"
+                                   "URL-ConsultaNFCe_2.00=www.sefaz.ce.gov.br/nfce/consulta\r\n");
+  return sefaz;
+}
+
+std::string NFCeTeste::Impresso() const {
+  const auto arquivo = raiz_->Path() / "impressora.prn";
+  return std::filesystem::exists(arquivo) ? testsupport::ReadFile(arquivo) : std::string();
+}
+
+void PreparaNFCe(foundation::TfPrincipal& tela, const std::filesystem::path& raiz, const std::string& pfx,
+                 const std::string& senha, const std::string& ca, const std::string& servicos) {
+  auto& conf = tela.DUZaZIv1->Configuracoes();
   conf.Geral().SetModeloDF(nfe::TdfModeloDF::moNFCe);
   conf.Geral().SetVersaoDF(nfe::TdfVersaoDF::ve400);
   conf.Geral().SetVersaoQRCode(nfe::TdfVersaoQrCode::veqr200);
@@ -29,51 +65,27 @@ void NFCeTeste::SetUpTestSuite() {
   conf.WebServices().SetAmbiente(frame::TdfTipoAmbiente::taHomologacao);
   conf.WebServices().SetAguardarConsultaRet(0);
   conf.WebServices().TimeZoneConf().SetModoDeteccao(frame::TTimeZoneModoDeteccao::tzUF);
-  conf.Certificados().SetArquivoPFX(pki.clientPfx);
-  conf.Certificados().SetSenha(pki.clientPassword);
-  conf.Certificados().SetArquivoCA(pki.caCert);
+  conf.WebServices().SetTimeOut(10000);
+  conf.Certificados().SetArquivoPFX(pfx);
+  conf.Certificados().SetSenha(senha);
+  conf.Certificados().SetArquivoCA(ca);
   conf.Arquivos().SetPathSchemas(std::string(LV_SHARED_DIR) + "/schemas/nfe/PL_009_V4");
-  conf.Arquivos().SetPathSalvar((raiz_->Path() / "logs").string());
-  conf.Arquivos().SetPathNFe((raiz_->Path() / "XMLs" / "NFCe").string());
+  conf.Arquivos().SetPathSalvar((raiz / "logs").string());
+  conf.Arquivos().SetPathNFe((raiz / "XMLs" / "NFCe").string());
   conf.Arquivos().SetSalvar(true);
   conf.Arquivos().SetSepararPorMes(true);
   conf.Arquivos().SetEmissaoPathNFe(true);
-
-  tools::sefazpeer::PeerOptions o;
-  o.certFile = pki.serverCert;
-  o.keyFile = pki.serverKey;
-  o.caFile = pki.caCert;
-  o.cUF = 23;
-  sefaz_ = new tools::sefazpeer::TaxAuthorityPeer(o);
-  sefaz_->Start();
-  const auto servicos = raiz_->Path() / "servicos.ini";
-  testsupport::WriteFile(servicos, Servicos("https://127.0.0.1:" + std::to_string(sefaz_->Port()) + "/ws/"));
-  conf.Arquivos().SetIniServicos(servicos.string());
-  conf.WebServices().SetTimeOut(10000);
-
-  tela_->cbxModeloPosPrinter->SetItemIndex(1);
-  tela_->cbxPorta->SetText("FILE:" + (raiz_->Path() / "impressora.prn").string());
-  checkout::InstalaNFCe(*tela_);
-}
-
-std::string NFCeTeste::Servicos(const std::string& urlBase) {
-  return "[NFCe_CE_H]\r\n"
-         "NfeStatusServico_4.00=" + urlBase + "NFeStatusServico4.asmx\r\n"
-         "NfeAutorizacao_4.00=" + urlBase + "NFeAutorizacao4.asmx\r\n"
-         "NFeRetAutorizacao_4.00=" + urlBase + "NFeRetAutorizacao4.asmx\r\n"
-         "NfeConsultaProtocolo_4.00=" + urlBase + "NFeConsultaProtocolo4.asmx\r\n"
-         "URL-QRCode_2.00=http://nfceh.sefaz.ce.gov.br/pages/ShowNFCe.html\r\n"
-         "URL-ConsultaNFCe_2.00=www.sefaz.ce.gov.br/nfce/consulta\r\n";
-}
-
-std::string NFCeTeste::Impresso() const {
-  const auto arquivo = raiz_->Path() / "impressora.prn";
-  return std::filesystem::exists(arquivo) ? testsupport::ReadFile(arquivo) : std::string();
+  conf.Arquivos().SetIniServicos(servicos);
+  tela.rgVersaoDF->SetItemIndex(3);
+  tela.rgVersaoQrCode->SetItemIndex(2);
+  tela.rgTipoAmb->SetItemIndex(1);
+  tela.rgTipoEnvioWebservice->SetItemIndex(0);
+  tela.cbxModeloPosPrinter->SetItemIndex(1);
+  tela.cbxPorta->SetText("FILE:" + (raiz / "impressora.prn").string());
 }
 
 void NFCeTeste::TearDownTestSuite() {
-  delete sefaz_;
-  sefaz_ = nullptr;
+  sefaz_.reset();
   cenarios_.reset();
   delete raiz_;
   raiz_ = nullptr;

@@ -1,12 +1,12 @@
 // The NFC-e suites' fixture: the sale screen on the demo store with the NF-e component set up for
 // the store (NFC-e 4.00, Ceará homologation, the test company certificate, a CSC, the official
-// schemas, the documents' folder of a private root).
+// schemas, the documents' folder of a private root) and the loopback tax authority.
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <memory>
 
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "tests/checkout/VendaTeste.h"
@@ -14,6 +14,17 @@
 #include "tools/sefaz-peer/NFeServicesPeer.h"
 
 namespace checkouttest {
+
+// The NF-e component and the main screen's settings for the store's NFC-e: documents, exchanges and the
+// receipt printer's file under raiz, signing with the PFX (and its password) and trusting the CA, the
+// services list of the file `servicos`.
+void PreparaNFCe(foundation::TfPrincipal& tela, const std::filesystem::path& raiz, const std::string& pfx,
+                 const std::string& senha, const std::string& ca, const std::string& servicos);
+
+// The state's tax authority (Ceará, homologation) on loopback with the test certificates, started,
+// answering with the scenarios; its services list written to the file `servicos`.
+std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> SefazNFCe(std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios,
+                                                              const std::filesystem::path& servicos);
 
 class NFCeTeste : public VendaTeste {
  protected:
@@ -28,14 +39,12 @@ class NFCeTeste : public VendaTeste {
   // The built document written, signed and its schema errors ("" when valid); also left in artifacts.
   std::string AssinaEValida(const std::string& artefato);
 
-  // The services list of the state's NFC-e (homologation) on a tax authority at urlBase.
-  static std::string Servicos(const std::string& urlBase);
   // The bytes the receipt printer wrote since the test began.
   std::string Impresso() const;
 
   static inline testsupport::TempDir* raiz_ = nullptr;
   // The loopback tax authority of the suite, and what it answers (reset for each test).
-  static inline tools::sefazpeer::TaxAuthorityPeer* sefaz_ = nullptr;
+  static inline std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> sefaz_;
   static inline std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios_;
   testsupport::FakeNetwork rede_;
 };

@@ -26,6 +26,7 @@
 #include "platform/devices/TVUDaTEFDRoteiro.h"
 #include "platform/vcl/Testing.h"
 #include "sale/Tdmv.h"
+#include "tests/checkout/Filho.h"
 #include "tests/checkout/TefTeste.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/RunProgram.h"
@@ -46,24 +47,10 @@ bool Emitida(const std::string& passo) {
   return passo == "emitida" || passo == "confirmada" || passo == "evento" || passo == "removida" || passo == "fim";
 }
 
-std::string Env(const char* nome) {
-  const char* v = std::getenv(nome);
-  return v ? v : "";
-}
-
 // The program's modules on the database, the main screen with its TEF part, the component on the
 // folders of the exchange.
-struct Programa {
-  explicit Programa(const fs::path& dir) {
-    con = std::make_unique<foundation::TdmCon>();
-    foundation::dmCon = con.get();
-    foundation::TdmCon::ConectaBanco(con->sqlCon, (dir / "LUMIVENDO.FDB").string(), "");
-    p = std::make_unique<foundation::Tdmp>();
-    foundation::dmp = p.get();
-    b = std::make_unique<foundation::Tdmb>();
-    c = std::make_unique<foundation::Tdmc>();
-    v = std::make_unique<sale::Tdmv>();
-    a = std::make_unique<foundation::Tdma>();
+struct Programa : ModulosFilho {
+  explicit Programa(const fs::path& dir) : ModulosFilho(dir) {
     r = std::make_unique<till::core::Tdmr>();
     till::core::dmr = r.get();
     tela = std::make_unique<foundation::TfPrincipal>(nullptr);
@@ -89,37 +76,17 @@ struct Programa {
     foundation::fPrincipal = nullptr;
     tela.reset();
     till::core::dmr = nullptr;
-    foundation::dmp = nullptr;
-    foundation::dmCon = nullptr;
-  }
-  void Executa(const std::string& sql) { con->sqlCon.ExecuteDirect(sql); }
-  std::string Valor(const std::string& sql) {
-    platform::data::TSQLQuery q(con->sqlCon);
-    q.SetSQL(sql);
-    q.Open();
-    return q.IsEmpty() ? "" : q.Fields(0).AsString();
   }
 
-  std::unique_ptr<foundation::TdmCon> con;
-  std::unique_ptr<foundation::Tdmp> p;
-  std::unique_ptr<foundation::Tdmb> b;
-  std::unique_ptr<foundation::Tdmc> c;
-  std::unique_ptr<sale::Tdmv> v;
-  std::unique_ptr<foundation::Tdma> a;
   std::unique_ptr<till::core::Tdmr> r;
   std::unique_ptr<foundation::TfPrincipal> tela;
 };
 
-[[noreturn]] void Cai() {
-  ::kill(::getpid(), SIGKILL);
-  std::abort();
-}
-
 // The child: one card payment killed at LV_QUEDA_PASSO, or the program started again
 // (LV_QUEDA_PASSO "reinicio") resolving what was left.
 TEST(QuedaFilho, DISABLED_Roda) {
-  fs::path dir = Env("LV_QUEDA_DIR");
-  std::string passo = Env("LV_QUEDA_PASSO");
+  fs::path dir = Ambiente("LV_QUEDA_DIR");
+  std::string passo = Ambiente("LV_QUEDA_PASSO");
   ASSERT_FALSE(dir.empty());
   Programa prog(dir);
   dev::TVUDaTEFD& tef = *prog.tela->VUDaTEFD1;
@@ -155,19 +122,8 @@ TEST(QuedaFilho, DISABLED_Roda) {
 }
 
 int Roda(const fs::path& dir, const std::string& passo) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("LV_QUEDA_DIR", dir.c_str(), 1);
-    ::setenv("LV_QUEDA_PASSO", passo.c_str(), 1);
-    std::string exe = fs::read_symlink("/proc/self/exe").string();
-    ::execl(exe.c_str(), exe.c_str(), "--gtest_also_run_disabled_tests", "--gtest_filter=QuedaFilho.DISABLED_Roda",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
+  return EsperaFilho(
+      IniciaFilho("QuedaFilho.DISABLED_Roda", {{"LV_QUEDA_DIR", dir.string()}, {"LV_QUEDA_PASSO", passo}}));
 }
 
 TEST(QuedaTEF, EachStepKilledIsResolvedOnceAtTheRestart) {

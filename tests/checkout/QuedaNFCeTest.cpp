@@ -1,0 +1,235 @@
+// A program killed at each step of issuing a pending sale's NFC-e (number taken, code written, built,
+// signed, kept, sent, answered, written, printed), then started again and issuing again, in normal
+// emission and in off-line contingency with the later send (F11): the authority holds exactly one
+// authorised NFC-e per sale, nothing is sent twice, and the sale row holds that document's key. The
+// program is this executable run as a child (the disabled test below) against the tax authority peer
+// of the parent.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "checkout/EmiteNFCe.h"
+#include "foundation/TdmBin.h"
+#include "foundation/TdmCon.h"
+#include "foundation/Tdma.h"
+#include "foundation/Tdmb.h"
+#include "foundation/Tdmp.h"
+#include "foundation/TfPrincipal.h"
+#include "foundation/uFuncoes.h"
+#include "platform/data/Query.h"
+#include "platform/vcl/Testing.h"
+#include "sale/PesquisaVendas.h"
+#include "sale/Tdmv.h"
+#include "tests/checkout/Filho.h"
+#include "tests/checkout/NFCeTeste.h"
+#include "tests/support/FakeNetwork.h"
+#include "tests/support/FirebirdDatabase.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPki.h"
+
+namespace checkouttest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace uf = foundation::uFuncoes;
+using namespace platform::vcl;
+
+// The program's modules on the database, logged in as the supervisor, the main screen with its NFC-e
+// part set up for the parent's authority.
+struct Programa : ModulosFilho {
+  explicit Programa(const fs::path& dir) : ModulosFilho(dir) {
+    tela = std::make_unique<foundation::TfPrincipal>(nullptr);
+    foundation::fPrincipal = tela.get();
+    tela->OnShow = nullptr;
+    // Set after the main screen is made: making it starts the base folder from the settings.
+    uf::sPastaBase = (dir / "Lumivendo").string() + "/";
+    foundation::TdmBin bin;
+    std::vector<foundation::TdmBin::Tabela*> todas = bin.Principais();
+    for (auto* t : bin.Auxiliares()) todas.push_back(t);
+    bin.GeraArquivos(todas, uf::sPastaBase);
+    a->AtribuiArquivos(uf::sPastaBase);
+    a->cdsLogin.Open();
+    a->cdsLogin.Locate("USU_CODIGO", platform::data::Variant(int64_t{1}));
+    uf::dDataServidor = con->DataServidor();
+    uf::sEmissor = "NFCE";
+    foundation::TfPrincipal::Rede = &rede;
+    PreparaNFCe(*tela, dir, Ambiente("LV_QUEDA_PFX"), Ambiente("LV_QUEDA_SENHA"), Ambiente("LV_QUEDA_CA"),
+                (dir / "servicos.ini").string());
+    checkout::InstalaNFCe(*tela);
+    // Whatever box an issue opens is answered "Não" (no store's copy, no confirmation receipt).
+    test::SetStrictModal(true);
+    for (int i = 0; i < 8; ++i) test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrNo); });
+  }
+  ~Programa() {
+    // What the operator read, for the parent's failures.
+    std::fprintf(stderr, "filho: %s | %s\n", tela->LbMensagens->Caption().c_str(),
+                 checkout::UltimaMensagemFiscal.c_str());
+    test::ClearAnswers();
+    foundation::TfPrincipal::Rede = nullptr;
+    foundation::fPrincipal = nullptr;
+    tela.reset();
+  }
+  void Abre(int venda) { uf::AbreCdsParametro(v->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I"); }
+  // F11 on the sale: the search results on it, then the send of its kept document.
+  void F11(int venda) {
+    sale::TFiltroVendas filtro;
+    filtro.Condicoes.push_back({"SDA.SDA_NUMERO", "=", {platform::data::Variant(int64_t{venda})},
+                                platform::data::TFieldType::ftInteger});
+    sale::PesquisaVendas(filtro);
+    checkout::EnviaNFCeContingencia(venda, Valor("select SDA_CHAVE from SAIDAS_APOIO where SDA_NUMERO = " +
+                                                 std::to_string(venda)));
+  }
+
+  testsupport::FakeNetwork rede;
+  std::unique_ptr<foundation::TfPrincipal> tela;
+};
+
+// The child. LV_QUEDA_MODO "normal" (F6's issue), "contingencia" (01*) or "f11" (the kept document
+// sent); LV_QUEDA_PASSO the step it is killed at, or "reinicio": the program started again, issuing
+// the sale of LV_QUEDA_VENDA (0: a new sale) as far as it goes.
+TEST(QuedaNFCeFilho, DISABLED_Roda) {
+  const fs::path dir = Ambiente("LV_QUEDA_DIR");
+  const std::string modo = Ambiente("LV_QUEDA_MODO");
+  const std::string passo = Ambiente("LV_QUEDA_PASSO");
+  ASSERT_FALSE(dir.empty());
+  Programa prog(dir);
+  int venda = std::atoi(Ambiente("LV_QUEDA_VENDA").c_str());
+  if (venda == 0) {
+    venda = std::stoi(prog.Valor("select gen_id(GEN_NUMEROSDA, 1) from RDB$DATABASE"));
+    const std::string v = std::to_string(venda);
+    prog.Executa("insert into SAIDAS_APOIO (SDA_NUMERO, CLI_CODIGO, SIT_CODIGO, LOJ_CODIGO, USU_CODIGO, SDA_DATA, "
+                 "SDA_HORA, NAF_CFOP, SDA_ESPECIE, SDA_PRAZO, SDA_TOTAL, SDA_LIQUIDO) values (" + v +
+                 ", 1, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 5102, '9', '0', 24, 24)");
+    prog.Executa("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, ISA_TOTAL, "
+                 "ISA_LIQUIDO, ISA_PERCICMS, ISA_ITEM, NAF_CFOP, ICM_CODIGO, PIS_CODIGO, COF_CODIGO) values (" + v +
+                 ", gen_id(GEN_NUMEROISA, 1), '1301', 1, 24, 24, 24, 18, 1, 5102, 0, 1, 1)");
+    prog.Executa("insert into FINANCEIROSDA (SDA_NUMERO, FIN_NUMERO, PLP_CODIGO, FPG_CODIGO, FIN_VALORFPG, "
+                 "FIN_VALORPAGO, FIN_STATUS) values (" + v + ", gen_id(GEN_NUMEROFSD, 1), 1, 1, 24, 24, 'S')");
+    testsupport::WriteFile(dir / "venda", v);
+  }
+  prog.Abre(venda);
+  checkout::TEST_AoPassoNFCe = [&](const std::string& p) {
+    if (p == passo) Cai();
+  };
+  const bool pendente = prog.v->cdsSaia.FieldByName("SIT_CODIGO").AsInteger() == 1;
+  if (modo == "normal") {
+    if (pendente) checkout::EmiteNFCe("N");
+    return;
+  }
+  prog.tela->cbFormaEmissao->SetText("teContingencia");
+  if (pendente) checkout::EmiteNFCeContingencia();
+  if (modo == "f11" || passo == "reinicio") {
+    prog.rede.connected = true;
+    if (prog.Valor("select SDA_FORMAEMISSAO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)) == "2")
+      prog.F11(venda);
+  }
+}
+
+class QuedaNFCe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::UsePrivateFirebirdEnvironment();  // the children use this process's engine folders
+    testsupport::CreateDatabase(dir_ / "LUMIVENDO.FDB", {"schema.sql", "demo-store.sql"});
+    sefaz_ = SefazNFCe(cenarios_, dir_ / "servicos.ini");
+  }
+
+  pid_t Inicia(const std::string& modo, const std::string& passo, int venda) {
+    const auto& pki = testsupport::TestPki::Get();
+    return IniciaFilho("QuedaNFCeFilho.DISABLED_Roda",
+                       {{"LV_QUEDA_DIR", dir_.Path().string()}, {"LV_QUEDA_MODO", modo}, {"LV_QUEDA_PASSO", passo},
+                        {"LV_QUEDA_VENDA", std::to_string(venda)}, {"LV_QUEDA_PFX", pki.clientPfx},
+                        {"LV_QUEDA_SENHA", pki.clientPassword}, {"LV_QUEDA_CA", pki.caCert}});
+  }
+  static int Espera(pid_t pid) { return EsperaFilho(pid); }
+  // A run killed at the step (by itself; "enviado": by this process once the authority holds the lot
+  // and before it answers), then the restart; the sale of the first run.
+  int Queda(const std::string& modo, const std::string& passo, int venda) {
+    fs::remove(dir_ / "venda");
+    const int lotes = cenarios_->Lots();
+    if (passo == "enviado") cenarios_->SetDefault({.delayMs = 3000});
+    const pid_t pid = Inicia(modo, passo, venda);
+    if (passo == "enviado") {
+      const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (cenarios_->Lots() == lotes && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_GT(cenarios_->Lots(), lotes) << "o lote não chegou";
+      ::kill(pid, SIGKILL);
+    }
+    int status = Espera(pid);
+    cenarios_->SetDefault({});
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    if (venda == 0) venda = std::stoi(testsupport::ReadFile(dir_ / "venda"));
+    status = Espera(Inicia(modo == "f11" ? "contingencia" : modo, "reinicio", venda));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return venda;
+  }
+  // A sale kept in contingency by a run that goes to its end.
+  int Guardada() {
+    fs::remove(dir_ / "venda");
+    const int status = Espera(Inicia("contingencia", "nenhum", 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return std::stoi(testsupport::ReadFile(dir_ / "venda"));
+  }
+
+  // The sale holds the one document the authority authorised for its number, sent once.
+  void Confere(int venda, int lotesAntes) {
+    platform::data::TSQLConnection con;
+    foundation::TdmCon::ConectaBanco(con, (dir_ / "LUMIVENDO.FDB").string(), "");
+    auto valor = [&](const std::string& campo) {
+      platform::data::TSQLQuery q(con);
+      q.SetSQL("select " + campo + " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda));
+      q.Open();
+      return q.IsEmpty() ? std::string() : platform::rtl::Trim(q.Fields(0).AsString());
+    };
+    const std::string chave = valor("SDA_CHAVE"), numero = valor("SDA_NUMERONF");
+    EXPECT_EQ(valor("SIT_CODIGO"), "2");
+    EXPECT_EQ(valor("SDA_FORMAEMISSAO"), "1");
+    EXPECT_FALSE(valor("SDA_PROTOCOLO").empty());
+    con.Close();
+    ASSERT_EQ(chave.size(), 44u);
+    std::vector<std::string> daVenda;
+    for (const auto& [k, cStat] : cenarios_->Held())
+      if (k.substr(25, 9) == uf::InteiroComZeros(std::stoll(numero), 9) && cStat == 100) daVenda.push_back(k);
+    EXPECT_EQ(daVenda, std::vector<std::string>{chave});
+    EXPECT_EQ(cenarios_->Lots() - lotesAntes, 1);
+  }
+
+  testsupport::TempDir dir_;
+  std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
+  std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> sefaz_;
+};
+
+TEST_F(QuedaNFCe, NormalEmissionKilledAtEachStepIssuesOnceAtTheRestart) {
+  for (const char* passo :
+       {"numero", "codigo", "montado", "assinado", "guardado", "enviado", "respondido", "gravado", "impresso"}) {
+    SCOPED_TRACE(passo);
+    const int lotes = cenarios_->Lots();
+    Confere(Queda("normal", passo, 0), lotes);
+  }
+}
+
+TEST_F(QuedaNFCe, ContingencyKilledAtEachStepIssuesOnceAtTheRestartAndTheLaterSend) {
+  for (const char* passo : {"numero", "codigo", "montado", "assinado", "guardado", "gravado", "impresso"}) {
+    SCOPED_TRACE(passo);
+    const int lotes = cenarios_->Lots();
+    Confere(Queda("contingencia", passo, 0), lotes);
+  }
+  // The later send of a kept document killed at each of its steps.
+  for (const char* passo : {"enviado", "respondido", "gravado", "impresso"}) {
+    SCOPED_TRACE(std::string("F11 ") + passo);
+    const int venda = Guardada();
+    const int lotes = cenarios_->Lots();
+    Confere(Queda("f11", passo, venda), lotes);
+  }
+}
+
+}  // namespace
+}  // namespace checkouttest
