@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/report/QtRelatorio.h"
 #include "platform/rtl/Exception.h"
 
 namespace platform::report {
@@ -28,17 +28,6 @@ struct TOp {
   std::string texto;
   TEstiloTextoPapel estilo;
 };
-
-// Fonts need a GUI application; tests and tools that only save pictures get an offscreen one.
-void GarantirAplicacao() {
-  if (QGuiApplication::instance()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char nome[] = "lumivendo";
-  static char* argv[] = {nome, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  (void)app;
-}
 
 int Caracteres(const std::string& s) {
   int n = 0;

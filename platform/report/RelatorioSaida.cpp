@@ -1,0 +1,332 @@
+// Prepared pages out: painted into PDF and PNG files, written as HTML, shown by the desktop's viewer
+// and sent to the printer.
+#include <QBuffer>
+#include <QByteArray>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/os/Process.h"
+#include "platform/report/QtRelatorio.h"
+#include "platform/report/Relatorio.h"
+#include "platform/rtl/Exception.h"
+
+namespace platform::report {
+
+namespace {
+
+QColor Cor(TCor c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+void PintarModulos(QPainter& p, const TFigura& f, const QRectF& alvo) {
+  const double mw = alvo.width() / f.Largura(), mh = alvo.height() / f.Altura();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  for (int y = 0; y < f.Altura(); ++y)
+    for (int x = 0; x < f.Largura();) {
+      if (!f.ModuloEscuro(x, y)) {
+        ++x;
+        continue;
+      }
+      int fim = x;
+      while (fim < f.Largura() && f.ModuloEscuro(fim, y)) ++fim;
+      p.fillRect(QRectF(alvo.x() + x * mw, alvo.y() + y * mh, (fim - x) * mw, mh), Qt::black);
+      x = fim;
+    }
+  p.restore();
+}
+
+}  // namespace
+
+void PintarPagina(QPainter& p, const TPagina& pagina) {
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  for (const TOperacaoPagina& op : pagina.Operacoes) {
+    switch (op.Tipo) {
+      case TOperacaoPagina::TTipo::Texto: {
+        const QFont& f = FonteQt(op.Fonte);
+        p.setFont(f);
+        p.setPen(Cor(op.Cor));
+        p.drawText(QPointF(op.X, op.Y + QFontMetricsF(f).ascent()), Q(op.Texto));
+        break;
+      }
+      case TOperacaoPagina::TTipo::Retangulo:
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(QRectF(op.X, op.Y, op.Largura, op.Altura), Cor(op.Cor));
+        p.restore();
+        break;
+      case TOperacaoPagina::TTipo::Linha: {
+        QPen pen(Cor(op.Cor));
+        pen.setWidthF(std::max(1, op.Espessura));
+        pen.setStyle(op.Estilo == TEstiloTraco::etPontilhado ? Qt::DotLine : Qt::SolidLine);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.drawLine(QPointF(op.X, op.Y), QPointF(op.X + op.Largura, op.Y + op.Altura));
+        break;
+      }
+      case TOperacaoPagina::TTipo::Figura: {
+        const QRectF alvo(op.X, op.Y, op.Largura, op.Altura);
+        if (op.Figura.EhModulos()) {
+          PintarModulos(p, op.Figura, alvo);
+        } else if (!op.Figura.Vazia()) {
+          p.save();
+          p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+          p.drawImage(alvo, op.Figura.Dados()->imagem);
+          p.restore();
+        }
+        break;
+      }
+    }
+  }
+}
+
+QImage ImagemFigura(const TFigura& figura, int w, int h) {
+  QImage img(std::max(1, w), std::max(1, h), QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  if (figura.Vazia()) return img;
+  QPainter p(&img);
+  if (figura.EhModulos())
+    PintarModulos(p, figura, QRectF(0, 0, img.width(), img.height()));
+  else
+    p.drawImage(QRectF(0, 0, img.width(), img.height()), figura.Dados()->imagem);
+  return img;
+}
+
+namespace {
+
+[[noreturn]] void ErroGravacao(const std::string& arquivo) {
+  throw rtl::Exception("Erro ao gravar o arquivo " + arquivo);
+}
+
+QPageSize TamanhoPagina(const TPagina& p) {
+  return QPageSize(QSizeF(std::max(1.0, p.LarguraMm), std::max(1.0, p.AlturaMm)), QPageSize::Millimeter, QString(),
+                   QPageSize::ExactMatch);
+}
+
+void GravarPDF(QIODevice& saida, const TPaginas& paginas, const std::string& titulo, const TFiltroPDF* filtro) {
+  QPdfWriter w(&saida);
+  w.setResolution(96);
+  w.setTitle(Q(titulo));
+  if (filtro) w.setCreator(Q(filtro->Creator));
+  w.setPageMargins(QMarginsF(0, 0, 0, 0));
+  if (!paginas.empty()) w.setPageSize(TamanhoPagina(paginas.front()));
+  QPainter p;
+  if (!p.begin(&w)) throw rtl::Exception("Erro ao gerar PDF");
+  for (std::size_t i = 0; i < paginas.size(); ++i) {
+    if (i > 0) {
+      w.setPageSize(TamanhoPagina(paginas[i]));
+      w.newPage();
+    }
+    PintarPagina(p, paginas[i]);
+  }
+  p.end();
+}
+
+void GravarArquivoPDF(const std::string& arquivo, const TPaginas& paginas, const std::string& titulo,
+                      const TFiltroPDF* filtro) {
+  GarantirAplicacao();
+  // Written beside the old file and renamed, so a failed write keeps what was there.
+  QSaveFile f(Q(arquivo));
+  if (!f.open(QIODevice::WriteOnly)) ErroGravacao(arquivo);
+  GravarPDF(f, paginas, titulo, filtro);
+  if (!f.commit()) ErroGravacao(arquivo);
+}
+
+std::string EscaparHTML(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      default: r += c;
+    }
+  }
+  return r;
+}
+
+std::string Px(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2fpx", v);
+  return b;
+}
+
+std::string CorCSS(TCor c) {
+  char b[16];
+  std::snprintf(b, sizeof b, "#%06X", static_cast<unsigned>(c & 0xFFFFFF));
+  return b;
+}
+
+std::string FamiliaCSS(const std::string& nome) {
+  if (nome == "Arial") return "'Liberation Sans', Arial, sans-serif";
+  if (nome == "Courier New") return "'Liberation Mono', 'Courier New', monospace";
+  if (nome == "Lucida Console") return "'DejaVu Sans Mono', 'Lucida Console', monospace";
+  return "'" + EscaparHTML(nome) + "', sans-serif";
+}
+
+std::string PNGBase64(const QImage& img) {
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  return bytes.toBase64().toStdString();
+}
+
+std::string HTML(const TPaginas& paginas, const std::string& titulo) {
+  std::string h =
+      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
+      "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n<title>" +
+      EscaparHTML(titulo) +
+      "</title>\n<style type=\"text/css\">\n"
+      "body { margin: 0; background: #808080; }\n"
+      "div.pagina { position: relative; overflow: hidden; background: #FFFFFF; margin: 8px auto; }\n"
+      "div.pagina div, div.pagina img { position: absolute; margin: 0; padding: 0; }\n"
+      "div.t { white-space: pre; line-height: 1; }\n"
+      "</style>\n</head>\n<body>\n";
+  for (const TPagina& p : paginas) {
+    h += "<div class=\"pagina\" style=\"width:" + Px(p.LarguraMm * kPixelsPorMilimetro) +
+         ";height:" + Px(p.AlturaMm * kPixelsPorMilimetro) + "\">\n";
+    for (const TOperacaoPagina& op : p.Operacoes) {
+      switch (op.Tipo) {
+        case TOperacaoPagina::TTipo::Texto: {
+          const TFonte& f = op.Fonte;
+          h += "<div class=\"t\" style=\"left:" + Px(op.X) + ";top:" + Px(op.Y) + ";height:" + Px(op.Altura) +
+               ";font-family:" + FamiliaCSS(f.Nome) + ";font-size:" + Px(f.Altura) +
+               (f.Negrito ? ";font-weight:bold" : "") + (f.Italico ? ";font-style:italic" : "") +
+               (f.Sublinhado ? ";text-decoration:underline" : "") + ";color:" + CorCSS(op.Cor) + "\">" +
+               EscaparHTML(op.Texto) + "</div>\n";
+          break;
+        }
+        case TOperacaoPagina::TTipo::Retangulo:
+          h += "<div style=\"left:" + Px(op.X) + ";top:" + Px(op.Y) + ";width:" + Px(op.Largura) +
+               ";height:" + Px(op.Altura) + ";background:" + CorCSS(op.Cor) + "\"></div>\n";
+          break;
+        case TOperacaoPagina::TTipo::Linha: {
+          const bool horizontal = op.Altura == 0;
+          const std::string borda = std::to_string(std::max(1, op.Espessura)) + "px " +
+                                    (op.Estilo == TEstiloTraco::etPontilhado ? "dotted " : "solid ") + CorCSS(op.Cor);
+          h += "<div style=\"left:" + Px(op.X) + ";top:" + Px(op.Y) + ";width:" +
+               Px(horizontal ? op.Largura : 0) + ";height:" + Px(horizontal ? 0 : op.Altura) +
+               (horizontal ? ";border-top:" : ";border-left:") + borda + "\"></div>\n";
+          break;
+        }
+        case TOperacaoPagina::TTipo::Figura: {
+          if (op.Figura.Vazia()) break;
+          // Codes drawn at twice their size, so that they stay sharp when the browser scales them.
+          const int w = static_cast<int>(std::ceil(op.Largura * 2)), hh = static_cast<int>(std::ceil(op.Altura * 2));
+          h += "<img alt=\"\" src=\"data:image/png;base64," + PNGBase64(ImagemFigura(op.Figura, w, hh)) +
+               "\" style=\"left:" + Px(op.X) + ";top:" + Px(op.Y) + ";width:" + Px(op.Largura) +
+               ";height:" + Px(op.Altura) + "\">\n";
+          break;
+        }
+      }
+    }
+    h += "</div>\n";
+  }
+  return h + "</body>\n</html>\n";
+}
+
+void GravarTexto(const std::string& arquivo, const std::string& conteudo) {
+  QSaveFile f(Q(arquivo));
+  if (!f.open(QIODevice::WriteOnly)) ErroGravacao(arquivo);
+  if (f.write(conteudo.data(), static_cast<qint64>(conteudo.size())) != static_cast<qint64>(conteudo.size()) ||
+      !f.commit())
+    ErroGravacao(arquivo);
+}
+
+std::string NomeArquivoSeguro(const std::string& titulo) {
+  std::string r;
+  for (char c : titulo) r += (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+  if (r.empty() || r == "." || r == "..") r = "relatorio";
+  if (std::filesystem::path(r).extension() != ".pdf") r += ".pdf";
+  return r;
+}
+
+// A folder of this process that only this user can read, under the temporary folder; it stays
+// after the program ends, so that a viewer still finds what it was asked to open.
+std::filesystem::path PastaPrivada(const std::string& nome) {
+  static QTemporaryDir* raiz = [] {
+    auto* d = new QTemporaryDir(QDir::tempPath() + "/lumivendo-relatorios-XXXXXX");
+    d->setAutoRemove(false);
+    return d;
+  }();
+  if (!raiz->isValid()) throw rtl::Exception("Não foi possível criar a pasta temporária dos relatórios");
+  std::filesystem::path pasta = std::filesystem::path(raiz->path().toStdString()) / nome;
+  std::error_code ec;
+  std::filesystem::create_directories(pasta, ec);
+  if (!std::filesystem::is_directory(pasta)) throw rtl::Exception("Não foi possível criar a pasta " + pasta.string());
+  return pasta;
+}
+
+}  // namespace
+
+void TFiltroPDF::Gravar(const TPaginas& paginas, const std::string& titulo) const {
+  GravarArquivoPDF(FileName, paginas, titulo, this);
+}
+
+void TFiltroHTML::Gravar(const TPaginas& paginas, const std::string& titulo) const {
+  GarantirAplicacao();
+  GravarTexto(FileName, HTML(paginas, titulo));
+}
+
+void TFiltroPNG::Gravar(const TPaginas& paginas, const std::string&) const {
+  GarantirAplicacao();
+  const std::filesystem::path base(FileName);
+  const int escala = std::max(1, Escala);
+  for (std::size_t i = 0; i < paginas.size(); ++i) {
+    std::filesystem::path nome = base;
+    if (i > 0)
+      nome = base.parent_path() / (base.stem().string() + "-" + std::to_string(i + 1) + base.extension().string());
+    const TPagina& p = paginas[i];
+    QImage img(std::max(1, static_cast<int>(std::ceil(p.LarguraMm * kPixelsPorMilimetro * escala))),
+               std::max(1, static_cast<int>(std::ceil(p.AlturaMm * kPixelsPorMilimetro * escala))),
+               QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter pintor(&img);
+      pintor.scale(escala, escala);
+      PintarPagina(pintor, p);
+    }
+    QSaveFile f(Q(nome.string()));
+    if (!f.open(QIODevice::WriteOnly) || !img.save(&f, "PNG") || !f.commit()) ErroGravacao(nome.string());
+  }
+}
+
+std::string TRelatorio::Visualizar() {
+  if (!Preparar()) return "";
+  const std::string arquivo = (PastaPrivada("visualizacao") / NomeArquivoSeguro(Titulo.empty() ? nome_ : Titulo)).string();
+  GravarArquivoPDF(arquivo, paginas_, Titulo, nullptr);
+  if (os::ProgramInPath("xdg-open")) os::RunProgram({"xdg-open", arquivo}, false);
+  return arquivo;
+}
+
+void TRelatorio::Imprimir() {
+  if (!Preparar()) return;
+  if (!os::ProgramInPath("lp")) throw rtl::Exception("Impressão indisponível: o programa lp não está instalado");
+  const std::string arquivo = (PastaPrivada("impressao") / NomeArquivoSeguro(Titulo.empty() ? nome_ : Titulo)).string();
+  GravarArquivoPDF(arquivo, paginas_, Titulo, nullptr);
+  std::vector<std::string> args{"lp"};
+  if (!Impressora.Nome.empty()) args.insert(args.end(), {"-d", Impressora.Nome});
+  args.insert(args.end(), {"-n", std::to_string(std::max(1, Impressora.Copias)), "-o",
+                           Impressora.Duplex ? "sides=two-sided-long-edge" : "sides=one-sided"});
+  if (!Titulo.empty()) args.insert(args.end(), {"-t", Titulo});
+  args.push_back(arquivo);
+  const int rc = os::RunProgram(args, true);
+  std::error_code ec;
+  std::filesystem::remove(arquivo, ec);
+  if (rc != 0)
+    throw rtl::Exception("Erro ao imprimir" + (Impressora.Nome.empty() ? std::string() : " em " + Impressora.Nome) +
+                         ": lp terminou com o código " + std::to_string(rc));
+}
+
+}  // namespace platform::report
