@@ -5,6 +5,7 @@
 #include "checkout/TabelasFiscais.h"
 #include "edoc/sat/TCFe.h"
 #include "edoc/sat/TVUDaSAT.h"
+#include "foundation/RegimeTributario.h"
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/TfSh.h"
@@ -240,10 +241,8 @@ void MontaCFe(int /*numeroVenda*/, const std::string& /*texto*/) {
   cfe.IdentarXML = true;
   cfe.TamanhoIdentacao = 3;
   cfe.RetirarAcentos = false;
-  // The regime codes the NFC-e takes as the normal regime; any other is Simples Nacional.
-  const std::string regime = rtl::Trim(Texto(loja, "LOJ_CRT"));
-  cfe.Emit.cRegTrib = regime == "2" || regime == "5" ? frame::TdfRegTrib::RTRegimeNormal
-                                                     : frame::TdfRegTrib::RTSimplesNacional;
+  // The store's regime by the table the NFC-e uses too.
+  cfe.Emit.cRegTrib = foundation::RegTribDaLoja(Texto(loja, "LOJ_CRT"));
   const bool regimeNormal = cfe.Emit.cRegTrib == frame::TdfRegTrib::RTRegimeNormal;
   // The till that issues the coupon: the terminal, not the store.
   cfe.ide.numeroCaixa = rtl::StrToIntDef(rtl::Trim(uf::sNumeroTerminal), 1);

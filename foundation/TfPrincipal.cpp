@@ -217,21 +217,8 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   cbSSLType = combo("cbSSLType");
   cbxXmlSignLib = combo("cbxXmlSignLib");
   cbxPorta->SetStyle(TComboBoxStyle::csDropDown);
-  auto radios = [this](const char* name, const char* caption, int left, int top,
-                       std::initializer_list<const char*> items) {
-    auto* grupo = new TRadioGroup(this, AbaConfig);
-    grupo->SetName(name);
-    grupo->SetCaption(caption);
-    grupo->SetBounds(left, top, 250, 30 + 24 * static_cast<int>(items.size()));
-    for (const char* item : items) grupo->AddItem(item);
-    return grupo;
-  };
-  rgVersaoDF = radios("rgVersaoDF", "Versão NFCe", 12, 500, {"2.0", "3.0", "3.1", "4.0"});
-  rgVersaoQrCode = radios("rgVersaoQrCode", "Versão QR-Code", 270, 500, {"0.0", "1.0", "2.0"});
-  rgTipoAmb = radios("rgTipoAmb", "Selecione o Ambiente de Destino", 540, 380, {"Produção", "Homologação"});
-  rgTipoEnvioWebservice =
-      radios("rgTipoEnvioWebservice", "Selecione o Tipo de Envio Síncrono ao WebService", 540, 470, {"Sim", "Não"});
   CriaAbaConfigSat();
+  CriaAbaConfigNFCe();
 
   auto periodo = [this](TTabSheet* aba, const char* de, const char* ate, TDateTimePicker*& edtInicio,
                         TDateTimePicker*& edtFim) {
@@ -294,6 +281,14 @@ void TfPrincipal::FormCreate() {
   DUZaZIv1 = std::make_unique<edoc::nfe_services::TDUZaZIv>();
   VUDaTEFD1 = std::make_unique<platform::devices::TVUDaTEFD>();
   VUDaPosPrinter1 = std::make_unique<platform::devices::TVUDaPosPrinter>();
+  // The NF-e component issues NFC-e; its settings file sets the rest when the screen is shown.
+  auto& geral = DUZaZIv1->Configuracoes().Geral();
+  geral.SetModeloDF(edoc::nfe::TdfModeloDF::moNFCe);
+  geral.SetVersaoQRCode(edoc::nfe::TdfVersaoQrCode::veqr000);
+  geral.SetSSLCryptLib(platform::dfe::TSSLCryptLib::cryNone);
+  geral.SetSSLHttpLib(platform::dfe::TSSLHttpLib::httpNone);
+  geral.SetSSLXmlSignLib(platform::dfe::TSSLXmlSignLib::xsNone);
+  DUZaZIv1->Configuracoes().WebServices().SetAmbiente(edoc::frame::TdfTipoAmbiente::taProducao);
 
   edtCertificado->Clear();
   edtCNPJCliente->Clear();
@@ -473,6 +468,7 @@ void TfPrincipal::FormShow() {
   edtCodigoPro->SetFocus();
   lItemLancado = true;
 
+  LeConfiguracoesNFCe();
   DUZaZIv1->Configuracoes().WebServices().SetSalvar(true);
 
   if (dma->Loj_Qtdecimalquant <= 0) dma->Loj_Qtdecimalquant = 2;
@@ -758,6 +754,7 @@ bool TfPrincipal::InicializaCaixa() {
   } else {
     AcendeIndicador("SAT", false);
     AcendeIndicador("NFC", true);
+    LeConfiguracoesNFCe();
   }
   bool emVenda = Ganchos.ReabreVendaPendente &&
                  Ganchos.ReabreVendaPendente(dma->Loj_CodigoI, dma->cdsLogin.FieldByName("USU_CODIGO").AsInteger(),

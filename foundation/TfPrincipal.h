@@ -34,6 +34,8 @@ class Sounds;
 
 namespace foundation {
 
+class TCamposIni;
+
 class TfPrincipal : public platform::vcl::TForm {
  public:
   explicit TfPrincipal(platform::vcl::TComponent* Owner);
@@ -233,6 +235,41 @@ class TfPrincipal : public platform::vcl::TForm {
   // The tab into the SAT component (Integrador before the model, CNPJs, regime, files, folders).
   void AplicaConfiguracaoSat();
 
+  // ==== Configuration tab: NFC-e page (NFC-e settings file) ====
+  platform::vcl::TTabSheet* tsNFCe;
+  platform::vcl::TEdit *edtCaminho, *edtSenha, *edtNumSerie, *edtNumCredenciamento;
+  platform::vcl::TEdit *edtPathLogs, *edtPathSchemas, *edtPathPDF, *edtPathNFe, *edtLogoMarca, *edtPathImpressaoDanfe;
+  platform::vcl::TEdit *edtIdCSRT, *edtCSRT, *edtIdToken, *edtToken;
+  platform::vcl::TCheckBox *ckSalvar, *cbxRetirarAcentos, *ckVisualizar, *cbxSalvarSOAP, *cbxSalvarArqs,
+      *cbxPastaMensal, *cbxAdicionaLiteral, *cbxSalvaPathEvento, *cbxSepararPorCNPJ;
+  platform::vcl::TRadioGroup *rgTipoDanfce, *rgGeradorRelatorio, *rgPreviewRelatorio;
+  platform::vcl::TComboBox* cbUF;
+  platform::vcl::TSpinEdit* seTimeOut;
+  platform::vcl::TButton *btnSalvarConfiguracoesNFCe, *sbtnGetCert, *btnBuscarCertificado;
+
+  // The NFC-e settings file: the executable's path with its extension replaced by "NFCe.ini".
+  static std::string ArquivoConfiguracaoNFCe();
+  // The file into the tab (a missing file or key gives the defaults), then the tab into the NF-e
+  // component, its DANFE and, on an NFC-e terminal that issues through the Integrador, the
+  // Integrador. A protected secret that was altered raises.
+  void LeConfiguracoesNFCe();
+  // Every key but "SalvarSOAP" and "TimeOut", in one save; the certificate password, the CSC and
+  // the CSRT protected. Raises the file's error (the old file kept).
+  void GravaConfiguracoesNFCe();
+  // Write, read, prepare the DANFE; "Configurações Salvas com sucesso." only when all went through,
+  // otherwise the error goes on to the caller.
+  void btnSalvarConfiguracoesNFCeClick();
+  void cbSSLLibChange();
+  void cbCryptLibChange();
+  void cbHttpLibChange();
+  void cbXmlSignLibChange();
+  // The four library lists show the NF-e component's libraries; the SSL type only for the HTTP
+  // libraries that use it.
+  void AtualizaSSLLibsCombo();
+  // The store's certificates that carry a CNPJ; the chosen one's serial into edtNumSerie ("NFCe")
+  // or edtCertificado (anything else).
+  void SelecionaCertificado(const std::string& alvo);
+
   // The machine's clock, network and sounds; null: the machine's own (tests pass doubles).
   static inline platform::os::Clock* Relogio = nullptr;
   static inline platform::os::Network* Rede = nullptr;
@@ -258,6 +295,12 @@ class TfPrincipal : public platform::vcl::TForm {
   int operacoesEmCurso_ = 0;
   // Builds the pages of the configuration tab.
   void CriaAbaConfigSat();
+  // The SAT settings file's keys bound to the tab (the dialogs' colour read into corFundo).
+  void CamposSat(TCamposIni& campos, std::string& corFundo);
+  void CriaAbaConfigNFCe();
+  void CamposNFCe(TCamposIni& campos);
+  // The tab's library lists are being set by the screen itself: their change handlers wait.
+  bool preenchendoBibliotecas_ = false;
 };
 
 inline TfPrincipal* fPrincipal = nullptr;

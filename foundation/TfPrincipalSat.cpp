@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "edoc/sat/TVUDaSAT.h"
+#include "foundation/CamposIni.h"
+#include "foundation/PaginaConfig.h"
 #include "foundation/RegimeTributario.h"
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
@@ -27,87 +29,6 @@ using edoc::sat::TVUDaSATModelo;
 namespace {
 
 constexpr TColor kCorFundoPadrao = 0x88952F;
-constexpr int kColuna = 340;
-constexpr int kLinha = 28;
-
-// Places the controls of a page in columns of a label and its field.
-class Grade {
- public:
-  Grade(TComponent* owner, TWinControl* pagina) : owner_(owner), pagina_(pagina) {}
-
-  template <class T>
-  T* Campo(const char* name, const char* caption, int coluna, int linha, int largura = 190) {
-    auto* label = new TLabel(owner_, pagina_);
-    label->SetCaption(caption);
-    label->SetBounds(8 + coluna * kColuna, 10 + linha * kLinha, 135, 20);
-    T* campo = new T(owner_, pagina_);
-    campo->SetName(name);
-    campo->SetBounds(145 + coluna * kColuna, 6 + linha * kLinha, largura, 24);
-    return campo;
-  }
-  // An existing control moved onto this page.
-  template <class T>
-  T* Move(T* campo, const char* caption, int coluna, int linha, int largura = 190) {
-    auto* label = new TLabel(owner_, pagina_);
-    label->SetCaption(caption);
-    label->SetBounds(8 + coluna * kColuna, 10 + linha * kLinha, 135, 20);
-    campo->SetParent(pagina_);
-    campo->SetBounds(145 + coluna * kColuna, 6 + linha * kLinha, largura, 24);
-    return campo;
-  }
-  TCheckBox* Caixa(const char* name, const char* caption, int coluna, int linha) {
-    auto* caixa = new TCheckBox(owner_, pagina_);
-    caixa->SetName(name);
-    caixa->SetCaption(caption);
-    caixa->SetBounds(8 + coluna * kColuna, 6 + linha * kLinha, 320, 24);
-    return caixa;
-  }
-  TButton* Botao(const char* name, const char* caption, int coluna, int linha, int largura = 150) {
-    auto* botao = new TButton(owner_, pagina_);
-    botao->SetName(name);
-    botao->SetCaption(caption);
-    botao->SetBounds(8 + coluna * kColuna, 6 + linha * kLinha, largura, 26);
-    return botao;
-  }
-  TRadioGroup* Opcoes(const char* name, const char* caption, int coluna, int linha,
-                      std::initializer_list<const char*> itens) {
-    auto* grupo = new TRadioGroup(owner_, pagina_);
-    grupo->SetName(name);
-    grupo->SetCaption(caption);
-    grupo->SetBounds(8 + coluna * kColuna, 6 + linha * kLinha, 330, 30 + 24 * static_cast<int>(itens.size()));
-    for (const char* item : itens) grupo->AddItem(item);
-    return grupo;
-  }
-
- private:
-  TComponent* owner_;
-  TWinControl* pagina_;
-};
-
-void Itens(TComboBox* box, std::initializer_list<const char*> itens) {
-  box->SetStyle(TComboBoxStyle::csDropDownList);
-  for (const char* item : itens) box->AddItem(item);
-}
-
-// A list's index as stored: an index beyond the list selects nothing.
-void Indice(TComboBox* box, int indice) { box->SetItemIndex(indice >= 0 && indice < box->ItemCount() ? indice : -1); }
-
-// Decimals in the file with a point (as shown) or a comma.
-double LeDecimal(rtl::TIniFile& ini, const char* secao, const char* chave, double padrao) {
-  std::string texto = rtl::ReplaceStr(rtl::Trim(ini.ReadString(secao, chave, "")), ",", ".");
-  if (texto.empty()) return padrao;
-  rtl::TFormatSettings ponto = rtl::FormatSettings;
-  ponto.DecimalSeparator = '.';
-  return rtl::StrToFloatDef(texto, padrao, ponto);
-}
-
-std::string TextoDecimal(double valor) {
-  rtl::TFormatSettings ponto = rtl::FormatSettings;
-  ponto.DecimalSeparator = '.';
-  ponto.ThousandSeparator = '\0';
-  return rtl::FloatToStr(valor, ponto);
-}
-
 platform::os::SecretProtection& Protecao() {
   return TfPrincipal::Segredos != nullptr ? *TfPrincipal::Segredos : *platform::os::SecretProtection::Default();
 }
@@ -140,7 +61,7 @@ void TfPrincipal::CriaAbaConfigSat() {
   tsPosPrinter = pagina("tsPosPrinter", "Impressora");
   tsExtrato = pagina("tsExtrato", "Extrato");
 
-  Grade sat(this, tsSAT);
+  TPaginaConfig sat(this, tsSAT);
   sat.Move(cbxModelo, "Modelo", 0, 0);
   edLog = sat.Campo<TEdit>("edLog", "Arquivo de log", 0, 1);
   edNomeDLL = sat.Campo<TEdit>("edNomeDLL", "Biblioteca do SAT", 0, 2);
@@ -204,7 +125,7 @@ void TfPrincipal::CriaAbaConfigSat() {
   StatusBar1->AddPanel(100);
   StatusBar1->AddPanel(0);
 
-  Grade rede(this, tsRedeSAT);
+  TPaginaConfig rede(this, tsRedeSAT);
   rgRedeTipoInter = rede.Opcoes("rgRedeTipoInter", "Interface", 0, 0, {"ETHE", "WIFI"});
   rgRedeTipoLan = rede.Opcoes("rgRedeTipoLan", "Rede", 0, 3, {"DHCP", "PPPoE", "IPFIX"});
   edRedeSSID = rede.Campo<TEdit>("edRedeSSID", "SSID", 0, 7);
@@ -229,7 +150,7 @@ void TfPrincipal::CriaAbaConfigSat() {
   edRedeProxySenha = rede.Campo<TEdit>("edRedeProxySenha", "Senha do proxy", 1, 6);
   edRedeProxySenha->SetPasswordChar('*');
 
-  Grade impressora(this, tsPosPrinter);
+  TPaginaConfig impressora(this, tsPosPrinter);
   impressora.Move(cbxModeloPosPrinter, "Modelo", 0, 0);
   impressora.Move(cbxPagCodigo, "Página de código", 0, 1);
   impressora.Move(cbxPorta, "Porta", 0, 2);
@@ -251,7 +172,7 @@ void TfPrincipal::CriaAbaConfigSat() {
   btSalvarParamsImp = impressora.Botao("btSalvarParamsImp", "Salvar", 1, 8, 100);
   btSalvarParamsImp->SetLeft(btSalvarParamsImp->Left() + 110);
 
-  Grade extrato(this, tsExtrato);
+  TPaginaConfig extrato(this, tsExtrato);
   cbUsarFortes = extrato.Caixa("cbUsarFortes", "Usar Fortes", 0, 0);
   cbUsarEscPos = extrato.Caixa("cbUsarEscPos", "Usar EscPOS", 0, 1);
   cbPreview = extrato.Caixa("cbPreview", "Visualizar", 0, 2);
@@ -283,103 +204,112 @@ void TfPrincipal::CriaAbaConfigSat() {
   };
 }
 
+void TfPrincipal::CamposSat(TCamposIni& c, std::string& corFundo) {
+  platform::devices::TVUDaPosPrinter& pos = *VUDaPosPrinter1;
+  const int xmlLib = fSh != nullptr ? static_cast<int>(fSh->VUDaSAT1.Config().XmlSignLib()) : 0;
+  c.Indice("SAT", "Modelo", cbxModelo, 0);
+  c.Texto("SAT", "ArqLog", edLog, "VUDaSAT.log");
+  c.Texto("SAT", "NomeDLL", edNomeDLL, "C:\\SAT\\MFE.DLL");
+  // No activation code is built in: the device waits until the operator types one.
+  c.Segredo("SAT", "CodigoAtivacao", edtCodigoAtivacao);
+  c.Texto("SAT", "CodigoUF", edtCodUF, "23");
+  c.Inteiro("SAT", "NumeroCaixa", seNumeroCaixa, 1);
+  c.Indice("SAT", "Ambiente", cbxAmbiente, 1);
+  c.Texto("SAT", "NumeroMFESAT", edtNumMFESAT, "");
+  c.Inteiro("SAT", "PaginaDeCodigo", sePagCod, 0);
+  c.Decimal("SAT", "versaoDadosEnt", sfeVersaoEnt, 0.07);
+  c.Booleano("SAT", "FormatarXML", cbxFormatXMLSAT, true);
+  c.Booleano("SAT", "SalvarCFe", cbxSalvarCFeSAT, true);
+  c.Booleano("SAT", "SalvarCFeCanc", cbxSalvarCFeCancSAT, true);
+  c.Booleano("SAT", "SalvarEnvio", cbxSalvarEnvioSAT, true);
+  c.Booleano("SAT", "SepararPorCNPJ", cbxSepararPorCNPJSAT, true);
+  c.Booleano("SAT", "SepararPorMES", cbxSepararPorMESSAT, true);
+  c.Booleano("SAT", "RetirarAcentos", cbxRemoverAcentos, true);
+  c.Texto("SAT", "SchemaVendaAPL", edSchemaVendaAPL, "");
+  c.Texto("SAT", "SchemaVendaSAT", edSchemaVendaSAT, "");
+  c.Indice("SAT", "XMLLib", cbxXmlSignLib, xmlLib);
+
+  c.Texto("MFE", "Input", edMFEInput, "c:\\Integrador\\Input\\");
+  c.Texto("MFE", "Output", edMFEOutput, "c:\\Integrador\\Output\\");
+  c.Texto("MFE", "Timeout", edMFETimeout, "30");
+
+  c.Texto("Arquivos", "Envio", edtArquivosXMLEnvioCFE, "");
+  c.Texto("Arquivos", "Vendas", edtArquivosXMLVendasCFE, "");
+  c.Texto("Arquivos", "Cancelamentos", edtArquivosXMLCancelamentosCFE, "");
+  // The code page read above goes to the SAT component (a value that did not change runs no
+  // change handler).
+  c.Outro([this](rtl::TIniFile&) { sePagCodChange(); }, nullptr);
+
+  c.Booleano("PosPrinter", "CortarPapel", cbCortarPapel, pos.CortaPapel());
+  c.Booleano("PosPrinter", "ControlePorta", cbControlePorta, pos.ControlePorta());
+  c.Booleano("PosPrinter", "TraduzirTags", cbTraduzirTags, cbTraduzirTags->Checked());
+  c.Booleano("PosPrinter", "IgnorarTags", cbIgnorarTags, pos.IgnorarTags());
+  c.Indice("PosPrinter", "Modelo", cbxModeloPosPrinter, static_cast<int>(pos.Modelo()));
+  c.Indice("PosPrinter", "PaginaDeCodigo", cbxPagCodigo, static_cast<int>(pos.PaginaDeCodigo()));
+  c.Texto("PosPrinter", "Porta", cbxPorta, pos.Porta());
+  c.Outro(
+      [&pos](rtl::TIniFile& ini) {
+        const std::string params = ini.ReadString("PosPrinter", "ParamsString", "");
+        if (!pos.Ativo()) pos.Device().SetParamsString(params);
+      },
+      [&pos](rtl::TIniFile& ini) { ini.WriteString("PosPrinter", "ParamsString", pos.Device().ParamsString()); });
+  c.Inteiro("PosPrinter", "Colunas", seColunas, pos.ColunasFonteNormal());
+  c.Inteiro("PosPrinter", "EspacoLinhas", seEspLinhas, pos.EspacoEntreLinhas());
+  c.Inteiro("PosPrinter", "LinhasEntreCupons", seLinhasPular, pos.LinhasEntreCupons());
+  c.Texto("PosPrinter", "Impressora", edtImpressora, "");
+
+  c.Booleano("EscPos", "ImprimirItemUmaLinha", cbImprimir1Linha, cbImprimir1Linha->Checked());
+  c.Booleano("EscPos", "ImprimirChaveUmaLinha", cbImprimirChaveUmaLinha, cbImprimirChaveUmaLinha->Checked());
+
+  c.Indice("Rede", "tipoInter", rgRedeTipoInter, 0);
+  c.Indice("Rede", "tipoLan", rgRedeTipoLan, 0);
+  c.Indice("Rede", "seg", cbxRedeSeg, 0);
+  c.Indice("Rede", "proxy", cbxRedeProxy, 0);
+  c.Inteiro("Rede", "proxy_porta", edRedeProxyPorta, 0);
+  c.Texto("Rede", "SSID", edRedeSSID, "");
+  c.Texto("Rede", "codigo", edRedeCodigo, "");
+  c.Texto("Rede", "lanIP", edRedeIP, "");
+  c.Texto("Rede", "lanMask", edRedeMask, "");
+  c.Texto("Rede", "lanGW", edRedeGW, "");
+  c.Texto("Rede", "lanDNS1", edRedeDNS1, "");
+  c.Texto("Rede", "lanDNS2", edRedeDNS2, "");
+  c.Texto("Rede", "usuario", edRedeUsuario, "");
+  c.Segredo("Rede", "senha", edRedeSenha);
+  c.Texto("Rede", "proxy_ip", edRedeProxyIP, "");
+  c.Texto("Rede", "proxy_user", edRedeProxyUser, "");
+  c.Segredo("Rede", "proxy_senha", edRedeProxySenha);
+
+  // Keys are found without regard to case: the item rule's key is read as "Totalitem", written as
+  // "TotalItem". The dialogs' colour is not on the tab: it is only read.
+  c.Indice("PDV", "TotalItem", cbxTruncaArredonda, 1);
+  c.Indice("PDV", "CopiaR", cbxCopiaRecebimento, 1);
+  c.Outro([&corFundo](rtl::TIniFile& ini) { corFundo = ini.ReadString("PDV", "CorFundo", ""); }, nullptr);
+
+  c.Texto("Assinatura", "Certificado", edtCertificado, "");
+  c.Texto("Assinatura", "CNPJ_SH", edtCNPJSoftwareHouse, "");
+  c.Texto("Assinatura", "CNPJ_Cliente", edtCNPJCliente, "");
+  c.Texto("Assinatura", "SH_Assinatura", edtSwHAssinatura, "");
+
+  c.Texto("Printer", "Name", lImpressora, "");
+  c.Booleano("Printer", "LogoLateral", cbLogoLateral, cbLogoLateral->Checked());
+  c.Booleano("Printer", "QRCodeLateral", cbQRCodeLateral, cbQRCodeLateral->Checked());
+
+  c.Booleano("Fortes", "UsarFortes", cbUsarFortes, true);
+  c.Booleano("Fortes", "Preview", cbPreview, true);
+  c.Booleano("Fortes", "Setup", cbMostrarSetup, true);
+  c.Inteiro("Fortes", "Largura", seLargura, seLargura->Value());
+  c.Inteiro("Fortes", "MargemTopo", seMargemTopo, seMargemTopo->Value());
+  c.Inteiro("Fortes", "MargemFundo", seMargemFundo, seMargemFundo->Value());
+  c.Inteiro("Fortes", "MargemEsquerda", seMargemEsquerda, seMargemEsquerda->Value());
+  c.Inteiro("Fortes", "MargemDireita", seMargemDireita, seMargemDireita->Value());
+}
+
 void TfPrincipal::btLerParamsClick() {
   rtl::TIniFile ini(ArquivoConfiguracaoSat());
-  edoc::sat::TVUDaSAT* sat = fSh != nullptr ? &fSh->VUDaSAT1 : nullptr;
-  platform::devices::TVUDaPosPrinter& pos = *VUDaPosPrinter1;
-
-  Indice(cbxModelo, ini.ReadInteger("SAT", "Modelo", 0));
-  edLog->SetText(ini.ReadString("SAT", "ArqLog", "VUDaSAT.log"));
-  edNomeDLL->SetText(ini.ReadString("SAT", "NomeDLL", "C:\\SAT\\MFE.DLL"));
-  // No activation code is built in: the device waits until the operator types one.
-  edtCodigoAtivacao->SetText(LeSegredo(ini.ReadString("SAT", "CodigoAtivacao", "")));
-  edtCodUF->SetText(ini.ReadString("SAT", "CodigoUF", "23"));
-  seNumeroCaixa->SetValue(ini.ReadInteger("SAT", "NumeroCaixa", 1));
-  Indice(cbxAmbiente, ini.ReadInteger("SAT", "Ambiente", 1));
-  edtNumMFESAT->SetText(ini.ReadString("SAT", "NumeroMFESAT", ""));
-  // The code page is applied once the folders are read.
-  const int paginaDeCodigo = ini.ReadInteger("SAT", "PaginaDeCodigo", 0);
-  sfeVersaoEnt->SetValue(LeDecimal(ini, "SAT", "versaoDadosEnt", 0.07));
-  cbxFormatXMLSAT->SetChecked(ini.ReadBool("SAT", "FormatarXML", true));
-  cbxSalvarCFeSAT->SetChecked(ini.ReadBool("SAT", "SalvarCFe", true));
-  cbxSalvarCFeCancSAT->SetChecked(ini.ReadBool("SAT", "SalvarCFeCanc", true));
-  cbxSalvarEnvioSAT->SetChecked(ini.ReadBool("SAT", "SalvarEnvio", true));
-  cbxSepararPorCNPJSAT->SetChecked(ini.ReadBool("SAT", "SepararPorCNPJ", true));
-  cbxSepararPorMESSAT->SetChecked(ini.ReadBool("SAT", "SepararPorMES", true));
-  cbxRemoverAcentos->SetChecked(ini.ReadBool("SAT", "RetirarAcentos", true));
-  edSchemaVendaAPL->SetText(ini.ReadString("SAT", "SchemaVendaAPL", ""));
-  edSchemaVendaSAT->SetText(ini.ReadString("SAT", "SchemaVendaSAT", ""));
-  const int xmlLib = sat != nullptr ? static_cast<int>(sat->Config().XmlSignLib()) : 0;
-  Indice(cbxXmlSignLib, ini.ReadInteger("SAT", "XMLLib", xmlLib));
-
-  edMFEInput->SetText(ini.ReadString("MFE", "Input", "c:\\Integrador\\Input\\"));
-  edMFEOutput->SetText(ini.ReadString("MFE", "Output", "c:\\Integrador\\Output\\"));
-  edMFETimeout->SetText(ini.ReadString("MFE", "Timeout", "30"));
-
-  edtArquivosXMLEnvioCFE->SetText(ini.ReadString("Arquivos", "Envio", ""));
-  edtArquivosXMLVendasCFE->SetText(ini.ReadString("Arquivos", "Vendas", ""));
-  edtArquivosXMLCancelamentosCFE->SetText(ini.ReadString("Arquivos", "Cancelamentos", ""));
-  // The box's change handler applies it; set explicitly too, as an unchanged value runs no handler.
-  sePagCod->SetValue(paginaDeCodigo);
-  sePagCodChange();
-
-  cbCortarPapel->SetChecked(ini.ReadBool("PosPrinter", "CortarPapel", pos.CortaPapel()));
-  cbControlePorta->SetChecked(ini.ReadBool("PosPrinter", "ControlePorta", pos.ControlePorta()));
-  cbTraduzirTags->SetChecked(ini.ReadBool("PosPrinter", "TraduzirTags", cbTraduzirTags->Checked()));
-  cbIgnorarTags->SetChecked(ini.ReadBool("PosPrinter", "IgnorarTags", pos.IgnorarTags()));
-  Indice(cbxModeloPosPrinter, ini.ReadInteger("PosPrinter", "Modelo", static_cast<int>(pos.Modelo())));
-  Indice(cbxPagCodigo, ini.ReadInteger("PosPrinter", "PaginaDeCodigo", static_cast<int>(pos.PaginaDeCodigo())));
-  cbxPorta->SetText(ini.ReadString("PosPrinter", "Porta", pos.Porta()));
-  const std::string params = ini.ReadString("PosPrinter", "ParamsString", "");
-  if (!pos.Ativo()) pos.Device().SetParamsString(params);
-  seColunas->SetValue(ini.ReadInteger("PosPrinter", "Colunas", pos.ColunasFonteNormal()));
-  seEspLinhas->SetValue(ini.ReadInteger("PosPrinter", "EspacoLinhas", pos.EspacoEntreLinhas()));
-  seLinhasPular->SetValue(ini.ReadInteger("PosPrinter", "LinhasEntreCupons", pos.LinhasEntreCupons()));
-  edtImpressora->SetText(ini.ReadString("PosPrinter", "Impressora", ""));
-
-  cbImprimir1Linha->SetChecked(ini.ReadBool("EscPos", "ImprimirItemUmaLinha", cbImprimir1Linha->Checked()));
-  cbImprimirChaveUmaLinha->SetChecked(
-      ini.ReadBool("EscPos", "ImprimirChaveUmaLinha", cbImprimirChaveUmaLinha->Checked()));
-
-  rgRedeTipoInter->SetItemIndex(ini.ReadInteger("Rede", "tipoInter", 0));
-  rgRedeTipoLan->SetItemIndex(ini.ReadInteger("Rede", "tipoLan", 0));
-  Indice(cbxRedeSeg, ini.ReadInteger("Rede", "seg", 0));
-  Indice(cbxRedeProxy, ini.ReadInteger("Rede", "proxy", 0));
-  edRedeProxyPorta->SetValue(ini.ReadInteger("Rede", "proxy_porta", 0));
-  edRedeSSID->SetText(ini.ReadString("Rede", "SSID", ""));
-  edRedeCodigo->SetText(ini.ReadString("Rede", "codigo", ""));
-  edRedeIP->SetText(ini.ReadString("Rede", "lanIP", ""));
-  edRedeMask->SetText(ini.ReadString("Rede", "lanMask", ""));
-  edRedeGW->SetText(ini.ReadString("Rede", "lanGW", ""));
-  edRedeDNS1->SetText(ini.ReadString("Rede", "lanDNS1", ""));
-  edRedeDNS2->SetText(ini.ReadString("Rede", "lanDNS2", ""));
-  edRedeUsuario->SetText(ini.ReadString("Rede", "usuario", ""));
-  edRedeSenha->SetText(LeSegredo(ini.ReadString("Rede", "senha", "")));
-  edRedeProxyIP->SetText(ini.ReadString("Rede", "proxy_ip", ""));
-  edRedeProxyUser->SetText(ini.ReadString("Rede", "proxy_user", ""));
-  edRedeProxySenha->SetText(LeSegredo(ini.ReadString("Rede", "proxy_senha", "")));
-
-  Indice(cbxTruncaArredonda, ini.ReadInteger("PDV", "Totalitem", 1));
-  Indice(cbxCopiaRecebimento, ini.ReadInteger("PDV", "CopiaR", 1));
-  const std::string corFundo = ini.ReadString("PDV", "CorFundo", "");
-
-  edtCertificado->SetText(ini.ReadString("Assinatura", "Certificado", ""));
-  edtCNPJSoftwareHouse->SetText(ini.ReadString("Assinatura", "CNPJ_SH", ""));
-  edtCNPJCliente->SetText(ini.ReadString("Assinatura", "CNPJ_Cliente", ""));
-  edtSwHAssinatura->SetText(ini.ReadString("Assinatura", "SH_Assinatura", ""));
-
-  lImpressora->SetCaption(ini.ReadString("Printer", "Name", ""));
-  cbLogoLateral->SetChecked(ini.ReadBool("Printer", "LogoLateral", cbLogoLateral->Checked()));
-  cbQRCodeLateral->SetChecked(ini.ReadBool("Printer", "QRCodeLateral", cbQRCodeLateral->Checked()));
-
-  cbUsarFortes->SetChecked(ini.ReadBool("Fortes", "UsarFortes", true));
-  cbPreview->SetChecked(ini.ReadBool("Fortes", "Preview", true));
-  cbMostrarSetup->SetChecked(ini.ReadBool("Fortes", "Setup", true));
-  seLargura->SetValue(ini.ReadInteger("Fortes", "Largura", seLargura->Value()));
-  seMargemTopo->SetValue(ini.ReadInteger("Fortes", "MargemTopo", seMargemTopo->Value()));
-  seMargemFundo->SetValue(ini.ReadInteger("Fortes", "MargemFundo", seMargemFundo->Value()));
-  seMargemEsquerda->SetValue(ini.ReadInteger("Fortes", "MargemEsquerda", seMargemEsquerda->Value()));
-  seMargemDireita->SetValue(ini.ReadInteger("Fortes", "MargemDireita", seMargemDireita->Value()));
+  TCamposIni campos;
+  std::string corFundo;
+  CamposSat(campos, corFundo);
+  campos.Ler(ini);
 
   // The two extract layouts exclude each other: the receipt printer's unless the Fortes layout
   // was saved.
@@ -411,91 +341,10 @@ void TfPrincipal::btSalvarParamsClick() {
   rtl::TIniFile ini(ArquivoConfiguracaoSat());
   // The activation code and the network passwords are in it.
   ini.SetPrivate(true);
-  ini.BeginUpdate();
-  ini.WriteInteger("SAT", "Modelo", cbxModelo->ItemIndex());
-  ini.WriteString("SAT", "ArqLog", edLog->Text());
-  ini.WriteString("SAT", "NomeDLL", edNomeDLL->Text());
-  ini.WriteString("SAT", "CodigoAtivacao", ProtegeSegredo(edtCodigoAtivacao->Text()));
-  ini.WriteString("SAT", "CodigoUF", edtCodUF->Text());
-  ini.WriteInteger("SAT", "NumeroCaixa", seNumeroCaixa->Value());
-  ini.WriteInteger("SAT", "Ambiente", cbxAmbiente->ItemIndex());
-  ini.WriteString("SAT", "NumeroMFESAT", edtNumMFESAT->Text());
-  ini.WriteInteger("SAT", "PaginaDeCodigo", sePagCod->Value());
-  ini.WriteString("SAT", "versaoDadosEnt", TextoDecimal(sfeVersaoEnt->Value()));
-  ini.WriteBool("SAT", "FormatarXML", cbxFormatXMLSAT->Checked());
-  ini.WriteBool("SAT", "SalvarCFe", cbxSalvarCFeSAT->Checked());
-  ini.WriteBool("SAT", "SalvarCFeCanc", cbxSalvarCFeCancSAT->Checked());
-  ini.WriteBool("SAT", "SalvarEnvio", cbxSalvarEnvioSAT->Checked());
-  ini.WriteBool("SAT", "SepararPorCNPJ", cbxSepararPorCNPJSAT->Checked());
-  ini.WriteBool("SAT", "SepararPorMES", cbxSepararPorMESSAT->Checked());
-  ini.WriteBool("SAT", "RetirarAcentos", cbxRemoverAcentos->Checked());
-  ini.WriteString("SAT", "SchemaVendaAPL", edSchemaVendaAPL->Text());
-  ini.WriteString("SAT", "SchemaVendaSAT", edSchemaVendaSAT->Text());
-  ini.WriteInteger("SAT", "XMLLib", cbxXmlSignLib->ItemIndex());
-
-  ini.WriteString("MFE", "Input", edMFEInput->Text());
-  ini.WriteString("MFE", "Output", edMFEOutput->Text());
-  ini.WriteString("MFE", "Timeout", edMFETimeout->Text());
-
-  ini.WriteString("Arquivos", "Envio", edtArquivosXMLEnvioCFE->Text());
-  ini.WriteString("Arquivos", "Vendas", edtArquivosXMLVendasCFE->Text());
-  ini.WriteString("Arquivos", "Cancelamentos", edtArquivosXMLCancelamentosCFE->Text());
-
-  ini.WriteBool("PosPrinter", "CortarPapel", cbCortarPapel->Checked());
-  ini.WriteBool("PosPrinter", "ControlePorta", cbControlePorta->Checked());
-  ini.WriteBool("PosPrinter", "TraduzirTags", cbTraduzirTags->Checked());
-  ini.WriteBool("PosPrinter", "IgnorarTags", cbIgnorarTags->Checked());
-  ini.WriteInteger("PosPrinter", "Modelo", cbxModeloPosPrinter->ItemIndex());
-  ini.WriteInteger("PosPrinter", "PaginaDeCodigo", cbxPagCodigo->ItemIndex());
-  ini.WriteString("PosPrinter", "Porta", cbxPorta->Text());
-  ini.WriteString("PosPrinter", "ParamsString", VUDaPosPrinter1->Device().ParamsString());
-  ini.WriteInteger("PosPrinter", "Colunas", seColunas->Value());
-  ini.WriteInteger("PosPrinter", "EspacoLinhas", seEspLinhas->Value());
-  ini.WriteInteger("PosPrinter", "LinhasEntreCupons", seLinhasPular->Value());
-  ini.WriteString("PosPrinter", "Impressora", edtImpressora->Text());
-
-  ini.WriteBool("EscPos", "ImprimirItemUmaLinha", cbImprimir1Linha->Checked());
-  ini.WriteBool("EscPos", "ImprimirChaveUmaLinha", cbImprimirChaveUmaLinha->Checked());
-
-  ini.WriteInteger("Rede", "tipoInter", rgRedeTipoInter->ItemIndex());
-  ini.WriteInteger("Rede", "tipoLan", rgRedeTipoLan->ItemIndex());
-  ini.WriteInteger("Rede", "seg", cbxRedeSeg->ItemIndex());
-  ini.WriteInteger("Rede", "proxy", cbxRedeProxy->ItemIndex());
-  ini.WriteInteger("Rede", "proxy_porta", edRedeProxyPorta->Value());
-  ini.WriteString("Rede", "SSID", edRedeSSID->Text());
-  ini.WriteString("Rede", "codigo", edRedeCodigo->Text());
-  ini.WriteString("Rede", "lanIP", edRedeIP->Text());
-  ini.WriteString("Rede", "lanMask", edRedeMask->Text());
-  ini.WriteString("Rede", "lanGW", edRedeGW->Text());
-  ini.WriteString("Rede", "lanDNS1", edRedeDNS1->Text());
-  ini.WriteString("Rede", "lanDNS2", edRedeDNS2->Text());
-  ini.WriteString("Rede", "usuario", edRedeUsuario->Text());
-  ini.WriteString("Rede", "senha", ProtegeSegredo(edRedeSenha->Text()));
-  ini.WriteString("Rede", "proxy_ip", edRedeProxyIP->Text());
-  ini.WriteString("Rede", "proxy_user", edRedeProxyUser->Text());
-  ini.WriteString("Rede", "proxy_senha", ProtegeSegredo(edRedeProxySenha->Text()));
-
-  ini.WriteInteger("PDV", "TotalItem", cbxTruncaArredonda->ItemIndex());
-  ini.WriteInteger("PDV", "CopiaR", cbxCopiaRecebimento->ItemIndex());
-
-  ini.WriteString("Assinatura", "Certificado", edtCertificado->Text());
-  ini.WriteString("Assinatura", "CNPJ_SH", edtCNPJSoftwareHouse->Text());
-  ini.WriteString("Assinatura", "CNPJ_Cliente", edtCNPJCliente->Text());
-  ini.WriteString("Assinatura", "SH_Assinatura", edtSwHAssinatura->Text());
-
-  ini.WriteString("Printer", "Name", lImpressora->Caption());
-  ini.WriteBool("Printer", "LogoLateral", cbLogoLateral->Checked());
-  ini.WriteBool("Printer", "QRCodeLateral", cbQRCodeLateral->Checked());
-
-  ini.WriteBool("Fortes", "UsarFortes", cbUsarFortes->Checked());
-  ini.WriteBool("Fortes", "Preview", cbPreview->Checked());
-  ini.WriteBool("Fortes", "Setup", cbMostrarSetup->Checked());
-  ini.WriteInteger("Fortes", "Largura", seLargura->Value());
-  ini.WriteInteger("Fortes", "MargemTopo", seMargemTopo->Value());
-  ini.WriteInteger("Fortes", "MargemFundo", seMargemFundo->Value());
-  ini.WriteInteger("Fortes", "MargemEsquerda", seMargemEsquerda->Value());
-  ini.WriteInteger("Fortes", "MargemDireita", seMargemDireita->Value());
-  ini.EndUpdate();
+  TCamposIni campos;
+  std::string corFundo;
+  CamposSat(campos, corFundo);
+  campos.Gravar(ini);
 }
 
 void TfPrincipal::btLerParamsImpClick() { btLerParamsClick(); }
@@ -528,6 +377,14 @@ void TfPrincipal::bInicializarClick() {
       } else {
         bInicializar->SetCaption("Inicializar");
       }
+    } catch (const std::exception& e) {
+      EscreveRodape(std::string("Erro: ") + e.what());
+    }
+  } else if (uf::sEmissor == "NFCE" && uf::sIntegradorNfce == "S") {
+    try {
+      LeConfiguracoesNFCe();
+      EscreveRodape("Integrador Adicionado ao NFCe.");
+      bInicializar->SetCaption("DesInicializar");
     } catch (const std::exception& e) {
       EscreveRodape(std::string("Erro: ") + e.what());
     }

@@ -1,6 +1,8 @@
 // The store's certificate from PKCS#12 bytes, and the facts the e-document code reads from it.
+#include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 
 #include <openssl/bio.h>
@@ -15,6 +17,7 @@
 #include "platform/dfe/DFeSSLErros.h"
 #include "platform/dfe/DFeUtil.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Files.h"
 
 namespace platform::dfe::interno {
 
@@ -190,5 +193,31 @@ std::string Certificado::DerBase64() const {
 
 platform::rtl::TDateTime Certificado::Inicio() const { return HoraLocal(X509_get0_notBefore(cert_)); }
 platform::rtl::TDateTime Certificado::Fim() const { return HoraLocal(X509_get0_notAfter(cert_)); }
+
+std::vector<std::string> ArquivosRepositorio(const std::string& pasta) {
+  std::vector<std::string> arquivos;
+  std::error_code erro;
+  for (const auto& e : std::filesystem::directory_iterator(pasta, erro)) {
+    std::string ext = e.path().extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if ((ext == ".pfx" || ext == ".p12") && e.is_regular_file(erro)) arquivos.push_back(e.path().string());
+  }
+  std::sort(arquivos.begin(), arquivos.end());
+  return arquivos;
+}
+
+std::unique_ptr<Certificado> AbrirDoRepositorio(const std::string& arquivo, const std::string& senha) {
+  std::string dados;
+  if (!platform::rtl::LoadFileBytes(arquivo, dados)) return nullptr;
+  for (const std::string& tentativa : {senha, std::string()}) {
+    try {
+      return Certificado::DePFX(dados, tentativa);
+    } catch (const EDFeCertificadoException&) {
+      // Another password, or a file that is no certificate of the store.
+    }
+    if (senha.empty()) break;
+  }
+  return nullptr;
+}
 
 }  // namespace platform::dfe::interno

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <libxml/tree.h>
 #include <openssl/evp.h>
@@ -64,6 +65,12 @@ struct DocumentoXml {
   xmlDoc* doc = nullptr;
   std::string motivo;
 };
+
+// The PKCS#12 files (".pfx", ".p12", any case) of a store folder, in name order; none when the
+// folder is missing.
+std::vector<std::string> ArquivosRepositorio(const std::string& pasta);
+// The store file opened with senha, else with no password; null when neither opens it.
+std::unique_ptr<Certificado> AbrirDoRepositorio(const std::string& arquivo, const std::string& senha);
 
 // Signs infElement in the tree (see TDFeSSL::Assinar); the document's text becomes the signed one.
 TAssinaturaXML AssinarXml(const Certificado& cert, DocumentoXml& documento, const std::string& docElement,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -13,7 +14,9 @@
 #include "platform/dfe/DFeInterno.h"
 #include "platform/dfe/DFeSSLErros.h"
 #include "platform/dfe/DFeUtil.h"
+#include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace platform::dfe {
 
@@ -31,7 +34,10 @@ struct TDFeSSL::Impl {
   int internalErrorCode = 0;
   std::unique_ptr<interno::Certificado> certificado;
 
-  bool TemFonte() const { return !dadosPFX.empty() || !arquivoPFX.empty() || !urlPFX.empty(); }
+  // A serial alone names a certificate of the machine's store.
+  bool TemFonte() const {
+    return !dadosPFX.empty() || !arquivoPFX.empty() || !urlPFX.empty() || !numeroSerie.empty();
+  }
 
   const interno::Certificado& Carregar() {
     if (certificado) return *certificado;
@@ -40,9 +46,9 @@ struct TDFeSSL::Impl {
       if (arquivoPFX.empty() && !urlPFX.empty()) {
         dados = BaixarPFX();
       } else if (arquivoPFX.empty()) {
-        if (!numeroSerie.empty())
-          throw EDFeCertificadoException("Certificado " + numeroSerie + " não encontrado: informe o arquivo PFX");
-        throw EDFeCertificadoException("Certificado não informado");
+        if (numeroSerie.empty()) throw EDFeCertificadoException("Certificado não informado");
+        certificado = DoRepositorio();
+        return *certificado;
       } else {
         std::ifstream f(platform::rtl::MapWindowsPath(arquivoPFX), std::ios::binary);
         if (!f) throw EDFeCertificadoException("Arquivo do certificado não encontrado: " + arquivoPFX);
@@ -79,6 +85,16 @@ struct TDFeSSL::Impl {
     } catch (const EDFeHTTPException& e) {
       throw EDFeCertificadoException("Erro ao obter o certificado de " + urlPFX + ": " + e.what());
     }
+  }
+
+  // The store's certificate whose serial is numeroSerie.
+  std::unique_ptr<interno::Certificado> DoRepositorio() const {
+    for (const std::string& arquivo : interno::ArquivosRepositorio(TDFeSSL::PastaCertificados())) {
+      std::unique_ptr<interno::Certificado> c = interno::AbrirDoRepositorio(arquivo, senha);
+      if (c && c->NumeroSerie() == numeroSerie) return c;
+    }
+    throw EDFeCertificadoException("Certificado " + numeroSerie + " não encontrado em " +
+                                   TDFeSSL::PastaCertificados());
   }
 
   void Trocar(std::string& campo, const std::string& v) {
@@ -136,6 +152,25 @@ const std::string& TDFeSSL::ArquivoCA() const { return impl_->arquivoCA; }
 void TDFeSSL::SetArquivoCA(const std::string& v) { impl_->arquivoCA = v; }
 bool TDFeSSL::UseCertificateHTTP() const { return impl_->useCertificateHTTP; }
 void TDFeSSL::SetUseCertificateHTTP(bool v) { impl_->useCertificateHTTP = v; }
+
+std::string TDFeSSL::PastaCertificados() {
+  const char* pasta = std::getenv("LUMIVENDO_PASTA_CERTIFICADOS");
+  if (pasta != nullptr && *pasta != '\0') return platform::rtl::IncludeTrailingPathDelimiter(pasta);
+  return platform::rtl::ExecFolder(platform::rtl::ParamStr0()) + "Certificados/";
+}
+
+std::vector<TDFeCertificadoInfo> TDFeSSL::LerCertificados() {
+  std::vector<TDFeCertificadoInfo> lista;
+  for (const std::string& arquivo : interno::ArquivosRepositorio(PastaCertificados())) {
+    std::unique_ptr<interno::Certificado> c = interno::AbrirDoRepositorio(arquivo, impl_->senha);
+    if (!c || c->CNPJ().empty()) continue;
+    std::string nome = c->CommonName();
+    const auto dp = nome.rfind(':');
+    if (dp != std::string::npos) nome.erase(dp);
+    lista.push_back({c->NumeroSerie(), nome, c->CNPJ(), c->Fim(), c->IssuerCommonName(), arquivo});
+  }
+  return lista;
+}
 
 void TDFeSSL::CarregarCertificado() {
   impl_->certificado.reset();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dfe/TDFeSSLTipos.h"
 #include "platform/rtl/SysUtils.h"
@@ -17,6 +18,16 @@ namespace platform::dfe {
 // service always works on OpenSSL, libxml2 and xmlsec, and libcurl. TLS: LT_all and every older
 // choice mean TLS 1.2 or later, LT_TLSv1_3 means 1.3 only.
 enum class TSSLHashOutput { outBinary, outHexa, outBase64 };
+
+// A certificate of the machine's store, as the certificate choice lists it.
+struct TDFeCertificadoInfo {
+  std::string NumeroSerie;    // upper-case hexadecimal
+  std::string RazaoSocial;    // common name without the ":CNPJ" ending
+  std::string CNPJ;           // 14 digits (e-CNPJ) or 11 (e-CPF)
+  platform::rtl::TDateTime DataVenc = 0;
+  std::string Certificadora;  // common name of the issuer
+  std::string Arquivo;        // the PKCS#12 file
+};
 
 // Called before each signature with the text about to be signed, which it may change.
 using TDFeSSLAntesDeAssinar =
@@ -67,8 +78,8 @@ class TDFeSSL {
   void SetDadosPFX(const std::string& v);
   const std::string& URLPFX() const;
   void SetURLPFX(const std::string& v);
-  // Serial number of a certificate in a system store; there is no such store here, so a serial
-  // alone does not load a certificate (it is checked against the loaded one when both are set).
+  // Serial number of a certificate of the machine's store (below): with no other source it loads
+  // the store's certificate of that serial; with another source it is checked against it.
   const std::string& NumeroSerie() const;
   void SetNumeroSerie(const std::string& v);
   // Held only in memory, never logged or shown; no getter.
@@ -110,6 +121,13 @@ class TDFeSSL {
   void SetUseCertificateHTTP(bool v);
 
   TDFeSSLAntesDeAssinar OnAntesDeAssinar;
+
+  // The machine's certificate store: the PKCS#12 files (".pfx", ".p12") of a folder, the setting
+  // LUMIVENDO_PASTA_CERTIFICADOS, else the folder "Certificados" beside the executable.
+  static std::string PastaCertificados();
+  // The store's certificates that carry a CNPJ (or CPF), in file-name order: each file is opened
+  // with the service's password or with none; a file that opens with neither is left out.
+  std::vector<TDFeCertificadoInfo> LerCertificados();
 
   // Loads the certificate from the configured source; raises EDFeCertificadoException with the
   // reason (no source, unreadable file, wrong password or damaged data, no private key).

@@ -16,7 +16,7 @@
 #include "platform/devices/TVUDaPosPrinter.h"
 #include "platform/os/Secrets.h"
 #include "platform/rtl/ParamStr.h"
-#include "tests/foundation/LojaDemo.h"
+#include "tests/foundation/ConfiguracaoTeste.h"
 
 namespace {
 
@@ -70,43 +70,14 @@ void Altera(TForm& form, const std::string& nome) {
   throw std::runtime_error("no control " + nome);
 }
 
-class ConfigSatTest : public testsupport::LojaDemo {
+class ConfigSatTest : public testsupport::ConfiguracaoTeste {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new testsupport::TempDir();
-    setenv("QUENRIVOSA_ROOT", root_->Path().c_str(), 1);
-    setenv("QUENRIVOSA_BASE", "LOJA", 1);
-    setenv("QUENRIVOSA_KEY_FILE", (root_->Path() / "machine.key").c_str(), 1);
-    fs::create_directories(root_->Path() / "LOJA" / "exec");
-    LojaDemo::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    LojaDemo::TearDownTestSuite();
-    for (const char* name : {"QUENRIVOSA_ROOT", "QUENRIVOSA_BASE", "QUENRIVOSA_KEY_FILE"}) unsetenv(name);
-    delete root_;
-  }
-  void SetUp() override {
-    fs::remove(Arquivo());
-    sh_ = std::make_unique<TfSh>();
-    LojaDemo::SetUp();
-  }
-  void TearDown() override {
-    LojaDemo::TearDown();
-    sh_.reset();
-  }
   static std::string Arquivo() { return TfPrincipal::ArquivoConfiguracaoSat(); }
   static std::string Texto() { return testsupport::ReadFile(Arquivo()); }
-  // A new main screen reads the file as the program's start does.
-  void Reinicia() {
-    fPrincipal = nullptr;
-    principal.reset();
-    principal = std::make_unique<TfPrincipal>(nullptr);
-    fPrincipal = principal.get();
+  void SetUp() override {
+    fs::remove(Arquivo());
+    ConfiguracaoTeste::SetUp();
   }
-  edoc::sat::TVUDaSAT& Sat() { return sh_->VUDaSAT1; }
-
-  std::unique_ptr<TfSh> sh_;
-  static inline testsupport::TempDir* root_ = nullptr;
 };
 
 TEST_F(ConfigSatTest, TheFileIsNamedAfterTheExecutable) {

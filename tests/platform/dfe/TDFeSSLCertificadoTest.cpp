@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/dfe/DFeSSLErros.h"
 #include "platform/dfe/TDFeSSL.h"
@@ -59,6 +61,56 @@ TEST(TDFeSSLCertificado, ValidityIsLocalTime) {
   EXPECT_LT(ssl.CertDataVenc(), platform::rtl::Now());
 }
 
+// The machine's store is a folder of PKCS#12 files: the certificate choice lists those that carry a
+// CNPJ and open with the password, and a serial alone loads its certificate from there.
+TEST(TDFeSSLCertificado, TheStoreListsItsCertificatesWithACnpjAndLoadsOneBySerial) {
+  const auto& pki = testsupport::TestPki::Get();
+  testsupport::TempDir loja;
+  std::filesystem::copy_file(pki.clientPfx, loja / "b-empresa.PFX");
+  std::filesystem::copy_file(pki.expiredPfx, loja / "a-vencido.p12");
+  testsupport::WriteFile(loja / "c-lixo.pfx", "isto nao e um pfx");
+  testsupport::WriteFile(loja / "leia-me.txt", "nada");
+  // A certificate without CNPJ, and one under another password.
+  const std::string d = loja.Path().string();
+  testsupport::RunProgramOrThrow({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                  d + "/pessoa.key", "-out", d + "/pessoa.pem", "-days", "30", "-subj",
+                                  "/CN=FULANO DE TAL"});
+  testsupport::RunProgramOrThrow({"openssl", "pkcs12", "-export", "-in", d + "/pessoa.pem", "-inkey",
+                                  d + "/pessoa.key", "-out", d + "/d-sem-cnpj.pfx", "-passout",
+                                  "pass:" + pki.clientPassword});
+  testsupport::RunProgramOrThrow({"openssl", "pkcs12", "-export", "-in", pki.clientCert, "-inkey", pki.clientKey,
+                                  "-out", d + "/e-outra-senha.pfx", "-passout", "pass:outra"});
+  setenv("LUMIVENDO_PASTA_CERTIFICADOS", d.c_str(), 1);
+  struct Restaura {
+    ~Restaura() { unsetenv("LUMIVENDO_PASTA_CERTIFICADOS"); }
+  } restaura;
+
+  TDFeSSL ssl;
+  ssl.SetSenha(pki.clientPassword);
+  const auto lista = ssl.LerCertificados();
+  ASSERT_EQ(lista.size(), 2u);
+  EXPECT_EQ(lista[0].Arquivo, d + "/a-vencido.p12");
+  EXPECT_EQ(lista[1].Arquivo, d + "/b-empresa.PFX");
+  EXPECT_EQ(lista[1].NumeroSerie, pki.clientSerial);
+  EXPECT_EQ(lista[1].CNPJ, pki.clientCnpj);
+  EXPECT_EQ(lista[1].RazaoSocial, pki.clientName);
+  EXPECT_GT(lista[1].DataVenc, platform::rtl::Now());
+  EXPECT_LT(lista[0].DataVenc, platform::rtl::Now());
+  EXPECT_FALSE(lista[1].Certificadora.empty());
+  // Nothing is loaded by listing.
+  EXPECT_FALSE(ssl.CertificadoLido());
+
+  ssl.SetNumeroSerie(pki.clientSerial);
+  EXPECT_EQ(ssl.CertCNPJ(), pki.clientCnpj);
+  EXPECT_TRUE(ssl.CertificadoLido());
+  // The serial of the file under another password is not found with this one.
+  TDFeSSL outra;
+  outra.SetSenha("errada");
+  EXPECT_TRUE(outra.LerCertificados().empty());
+  outra.SetNumeroSerie(pki.clientSerial);
+  EXPECT_THROW(outra.CarregarCertificado(), EDFeCertificadoException);
+}
+
 TEST(TDFeSSLCertificado, LoadFailuresSayWhyAndNeverShowThePassword) {
   const auto& pki = testsupport::TestPki::Get();
   testsupport::TempDir tmp;
@@ -78,7 +130,7 @@ TEST(TDFeSSLCertificado, LoadFailuresSayWhyAndNeverShowThePassword) {
        "Arquivo do certificado não encontrado: " + (tmp / "nao-existe.pfx").string()},
       {"no source", "", "", pki.clientPassword, "", "Certificado não informado"},
       {"store serial only", "", "", pki.clientPassword, "abc 123",
-       "Certificado ABC123 não encontrado: informe o arquivo PFX"},
+       "Certificado ABC123 não encontrado em " + TDFeSSL::PastaCertificados()},
       {"other serial", pki.clientPfx, "", pki.clientPassword, "0102",
        "O certificado lido (série " + pki.clientSerial + ") não é o configurado (série 0102)"},
   };

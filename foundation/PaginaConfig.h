@@ -1,0 +1,74 @@
+// The layout of the configuration tab's pages: columns of a label and its field, check boxes,
+// buttons and option groups on a grid of rows.
+#pragma once
+
+#include <initializer_list>
+
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace foundation {
+
+inline constexpr int kColuna = 340;
+inline constexpr int kLinha = 28;
+
+// Places the controls of a page in columns of a label and its field.
+class TPaginaConfig {
+ public:
+  TPaginaConfig(platform::vcl::TComponent* owner, platform::vcl::TWinControl* pagina) : owner_(owner), pagina_(pagina) {}
+
+  template <class T>
+  T* Campo(const char* name, const char* caption, int coluna, int linha, int largura = 190) {
+    auto* label = new platform::vcl::TLabel(owner_, pagina_);
+    label->SetCaption(caption);
+    label->SetBounds(8 + coluna * kColuna, 10 + linha * kLinha, 135, 20);
+    T* campo = new T(owner_, pagina_);
+    campo->SetName(name);
+    campo->SetBounds(145 + coluna * kColuna, 6 + linha * kLinha, largura, 24);
+    return campo;
+  }
+  // An existing control moved onto this page.
+  template <class T>
+  T* Move(T* campo, const char* caption, int coluna, int linha, int largura = 190) {
+    auto* label = new platform::vcl::TLabel(owner_, pagina_);
+    label->SetCaption(caption);
+    label->SetBounds(8 + coluna * kColuna, 10 + linha * kLinha, 135, 20);
+    campo->SetParent(pagina_);
+    campo->SetBounds(145 + coluna * kColuna, 6 + linha * kLinha, largura, 24);
+    return campo;
+  }
+  platform::vcl::TCheckBox* Caixa(const char* name, const char* caption, int coluna, int linha) {
+    auto* caixa = new platform::vcl::TCheckBox(owner_, pagina_);
+    caixa->SetName(name);
+    caixa->SetCaption(caption);
+    caixa->SetBounds(8 + coluna * kColuna, 6 + linha * kLinha, 320, 24);
+    return caixa;
+  }
+  platform::vcl::TButton* Botao(const char* name, const char* caption, int coluna, int linha, int largura = 150) {
+    auto* botao = new platform::vcl::TButton(owner_, pagina_);
+    botao->SetName(name);
+    botao->SetCaption(caption);
+    botao->SetBounds(8 + coluna * kColuna, 6 + linha * kLinha, largura, 26);
+    return botao;
+  }
+  platform::vcl::TRadioGroup* Opcoes(const char* name, const char* caption, int coluna, int linha,
+                      std::initializer_list<const char*> itens) {
+    auto* grupo = new platform::vcl::TRadioGroup(owner_, pagina_);
+    grupo->SetName(name);
+    grupo->SetCaption(caption);
+    grupo->SetBounds(8 + coluna * kColuna, 6 + linha * kLinha, 330, 30 + 24 * static_cast<int>(itens.size()));
+    for (const char* item : itens) grupo->AddItem(item);
+    return grupo;
+  }
+
+ private:
+  platform::vcl::TComponent* owner_;
+  platform::vcl::TWinControl* pagina_;
+};
+
+inline void Itens(platform::vcl::TComboBox* box, std::initializer_list<const char*> itens) {
+  box->SetStyle(platform::vcl::TComboBoxStyle::csDropDownList);
+  for (const char* item : itens) box->AddItem(item);
+}
+
+}  // namespace foundation
