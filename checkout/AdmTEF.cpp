@@ -157,7 +157,7 @@ void AtivaGPTEF() {
 void CancelaTEFPendente() {
   foundation::TfPrincipal& tela = Tela();
   tela.Mensagens("Aguarde. Cancelando...", kNovaOperacao);
-  VUDaTEFD1().CancelarTransacoesPendentes();
+  DesfazCartoesPendentes();
   tela.Mensagens("Cancelamento Concluído", kNovaOperacao);
 }
 
@@ -272,7 +272,7 @@ void InstalaTEF(foundation::TfPrincipal& principal) {
   op.RegistraCodigo("63*", comTef([] {
                       Tela().Mensagens("Confirma Canc. Transação Pendente ", kNovaOperacao);
                       if (uf::MostraDialogo("Confirma Canc. Transação Pendente ?", 3, 3, 1) == mrYes)
-                        VUDaTEFD1().CancelarTransacoesPendentes();
+                        DesfazCartoesPendentes();
                     }));
   op.RegistraCodigo("65*", comTef([] {
                       Tela().Mensagens("Confirma Impressão Transação Pendente: ", kNovaOperacao);

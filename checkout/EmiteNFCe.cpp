@@ -71,7 +71,8 @@ bool GravaVenda(const std::function<void(data::TDataSet&)>& altera) {
   return false;
 }
 
-// The sale's NFC-e number: taken from the store's generator when the sale has none yet, and written.
+}  // namespace
+
 bool AtribuiNumeroNFCe(bool comTotal) {
   data::TClientDataSet& saia = dmv->cdsSaia;
   if (!saia.FieldByName("SDA_NUMERONF").IsNull() && !rtl::Trim(saia.FieldByName("SDA_NUMERONF").AsString()).empty())
@@ -86,6 +87,8 @@ bool AtribuiNumeroNFCe(bool comTotal) {
     s.FieldByName("CSD_CODIGO").SetAsInteger(0);
   });
 }
+
+namespace {
 
 // What the sale row gets when its document is issued, in either form.
 void Emitida(data::TDataSet& s, const std::string& chave, const std::string& forma) {

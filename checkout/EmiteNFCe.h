@@ -29,6 +29,11 @@ inline std::function<bool()> EnviaRespostaFiscal;
 // settings, the emission month of the key (YYYYMM), the key + "-nfe.xml".
 std::string ArquivoNFCe(const std::string& chave);
 
+// The sale's NFC-e number (sale::NumeroNFCeGerado): taken from the store's generator "GEN_NUMERONFCE"
+// + store code when the sale has none yet, and written with SDA_ESPECIE "9" and CSD_CODIGO 0 (and
+// SDA_VRTOTALNF = SDA_LIQUIDO when comTotal). False when the write was refused.
+bool AtribuiNumeroNFCe(bool comTotal);
+
 // The NFC-e of the current sale of Tdmv.cdsSaia, numbered SDA_NUMERONF. Mode "S" keeps it in
 // off-line contingency (also any document built off line); otherwise it is sent. True when the
 // document was authorised or kept and the sale row records it (state 2, key, number; the protocol

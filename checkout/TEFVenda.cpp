@@ -83,8 +83,8 @@ void ConfirmaNaVenda(const dev::TVUDaTEFDResp& resp) {
     tefs.Edit();
     tefs.FieldByName("TEF_SITUACAO").SetAsString("C");
   } else if (resp.Header() == "CRT") {
-    if (existe) return;  // recorded already: the confirmation is told again after a restart
     if (resp.TransacaoAprovada()) uf::lTefAprovado = true;
+    if (existe) return;  // recorded already: at its approval, or the confirmation told again after a restart
     data::TClientDataSet& saia = dmv->cdsSaia;
     rtl::TDateTime quando = resp.DataHoraTransacaoHost();
     tefs.Append();
@@ -154,6 +154,20 @@ void ConfirmaNoRecibo(const dev::TVUDaTEFDResp& resp) {
   }
   tefc.Post();
   Grava(tefc);
+}
+
+// A sale's card that is undone leaves the sale: its row and its payment line.
+void RetiraCartaoDaVenda(const dev::TVUDaTEFDResp& resp) {
+  data::TClientDataSet& tefs = dmv->cdsTefs;
+  if (tefs.Locate("TEF_NSU;TEF_REDE", {data::Variant(resp.NSU()), data::Variant(resp.Rede())})) {
+    tefs.Delete();
+    Grava(tefs);
+  }
+  data::TClientDataSet& fisa = dmv->cdsFisa;
+  if (fisa.Locate("FIN_NSU", data::Variant(resp.NSU()))) {
+    fisa.Delete();
+    Grava(fisa);
+  }
 }
 
 }  // namespace
@@ -269,6 +283,10 @@ void EfetuaCartaoTEF(bool) {
         mudou = true;
       }
       if (mudou) Grava(fisa);
+      // The approved card's row is written now: the document, built before the card is confirmed,
+      // takes its card payments from the rows (the confirmation then finds it recorded).
+      if (tef.RespostasPendentes().Count() > 0)
+        ConfirmaNaVenda(tef.RespostasPendentes()[tef.RespostasPendentes().Count() - 1]);
       if (linha > 0 && linha <= fisa.RecordCount()) fisa.SetRecNo(linha);
     } else {
       // The unconfirmed lines leave the database at once: a crash must not leave them behind.
@@ -316,14 +334,9 @@ void VUDaTEFD1TransacoesPendentesAoIniciar(dev::TVUDaTEFDRespostasPendentes& Res
       resp.Confirmar = ReciboQuitado && ReciboQuitado(resp.Referencia());
     } else {
       resp.Confirmar = sda > 0 && AbreVenda(sda) && saia.FieldByName("SIT_CODIGO").AsInteger() == 2;
-      if (!resp.Confirmar && sda > 0 && !saia.IsEmpty() && saia.FieldByName("SIT_CODIGO").AsInteger() == 1) {
-        // The card is undone: its payment line goes with it.
-        data::TClientDataSet& fisa = dmv->cdsFisa;
-        if (fisa.Locate("FIN_NSU", data::Variant(resp.NSU()))) {
-          fisa.Delete();
-          Grava(fisa);
-        }
-      }
+      // The card is undone: its row and payment line go with it.
+      if (!resp.Confirmar && sda > 0 && !saia.IsEmpty() && saia.FieldByName("SIT_CODIGO").AsInteger() == 1)
+        RetiraCartaoDaVenda(resp);
     }
     texto += std::string(resp.Confirmar ? "Transação TEF confirmada" : "Transação TEF desfeita") + ": " +
              (origem == "V" ? "venda " + std::to_string(sda) : std::string("recebimento")) + ", NSU " + resp.NSU() +
@@ -336,6 +349,19 @@ void VUDaTEFD1TransacoesPendentesAoIniciar(dev::TVUDaTEFDRespostasPendentes& Res
   if (texto.empty()) return;
   fPrincipal->Mensagens("Transações TEF pendentes resolvidas", kNovaOperacao);
   uf::MostraMensagem(texto, 2);
+}
+
+void DesfazCartoesPendentes() {
+  dev::TVUDaTEFD& tef = VUDaTEFD1();
+  data::TClientDataSet& saia = dmv->cdsSaia;
+  const int emMaos = saia.Active() && !saia.IsEmpty() ? saia.FieldByName("SDA_NUMERO").AsInteger() : 0;
+  for (const dev::TVUDaTEFDResp& resp : tef.RespostasPendentes()) {
+    if (resp.Header() != "CRT" || Origem(resp) != "V") continue;
+    const int sda = VendaDe(resp);
+    if (sda > 0 && AbreVenda(sda) && saia.FieldByName("SIT_CODIGO").AsInteger() == 1) RetiraCartaoDaVenda(resp);
+  }
+  if (emMaos > 0) AbreVenda(emMaos);
+  tef.CancelarTransacoesPendentes();
 }
 
 void CopiaCartaoParaPagamento() {

@@ -43,7 +43,8 @@ std::string ReferenciaTEF();
 // Inicializado" with the light on, or "TEF não inicializado" with it off; other managers: light off.
 void InicializaTEF();
 // The card transaction of the current payment line of Tdmv.cdsFisa (the line being paid): approved,
-// the line takes the newest pending NSU and "S" and every other "N" line becomes "S"; otherwise
+// the line takes the newest pending NSU and "S", every other "N" line becomes "S" and the card's
+// TEFSDA row is written (the document built before the confirmation needs it); otherwise
 // every "N" line is deleted from the database at once. An error of the component is raised after
 // the lines are dealt with.
 void EfetuaCartaoTEF(bool lFinalizando = true);
@@ -55,6 +56,9 @@ void VUDaTEFD1DepoisConfirmarTransacoes(platform::devices::TVUDaTEFDRespostasPen
 // when the receipt is settled, cancellations and administrative operations always; the others are
 // undone, their payment lines removed; the operator is told.
 void VUDaTEFD1TransacoesPendentesAoIniciar(platform::devices::TVUDaTEFDRespostasPendentes& RespostasPendentes);
+// The pending card transactions undone at the manager; the cards of a pending sale leave it first
+// (their TEFSDA rows and payment lines).
+void DesfazCartoesPendentes();
 // The card data of the current payment line's TEFSDA row (same sale, NSU) copied into the line; the
 // row takes the line's payment form when they differ.
 void CopiaCartaoParaPagamento();

@@ -294,7 +294,8 @@ void TeclaF6() {
     }
   }
   if (!VerificaLimiteCaixa()) return;
-  NaoDisponivel();
+  if (!FinalizaVenda) return NaoDisponivel();
+  FinalizaVenda();
 }
 
 void TeclaF8() {

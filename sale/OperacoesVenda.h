@@ -35,4 +35,8 @@ void edtQtdeKeyDown(platform::vcl::Word& Key);
 // The keys TeclaVenda handles.
 const std::vector<platform::vcl::Word>& TeclasVenda();
 
+// The closing of the sale F6 runs once its own checks passed (the customer's document, the till's
+// cash limit); filled by the closing's installer. Empty: "Operação ainda não disponível".
+inline std::function<void()> FinalizaVenda;
+
 }  // namespace sale

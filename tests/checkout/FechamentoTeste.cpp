@@ -78,16 +78,20 @@ int FechamentoTeste::Venda(const std::string& liquido, int cliente) {
 }
 
 void FechamentoTeste::Pagamento(const std::function<void(checkout::TfFinanceVendas& tela)>& operador) {
+  RespondePagamento(operador);
+  uf::AbreFormulario(checkout::fFinanceVendas, "USU_PERFIS", 199);
+}
+
+void RespondePagamento(const std::function<void(checkout::TfFinanceVendas& tela)>& operador) {
   vcl::test::AnswerNextModal([operador](vcl::TForm& form) {
     auto& tela = dynamic_cast<checkout::TfFinanceVendas&>(form);
     Ativa(tela);
     operador(tela);
     if (tela.ModalResult() == vcl::mrNone) vcl::test::PressKey(tela, vcl::VK_ESCAPE);
   });
-  uf::AbreFormulario(checkout::fFinanceVendas, "USU_PERFIS", 199);
 }
 
-void FechamentoTeste::Ativa(vcl::TForm& tela) {
+void Ativa(vcl::TForm& tela) {
   auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (QApplication::activeWindow() != tela.Widget() && std::chrono::steady_clock::now() < limite) {
     vcl::Application->ProcessMessages();
@@ -96,13 +100,13 @@ void FechamentoTeste::Ativa(vcl::TForm& tela) {
   ASSERT_EQ(QApplication::activeWindow(), tela.Widget());
 }
 
-void FechamentoTeste::DigitaCampo(checkout::TfFinanceVendas& tela, vcl::TDBEdit* campo, const std::string& texto) {
+void DigitaCampo(checkout::TfFinanceVendas& tela, vcl::TDBEdit* campo, const std::string& texto) {
   campo->SetFocus();
   campo->SelectAll();
   vcl::test::TypeText(tela, texto);
 }
 
-void FechamentoTeste::Enter(checkout::TfFinanceVendas& tela) { vcl::test::PressKey(tela, vcl::VK_RETURN); }
+void Enter(checkout::TfFinanceVendas& tela) { vcl::test::PressKey(tela, vcl::VK_RETURN); }
 
 void FechamentoTeste::Integrador(const std::vector<std::string>& opcoes, int timeout) {
   dirIntegrador_ = std::make_unique<testsupport::TempDir>();

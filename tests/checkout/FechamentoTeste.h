@@ -26,15 +26,8 @@ class FechamentoTeste : public TefTeste {
 
   // A pending sale of that customer, its net total given as "35,90", in hand (no item).
   int Venda(const std::string& liquido, int cliente = 1);
-  // The payment screen opened as F6 opens it; the operator's work runs inside it. A screen still
-  // open afterwards is left with Esc.
+  // The payment screen opened as F6 opens it; the operator's work runs inside it.
   void Pagamento(const std::function<void(checkout::TfFinanceVendas& tela)>& operador);
-  // In the payment screen: the edit takes the focus and the text replaces what it shows; Enter.
-  static void DigitaCampo(checkout::TfFinanceVendas& tela, platform::vcl::TDBEdit* campo, const std::string& texto);
-  static void Enter(checkout::TfFinanceVendas& tela);
-  // Focus moves reach the controls only while their window is the active one (again, after a box it
-  // opened was closed).
-  static void Ativa(platform::vcl::TForm& tela);
 
   // tools/integrador answering on this test's folders (options as its command line takes them), the
   // devices module's client pointed at them; waits of the client bounded by `timeout` seconds.
@@ -49,6 +42,15 @@ class FechamentoTeste : public TefTeste {
   std::unique_ptr<testsupport::TempDir> dirIntegrador_;
   std::unique_ptr<testsupport::BackgroundProgram> integrador_;
 };
+
+// The next payment screen is worked by the operator; a screen still open afterwards is left with Esc.
+void RespondePagamento(const std::function<void(checkout::TfFinanceVendas& tela)>& operador);
+// In the payment screen: the edit takes the focus and the text replaces what it shows; Enter.
+void DigitaCampo(checkout::TfFinanceVendas& tela, platform::vcl::TDBEdit* campo, const std::string& texto);
+void Enter(checkout::TfFinanceVendas& tela);
+// Focus moves reach the controls only while their window is the active one (again, after a box it
+// opened was closed).
+void Ativa(platform::vcl::TForm& tela);
 
 // The value of a parameter (or of a constructor parameter) of a command's text.
 std::string ParametroComando(const std::string& comando, const std::string& nome);

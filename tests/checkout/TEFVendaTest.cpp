@@ -70,8 +70,9 @@ fim
   EXPECT_EQ(Valor("select list(FIN_NSU, ',') from (select FIN_NSU from FINANCEIROSDA where FPG_CODIGO = 4 "
                   "and SDA_NUMERO = " + std::to_string(sda) + " order by FIN_NUMERO)"),
             Tef().RespostasPendentes()[1].NSU() + "," + Tef().RespostasPendentes()[2].NSU());
-  // Nothing is recorded before the transactions are confirmed.
-  EXPECT_EQ(Sql(sda, "select count(*) from TEFSDA"), "0");
+  // Each approved card is recorded at once, before it is confirmed: the document built before the
+  // confirmation takes its card payments from these rows.
+  EXPECT_EQ(Sql(sda, "select count(*) || ':' || list(distinct TEF_SITUACAO) from TEFSDA"), "3:A");
 }
 
 TEST_F(TEFVendaTest, ADeclinedAbortedOrUnansweredCardLeavesNoUnconfirmedLine) {
