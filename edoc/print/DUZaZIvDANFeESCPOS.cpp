@@ -257,18 +257,9 @@ void TDUZaZIvDANFeESCPOS::ImprimirDANFEResumido(const TNFe* ANFe) {
 }
 
 void TDUZaZIvDANFeESCPOS::ImprimirVenda(const TNFe& nfe) {
-  auto* componente = Componente();
   // What needs the component is settled before the printer is touched.
-  std::string urlConsulta = nfe.infNFeSupl.urlChave, qrCode = rtl::Trim(nfe.infNFeSupl.qrCode);
-  if ((urlConsulta.empty() || qrCode.empty()) && !componente)
-    throw nfe::EDUZaZIvException("Componente DUZaZIv não atribuído");
-  const double versao = nfe.infNFe.Versao();
-  if (urlConsulta.empty()) urlConsulta = componente->GetURLConsultaNFCe(nfe.Ide.cUF, nfe.Ide.tpAmb, versao);
-  if (qrCode.empty()) {
-    const std::string consumidor = nfe.Dest.idEstrangeiro.empty() ? nfe.Dest.CNPJCPF : nfe.Dest.idEstrangeiro;
-    qrCode = componente->GetURLQRCode(nfe.Ide.cUF, nfe.Ide.tpAmb, nfe.infNFe.ID, consumidor, nfe.Ide.dEmi,
-                                      nfe.Total.ICMSTot.vNF, nfe.Total.ICMSTot.vICMS, nfe.signature.DigestValue, versao);
-  }
+  const std::string urlConsulta = URLConsultaNFCe(nfe, Componente());
+  const std::string qrCode = QRCodeNFCe(nfe, Componente());
 
   TVUDaPosPrinter& p = AtivarImpressora();
   const TLayout l(*this, p);
@@ -351,16 +342,7 @@ void TDUZaZIvDANFeESCPOS::ImprimirVenda(const TNFe& nfe) {
     r.push_back(C + Dados(rtl::ReplaceStr(cpl, ";", kCRLF)));
 
   // 10. Taxes.
-  if (ImprimeTributos != nfe::TdfTributos::trbNenhum) {
-    const Currency soma = vTribFed + vTribEst + vTribMun;
-    if (ImprimeTributos == nfe::TdfTributos::trbSeparadamente && soma > 0)
-      r.push_back(C + Quebrar("Tributos Incidentes Lei Federal 12.741/12 - Total R$ " + Moeda(soma) + " Federal R$ " +
-                                  Moeda(vTribFed) + " Estadual R$ " + Moeda(vTribEst) + " Municipal R$ " +
-                                  Moeda(vTribMun),
-                              W));
-    else if (tot.vTotTrib > 0)
-      r.push_back(C + Quebrar("Tributos Totais Incidentes(Lei Federal 12.741/12): R$ " + Moeda(tot.vTotTrib), W));
-  }
+  if (const std::string tributos = TributosNFCe(*this, nfe); !tributos.empty()) r.push_back(C + Quebrar(tributos, W));
 
   l.Rodape(r);
   ImprimirLinhas(p, r, NumCopias());
@@ -376,13 +358,7 @@ void TDUZaZIvDANFeESCPOS::ImprimirEvento(const TNFe* ANFe) {
   auto* componente = Componente();
   if (!componente) throw nfe::EDUZaZIvException("Componente DUZaZIv não atribuído");
   const nfe_services::TEventoNFe& eventos = componente->EventoNFe();
-  std::string qrCode = rtl::Trim(nfe.infNFeSupl.qrCode);
-  if (qrCode.empty()) {
-    const std::string consumidor = nfe.Dest.idEstrangeiro.empty() ? nfe.Dest.CNPJCPF : nfe.Dest.idEstrangeiro;
-    qrCode = componente->GetURLQRCode(nfe.Ide.cUF, nfe.Ide.tpAmb, nfe.infNFe.ID, consumidor, nfe.Ide.dEmi,
-                                      nfe.Total.ICMSTot.vNF, nfe.Total.ICMSTot.vICMS, nfe.signature.DigestValue,
-                                      nfe.infNFe.Versao());
-  }
+  const std::string qrCode = QRCodeNFCe(nfe, componente);
 
   TVUDaPosPrinter& p = AtivarImpressora();
   const TLayout l(*this, p);

@@ -39,17 +39,6 @@ std::string Dados(std::string_view texto) {
 
 std::string DadosTrim(std::string_view texto) { return Dados(rtl::Trim(texto)); }
 
-std::string Moeda(Currency valor, std::string_view mascara) { return rtl::FormataRealBR(valor, mascara); }
-
-std::string DataHora(TDateTime dataHora) {
-  rtl::TFormatSettings fs;
-  fs.DateSeparator = '/';
-  fs.TimeSeparator = ':';
-  return rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", dataHora, fs);
-}
-
-std::string ChaveEmGrupos(std::string_view id) { return edoc::frame::FormatarChaveAcesso(edoc::frame::ApenasDigitos(id)); }
-
 std::string Quebrar(std::string_view texto, int colunas) { return rtl::QuebrarLinhas(texto, colunas); }
 
 std::string Espacar(std::string_view texto, int colunas) { return rtl::EspacarColunas(texto, colunas); }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "edoc/print/TextosFiscais.h"
 #include "platform/devices/TVUDaPosPrinter.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/SysUtils.h"
@@ -40,13 +41,6 @@ class TVinculoPosPrinter : public platform::devices::TAvisoRemocaoPosPrinter {
 std::string Dados(std::string_view texto);
 // Trimmed first.
 std::string DadosTrim(std::string_view texto);
-
-// Money with "," for decimals and "." for thousands, whatever the locale.
-std::string Moeda(Currency valor, std::string_view mascara = ",0.00");
-// dd/mm/yyyy hh:nn:ss, whatever the locale.
-std::string DataHora(TDateTime dataHora);
-// The digits of an access key (or of an Id holding one) in groups of four.
-std::string ChaveEmGrupos(std::string_view id);
 
 std::string Quebrar(std::string_view texto, int colunas);
 std::string Espacar(std::string_view texto, int colunas);

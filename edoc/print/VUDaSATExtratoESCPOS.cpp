@@ -23,19 +23,6 @@ namespace {
 
 const char* const kCRLF = "\r\n";
 
-std::string Serie(int nserieSAT) {
-  rtl::TFormatSettings fs;
-  fs.ThousandSeparator = '.';
-  return rtl::FormatFloat("000,000,000", nserieSAT, fs);
-}
-
-std::string DataHoraCFe(rtl::TDateTime dataHora) {
-  rtl::TFormatSettings fs;
-  fs.DateSeparator = '/';
-  fs.TimeSeparator = ':';
-  return rtl::FormatDateTime("dd/mm/yyyy - hh:nn:ss", dataHora, fs);
-}
-
 // The document formatted as CNPJ (14 digits) or CPF.
 std::string Documento(const std::string& doc) { return Dados(rtl::FormataCNPJouCPF(doc)); }
 
@@ -221,15 +208,10 @@ class TComposicao {
 
   // 5. The observations are in InfAdic up to layout 0.07 and at the document's level from 0.08.
   void ObservacoesFisco() {
-    const bool simples = cfe_.Emit.cRegTrib == edoc::frame::TdfRegTrib::RTSimplesNacional;
-    const auto& a = cfe_.InfAdic.obsFisco;
-    const auto& b = cfe_.obsFisco;
-    if (a.Count() == 0 && b.Count() == 0 && !simples) return;
+    const std::vector<std::string> linhas = ObservacoesFiscoCFe(cfe_);
+    if (linhas.empty()) return;
     L("</ae><c> ");
-    if (simples) L("ICMS a ser recolhido conforme LC 123/2006 - Simples Nacional");
-    for (const auto* lista : {&a, &b})
-      for (int i = 0; i < lista->Count(); ++i)
-        L(Dados(lista->Items(i)->xCampo) + "-" + Dados(lista->Items(i)->xTexto));
+    for (const std::string& l : linhas) L(Dados(l));
   }
 
   // 6.
@@ -301,7 +283,7 @@ class TComposicao {
 
   // 8.
   void ChaveEQRCode() {
-    const std::string serie = Serie(cfe_.ide.nserieSAT);
+    const std::string serie = SerieSAT(cfe_.ide.nserieSAT);
     const std::string emissao = DataHoraCFe(cfe_.ide.DataHoraEmissao());
     if (qrLateral) {
       L(" ");
@@ -345,7 +327,7 @@ class TComposicao {
   // 9.
   void Cancelamento() {
     const auto& c = *canc_;
-    const std::string serie = Serie(c.ide.nserieSAT);
+    const std::string serie = SerieSAT(c.ide.nserieSAT);
     const std::string emissao = DataHoraCFe(c.ide.DataHoraEmissao());
     L("</fn></linha_simples>");
     L("</ce><n>DADOS DO CUPOM FISCAL ELETRÔNICO DE CANCELAMENTO</n>");

@@ -337,8 +337,8 @@ int TPreparacao::Arranjar(const TControle& c, int largura, int altura, std::vect
       t.x = esquerda;
       t.w = std::max(0, direita - esquerda);
     } else if (k.Align == TAlinhamento::alNenhum) {
-      t.x = k.Left;
       t.w = k.AutoSize && k.controles_.empty() ? k.LarguraNatural() : k.Width;
+      t.x = k.AncoraDireita ? largura - t.w : k.Left;
     }
     t.h = AlturaDe(k, t.w);
     switch (k.Align) {
@@ -352,7 +352,7 @@ int TPreparacao::Arranjar(const TControle& c, int largura, int altura, std::vect
         meio = std::max(meio, t.h);
         break;
       case TAlinhamento::alNenhum:
-        livres = std::max(livres, k.Top + t.h);
+        livres = std::max(livres, (k.AncoraBase ? 0 : k.Top) + t.h);
         break;
     }
   }
@@ -379,7 +379,7 @@ int TPreparacao::Arranjar(const TControle& c, int largura, int altura, std::vect
         rets->push_back({t.c, t.x, topo, t.w, std::max(0, base - topo)});
         break;
       case TAlinhamento::alNenhum:
-        rets->push_back({t.c, t.x, t.c->Top, t.w, t.h});
+        rets->push_back({t.c, t.x, t.c->AncoraBase ? H - t.h : t.c->Top, t.w, t.h});
         break;
       default:
         break;

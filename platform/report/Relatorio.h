@@ -104,6 +104,10 @@ class TControle {
   int Width = 0;
   int Height = 0;
   TAlinhamento Align = TAlinhamento::alNenhum;
+  // Without alignment: kept at the parent's right edge (Left ignored) or foot (Top ignored), where it
+  // may stand over what the aligned controls hold.
+  bool AncoraDireita = false;
+  bool AncoraBase = false;
   bool Visible = true;
   // Sized by the content: text lines, the picture, the controls inside.
   bool AutoSize = false;

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "platform/rtl/Exception.h"
 #include "tests/support/Artifacts.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/Substitutos.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -24,7 +24,7 @@ using testsupport::RunProgram;
 const char* const kSuite = "platform_report";
 
 std::string Pdftotext(const fs::path& pdf) {
-  auto r = RunProgram({"pdftotext", "-layout", pdf.string(), "-"});
+  auto r = RunProgram({"pdftotext", "-raw", pdf.string(), "-"});
   EXPECT_EQ(r.status, 0) << r.output;
   return r.output;
 }
@@ -169,6 +169,10 @@ TEST(Relatorio, AlinhamentoNoTopoNaBaseAEsquerdaENoCliente) {
   auto* fundo = banda->Criar<TDesenho>("fundo");
   fundo->Align = TAlinhamento::alBase;
   fundo->Height = 3;
+  // Anchored to the side's right foot, over what the aligned texts hold.
+  auto* valor = lado->Criar<TRotulo>("valor");
+  valor->Caption = "10,00";
+  valor->AncoraDireita = valor->AncoraBase = true;
 
   ASSERT_TRUE(r.Preparar());
   const TPagina& p = r.Paginas()[0];
@@ -185,6 +189,10 @@ TEST(Relatorio, AlinhamentoNoTopoNaBaseAEsquerdaENoCliente) {
   EXPECT_NEAR(b->Y, y0 + lh, 1e-6);
   EXPECT_NEAR(c->Y, y0 + 120 - lh, 1e-6);
   EXPECT_EQ(lado->Width, W - 144);
+  const auto* v = Texto(p, "10,00");
+  ASSERT_NE(v, nullptr);
+  EXPECT_NEAR(v->X + v->Largura, x0 + W, 1.0);
+  EXPECT_NEAR(v->Y + v->Altura, y0 + 120, 1e-6);
   EXPECT_EQ(fundo->Width, W);
   // The band: the box's height plus the rule under both.
   EXPECT_NEAR(p.AlturaMm * kPixelsPorMilimetro, y0 + 123 + 4 * kPixelsPorMilimetro, 0.5);
@@ -408,32 +416,7 @@ TEST(Relatorio, ArquivoQueNaoPodeSerGravadoDaErroEGuardaOAnterior) {
   EXPECT_FALSE(fs::exists(pdf.FileName));
 }
 
-// PATH with a folder of stand-in programs in front, restored afterwards.
-class TProgramas {
- public:
-  TProgramas() : antigo_(std::getenv("PATH") ? std::getenv("PATH") : "") {}
-  ~TProgramas() { ::setenv("PATH", antigo_.c_str(), 1); }
-  // A script that writes its arguments, one per line, into <name>.args and exits with codigo.
-  void Criar(const std::string& nome, int codigo = 0) {
-    const fs::path p = dir_ / nome;
-    testsupport::WriteFile(p, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (dir_ / (nome + ".args")).string() +
-                                  "\"\nexit " + std::to_string(codigo) + "\n");
-    fs::permissions(p, fs::perms::owner_all);
-  }
-  void Remover(const std::string& nome) { fs::remove(dir_ / nome); }
-  std::string Argumentos(const std::string& nome) const {
-    const fs::path p = dir_ / (nome + ".args");
-    return fs::exists(p) ? testsupport::ReadFile(p) : "";
-  }
-  // Only the stand-ins (their shell is named by its full path), or the stand-ins before the usual
-  // PATH.
-  void Apenas() { ::setenv("PATH", dir_.Path().string().c_str(), 1); }
-  void Antes() { ::setenv("PATH", (dir_.Path().string() + ":" + antigo_).c_str(), 1); }
-
- private:
-  std::string antigo_;
-  testsupport::TempDir dir_;
-};
+using TProgramas = testsupport::TProgramasSubstitutos;
 
 TEST(Relatorio, VisualizarGravaOPDFEAbreNoVisualizadorQuandoHaUm) {
   TAmostra a;
@@ -448,9 +431,8 @@ TEST(Relatorio, VisualizarGravaOPDFEAbreNoVisualizadorQuandoHaUm) {
   a.r.Titulo = "../../fora";
   const std::string comVisualizador = a.r.Visualizar();
   EXPECT_EQ(fs::path(comVisualizador).parent_path(), fs::path(semVisualizador).parent_path());
-  // The viewer is started without waiting; give it a moment to leave its arguments.
-  for (int i = 0; i < 200 && programas.Argumentos("xdg-open").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(programas.Argumentos("xdg-open"), comVisualizador + "\n");
+  // The viewer is started without waiting.
+  EXPECT_EQ(programas.EsperarArgumentos("xdg-open"), comVisualizador + "\n");
 }
 
 TEST(Relatorio, ImprimirEnviaOPDFAoLp) {
