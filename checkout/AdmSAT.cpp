@@ -1,6 +1,10 @@
 #include "checkout/AdmSAT.h"
 
 #include "foundation/TfPrincipal.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/ParamStr.h"
+#include "platform/rtl/Paths.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace checkout {
@@ -16,6 +20,14 @@ void CriaControlesSAT(foundation::TfPrincipal& tela) {
     return m;
   };
   ControlesSAT = {memo("mVendaEnviar"), memo("mRecebido"), memo("mCancelamentoEnviar")};
+}
+
+void MostraXML(const std::string& xml, TMemo* viewer) {
+  const std::string arquivo = platform::rtl::ExecFolder(platform::rtl::ParamStr0()) + viewer->Name() + "-temp.xml";
+  platform::rtl::SaveFileAtomic(arquivo, xml);
+  std::string conteudo;
+  platform::rtl::LoadFileBytes(arquivo, conteudo);
+  viewer->SetText(conteudo);
 }
 
 void InstalaSAT(foundation::TfPrincipal& principal) { CriaControlesSAT(principal); }

@@ -2,6 +2,8 @@
 // built into and read back from.
 #pragma once
 
+#include <string>
+
 namespace foundation {
 class TfPrincipal;
 }
@@ -21,6 +23,10 @@ struct TControlesSAT {
 };
 inline TControlesSAT ControlesSAT;
 void CriaControlesSAT(foundation::TfPrincipal& tela);
+
+// Writes the XML (replacing any earlier content) to a file in the program's folder named after the
+// viewer + "-temp.xml", and shows that file in the viewer. A file that cannot be written raises.
+void MostraXML(const std::string& xml, platform::vcl::TMemo* viewer);
 
 // The SAT part of the main screen (app/ calls it after the card payments' installer).
 void InstalaSAT(foundation::TfPrincipal& principal);

@@ -1,6 +1,7 @@
 #include "checkout/EmiteNFCe.h"
 
 #include "checkout/MontaNFCe.h"
+#include "checkout/RegrasFiscais.h"
 #include "checkout/TEFVenda.h"
 #include "edoc/nfe-services/NFeWebServices.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
@@ -59,18 +60,6 @@ platform::os::Network& Rede() {
 
 bool Sincrono() { return Tela().rgTipoEnvioWebservice->ItemIndex() != 1; }
 
-// Writes the sale row: the change posted and applied at once; a refused write is cancelled (the
-// data module's reconcile handler told why) and false.
-bool GravaVenda(const std::function<void(data::TDataSet&)>& altera) {
-  data::TClientDataSet& saia = dmv->cdsSaia;
-  saia.Edit();
-  altera(saia);
-  saia.Post();
-  if (saia.ApplyUpdates(0) == 0) return true;
-  saia.CancelUpdates();
-  return false;
-}
-
 }  // namespace
 
 bool AtribuiNumeroNFCe(bool comTotal) {
@@ -125,25 +114,9 @@ void GravaProcessada(ns::NotaFiscal& nota) {
   }
 }
 
-// The Integrador's fiscal answer, asked a few times; then the operator chooses to go on asking or to
-// leave it for later (the lines keep what was not confirmed).
-void RespostaFiscal() {
-  if (uf::sIntegradorNfce != "S" || !EnviaRespostaFiscal) return;
-  bool comIdentificador = false;
-  data::TClientDataSet& fisa = dmv->cdsFisa;
-  for (fisa.First(); !fisa.Eof(); fisa.Next())
-    if (fisa.FieldByName("FIN_IDPAGAMENTO").AsInteger() > 0) comIdentificador = true;
-  if (!comIdentificador) return;
-  for (;;) {
-    for (int tentativa = 1; tentativa <= 3; ++tentativa) {
-      Tela().Mensagens("Enviando resposta fiscal ao Integrador (" + std::to_string(tentativa) + "/3)", kNovaOperacao);
-      if (EnviaRespostaFiscal()) return;
-    }
-    if (uf::MostraDialogo("O Integrador não confirmou a resposta fiscal. Tentar novamente?", 3, 3, 0) != mrYes) {
-      Informa("Resposta fiscal do Integrador pendente");
-      return;
-    }
-  }
+// The Integrador's fiscal answer, on a terminal that validates its card payments through it.
+void RespostaFiscalNFCe() {
+  if (uf::sIntegradorNfce == "S") RespostaFiscal();
 }
 
 // Prints the note through the NF-e component's DANFE; without one, the receipt printer's. A printer
@@ -215,7 +188,7 @@ bool ConcluiAutorizada(ns::NotaFiscal* nota, const std::string& chave, const std
     return false;
   }
   Passo("gravado");
-  RespostaFiscal();
+  RespostaFiscalNFCe();
   Tela().Mensagens("Documento Gravado com Sucesso", kNovaOperacao);
   LiberaTeclado();
   if (nota != nullptr) {
@@ -279,7 +252,7 @@ bool EmiteContingencia(ns::NotaFiscal& nota) {
   Passo("guardado");
   if (!GravaVenda([&](data::TDataSet& s) { Emitida(s, nota.NumID(), "2"); })) return false;
   Passo("gravado");
-  RespostaFiscal();
+  RespostaFiscalNFCe();
   Tela().Mensagens("Documento Gravado com Sucesso", kNovaOperacao);
   ImprimeDANFE(nota);
   LiberaTeclado();

@@ -21,9 +21,6 @@ namespace checkout {
 inline platform::rtl::Currency TrocoVenda;
 // The last answer of the authority, or the last error, of an NFC-e issue.
 inline std::string UltimaMensagemFiscal;
-// The Integrador's fiscal answer for every payment line with a payment identifier: true once the
-// payment validator took it. Filled by the sale's finalisation; empty: not asked.
-inline std::function<bool()> EnviaRespostaFiscal;
 
 // The file of a document kept (and, once authorised, of its nfeProc): the NF-e folder of the
 // settings, the emission month of the key (YYYYMM), the key + "-nfe.xml".

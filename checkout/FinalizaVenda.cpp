@@ -2,9 +2,11 @@
 #include "checkout/FinalizaVenda.h"
 
 #include "checkout/ApoioFechamento.h"
+#include "checkout/EmiteCFe.h"
 #include "checkout/EmiteNFCe.h"
 #include "checkout/Gaveta.h"
 #include "checkout/PagamentosIntegrador.h"
+#include "checkout/RegrasFiscais.h"
 #include "checkout/TEFVenda.h"
 #include "checkout/TfFinanceVendas.h"
 #include "foundation/Tdma.h"
@@ -227,7 +229,7 @@ void EmiteDocumentoCFe(bool comIdentificacao) {
     if (!ViaIntegrador()) return;
     ImprimeTransacoesPendentes();
     FimDaVenda();
-  } else if (ChamaEmissor(EmiteCFe)) {
+  } else if (EmiteCFe()) {
     ImprimeTransacoesPendentes();
   }
 }

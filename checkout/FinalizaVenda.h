@@ -13,10 +13,9 @@ class TfPrincipal;
 
 namespace checkout {
 
-// The CF-e of a SAT terminal, and a document issued through the Integrador (the MF-e, or the NFC-e
-// of an Integrador terminal): true when the document exists. Filled by the CF-e's issuing; empty:
-// the press answers "Emissão de CF-e ainda não disponível" and leaves the sale as it is.
-inline std::function<bool()> EmiteCFe;
+// A document issued through the Integrador (the MF-e, or the NFC-e of an Integrador terminal): true
+// when the document exists. Filled by the CF-e's issuing; empty: the press answers "Emissão de CF-e
+// ainda não disponível" and leaves the sale as it is.
 inline std::function<bool(const std::string& emissor)> EmiteViaIntegrador;
 
 // The remaining balance (uFuncoes::nSaldoRestante: the sale's net total less its confirmed lines) and

@@ -11,6 +11,7 @@
 #include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/StdCtrls.h"
 #include "sale/Tdmv.h"
 
 namespace checkout {
@@ -237,10 +238,12 @@ void MontaCFe(int /*numeroVenda*/, const std::string& /*texto*/) {
   if (!loja.Locate("LOJ_CODIGO", data::Variant(int64_t{numeroLoja})))
     throw ECFeVenda("Loja " + std::to_string(numeroLoja) + " da venda não encontrada");
 
+  foundation::TfPrincipal& tela = *foundation::fPrincipal;
+  tela.AplicaConfiguracaoSat();
   sat.InicializaCFe();
-  cfe.IdentarXML = true;
+  cfe.IdentarXML = tela.cbxFormatXMLSAT->Checked();
   cfe.TamanhoIdentacao = 3;
-  cfe.RetirarAcentos = false;
+  cfe.RetirarAcentos = tela.cbxRemoverAcentos->Checked();
   // The store's regime by the table the NFC-e uses too.
   cfe.Emit.cRegTrib = foundation::RegTribDaLoja(Texto(loja, "LOJ_CRT"));
   const bool regimeNormal = cfe.Emit.cRegTrib == frame::TdfRegTrib::RTRegimeNormal;
@@ -279,7 +282,7 @@ void MontaCFe(int /*numeroVenda*/, const std::string& /*texto*/) {
   cfe.InfAdic.infCpl = InformacoesComplementares(saia, s);
 
   ControlesSAT.mVendaEnviar->SetText(cfe.GerarXML(true));
-  foundation::fPrincipal->mLog->AddLine("Venda Gerada");
+  tela.mLog->AddLine("Venda Gerada");
 }
 
 }  // namespace checkout

@@ -32,8 +32,9 @@ std::string GTINDoProdutoCFe(const std::string& proCodigo, const std::string& pr
 platform::rtl::Currency AliquotaICMSCFe(platform::rtl::Currency percentual, const std::string& letra,
                                         const std::string& regimeLoja);
 
-// Builds the CF-e of the sale in hand (Tdmv.cdsSaia with its items and payment lines) on the main
-// screen's SAT component and puts its XML into the send memo; "Venda Gerada" goes to the log memo.
+// Builds the CF-e of the sale in hand (Tdmv.cdsSaia with its items and payment lines, read again) on
+// the SAT component, with the SAT settings of the configuration tab applied first, and puts its XML
+// into the send memo; "Venda Gerada" goes to the log memo.
 // Leaves TotalBaseCalculoCFe and TotalICMSCFe for the issue. Neither argument is used (the callers
 // pass the sale number and "E" or "C"). Raises ECFeVenda, and the model's and datasets' errors.
 void MontaCFe(int numeroVenda, const std::string& texto);

@@ -1,9 +1,12 @@
 #include "checkout/RegrasFiscais.h"
 
 #include "foundation/Tdma.h"
+#include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Controls.h"
+#include "sale/Tdmv.h"
 
 namespace checkout {
 
@@ -109,6 +112,39 @@ std::string TextoImpostosAproximados(const TImpostosAproximados& t) {
          " Tributos Estaduais: " + uf::FormataValor(t.estadual.ToDouble()) + cr +
          " Tributos Municipais: " + uf::FormataValor(t.municipal.ToDouble()) + cr +
          " (Conforme Lei Fed. 12.741/2012)";
+}
+
+bool GravaVenda(const std::function<void(data::TDataSet&)>& altera) {
+  data::TClientDataSet& saia = sale::dmv->cdsSaia;
+  saia.Edit();
+  altera(saia);
+  saia.Post();
+  if (saia.ApplyUpdates(0) == 0) return true;
+  saia.CancelUpdates();
+  return false;
+}
+
+void RespostaFiscal() {
+  if (!EnviaRespostaFiscal) return;
+  bool comIdentificador = false;
+  data::TClientDataSet& fisa = sale::dmv->cdsFisa;
+  for (fisa.First(); !fisa.Eof(); fisa.Next())
+    if (fisa.FieldByName("FIN_IDPAGAMENTO").AsInteger() > 0) comIdentificador = true;
+  if (!comIdentificador) return;
+  foundation::TfPrincipal& tela = *foundation::fPrincipal;
+  for (;;) {
+    for (int tentativa = 1; tentativa <= 3; ++tentativa) {
+      tela.Mensagens("Enviando resposta fiscal ao Integrador (" + std::to_string(tentativa) + "/3)",
+                     "Digite uma nova operação: ");
+      if (EnviaRespostaFiscal()) return;
+    }
+    if (uf::MostraDialogo("O Integrador não confirmou a resposta fiscal. Tentar novamente?", 3, 3, 0) !=
+        platform::vcl::mrYes) {
+      tela.Mensagens("Resposta fiscal do Integrador pendente", "Digite uma nova operação: ");
+      tela.EscreveRodape("Resposta fiscal do Integrador pendente");
+      return;
+    }
+  }
 }
 
 }  // namespace checkout

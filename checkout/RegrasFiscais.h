@@ -1,8 +1,10 @@
-// What the NFC-e and the CF-e of a sale compute the same way: the tax arithmetic on an item's net
-// value, the approximate taxes of the item's NCM, the product code the store chooses, the GTIN
-// check, and the customer and tax texts of the additional information.
+// What the NFC-e and the CF-e of a sale compute and do the same way: the tax arithmetic on an item's
+// net value, the approximate taxes of the item's NCM, the product code the store chooses, the GTIN
+// check, the customer and tax texts of the additional information, the write of the sale row and
+// the Integrador's fiscal answer once the document is issued.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/rtl/Currency.h"
@@ -44,5 +46,17 @@ bool GTINValido(const std::string& digitos);
 std::string TextoClienteDaVenda(const platform::data::TDataSet& saia);
 // The approximate-tax lines: CR + " Tributos Federais: " … and the law's line.
 std::string TextoImpostosAproximados(const TImpostosAproximados& t);
+
+// Writes the sale row (Tdmv.cdsSaia) with the change: posted and applied at once; a refused write is
+// cancelled (the data module's reconcile handler told why) and false.
+bool GravaVenda(const std::function<void(platform::data::TDataSet&)>& altera);
+
+// The Integrador's fiscal answer for every payment line with a payment identifier: true once the
+// payment validator took it. Filled by the sale's finalisation; empty: not asked.
+inline std::function<bool()> EnviaRespostaFiscal;
+// When a payment line of the sale in hand carries a payment identifier: EnviaRespostaFiscal asked a
+// few times; then the operator chooses to go on asking or to leave it for later (the lines keep what
+// was not confirmed).
+void RespostaFiscal();
 
 }  // namespace checkout

@@ -1,15 +1,52 @@
 #include "tests/checkout/CFeTeste.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
 #include "checkout/AdmSAT.h"
 #include "foundation/TfSh.h"
+#include "platform/devices/TVUDaPosPrinter.h"
+#include "platform/rtl/ParamStr.h"
+#include "platform/rtl/Paths.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Spin.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/edoc/sat/SatTestSupport.h"
 #include "tests/support/Artifacts.h"
+#include "tests/support/EscPosDecoder.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/XmlCheck.h"
 
 namespace checkouttest {
 
 namespace uf = foundation::uFuncoes;
+
+void ConfiguraAbaSAT(foundation::TfPrincipal& tela) {
+  tela.cbxModelo->SetItemIndex(static_cast<int>(edoc::sat::TVUDaSATModelo::satDinamico_cdecl));
+  tela.edNomeDLL->SetText(sattest::Emulador());
+  tela.edtCodigoAtivacao->SetText(sattest::kCodigoAtivacao);
+  tela.edtSwHAssinatura->SetText(sattest::SignAC());
+  tela.edtCNPJSoftwareHouse->SetText(kCNPJSoftwareHouse);
+  tela.sfeVersaoEnt->SetValue(0.08);
+  tela.cbxFormatXMLSAT->SetChecked(true);
+  tela.cbxRemoverAcentos->SetChecked(false);
+  tela.cbxUTF8SAT->SetChecked(true);
+  for (auto* caixa : {tela.cbxSalvarCFeSAT, tela.cbxSalvarCFeCancSAT, tela.cbxSalvarEnvioSAT,
+                      tela.cbxSepararPorCNPJSAT, tela.cbxSepararPorMESSAT})
+    caixa->SetChecked(true);
+  // The folders of this test's program root.
+  const std::string exec = platform::rtl::ExecFolder(platform::rtl::ParamStr0());
+  tela.edtArquivosXMLVendasCFE->SetText(exec + "Vendas");
+  tela.edtArquivosXMLCancelamentosCFE->SetText(exec + "Cancelamentos");
+  tela.edtArquivosXMLEnvioCFE->SetText(exec + "Enviado");
+}
+
+void AtivaDispositivo(edoc::sat::TVUDaSAT& sat) {
+  sat.AtivarSAT(1, sattest::kCNPJEmitente, sattest::kUF);
+  ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 4000) << sat.RespostaComando();
+  sat.AssociarAssinatura(std::string(kCNPJSoftwareHouse) + sattest::kCNPJEmitente, sattest::SignAC());
+  ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 13000) << sat.RespostaComando();
+}
 
 void CFeTeste::SetUpTestSuite() {
   VendaTeste::SetUpTestSuite();
@@ -28,23 +65,53 @@ void CFeTeste::TearDownTestSuite() {
 
 void CFeTeste::SetUp() {
   VendaTeste::SetUp();
+  const char* raiz = std::getenv("QUENRIVOSA_ROOT");
+  raizAnterior_ = raiz != nullptr ? raiz : "";
+  ambiente_ = std::make_unique<sattest::AmbienteSAT>();
+  std::filesystem::create_directories(platform::rtl::ExecFolder(platform::rtl::ParamStr0()));
+  tela_->cbxModeloPosPrinter->SetItemIndex(1);  // ESC/POS
+  tela_->cbxPagCodigo->SetItemIndex(2);         // 850
+  tela_->cbxPorta->SetText("FILE:" + (ambiente_->Raiz() / "impressora.prn").string());
   uf::sEmissor = "SAT";
   uf::sNumeroTerminal = "7";
   uf::sAssinaturaAC = sattest::SignAC();
   uf::sCodigoAtivacao = sattest::kCodigoAtivacao;
   a_->loj_perfil107 = "1";
-  auto& c = Sat().Config();
-  c.ide_CNPJ = sattest::kCNPJSoftwareHouse;
-  c.emit_CNPJ = sattest::kCNPJEmitente;
-  c.emit_IE = "061234567";
-  c.ide_numeroCaixa = 1;
-  c.infCFe_versaoDadosEnt = 0.08;
+  ConfiguraAbaSAT(*tela_);
   Sat().CFe().Clear();
   checkout::ControlesSAT.mVendaEnviar->Clear();
   tela_->mLog->Clear();
 }
 
-void CFeTeste::TearDown() { VendaTeste::TearDown(); }
+void CFeTeste::TearDown() {
+  Sat().DesInicializar();
+  tela_->VUDaPosPrinter1->Desativar();
+  ambiente_.reset();
+  if (raizAnterior_.empty())
+    unsetenv("QUENRIVOSA_ROOT");
+  else
+    setenv("QUENRIVOSA_ROOT", raizAnterior_.c_str(), 1);
+  VendaTeste::TearDown();
+}
+
+void CFeTeste::PreparaDispositivo() {
+  edoc::sat::TVUDaSAT& sat = Sat();
+  tela_->AplicaConfiguracaoSat();
+  sat.Inicializar();
+  AtivaDispositivo(sat);
+}
+
+std::string CFeTeste::Impresso() const {
+  std::string bytes;
+  const auto arquivo = ambiente_->Raiz() / "impressora.prn";
+  if (std::filesystem::exists(arquivo)) bytes = testsupport::ReadFile(arquivo);
+  return bytes;
+}
+
+std::vector<std::string> CFeTeste::CodigosImpressos(const std::string& nome) const {
+  const testsupport::TPapelImpresso papel = testsupport::ImprimirPapelVirtual(Impresso(), 576, "checkout", nome);
+  return testsupport::LerCodigosComZbarimg(papel.png);
+}
 
 edoc::sat::TVUDaSAT& CFeTeste::Sat() { return sh_->VUDaSAT1; }
 

@@ -1,18 +1,34 @@
 // The CF-e suites' fixture: the sale screen on the demo store with the devices module and its SAT
 // component set up for the store's emitter and the software house (layout 0.08, the signature of
 // the settings), the SAT pages made on the main screen, and sales written row by row by the test.
+// Each test has its own emulated device (state folder and program root) and its receipt printer
+// writing to a file there.
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "edoc/sat/TVUDaSAT.h"
 #include "tests/checkout/VendaTeste.h"
+#include "tests/edoc/sat/SatTestSupport.h"
 
 namespace foundation {
+class TfPrincipal;
 class TfSh;
 }
 
 namespace checkouttest {
+
+// The demo's software house, whose CNPJ every CF-e of the demo store carries.
+inline constexpr const char* kCNPJSoftwareHouse = "22333444000181";
+
+// The configuration tab as a SAT terminal of the demo store on the emulated device keeps it: the
+// library, the codes, layout 0.08, every file kept below the program's folder of the moment.
+void ConfiguraAbaSAT(foundation::TfPrincipal& tela);
+// The device activated for the demo store and associated with the software house's signature (the
+// component initialised).
+void AtivaDispositivo(edoc::sat::TVUDaSAT& sat);
 
 class CFeTeste : public VendaTeste {
  protected:
@@ -22,12 +38,22 @@ class CFeTeste : public VendaTeste {
   void TearDown() override;
 
   static edoc::sat::TVUDaSAT& Sat();
+  // The component on the emulated device's library, initialised, the device activated for the
+  // store and associated with the software house's signature.
+  void PreparaDispositivo();
+  // The bytes the receipt printer wrote so far.
+  std::string Impresso() const;
+  // The printer's bytes drawn on the virtual paper (left in artifacts under the name) and the codes
+  // zbarimg reads from it.
+  std::vector<std::string> CodigosImpressos(const std::string& nome) const;
   // The application form in the send memo, also left in artifacts under the name.
   static std::string XmlEnviar(const std::string& artefato);
   // Schema errors of an application form of layout 0.07 or 0.08 ("" when valid).
   static std::string ErrosEsquema(const std::string& xml, int versaoCentesimos);
 
   static inline foundation::TfSh* sh_ = nullptr;
+  std::unique_ptr<sattest::AmbienteSAT> ambiente_;
+  std::string raizAnterior_;
 };
 
 }  // namespace checkouttest

@@ -6,6 +6,7 @@
 #include "checkout/MontaCFe.h"
 #include "edoc/sat/TCFe.h"
 #include "foundation/TfPrincipal.h"
+#include "platform/vcl/Spin.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/checkout/CFeTeste.h"
 #include "tests/edoc/sat/SatTestSupport.h"
@@ -85,14 +86,14 @@ TEST_F(MontaCFeTest, CompleteSalesAreValidApplicationForms) {
 
   for (int versao : {7, 8}) {
     SCOPED_TRACE(versao);
-    Sat().Config().infCFe_versaoDadosEnt = versao / 100.0;
+    tela_->sfeVersaoEnt->SetValue(versao / 100.0);
 
     Abre(consumidor);
     TCFe& c = Monta();
     const std::string xml = XmlEnviar("CFe-consumidor-000" + std::to_string(versao) + ".xml");
     EXPECT_EQ(ErrosEsquema(xml, versao), "") << xml;
     EXPECT_EQ(XPathText(xml, "/CFe/infCFe/ide/numeroCaixa"), "007");
-    EXPECT_EQ(XPathText(xml, "/CFe/infCFe/ide/CNPJ"), sattest::kCNPJSoftwareHouse);
+    EXPECT_EQ(XPathText(xml, "/CFe/infCFe/ide/CNPJ"), kCNPJSoftwareHouse);
     EXPECT_EQ(XPathText(xml, "/CFe/infCFe/emit/CNPJ"), sattest::kCNPJEmitente);
     EXPECT_EQ(XPathText(xml, "/CFe/infCFe/dest/CPF"), "12345678909");
     EXPECT_EQ(XPathText(xml, "/CFe/infCFe/dest/xNome"), "MARIA CLIENTE");

@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "checkout/EmiteNFCe.h"
 #include "checkout/PagamentosIntegrador.h"
+#include "checkout/RegrasFiscais.h"
 #include "checkout/TfFinanceVendas.h"
 #include "edoc/frame/IntegradorVFPe.h"
 #include "edoc/sat/TVUDaSAT.h"

@@ -42,7 +42,9 @@ void VendaTeste::RegeraArquivos() {
   std::vector<foundation::TdmBin::Tabela*> todas = bin.Principais();
   for (auto* t : bin.Auxiliares()) todas.push_back(t);
   bin.GeraArquivos(todas, uf::sPastaBase);
+  const int usuario = a_->Usu_CodigoI;
   a_->FechaArquivos();
+  if (usuario > 0) Loga(usuario);
 }
 
 int VendaTeste::Venda(const std::vector<Item>& itens, int cliente, int numeroNF) {

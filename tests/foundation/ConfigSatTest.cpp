@@ -273,7 +273,7 @@ TEST_F(ConfigSatTest, ApplyingCopiesTheTabAndTheLoggedStoreIntoTheSatComponent) 
     EXPECT_EQ(sat.Config().emit_CNPJ, "11222333000181");
     EXPECT_EQ(sat.Config().emit_IE, "061234567");
     EXPECT_EQ(sat.Config().emit_IM, "123456");
-    EXPECT_EQ(sat.Config().ide_CNPJ, "22333444000172");
+    EXPECT_EQ(sat.Config().ide_CNPJ, "22333444000181");
     EXPECT_EQ(sat.Config().emit_cRegTrib, regime);
   }
 

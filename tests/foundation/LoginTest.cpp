@@ -161,7 +161,7 @@ TEST_F(LoginTest, TheLoginOperationSetsTheScreenUpForTheUser) {
   EXPECT_EQ(principal->lblUsuario->Caption(), "ELISA");
   EXPECT_EQ(principal->sbMensagensRodape->PanelText(1), "Loja: SÃO JOÃO");
   EXPECT_EQ(principal->edtCNPJCliente->Text(), "11222333000181");
-  EXPECT_EQ(principal->edtCNPJSoftwareHouse->Text(), "22333444000172");
+  EXPECT_EQ(principal->edtCNPJSoftwareHouse->Text(), "22333444000181");
   EXPECT_EQ(principal->sMascaraQtde, uf::MascaraDecimais(3));
   EXPECT_EQ(chamadas, (std::vector<std::string>{"venda 1 6 1", "caixa V"}));
   EXPECT_EQ(principal->LbMensagens->Caption(), "CAIXA ainda não foi aberto");

@@ -1,0 +1,200 @@
+#include "checkout/EmiteCFe.h"
+
+#include <vector>
+
+#include "checkout/AdmSAT.h"
+#include "checkout/Gaveta.h"
+#include "checkout/MontaCFe.h"
+#include "checkout/RegrasFiscais.h"
+#include "edoc/print/VUDaSATExtratoESCPOS.h"
+#include "edoc/sat/TCFe.h"
+#include "edoc/sat/TVUDaSAT.h"
+#include "foundation/Tdma.h"
+#include "foundation/TfPrincipal.h"
+#include "foundation/TfSh.h"
+#include "foundation/uFuncoes.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/ParamStr.h"
+#include "platform/rtl/Paths.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/StdCtrls.h"
+#include "sale/ApoioVenda.h"
+#include "sale/EstadoVenda.h"
+#include "sale/Tdmv.h"
+
+namespace checkout {
+
+namespace data = platform::data;
+namespace rtl = platform::rtl;
+namespace uf = foundation::uFuncoes;
+using edoc::sat::TVUDaSAT;
+using foundation::dma;
+using sale::dmv;
+
+namespace {
+
+constexpr const char* kNovaOperacao = "Digite uma nova operação: ";
+// The answers of a sale's command: issued, and the device's "session unknown" to a consultation.
+constexpr int kVendaEmitida = 6000;
+constexpr int kSessaoDesconhecida = 11003;
+
+TVUDaSAT& Sat() { return foundation::fSh->VUDaSAT1; }
+foundation::TfPrincipal& Tela() { return sale::Tela(); }
+data::TClientDataSet& Saia() { return dmv->cdsSaia; }
+int Venda() { return Saia().FieldByName("SDA_NUMERO").AsInteger(); }
+int Sessao() { return Saia().FieldByName("SDA_NUMEROSESSAO").AsInteger(); }
+
+void Passo(const char* passo) {
+  if (TEST_AoPassoCFe) TEST_AoPassoCFe(passo);
+}
+
+void Informa(const std::string& texto) {
+  Tela().Mensagens(texto, kNovaOperacao);
+  Tela().EscreveRodape(texto);
+}
+
+// ---- the marks of sends in progress: one line "<sale> <session>" per sale ----
+
+std::vector<std::string> MarcasEnvio() {
+  std::string texto;
+  std::vector<std::string> linhas;
+  if (!rtl::LoadFileBytes(ArquivoEnvioCFe(), texto)) return linhas;
+  std::size_t inicio = 0;
+  for (std::size_t fim; (fim = texto.find('\n', inicio)) != std::string::npos; inicio = fim + 1)
+    linhas.push_back(texto.substr(inicio, fim - inicio));
+  return linhas;
+}
+
+std::string PrefixoVenda(int venda) { return std::to_string(venda) + " "; }
+
+bool EnvioPendente(int venda, int sessao) {
+  const std::string marca = PrefixoVenda(venda) + std::to_string(sessao);
+  for (const std::string& l : MarcasEnvio())
+    if (l == marca) return true;
+  return false;
+}
+
+// The sale's mark replaced (none when sessao is 0), written to the disk at once.
+void MarcaVenda(int venda, int sessao) {
+  std::string texto;
+  for (const std::string& l : MarcasEnvio())
+    if (l.rfind(PrefixoVenda(venda), 0) != 0) texto += l + "\n";
+  if (sessao > 0) texto += PrefixoVenda(venda) + std::to_string(sessao) + "\n";
+  rtl::SaveFileAtomic(ArquivoEnvioCFe(), texto);
+}
+
+// A session answered by the device with a sale's refusal (06001 ... 06099): nothing was issued under it.
+bool VendaRecusada(int codigo) { return codigo > kVendaEmitida && codigo < kVendaEmitida + 100; }
+
+// ---- the issued CF-e ----
+
+// Prints the extract of the CF-e answered through the extract the printer set-up linked; without
+// one, the receipt printer's. A printer failure is told: the document stands.
+void ImprimeExtrato() {
+  try {
+    Tela().ConfiguraImpressora(1);
+    TVUDaSAT& sat = Sat();
+    if (sat.Extrato() != nullptr) {
+      sat.ImprimirExtrato();
+      return;
+    }
+    edoc::print::TVUDaSATExtratoESCPOS extrato;
+    extrato.SetPosPrinter(Tela().VUDaPosPrinter1.get());
+    extrato.SetSistema("Lumivendo-e 7.1");
+    extrato.SetUsuario("usuário:" + dma->cdsLogin.FieldByName("USU_APELIDO").AsString());
+    struct Vinculo {
+      TVUDaSAT& s;
+      ~Vinculo() { s.SetExtrato(nullptr); }
+    } vinculo{sat};
+    sat.SetExtrato(&extrato);
+    sat.ImprimirExtrato();
+  } catch (const std::exception& e) {
+    Informa(e.what());
+  }
+}
+
+// The CF-e the device answered recorded in the sale row, then the fiscal answer, the extract, the
+// duplicate and the end of the sale. False when the row could not be written (the send stays
+// marked, so that the next issue records this CF-e).
+bool ConcluiEmitido() {
+  TVUDaSAT& sat = Sat();
+  edoc::sat::TCFe& cfe = sat.CFe();
+  MostraXML(cfe.AsXMLString(), ControlesSAT.mRecebido);
+  const bool gravada = GravaVenda([&cfe](data::TDataSet& s) {
+    s.FieldByName("SIT_CODIGO").SetAsInteger(2);
+    s.FieldByName("SDA_DATA").SetAsDateTime(uf::dDataServidor);
+    s.FieldByName("SDA_DATABAIXA").SetAsDateTime(uf::dDataServidor);
+    s.FieldByName("SDA_HORABAIXA").SetAsDateTime(rtl::Time());
+    s.FieldByName("SDA_NUMERONF").SetAsString(std::to_string(cfe.ide.nCFe));
+    s.FieldByName("SDA_CHAVE").SetAsString(cfe.infCFe.ID);
+    s.FieldByName("SDA_FORMAEMISSAO").SetAsString("1");
+    s.FieldByName("SDA_SERIE").SetAsString("1");
+    s.FieldByName("SDA_ESPECIE").SetAsString("0");
+    s.FieldByName("SDA_VRTOTALNF").SetAsCurrency(s.FieldByName("SDA_LIQUIDO").AsCurrency());
+    s.FieldByName("SDA_DATAEMISSAONF").SetAsDateTime(cfe.ide.dEmi());
+    s.FieldByName("SDA_NOCCF").SetAsInteger(cfe.ide.cNF);
+    s.FieldByName("SDA_VRBASECALC").SetAsCurrency(TotalBaseCalculoCFe);
+    s.FieldByName("SDA_VRICMS").SetAsCurrency(TotalICMSCFe);
+  });
+  if (!gravada) {
+    Informa("CFe emitido, mas a venda não foi gravada: emita novamente para registrar");
+    return false;
+  }
+  Passo("gravado");
+  MarcaVenda(Venda(), 0);
+  RespostaFiscal();
+  ImprimeExtrato();
+  Passo("impresso");
+  sale::estadoSimuladoEcf = sale::tpsLivre;
+  if (dma->loj_perfil100 == "S" && Saia().FieldByName("CLI_CODIGO").AsInteger() > 1 && dma->loj_perfil103 != "S" &&
+      ImprimeDuplicata)
+    ImprimeDuplicata();
+  MostraTroco();
+  return true;
+}
+
+}  // namespace
+
+std::string ArquivoEnvioCFe() { return rtl::ExecFolder(rtl::ParamStr0()) + "CFeEmEnvio.txt"; }
+
+void NovaSessaoCFe() {
+  uf::iNumeroSessao = uf::NumeroAleatorio();
+  // The device takes sessions from 1 on.
+  if (uf::iNumeroSessao == 0) uf::iNumeroSessao = 999999;
+  GravaVenda([](data::TDataSet& s) { s.FieldByName("SDA_NUMEROSESSAO").SetAsInteger(uf::iNumeroSessao); });
+}
+
+bool EmiteCFe() {
+  data::TClientDataSet& saia = Saia();
+  const std::string chave = rtl::Trim(saia.FieldByName("SDA_CHAVE").AsString());
+  if (saia.FieldByName("SIT_CODIGO").AsInteger() == 2 && chave.size() == 44) {
+    Informa("CFe já Enviado ao Fisco. Núm. Doc: " + saia.FieldByName("SDA_NUMERONF").AsString());
+    return false;
+  }
+  if (Sessao() <= 0) NovaSessaoCFe();
+  uf::iNumeroSessao = Sessao();
+
+  MontaCFe(Venda(), "E");
+  Passo("montado");
+  TVUDaSAT& sat = Sat();
+  if (EnvioPendente(Venda(), Sessao())) {
+    // A send of this session may have reached the device: what it holds decides.
+    sat.ConsultarNumeroSessao(Sessao());
+    const int codigo = sat.Resposta().codigoDeRetorno();
+    if (codigo == kVendaEmitida) return ConcluiEmitido();
+    if (codigo != kSessaoDesconhecida && !VendaRecusada(codigo)) return false;
+    NovaSessaoCFe();
+  }
+
+  // On the disk before the device is called: whatever happens next, the next issue of the sale asks
+  // the device about this session before sending anything.
+  MarcaVenda(Venda(), Sessao());
+  Passo("enviando");
+  sat.EnviarDadosVenda(ControlesSAT.mVendaEnviar->Text());
+  Passo("respondido");
+  if (sat.Resposta().codigoDeRetorno() != kVendaEmitida) return false;
+  return ConcluiEmitido();
+}
+
+}  // namespace checkout

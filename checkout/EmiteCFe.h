@@ -1,0 +1,38 @@
+// Issuing the CF-e of the sale in hand through the SAT (or the MF-e): built, sent under the sale's
+// session, recorded in the sale row and only then printed as its extract. A sale whose send may have
+// reached the device without its answer being recorded (a lost answer, a refusal, a crash) is first
+// asked about by its session: the CF-e the device issued for it is recorded and printed, and a new
+// session is taken only when the device issued none, so a sale never gets two CF-e.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace checkout {
+
+// Prints the credit-sale duplicate of the sale in hand (filled by the till's receipts); empty: none.
+inline std::function<void()> ImprimeDuplicata;
+
+// Tests only: told at each step of an issue ("montado", "enviando", "respondido", "gravado",
+// "impresso").
+inline std::function<void(const std::string& passo)> TEST_AoPassoCFe;
+
+// The terminal's marks of sends in progress: for each sale whose CF-e was sent and not yet recorded,
+// the session it was sent under; beside the program (ExecFolder).
+std::string ArquivoEnvioCFe();
+
+// The CF-e of the current sale of Tdmv.cdsSaia. True when the device issued it (answer 6000) and the
+// sale row records it (state 2, key, number, cNF, date); then the extract is printed (a printer
+// failure is told, the document stands), for a customer of the credit-sale profile the duplicate,
+// and the end-of-sale display. False otherwise, with the device's answer left in the SAT component's Resposta: a
+// refusal, a busy or malformed answer, a consultation that could not tell, a sale issued before
+// ("CFe já Enviado ao Fisco. Núm. Doc: "), or a row that could not be written (the next issue
+// records the CF-e the device holds). The build's, the device library's and the datasets' errors
+// reach the caller.
+bool EmiteCFe();
+
+// A new session number for the sale in hand (iNumeroSessao and SDA_NUMEROSESSAO, written; a refused
+// write is cancelled).
+void NovaSessaoCFe();
+
+}  // namespace checkout

@@ -1,0 +1,200 @@
+// The CF-e of a sale issued against the emulated SAT through its library: the sale row written from
+// the device's CF-e before the extract prints; refusals, busy, malformed and lost answers leaving the
+// sale pending or recovered, never issued twice; a row that cannot be written recovered at the next
+// issue; the credit-sale duplicate by the store's profiles.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "checkout/AdmSAT.h"
+#include "checkout/EmiteCFe.h"
+#include "edoc/sat/TCFe.h"
+#include "foundation/TfPrincipal.h"
+#include "platform/rtl/ParamStr.h"
+#include "platform/rtl/Paths.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tests/checkout/CFeTeste.h"
+#include "tests/support/RunProgram.h"
+
+namespace checkouttest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace uf = foundation::uFuncoes;
+using checkout::EmiteCFe;
+
+class EmiteCFeTest : public CFeTeste {
+ protected:
+  void SetUp() override {
+    CFeTeste::SetUp();
+    PreparaDispositivo();
+    checkout::ImprimeDuplicata = [this] { ++duplicatas_; };
+  }
+  void TearDown() override {
+    checkout::ImprimeDuplicata = nullptr;
+    checkout::TEST_AoPassoCFe = nullptr;
+    CFeTeste::TearDown();
+  }
+  // A paid sale of two items (19.00 and 10.00 at 18 %), of the customer, with its session.
+  int VendaPaga(int cliente = 1) {
+    const int venda = Venda({{.qtde = "2", .total = "20", .desconto = "1"}, {}}, cliente);
+    Executa("update SAIDAS_APOIO set SDA_NUMEROSESSAO = " + std::to_string(1000 + venda) + " where SDA_NUMERO = " +
+            std::to_string(venda));
+    Pagamento(venda, 1, "25", "", "0");
+    Pagamento(venda, 6, "4");
+    return venda;
+  }
+  std::string Coluna(int venda, const std::string& coluna) {
+    return Valor("select " + coluna + " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda));
+  }
+  int duplicatas_ = 0;
+};
+
+TEST_F(EmiteCFeTest, AnIssuedSaleIsRecordedThenPrinted) {
+  const int venda = VendaPaga();
+  std::string gravadoAoImprimir;
+  checkout::TEST_AoPassoCFe = [&](const std::string& passo) {
+    if (passo == "impresso") gravadoAoImprimir = Coluna(venda, "SIT_CODIGO");
+  };
+  ASSERT_TRUE(EmiteCFe()) << Sat().RespostaComando();
+  EXPECT_EQ(ambiente_->VendasEmitidas(), 1);
+
+  const edoc::sat::TCFe& cfe = Sat().CFe();
+  const std::string chave = cfe.infCFe.ID;
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_EQ(gravadoAoImprimir, "2");
+  EXPECT_EQ(Coluna(venda, "SIT_CODIGO"), "2");
+  EXPECT_EQ(Coluna(venda, "SDA_CHAVE"), chave);
+  EXPECT_EQ(Coluna(venda, "SDA_NUMERONF"), std::to_string(cfe.ide.nCFe));
+  EXPECT_EQ(Coluna(venda, "SDA_NOCCF"), std::to_string(cfe.ide.cNF));
+  EXPECT_EQ(Coluna(venda, "SDA_ESPECIE"), "0");
+  EXPECT_EQ(Coluna(venda, "SDA_SERIE"), "1");
+  EXPECT_EQ(Coluna(venda, "SDA_FORMAEMISSAO"), "1");
+  auto dinheiro = [&](const std::string& c) {
+    return Dinheiro("select " + c + " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda));
+  };
+  EXPECT_EQ(dinheiro("SDA_VRTOTALNF"), platform::rtl::Currency(29));
+  EXPECT_EQ(dinheiro("SDA_VRBASECALC"), platform::rtl::Currency(29));
+  EXPECT_EQ(dinheiro("SDA_VRICMS"), platform::rtl::Currency::FromRaw(52200));
+  EXPECT_EQ(Valor("select count(*) from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda) +
+                  " and SDA_DATAEMISSAONF = '" + platform::rtl::FormatDateTime("yyyy-mm-dd", cfe.ide.dEmi()) + "'"),
+            "1");
+  EXPECT_EQ(cfe.Total.vCFe, platform::rtl::Currency(29));
+  EXPECT_EQ(cfe.Pagto.vTroco, platform::rtl::Currency(0));
+
+  // Kept as the device signed it, and shown.
+  const std::string mes = platform::rtl::FormatDateTime("yyyymm", cfe.ide.dEmi());
+  const fs::path kept = fs::path(platform::rtl::ExecFolder(platform::rtl::ParamStr0())) / "Vendas" /
+                        sattest::kCNPJEmitente / mes / ("AD" + chave + ".xml");
+  ASSERT_TRUE(fs::exists(kept)) << kept;
+  EXPECT_EQ(sattest::ErroAssinatura(testsupport::ReadFile(kept), ambiente_->Raiz()), "");
+  EXPECT_EQ(checkout::ControlesSAT.mRecebido->Text(), testsupport::ReadFile(kept));
+
+  // The extract: its key and its QR code, read from the paper.
+  const std::vector<std::string> codigos = CodigosImpressos("extrato-cfe");
+  ASSERT_FALSE(codigos.empty());
+  bool qr = false;
+  for (const std::string& c : codigos) qr = qr || c.rfind(chave + "|", 0) == 0;
+  EXPECT_TRUE(qr) << testing::PrintToString(codigos);
+  EXPECT_EQ(duplicatas_, 0);
+
+  // Issued once: a second issue sends nothing.
+  EXPECT_FALSE(EmiteCFe());
+  EXPECT_EQ(Linha(), "CFe já Enviado ao Fisco. Núm. Doc: " + std::to_string(cfe.ide.nCFe));
+  EXPECT_EQ(ambiente_->VendasEmitidas(), 1);
+}
+
+// What the device answers but an issued sale leaves the sale pending, nothing printed; the next
+// issue asks the device about the session first and issues exactly one CF-e.
+TEST_F(EmiteCFeTest, AnswersThatAreNoIssueLeaveTheSalePendingAndTheNextIssueSendsOnce) {
+  struct Caso {
+    const char* controle;
+    bool novaSessao;  // the device used the session without issuing
+  } casos[] = {{"erro 1999", true}, {"ocupada", true}, {"codigo 06099", true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.controle);
+    const int antes = ambiente_->VendasEmitidas();
+    const int venda = VendaPaga();
+    const std::string sessao = Coluna(venda, "SDA_NUMEROSESSAO");
+    ambiente_->Controle({c.controle});
+    EXPECT_FALSE(EmiteCFe());
+    EXPECT_NE(Sat().Resposta().codigoDeRetorno(), 6000);
+    EXPECT_FALSE(Sat().Resposta().mensagemRetorno().empty());
+    EXPECT_EQ(Coluna(venda, "SIT_CODIGO"), "1");
+    EXPECT_EQ(Coluna(venda, "SDA_CHAVE"), "");
+    EXPECT_EQ(ambiente_->VendasEmitidas(), antes);
+    EXPECT_EQ(Impresso(), "");
+
+    ambiente_->Controle({});
+    ASSERT_TRUE(EmiteCFe()) << Sat().RespostaComando();
+    EXPECT_EQ(ambiente_->VendasEmitidas(), antes + 1);
+    EXPECT_EQ(Coluna(venda, "SDA_CHAVE"), Sat().CFe().infCFe.ID);
+    EXPECT_EQ(Coluna(venda, "SDA_NUMEROSESSAO") != sessao, c.novaSessao);
+    fs::remove(ambiente_->Raiz() / "impressora.prn");
+  }
+}
+
+// The device issued, but its answer was lost, or came back unreadable: recovered through the session.
+TEST_F(EmiteCFeTest, AnIssueWhoseAnswerWasLostOrUnreadableIsRecoveredNotSentAgain) {
+  const int perdida = VendaPaga();
+  ambiente_->Controle({"perdida"});
+  ASSERT_TRUE(EmiteCFe()) << Sat().RespostaComando();
+  EXPECT_EQ(Coluna(perdida, "SDA_CHAVE"), Sat().CFe().infCFe.ID);
+  EXPECT_EQ(ambiente_->VendasEmitidas(), 1);
+
+  const int malformada = VendaPaga();
+  const std::string sessao = Coluna(malformada, "SDA_NUMEROSESSAO");
+  ambiente_->Controle({"malformada"});
+  EXPECT_THROW(EmiteCFe(), std::exception);
+  EXPECT_EQ(Coluna(malformada, "SIT_CODIGO"), "1");
+  EXPECT_EQ(ambiente_->VendasEmitidas(), 2);
+  ambiente_->Controle({});
+  ASSERT_TRUE(EmiteCFe()) << Sat().RespostaComando();
+  EXPECT_EQ(ambiente_->VendasEmitidas(), 2);
+  EXPECT_EQ(Coluna(malformada, "SDA_NUMEROSESSAO"), sessao);
+  EXPECT_EQ(Coluna(malformada, "SDA_CHAVE"), Sat().CFe().infCFe.ID);
+  EXPECT_NE(Coluna(malformada, "SDA_CHAVE"), Coluna(perdida, "SDA_CHAVE"));
+}
+
+// The sale row refuses the write after the device issued: not printed, the result False; the next
+// issue records the CF-e the device holds.
+TEST_F(EmiteCFeTest, ARowThatCannotBeWrittenIsRecordedAtTheNextIssue) {
+  const int venda = VendaPaga();
+  Executa("create trigger TR_TESTE_RECUSA for SAIDAS_APOIO before update as begin "
+          "if (new.SIT_CODIGO = 2 and new.SDA_NUMERO = " + std::to_string(venda) +
+          ") then new.CLI_CODIGO = null; end");
+  EXPECT_FALSE(EmiteCFe());
+  const std::string chave = Sat().CFe().infCFe.ID;
+  EXPECT_EQ(Linha(), "CFe emitido, mas a venda não foi gravada: emita novamente para registrar");
+  EXPECT_EQ(Coluna(venda, "SIT_CODIGO"), "1");
+  EXPECT_EQ(Impresso(), "");
+  Executa("drop trigger TR_TESTE_RECUSA");
+
+  uf::AbreCdsParametro(v_->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I");
+  ASSERT_TRUE(EmiteCFe()) << Sat().RespostaComando();
+  EXPECT_EQ(ambiente_->VendasEmitidas(), 1);
+  EXPECT_EQ(Coluna(venda, "SDA_CHAVE"), chave);
+  EXPECT_FALSE(Impresso().empty());
+}
+
+TEST_F(EmiteCFeTest, TheDuplicateFollowsTheCreditSaleProfiles) {
+  struct Caso {
+    int cliente;
+    const char* perfil100;
+    const char* perfil103;
+    int duplicatas;
+  } casos[] = {{2, "S", "N", 1}, {2, "S", "S", 0}, {2, "N", "N", 0}, {1, "S", "N", 0}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.cliente) + c.perfil100 + c.perfil103);
+    a_->loj_perfil100 = c.perfil100;
+    a_->loj_perfil103 = c.perfil103;
+    duplicatas_ = 0;
+    VendaPaga(c.cliente);
+    ASSERT_TRUE(EmiteCFe()) << Sat().RespostaComando();
+    EXPECT_EQ(duplicatas_, c.duplicatas);
+  }
+}
+
+}  // namespace
+}  // namespace checkouttest

@@ -1,0 +1,173 @@
+// A program killed at each step of issuing a pending sale's CF-e (built, sent, recorded by the device,
+// answered, written, printed), then started again and issued again: the device holds exactly one
+// CF-e for each sale and the sale row its key. The program is this executable run as a child (the
+// disabled test below) on the emulated SAT's library.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "checkout/AdmSAT.h"
+#include "checkout/EmiteCFe.h"
+#include "edoc/sat/TVUDaSAT.h"
+#include "foundation/TdmBin.h"
+#include "foundation/TdmCon.h"
+#include "foundation/Tdma.h"
+#include "foundation/Tdmb.h"
+#include "foundation/Tdmp.h"
+#include "foundation/TfPrincipal.h"
+#include "foundation/TfSh.h"
+#include "foundation/uFuncoes.h"
+#include "platform/data/Query.h"
+#include "platform/rtl/ParamStr.h"
+#include "platform/rtl/Paths.h"
+#include "sale/Tdmv.h"
+#include "tests/checkout/CFeTeste.h"
+#include "tests/checkout/Filho.h"
+#include "tests/edoc/sat/SatTestSupport.h"
+#include "tests/support/FirebirdDatabase.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+
+namespace checkouttest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace uf = foundation::uFuncoes;
+
+// The steps a child is killed at; "apos-registro" is the device's own (inside the library, once the
+// sale is recorded), "fim" runs to the end.
+const char* const kPassos[] = {"montado", "enviando", "apos-registro", "respondido", "gravado", "impresso", "fim"};
+
+// The program's modules on the database, the main screen with its SAT pages, the devices module's
+// SAT component on the emulator's library, the supervisor of store 1 logged in.
+struct Programa : ModulosFilho {
+  explicit Programa(const fs::path& dir) : ModulosFilho(dir) {
+    sh = std::make_unique<foundation::TfSh>();
+    foundation::fSh = sh.get();
+    tela = std::make_unique<foundation::TfPrincipal>(nullptr);
+    foundation::fPrincipal = tela.get();
+    tela->OnShow = nullptr;
+    // The local table files of the store, written from the database (the main screen sets its own
+    // base folder when made).
+    uf::sPastaBase = (dir / "Quenrivosa" / "Lumivendo").string() + "/";
+    foundation::TdmBin bin;
+    std::vector<foundation::TdmBin::Tabela*> todas = bin.Principais();
+    for (auto* t : bin.Auxiliares()) todas.push_back(t);
+    bin.GeraArquivos(todas, uf::sPastaBase);
+    a->AtribuiArquivos(uf::sPastaBase);
+    a->cdsUsua.Open();
+    a->cdsLogin.Open();
+    a->cdsLogin.Locate("USU_CODIGO", platform::data::Variant(int64_t{1}));
+    a->Usu_CodigoI = a->Loj_CodigoI = 1;
+    a->loj_perfil107 = "1";
+    uf::dDataServidor = con->DataServidor();
+    checkout::InstalaSAT(*tela);
+    tela->cbxModeloPosPrinter->SetItemIndex(1);
+    tela->cbxPorta->SetText("FILE:" + (dir / "impressora.prn").string());
+
+    uf::sNumeroTerminal = "1";
+    ConfiguraAbaSAT(*tela);
+    tela->AplicaConfiguracaoSat();
+    sh->VUDaSAT1.Inicializar();
+  }
+  ~Programa() {
+    checkout::ControlesSAT = {};
+    foundation::fPrincipal = nullptr;
+    tela.reset();
+    foundation::fSh = nullptr;
+    sh.reset();
+  }
+  void Abre(const std::string& venda) { uf::AbreCdsParametro(v->cdsSaia, venda, "SDA_NUMERO", "I"); }
+
+  std::unique_ptr<foundation::TfSh> sh;
+  std::unique_ptr<foundation::TfPrincipal> tela;
+};
+
+// The child: a new paid sale's CF-e issued and killed at LV_QUEDA_PASSO, or (LV_QUEDA_PASSO
+// "reinicio") the program started again issuing the same sale.
+TEST(QuedaCFeFilho, DISABLED_Roda) {
+  fs::path dir = Ambiente("LV_QUEDA_DIR");
+  std::string passo = Ambiente("LV_QUEDA_PASSO");
+  ASSERT_FALSE(dir.empty());
+  Programa prog(dir);
+  if (passo == "reinicio") {
+    prog.Abre(testsupport::ReadFile(dir / "venda"));
+    checkout::EmiteCFe();
+    return;
+  }
+  const std::string sda = prog.Valor("select gen_id(GEN_NUMEROSDA, 1) from RDB$DATABASE");
+  prog.Executa("insert into SAIDAS_APOIO (SDA_NUMERO, CLI_CODIGO, SIT_CODIGO, LOJ_CODIGO, USU_CODIGO, SDA_DATA, "
+               "SDA_HORA, NAF_CFOP, SDA_ESPECIE, SDA_PRAZO, SDA_TOTAL, SDA_LIQUIDO, SDA_NUMEROSESSAO) values (" +
+               sda + ", 1, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 5102, '0', '0', 12, 12, " + sda + "7)");
+  prog.Executa("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, ISA_TOTAL, "
+               "ISA_LIQUIDO, ISA_PERCICMS, ISA_ITEM, NAF_CFOP, ICM_CODIGO, PIS_CODIGO, COF_CODIGO) values (" +
+               sda + ", gen_id(GEN_NUMEROISA, 1), '1001', 3, 4, 12, 12, 18, 1, 5102, 0, 1, 1)");
+  prog.Executa("insert into FINANCEIROSDA (SDA_NUMERO, FIN_NUMERO, PLP_CODIGO, FPG_CODIGO, FIN_VALORFPG, "
+               "FIN_VALORPAGO, FIN_STATUS) values (" + sda + ", gen_id(GEN_NUMEROFSD, 1), 1, 1, 12, 12, 'S')");
+  testsupport::WriteFile(dir / "venda", sda);
+  prog.Abre(sda);
+  checkout::TEST_AoPassoCFe = [&](const std::string& p) {
+    if (p == passo) Cai();
+  };
+  checkout::EmiteCFe();
+}
+
+int Roda(const fs::path& dir, const std::string& passo) {
+  return EsperaFilho(
+      IniciaFilho("QuedaCFeFilho.DISABLED_Roda", {{"LV_QUEDA_DIR", dir.string()}, {"LV_QUEDA_PASSO", passo}}));
+}
+
+TEST(QuedaCFe, EachStepKilledLeavesOneCFeOnTheDeviceAndItsKeyOnTheSale) {
+  sattest::AmbienteSAT ambiente;
+  testsupport::TempDir dir;
+  testsupport::UsePrivateFirebirdEnvironment();  // the children use this process's engine folders
+  testsupport::CreateDatabase(dir / "LUMIVENDO.FDB", {"schema.sql", "demo-store.sql"});
+  fs::create_directories(platform::rtl::ExecFolder(platform::rtl::ParamStr0()));
+  {
+    edoc::sat::TVUDaSAT sat;
+    sattest::Configurar(sat);
+    sat.Inicializar();
+    AtivaDispositivo(sat);
+  }
+
+  int emitidas = 0;
+  for (const std::string passo : kPassos) {
+    SCOPED_TRACE(passo);
+    if (passo == "apos-registro") ambiente.Controle({"morrer apos-registro"});
+    int status = Roda(dir.Path(), passo);
+    if (passo == "fim")
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    else
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    status = Roda(dir.Path(), "reinicio");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    EXPECT_EQ(ambiente.VendasEmitidas(), ++emitidas);
+    const std::string sda = testsupport::ReadFile(dir / "venda");
+    platform::data::TSQLConnection con;
+    foundation::TdmCon::ConectaBanco(con, (dir / "LUMIVENDO.FDB").string(), "");
+    platform::data::TSQLQuery q(con);
+    q.SetSQL("select SIT_CODIGO, SDA_CHAVE from SAIDAS_APOIO where SDA_NUMERO = " + sda);
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+    const std::string chave = q.Fields(1).AsString();
+    q.Close();
+    con.Close();
+    ASSERT_EQ(chave.size(), 44u);
+    // The one CF-e the device issued for the sale is the one under its key.
+    int comChave = 0;
+    for (const auto& e : fs::directory_iterator(ambiente.Estado() / "sessoes")) {
+      const std::string texto = testsupport::ReadFile(e.path());
+      comChave += texto.find("|06000|") != std::string::npos && texto.find("CFe" + chave) != std::string::npos;
+    }
+    EXPECT_EQ(comChave, 1);
+  }
+}
+
+}  // namespace
+}  // namespace checkouttest
