@@ -5,8 +5,10 @@
 // drawer on "FILE:", a POS line without its Integrador id, and a CF-e terminal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "checkout/AdmSAT.h"
 #include "checkout/AdmTEF.h"
 #include "checkout/EmiteNFCe.h"
 #include "checkout/EventosTEF.h"
@@ -16,8 +18,11 @@
 #include "platform/devices/TVUDaPosPrinter.h"
 #include "platform/devices/TVUDaTEFD.h"
 #include "platform/devices/TVUDaTEFDRoteiro.h"
+#include "platform/rtl/ParamStr.h"
+#include "platform/rtl/Paths.h"
 #include "platform/vcl/Testing.h"
 #include "sale/EstadoVenda.h"
+#include "tests/checkout/CFeTeste.h"
 #include "tests/checkout/FechamentoTeste.h"
 #include "tests/checkout/NFCeTeste.h"
 #include "tests/support/EscPosDecoder.h"
@@ -43,9 +48,11 @@ class FinalizaVendaTest : public NFCeTeste {
     foundation::fSh = sh_;
     checkout::InstalaTEF(*tela_);
     checkout::TempoDestaqueViaMs = 0;
+    checkout::InstalaSAT(*tela_);
     checkout::InstalaFinalizacao(*tela_);
   }
   static void TearDownTestSuite() {
+    checkout::ControlesSAT = {};
     foundation::TfPrincipal::IniciadorTEF = nullptr;
     foundation::fSh = nullptr;
     delete sh_;
@@ -256,14 +263,34 @@ TEST_F(FinalizaVendaTest, OnAnIntegradorTerminalAPosLineWithoutItsIdStopsTheSale
   EXPECT_EQ(cenarios_->Lots(), 0);
 }
 
-TEST_F(FinalizaVendaTest, ACfeTerminalWaitsForTheCfeIssue) {
-  uf::sEmissor = "SAT";
-  const int venda = Venda({{}});
-  F6(Paga(1, "10,00"));
-  EXPECT_EQ(Linha(), "Emissão de CF-e ainda não disponível");
-  EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "1");
-  EXPECT_NE(Campo(venda, "SDA_NUMEROSESSAO"), "0");
-  EXPECT_TRUE(tela_->Enabled());
+// On a SAT terminal the press that pays the sale issues its CF-e on the device, records it and prints
+// its extract.
+TEST_F(FinalizaVendaTest, ACfeTerminalIssuesTheCfeOfThePaidSale) {
+  const char* raiz = std::getenv("QUENRIVOSA_ROOT");
+  const std::string raizAnterior = raiz != nullptr ? raiz : "";
+  {
+    sattest::AmbienteSAT ambiente;
+    fs::create_directories(platform::rtl::ExecFolder(platform::rtl::ParamStr0()));
+    uf::sEmissor = "SAT";
+    ConfiguraAbaSAT(*tela_);
+    tela_->AplicaConfiguracaoSat();
+    edoc::sat::TVUDaSAT& sat = sh_->VUDaSAT1;
+    sat.Inicializar();
+    AtivaDispositivo(sat);
+    const int venda = Venda({{}});
+    F6(Paga(1, "10,00"));
+    EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "2");
+    EXPECT_EQ(Campo(venda, "SDA_CHAVE"), sat.CFe().infCFe.ID);
+    EXPECT_EQ(Campo(venda, "SDA_ESPECIE"), "0");
+    EXPECT_EQ(ambiente.VendasEmitidas(), 1);
+    EXPECT_EQ(Papel("f6-cfe").QRCodes().size(), 1u);
+    EXPECT_TRUE(tela_->Enabled());
+    sat.DesInicializar();
+  }
+  if (raizAnterior.empty())
+    unsetenv("QUENRIVOSA_ROOT");
+  else
+    setenv("QUENRIVOSA_ROOT", raizAnterior.c_str(), 1);
 }
 
 }  // namespace
