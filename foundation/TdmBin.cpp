@@ -108,6 +108,13 @@ std::string TdmBin::Caminho(const Tabela& tabela, const std::string& pastaBase) 
   return platform::rtl::MapWindowsPath(pastaBase + "Dados\\" + tabela.arquivo);
 }
 
+std::vector<TdmBin::Tabela*> TdmBin::Ausentes(const std::vector<Tabela*>& tabelas, const std::string& pastaBase) {
+  std::vector<Tabela*> ausentes;
+  for (Tabela* t : tabelas)
+    if (!platform::rtl::FileExists(Caminho(*t, pastaBase))) ausentes.push_back(t);
+  return ausentes;
+}
+
 void TdmBin::GeraArquivos(const std::vector<Tabela*>& tabelas, const std::string& pastaBase,
                           const std::function<void(const Tabela&)>& antes, const std::function<void()>& depois) {
   GeraArquivos(tabelas, pastaBase, data::TFileOps::Default(), antes, depois);

@@ -70,6 +70,8 @@ class TdmBin {
 
   // Full path of a table's file below pastaBase.
   static std::string Caminho(const Tabela& tabela, const std::string& pastaBase);
+  // The tables of the list whose file is not there, in the list's order.
+  static std::vector<Tabela*> Ausentes(const std::vector<Tabela*>& tabelas, const std::string& pastaBase);
 };
 
 extern TdmBin* dmBin;

@@ -99,19 +99,17 @@ void TfLogin::FormShow() {
   // A new login: whoever was logged in is not any more.
   dma->cdsLogin.Close();
   usuarioLocalizado_ = 0;
-  // Every file that can be read is opened and the screen is ready before the first that could not
-  // be is reported (the auxiliary files of a new terminal, say): a login needs only some of them.
-  std::exception_ptr falha;
-  for (data::TClientDataSet* cds : Abertos()) {
-    try {
-      cds->Open();
-    } catch (const std::exception&) {
-      if (!falha) falha = std::current_exception();
-    }
+  // A file that cannot be read ends the screen with nobody logged in (its error goes to the
+  // application's handler): the code and the store are looked up in these datasets.
+  try {
+    for (data::TClientDataSet* cds : Abertos()) cds->Open();
+  } catch (...) {
+    podeFechar_ = true;
+    SetModalResult(mrCancel);
+    throw;
   }
   MensagemDisplay("Código do Usuário: ", "Informe o código: ");
   edtCodigoUsu->SetFocus();
-  if (falha) std::rethrow_exception(falha);
 }
 
 void TfLogin::edtCodigoUsuEnter() { MensagemDisplay("CÓDIGO DO USUARIO : ", "Informe o codigo: "); }

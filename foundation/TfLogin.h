@@ -25,7 +25,7 @@ class TfLogin : public platform::vcl::TForm {
   platform::vcl::TButton* btnFechar;
 
   // Opens the local datasets (the login one only after a verified password); a file that cannot be
-  // read raises through the application's handler.
+  // read closes the screen and raises through the application's handler.
   void FormShow();
   void edtCodigoUsuEnter();
   void edtSenhaEnter();

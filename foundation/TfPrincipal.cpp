@@ -12,6 +12,7 @@
 #include "edoc/frame/dfConversao.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "edoc/sat/TVUDaSAT.h"
+#include "foundation/TdmBin.h"
 #include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
 #include "foundation/Tdmb.h"
@@ -723,7 +724,10 @@ void TfPrincipal::AbreTelaLogin() {
 
 void TfPrincipal::EfetuaLogin() {
   uf::lEmissaoNfce = false;
-  if (lArquivosDesatualizados) AbreArquivosBinarios();
+  if (!PreparaArquivosLocais()) {
+    LimpaEntrada();
+    return;
+  }
   AbreTelaLogin();
   if (!dma->UsuarioLogado()) {
     Mensagens("Terminal sem usuário", "Digite uma nova operação: ");
@@ -741,6 +745,28 @@ void TfPrincipal::EfetuaLogin() {
   sMascaraPreco = uf::MascaraDecimais(dma->Loj_Qtdecimalpreco);
   if (!uf::sModeloTef.empty() && uf::sModeloTef != "0") InicializaTEF();
   if (InicializaCaixa()) VerificaCaixa("V");
+}
+
+bool TfPrincipal::PreparaArquivosLocais() {
+  const std::string& base = uf::sPastaBase;
+  if (lArquivosDesatualizados || !TdmBin::Ausentes(dmBin->Principais(), base).empty()) AbreArquivosBinarios();
+  std::vector<TdmBin::Tabela*> auxiliares = TdmBin::Ausentes(dmBin->Auxiliares(), base);
+  if (!auxiliares.empty()) {
+    Mensagens("Aguarde. Gerando arquivos auxiliares", "Digite uma nova operação: ");
+    try {
+      dmBin->GeraArquivos(auxiliares, base);
+    } catch (const std::exception&) {
+      Application->HandleException(std::current_exception());
+    }
+  }
+  std::vector<TdmBin::Tabela*> todas = dmBin->Principais();
+  for (TdmBin::Tabela* t : dmBin->Auxiliares()) todas.push_back(t);
+  std::vector<TdmBin::Tabela*> faltam = TdmBin::Ausentes(todas, base);
+  if (faltam.empty()) return true;
+  // The failure itself went to the error handler (the footer keeps it).
+  dma->cdsLogin.Close();
+  Mensagens("Arquivo local não gerado: " + faltam.front()->arquivo, "Digite uma nova operação: ");
+  return false;
 }
 
 bool TfPrincipal::InicializaCaixa() {

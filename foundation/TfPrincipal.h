@@ -144,9 +144,9 @@ class TfPrincipal : public platform::vcl::TForm {
   // Pictures whose click shows or hides the tabs AbaConfig, AbaEntregas and AbaPesquisas.
   platform::vcl::TImage *imgConfig, *imgEntrega, *imgPesquisas;
 
-  // "111*": the local table files regenerated first when stale, the login screen, then the screen
-  // set up for the user who logged in (user, store, SAT CNPJs, display formats, TEF, till start,
-  // till check); "Terminal sem usuário" when nobody did.
+  // "111*": the local table files regenerated first when stale or missing, the login screen, then the
+  // screen set up for the user who logged in (user, store, SAT CNPJs, display formats, TEF, till
+  // start, till check); "Terminal sem usuário" when nobody did.
   void EfetuaLogin();
   void AbreTelaLogin();
   // The fiscal device's light and the user's pending sale of the server's date; always true.
@@ -290,6 +290,10 @@ class TfPrincipal : public platform::vcl::TForm {
   bool Conecta(const std::string& banco, const std::string& senha, std::string& motivo, bool& semServidor);
   // A start that cannot go on: the message, then the program ends.
   void EncerraInicio(const std::string& mensagem);
+  // Before a login: the main local files written through their screen when they are not from today
+  // or one is missing, the missing auxiliary ones at once. False, with nobody logged in, when a file
+  // still is not there.
+  bool PreparaArquivosLocais();
   // A till operation through its hook, or the message that the till is not there yet.
   void OperacaoCaixa(const std::function<void()>& gancho);
   int operacoesEmCurso_ = 0;

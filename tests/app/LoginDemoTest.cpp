@@ -1,6 +1,6 @@
-// The demo store as scripts/run makes it: the program's modules and hooks, "111*" in the product
-// field, the local files generated first, code 1 and the demo password log the demo supervisor in,
-// and the till's own check answers after the login.
+// The demo store as scripts/run makes it (no local table files yet): the program's modules and hooks,
+// "111*" in the product field, the local files generated first, code 1 and the demo password log the
+// demo supervisor in, and the till's own check answers after the login.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,11 +95,11 @@ TEST_F(LoginDemo, TheDemoSupervisorLogsInThroughTheProductField) {
   // The till's own check after the login: the supervisor's till was never opened.
   EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "CAIXA ainda não foi aberto");
   EXPECT_EQ(fPrincipal->edtCodigoPro->Text(), "");
-  // The auxiliary files of a new terminal are not there yet: the login screen reported the first one
-  // missing through the error handler and still let the supervisor in.
-  const std::vector<std::string> log = fPrincipal->mLog->Lines();
-  ASSERT_FALSE(log.empty());
-  EXPECT_NE(log[0].find(".cds"), std::string::npos) << log[0];
+  // A new terminal has no local table files: every one was written before the login read them, and
+  // no error reached the operator.
+  for (const auto& [cds, arquivo] : foundation::dma->LocalFiles())
+    EXPECT_TRUE(std::filesystem::is_regular_file(root_->Path() / "DEMO" / "Dados" / arquivo)) << arquivo;
+  EXPECT_EQ(fPrincipal->mLog->Lines(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The login screen and the login operation on the demo store: code and password cases with their
 // messages, the user's store and profile values, a second login into a store without profile rows,
-// a user whose store is missing, the database's login context, stale local files rebuilt first, and
-// the main screen set up for the user afterwards.
+// a user whose store is missing, the database's login context, stale or missing local files rebuilt
+// first (and a file that cannot be made or read refusing the login), and the main screen set up for
+// the user afterwards.
 #include "foundation/TfLogin.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
 
 #include "platform/data/ClientDataSet.h"
 #include "tests/foundation/LojaDemo.h"
@@ -176,6 +181,124 @@ TEST_F(LoginTest, TheLoginOperationSetsTheScreenUpForTheUser) {
   EXPECT_TRUE(chamadas.empty());
   EXPECT_EQ(principal->LbMensagens->Caption(), "Terminal sem usuário");
   Executa("delete from USUARIOS where USU_CODIGO = 6");
+}
+
+// Every error that reaches the application's handler, which still gets it.
+struct ErrosDoOperador {
+  std::function<void(TComponent*, const std::exception&)> anterior = Application->OnException;
+  std::vector<std::string> textos;
+  ErrosDoOperador() {
+    Application->OnException = [this](TComponent* sender, const std::exception& e) {
+      textos.push_back(e.what());
+      if (anterior) anterior(sender, e);
+    };
+  }
+  ~ErrosDoOperador() { Application->OnException = anterior; }
+};
+
+// An answer for the screen of that name; another screen is left at once and fails the test.
+std::function<void(TForm&)> Tela(const std::string& nome, std::function<void(TForm&)> resposta) {
+  return [nome, resposta](TForm& form) {
+    if (form.Name() != nome) throw std::runtime_error("tela " + form.Name() + " em vez de " + nome);
+    resposta(form);
+  };
+}
+
+TEST_F(LoginTest, MissingLocalFilesAreWrittenBeforeTheLoginReadsThem) {
+  namespace fs = std::filesystem;
+  const fs::path dados = base_->Path() / "Dados";
+  struct Caso {
+    const char* nome;
+    std::vector<std::string> apagados;  // files of Dados removed; "*" removes them all
+    bool telaPrincipais;                // the main files' screen comes first
+  } casos[] = {
+      // The store's profiles are gone while the users file is from today.
+      {"a main file", {"PerfilLojas.cds"}, true},
+      {"auxiliary files", {"Municipios.cds", "TabIBPTAX.cds"}, false},
+      {"a new terminal", {"*"}, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    lArquivosDesatualizados = false;
+    for (const std::string& arquivo : c.apagados) {
+      if (arquivo != "*") fs::remove(dados / arquivo);
+      else
+        for (const auto& [cds, nome] : a.LocalFiles()) fs::remove(dados / nome);
+    }
+    messages.clear();
+    ErrosDoOperador erros;
+    if (c.telaPrincipais) {
+      test::AnswerNextModal(Tela("fM_Bina01", [](TForm& form) { test::PressKey(form, VK_F12); }));
+      AnswerMessage();
+    }
+    test::AnswerNextModal(Tela("fLogin", [](TForm& form) {
+      Digita(form, "2");
+      Digita(form, "1234");
+    }));
+    principal->edtCodigoPro->SetText("111*");
+    principal->InterpretaOperacao();
+
+    EXPECT_EQ(erros.textos, std::vector<std::string>{});
+    EXPECT_EQ(messages, c.telaPrincipais ? std::vector<std::string>{"Arquivos gerados com sucesso!"}
+                                         : std::vector<std::string>{});
+    for (const auto& [cds, arquivo] : a.LocalFiles()) EXPECT_TRUE(fs::is_regular_file(dados / arquivo)) << arquivo;
+    ASSERT_TRUE(a.UsuarioLogado());
+    EXPECT_EQ(a.cdsLogin.FieldByName("USU_CODIGO").AsInteger(), 2);
+    EXPECT_EQ(a.Loj_Qtdecimalquant, 3);  // the store's profiles were read
+    EXPECT_EQ(principal->sbMensagensRodape->PanelText(1), "Loja: SÃO JOÃO");
+  }
+}
+
+TEST_F(LoginTest, ALocalFileThatCannotBeMadeOrReadLeavesNobodyLoggedIn) {
+  namespace fs = std::filesystem;
+  const fs::path dados = base_->Path() / "Dados";
+  auto semServidor = [this, &dados] {
+    // A new terminal whose server went away: nothing can be written.
+    for (const auto& [cds, arquivo] : a.LocalFiles()) fs::remove(dados / arquivo);
+    lArquivosDesatualizados = true;
+    con.sqlCon.Close();
+    test::AnswerNextModal(Tela("fM_Bina01", [](TForm& form) { test::PressKey(form, VK_F12); }));
+  };
+  auto perfisIlegiveis = [&] {
+    // A start of the program (nothing read yet) with a damaged profiles file of today.
+    testsupport::WriteFile(dados / "PerfilLojas.cds", "não é uma tabela");
+    a.FechaArquivos();
+    lArquivosDesatualizados = false;
+    // The login screen opens and closes at once: this answer never types.
+    test::AnswerNextModal(Tela("fLogin", [](TForm& form) {
+      Digita(form, "2");
+      Digita(form, "1234");
+    }));
+  };
+  struct Caso {
+    const char* nome;
+    std::function<void()> prepara;
+    std::string mensagem;       // the operator line afterwards
+    std::string primeiroErro;   // what the error handler was told first
+  } casos[] = {
+      {"files that cannot be made", semServidor, "Arquivo local não gerado: Situacao.cds",
+       "Conexão com o banco de dados não está aberta"},
+      {"a file that cannot be read", perfisIlegiveis, "Terminal sem usuário",
+       "Arquivo de tabela inválido: " + (dados / "PerfilLojas.cds").string()},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    foundation::TdmCon::ConectaBanco(con.sqlCon, (dir_->Path() / "LUMIVENDO.FDB").string(), "");
+    GeraArquivos();
+    Login({{"2", 0}, {"1234", 0}});  // somebody was logged in before
+    ASSERT_TRUE(a.UsuarioLogado());
+    c.prepara();
+    ErrosDoOperador erros;
+    principal->edtCodigoPro->SetText("111*");
+    principal->InterpretaOperacao();
+
+    EXPECT_FALSE(a.UsuarioLogado());
+    EXPECT_EQ(principal->LbMensagens->Caption(), c.mensagem);
+    ASSERT_FALSE(erros.textos.empty());
+    EXPECT_EQ(erros.textos.front().rfind(c.primeiroErro, 0), 0u) << erros.textos.front();
+    for (const std::string& erro : erros.textos) EXPECT_EQ(erro.find("closed dataset"), std::string::npos) << erro;
+    EXPECT_EQ(principal->edtCodigoPro->Text(), "");
+  }
 }
 
 TEST_F(LoginTest, TillAndProfileChecksOfTheShell) {
