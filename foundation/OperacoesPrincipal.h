@@ -85,6 +85,9 @@ struct TGanchosPrincipal {
   // The dataset whose edit and cached changes DesfazTransacao cancels for its kind: "CAIXA" the
   // till movements, "FINA" the sale's payment lines, any other the sale. Empty or null: none.
   std::function<platform::data::TClientDataSet*(const std::string& tipo)> DataSetDesfeito;
+  // The display formats of the sale items' quantity and price, set at start and at login from the
+  // store's decimals. Empty: none.
+  std::function<void(const std::string& qtde, const std::string& preco)> FormatosItens;
 };
 
 }  // namespace foundation

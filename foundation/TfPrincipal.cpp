@@ -177,7 +177,7 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   dbgItens = new TDBGrid(this, AbaEmissor);
   dbgItens->SetName("dbgItens");
   dbgItens->SetBounds(12, 78, 990, 300);
-  for (auto [field, title] : {std::pair{"ISA_ITEM", "Item"}, {"PRO_CODIGO", "Código"}, {"PRO_DESCRICAO", "Descrição"},
+  for (auto [field, title] : {std::pair{"ISA_ITEM", "Item"}, {"PRO_CODIGO", "Código"}, {"PRO_DESCFISCAL", "Descrição"},
                               {"ISA_QTDE", "Qtde"}, {"ISA_PRECO", "Preço"}, {"ISA_TOTAL", "Total"}})
     dbgItens->AddColumn(field, title, 64);
   dbgItens->Refresh();
@@ -474,8 +474,7 @@ void TfPrincipal::FormShow() {
 
   if (dma->Loj_Qtdecimalquant <= 0) dma->Loj_Qtdecimalquant = 2;
   if (dma->Loj_Qtdecimalpreco <= 0) dma->Loj_Qtdecimalpreco = 2;
-  sMascaraQtde = uf::MascaraDecimais(dma->Loj_Qtdecimalquant);
-  sMascaraPreco = uf::MascaraDecimais(dma->Loj_Qtdecimalpreco);
+  DefineFormatosItens();
 
   InicializaTEF();
 }
@@ -741,10 +740,15 @@ void TfPrincipal::EfetuaLogin() {
   if (uf::SoDigitos(edtCNPJSoftwareHouse->Text()).empty() && dma->cdsSoft.Active() && !dma->cdsSoft.IsEmpty())
     edtCNPJSoftwareHouse->SetText(dma->cdsSoft.FieldByName("SOF_CNPJ").AsString());
   if (uf::SoDigitos(edtCNPJCliente->Text()).empty()) edtCNPJCliente->SetText(dma->Loj_Cnpj);
-  sMascaraQtde = uf::MascaraDecimais(dma->Loj_Qtdecimalquant);
-  sMascaraPreco = uf::MascaraDecimais(dma->Loj_Qtdecimalpreco);
+  DefineFormatosItens();
   if (!uf::sModeloTef.empty() && uf::sModeloTef != "0") InicializaTEF();
   if (InicializaCaixa()) VerificaCaixa("V");
+}
+
+void TfPrincipal::DefineFormatosItens() {
+  sMascaraQtde = uf::MascaraDecimais(dma->Loj_Qtdecimalquant);
+  sMascaraPreco = uf::MascaraDecimais(dma->Loj_Qtdecimalpreco);
+  if (Ganchos.FormatosItens) Ganchos.FormatosItens(sMascaraQtde, sMascaraPreco);
 }
 
 bool TfPrincipal::PreparaArquivosLocais() {

@@ -85,8 +85,10 @@ class TfPrincipal : public platform::vcl::TForm {
   // TEF exchange state cleared at creation: wait flag, pending request kind, card sub-kind.
   bool lAguardandoCartao = false;
   std::string sTipoRequisicaoTEF, sSubTipoCartaoTEF;
-  // Display masks of the item quantity and price, from the store's decimals.
+  // Display masks of the item quantity and price, from the store's decimals, handed to the sale's
+  // items (Ganchos.FormatosItens) when they are set.
   std::string sMascaraQtde, sMascaraPreco;
+  void DefineFormatosItens();
 
   void FormCreate();
   void FormShow();

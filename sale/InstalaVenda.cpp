@@ -38,10 +38,15 @@ void InstalaVenda(foundation::TfPrincipal& principal) {
   op.RegistraItem(CaminhoItem);
   for (Word tecla : TeclasVenda()) op.RegistraTecla(tecla, TeclaVenda);
   principal.edtQtde->OnKeyDown = [](TComponent*, Word& Key, TShiftState) { edtQtdeKeyDown(Key); };
+  // The items grid shows the sale in hand, quantities and prices in the store's decimals.
+  if (dmv != nullptr) principal.dbgItens->SetDataSet(&dmv->cdsItsa);
 
   foundation::TGanchosPrincipal& g = principal.Ganchos;
   g.ReabreVendaPendente = [](int loja, int usuario, platform::rtl::TDateTime data) {
     return ReabreVendaPendente(loja, usuario, data);
+  };
+  g.FormatosItens = [](const std::string& qtde, const std::string& preco) {
+    if (dmv != nullptr) dmv->FormatosItens(qtde, preco);
   };
   g.DataSetDesfeito = [outro = g.DataSetDesfeito](const std::string& tipo) -> platform::data::TClientDataSet* {
     if (tipo == "FINA") return dmv != nullptr ? &dmv->cdsFina : nullptr;

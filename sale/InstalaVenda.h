@@ -1,6 +1,7 @@
 // The sale's part of the main screen: its operation codes, item path and keys in the main screen's
-// registry, the quantity field, the scale switched on once the screen is shown, and the hooks the main
-// screen asks the sale (the pending sale reopened at login, the datasets a failed write undoes).
+// registry, the quantity field, the items grid on the sale's items, the scale switched on once the
+// screen is shown, and the hooks the main screen asks the sale (the pending sale reopened at login,
+// the datasets a failed write undoes).
 #pragma once
 
 namespace foundation {

@@ -952,4 +952,9 @@ void Tdmv::RecalculaItemDav() {
     item("IVD_PROMOCIONAL").SetAsCurrency(item("IVD_TOTAL").AsCurrency());
 }
 
+void Tdmv::FormatosItens(const std::string& qtde, const std::string& preco) {
+  Campo(cdsItsa, "ISA_QTDE").SetDisplayFormat(qtde);
+  Campo(cdsItsa, "ISA_PRECO").SetDisplayFormat(preco);
+}
+
 }  // namespace sale

@@ -53,6 +53,9 @@ class Tdmv {
   void RecalculaItem();
   void RecalculaItemDav();
 
+  // The display formats of the items' quantity and price.
+  void FormatosItens(const std::string& qtde, const std::string& preco);
+
   // The price-table text of an item: the sale's own table (SDA_PRECO above 0, sale items only),
   // else by store profile 126/127, else the document's customer table; "1" when empty.
   static std::string TabelaPreco(int sdaPreco, const std::string& cliPreco);

@@ -1,5 +1,6 @@
-// A demo run of the program: the supervisor logs in, opens the till, rings up items by code and by a
-// scale label, and after a restart of the program the login reopens that sale with its items.
+// A demo run of the program on a new terminal: the supervisor logs in, opens the till, rings up items
+// by code and by a scale label, seen in the items grid, and after a restart of the program the login
+// reopens that sale with its items.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
 #include "platform/os/Network.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Testing.h"
 #include "sale/EstadoVenda.h"
 #include "sale/Tdmv.h"
@@ -125,8 +127,6 @@ class VendaDemo : public ::testing::Test {
 TEST_F(VendaDemo, TheSupervisorRingsUpASaleThatALoginFindsAfterARestart) {
   Inicia();
   ASSERT_TRUE(foundation::dmCon->sqlCon.Connected());
-  // The terminal's auxiliary table files, as its installation left them ("101*").
-  foundation::dmBin->GeraArquivos(foundation::dmBin->Auxiliares(), uf::sPastaBase);
   Entra(true);
   ASSERT_TRUE(foundation::dma->UsuarioLogado());
   EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "CAIXA ainda não foi aberto");
@@ -142,6 +142,20 @@ TEST_F(VendaDemo, TheSupervisorRingsUpASaleThatALoginFindsAfterARestart) {
   EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "0,500  X  PAO FRANCES KG");
   int venda = sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
   ASSERT_GT(venda, 0);
+  auto linhas = [] {
+    std::vector<std::string> texto;
+    TDBGrid& grade = *fPrincipal->dbgItens;
+    for (int linha = 0; linha < grade.RowCount(); ++linha) {
+      std::string t;
+      for (int coluna = 0; coluna < 6; ++coluna) t += (coluna > 0 ? " | " : "") + grade.Cell(linha, coluna);
+      texto.push_back(t);
+    }
+    return texto;
+  };
+  // The items grid shows them in the store's decimals (3 for quantities, 2 for prices).
+  const std::vector<std::string> itens{"1 | 1001 | ARROZ TIPO 1 1 L | 2,000 | 3,60 | 7,2",
+                                       "2 | 2000010 | PAO FRANCES KG | 0,500 | 14,90 | 7,45"};
+  EXPECT_EQ(linhas(), itens);
   EXPECT_EQ(Valor("select SDA_LIQUIDO || '/' || SDA_ESPECIE || '/' || TER_CODIGO from SAIDAS_APOIO where SDA_NUMERO = " +
                   std::to_string(venda)),
             "14.6500/9/1");
@@ -154,9 +168,12 @@ TEST_F(VendaDemo, TheSupervisorRingsUpASaleThatALoginFindsAfterARestart) {
   ASSERT_TRUE(sale::dmv->cdsSaia.Active());
   EXPECT_EQ(sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), venda);
   EXPECT_EQ(sale::dmv->cdsItsa.RecordCount(), 2);
+  EXPECT_EQ(linhas(), itens);
   // The sale goes on taking items.
   Digita("1001");
   EXPECT_EQ(Valor("select count(*) from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), "3");
+  ASSERT_EQ(linhas().size(), 3u);
+  EXPECT_EQ(linhas()[2], "3 | 1001 | ARROZ TIPO 1 1 L | 1,000 | 3,60 | 3,6");
 }
 
 }  // namespace
