@@ -756,9 +756,11 @@ bool TfPrincipal::PreparaArquivosLocais() {
   if (lArquivosDesatualizados || !TdmBin::Ausentes(dmBin->Principais(), base).empty()) AbreArquivosBinarios();
   std::vector<TdmBin::Tabela*> auxiliares = TdmBin::Ausentes(dmBin->Auxiliares(), base);
   if (!auxiliares.empty()) {
+    const std::string aviso = LbMensagens->Caption();
     Mensagens("Aguarde. Gerando arquivos auxiliares", "Digite uma nova operação: ");
     try {
       dmBin->GeraArquivos(auxiliares, base);
+      Avisos(aviso);
     } catch (const std::exception&) {
       Application->HandleException(std::current_exception());
     }

@@ -231,13 +231,18 @@ TEST_F(LoginTest, MissingLocalFilesAreWrittenBeforeTheLoginReadsThem) {
       test::AnswerNextModal(Tela("fM_Bina01", [](TForm& form) { test::PressKey(form, VK_F12); }));
       AnswerMessage();
     }
-    test::AnswerNextModal(Tela("fLogin", [](TForm& form) {
+    // While the login screen is up the operator line says what it said before "111*".
+    principal->Avisos("Terminal sem usuário");
+    std::string rotulo;
+    test::AnswerNextModal(Tela("fLogin", [this, &rotulo](TForm& form) {
+      rotulo = principal->LbMensagens->Caption();
       Digita(form, "2");
       Digita(form, "1234");
     }));
     principal->edtCodigoPro->SetText("111*");
     principal->InterpretaOperacao();
 
+    EXPECT_EQ(rotulo, "Terminal sem usuário");
     EXPECT_EQ(erros.textos, std::vector<std::string>{});
     EXPECT_EQ(messages, c.telaPrincipais ? std::vector<std::string>{"Arquivos gerados com sucesso!"}
                                          : std::vector<std::string>{});
