@@ -41,6 +41,10 @@ constexpr const char* kNovaOperacao = "Digite uma nova operação: ";
 constexpr const char* kInformeOperacao = "Informe uma nova operação: ";
 
 foundation::TfPrincipal& Tela() { return *foundation::fPrincipal; }
+
+void Passo(const char* passo) {
+  if (TEST_AoPassoF6) TEST_AoPassoF6(passo);
+}
 data::TClientDataSet& Saia() { return dmv->cdsSaia; }
 data::TClientDataSet& Fisa() { return dmv->cdsFisa; }
 
@@ -102,12 +106,14 @@ class TFimDaTecla {
 // The card vouchers that waited for the document printed, their transactions confirmed. The
 // document exists: a printer or manager failure is told and the sale stands.
 void ImprimeTransacoesPendentes() {
+  Passo("f6-emitida");
   if (!Tela().VUDaTEFD1) return;
   try {
     Tela().VUDaTEFD1->ImprimirTransacoesPendentes();
   } catch (const std::exception& e) {
     Tela().EscreveRodape(e.what());
   }
+  Passo("f6-comprovantes");
 }
 
 // The end of a sale: the drawer opens by itself on a terminal set up so ("GAVETA" "SIM"), otherwise
@@ -503,6 +509,7 @@ void FinalizaVenda() {
   uf::AbreFormulario(fFinanceVendas, "USU_PERFIS", 199);
   platform::vcl::Application->ProcessMessages();
   if (uf::lConfirmado) {
+    Passo("f6-linha");
     ParaCadaLinha([] { TrocoVenda += Fisa().FieldByName("FIN_VALORTROCO").AsCurrency(); });
     fisa.Last();
     bool tef = false;
@@ -520,6 +527,7 @@ void FinalizaVenda() {
       PagaComTEF();
     else
       ConfirmaSemTEF();
+    Passo("f6-confirmada");
   }
   if (uf::lConfirmado && !uf::lPagamentoSemId) CalculaSaldoRestante();
   if (uf::nSaldoRestante > Currency(0) || uf::lPagamentoSemId || !uf::lConfirmado) return;

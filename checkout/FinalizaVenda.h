@@ -18,6 +18,11 @@ namespace checkout {
 // ainda não disponível" and leaves the sale as it is.
 inline std::function<bool(const std::string& emissor)> EmiteViaIntegrador;
 
+// Tests only: told at each step of a press ("f6-linha" a line saved by the payment screen,
+// "f6-confirmada" the line confirmed or its card transaction done, "f6-emitida" the document issued,
+// "f6-comprovantes" the card vouchers printed and confirmed).
+inline std::function<void(const std::string& passo)> TEST_AoPassoF6;
+
 // The remaining balance (uFuncoes::nSaldoRestante: the sale's net total less its confirmed lines) and
 // the TEF sub-total (nSubTotalTef: the net total less the confirmed lines not paid through TEF);
 // "Modo Pagamento" and "Saldo Restante: " with the balance on the operator line.

@@ -1,0 +1,270 @@
+// A program killed at each step of closing a sale with F6 (a cash line, then a TEF card for the rest),
+// from the saved line to the confirmed voucher, then started again and pressing F6 until the sale is
+// issued: the authority holds one NFC-e for the sale, the manager confirmed one card transaction, the
+// sale has one TEF row and exactly its two payment lines, nothing is left pending. The program is this
+// executable run as a child (the disabled test below), over the file exchange with tools/tef-manager
+// and against the parent's tax authority peer.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "checkout/AdmTEF.h"
+#include "checkout/EmiteNFCe.h"
+#include "checkout/EventosTEF.h"
+#include "checkout/FinalizaVenda.h"
+#include "checkout/TfFinanceVendas.h"
+#include "foundation/TFCaixaMensagem.h"
+#include "foundation/TdmBin.h"
+#include "foundation/TfPrincipal.h"
+#include "foundation/uFuncoes.h"
+#include "platform/data/Query.h"
+#include "platform/devices/TVUDaTEFD.h"
+#include "platform/devices/TVUDaTEFDRoteiro.h"
+#include "platform/vcl/Testing.h"
+#include "tests/checkout/FechamentoTeste.h"
+#include "tests/checkout/Filho.h"
+#include "tests/checkout/NFCeTeste.h"
+#include "tests/support/FakeNetwork.h"
+#include "tests/support/FirebirdDatabase.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPki.h"
+#include "till/core/Tdmr.h"
+
+namespace checkouttest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace dev = platform::devices;
+namespace uf = foundation::uFuncoes;
+using namespace platform::vcl;
+
+// The steps a run is killed at, each "step:occurrence" (the card's line is the second "f6-linha").
+const char* const kPassos[] = {"f6-linha:1",   "f6-confirmada:1", "f6-linha:2",         "resposta-gerenciador:1",
+                               "resposta:1",   "f6-confirmada:2", "numero:1",           "assinado:1",
+                               "guardado:1",   "gravado:1",       "impresso:1",         "confirmada:1",
+                               "evento:1",     "removida:1",      "f6-comprovantes:1"};
+
+// The program: its modules on the database, logged in as the supervisor, the main screen with its
+// NFC-e part for the parent's authority, its TEF part on the exchange's folders and the closing.
+struct Programa : ModulosFilho {
+  explicit Programa(const fs::path& dir) : ModulosFilho(dir) {
+    r = std::make_unique<till::core::Tdmr>();
+    till::core::dmr = r.get();
+    tela = std::make_unique<foundation::TfPrincipal>(nullptr);
+    foundation::fPrincipal = tela.get();
+    tela->OnShow = nullptr;
+    uf::sPastaBase = (dir / "Lumivendo").string() + "/";
+    foundation::TdmBin bin;
+    std::vector<foundation::TdmBin::Tabela*> todas = bin.Principais();
+    for (auto* t : bin.Auxiliares()) todas.push_back(t);
+    bin.GeraArquivos(todas, uf::sPastaBase);
+    a->AtribuiArquivos(uf::sPastaBase);
+    a->cdsLogin.Open();
+    a->cdsLogin.Locate("USU_CODIGO", platform::data::Variant(int64_t{1}));
+    uf::dDataServidor = con->DataServidor();
+    uf::sEmissor = "NFCE";
+    foundation::TfPrincipal::Rede = &rede;
+    PreparaNFCe(*tela, dir, Ambiente("LV_QUEDA_PFX"), Ambiente("LV_QUEDA_SENHA"), Ambiente("LV_QUEDA_CA"),
+                (dir / "servicos.ini").string());
+    checkout::InstalaNFCe(*tela);
+    checkout::InstalaTEF(*tela);
+    checkout::TempoDestaqueViaMs = 0;
+    checkout::InstalaFinalizacao(*tela);
+    dev::TVUDaTEFD& tef = *tela->VUDaTEFD1;
+    const fs::path pasta = dir / "dial";
+    tef.TEFDial.ArqReq = (pasta / "req/intpos.001").string();
+    tef.TEFDial.ArqTemp = (pasta / "req/intpos.tmp").string();
+    tef.TEFDial.ArqResp = (pasta / "resp/intpos.001").string();
+    tef.TEFDial.ArqSTS = (pasta / "resp/intpos.sts").string();
+    tef.EsperaSTS = 20;
+    tef.PathBackup = (dir / "pendentes").string();
+    uf::sModeloTef = "1";
+    uf::sUsaTef = "S";
+    uf::sClientSitef = "S";
+    tela->Show();
+    test::SetStrictModal(true);  // a box nobody answers ends the run instead of waiting
+  }
+  ~Programa() {
+    std::fprintf(stderr, "filho: %s | %s\n", tela->LbMensagens->Caption().c_str(),
+                 checkout::UltimaMensagemFiscal.c_str());
+    test::ClearAnswers();
+    foundation::TfPrincipal::Rede = nullptr;
+    foundation::fPrincipal = nullptr;
+    tela.reset();
+    till::core::dmr = nullptr;
+  }
+  void Abre(int venda) { uf::AbreCdsParametro(v->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I"); }
+  // One F6 press on the sale: a payment screen that opens takes a cash line of 10,00 while the sale has
+  // none confirmed, else a TEF card for the rest. Boxes the press opens are answered.
+  void F6(int venda) {
+    Abre(venda);
+    const bool temDinheiro =
+        Valor("select count(*) from FINANCEIROSDA where FPG_CODIGO = 1 and FIN_STATUS = 'S' and SDA_NUMERO = " +
+              std::to_string(venda)) != "0";
+    RespondePagamento([temDinheiro](checkout::TfFinanceVendas& t) {
+      if (!temDinheiro) {
+        DigitaCampo(t, t.edtVlrFPG, "10,00");
+        Enter(t);
+      } else {
+        DigitaCampo(t, t.edtCodigoFpg, "3");
+        Enter(t);
+      }
+      t.edtObs->SetFocus();
+      Enter(t);
+    });
+    for (int i = 0; i < 4; ++i) test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrOk); });
+    checkout::FinalizaVenda();
+    test::ClearAnswers();
+  }
+
+  testsupport::FakeNetwork rede;
+  std::unique_ptr<till::core::Tdmr> r;
+  std::unique_ptr<foundation::TfPrincipal> tela;
+};
+
+// The child: a new sale of 24,00 closed with two F6 presses, killed at LV_QUEDA_PASSO; or
+// ("reinicio") the program started again, its pending card transactions resolved, and F6 pressed
+// on the sale of LV_QUEDA_VENDA until it is issued.
+TEST(QuedaF6Filho, DISABLED_Roda) {
+  const fs::path dir = Ambiente("LV_QUEDA_DIR");
+  const std::string passo = Ambiente("LV_QUEDA_PASSO");
+  ASSERT_FALSE(dir.empty());
+  Programa prog(dir);
+  dev::TVUDaTEFD& tef = *prog.tela->VUDaTEFD1;
+  auto emitida = [&](int venda) {
+    return prog.Valor("select SIT_CODIGO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)) == "2";
+  };
+  if (passo == "reinicio") {
+    const int venda = std::stoi(Ambiente("LV_QUEDA_VENDA"));
+    // What the start resolved is told in a box.
+    test::AnswerNextModal([](TForm& f) {
+      if (auto* m = dynamic_cast<foundation::TFCaixaMensagem*>(&f)) m->btnOk->Click();
+      f.SetModalResult(mrOk);
+    });
+    tef.Inicializar(dev::TVUDaTEFDTipo::gpTefDial);
+    test::ClearAnswers();
+    for (int i = 0; i < 4 && !emitida(venda); ++i) prog.F6(venda);
+    return;
+  }
+  const std::string nome = passo.substr(0, passo.find(':'));
+  const int vez = std::stoi(passo.substr(passo.find(':') + 1));
+  std::map<std::string, int> vistos;
+  auto cai = [&](const std::string& p) {
+    if (p == nome && ++vistos[p] == vez) Cai();
+  };
+  checkout::TEST_AoPassoF6 = cai;
+  checkout::TEST_AoPassoNFCe = cai;
+  tef.TEST_AoPasso = cai;
+  tef.Inicializar(dev::TVUDaTEFDTipo::gpTefDial);
+  const int venda = std::stoi(prog.Valor("select gen_id(GEN_NUMEROSDA, 1) from RDB$DATABASE"));
+  const std::string v = std::to_string(venda);
+  prog.Executa("insert into SAIDAS_APOIO (SDA_NUMERO, CLI_CODIGO, SIT_CODIGO, LOJ_CODIGO, USU_CODIGO, SDA_DATA, "
+               "SDA_HORA, NAF_CFOP, SDA_ESPECIE, SDA_PRAZO) values (" + v +
+               ", 1, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 5102, '9', '0')");
+  prog.Executa("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, ISA_TOTAL, "
+               "ISA_LIQUIDO, ISA_PERCICMS, ISA_ITEM, NAF_CFOP, ICM_CODIGO, PIS_CODIGO, COF_CODIGO) values (" + v +
+               ", gen_id(GEN_NUMEROISA, 1), '1301', 1, 24, 24, 24, 18, 1, 5102, 0, 1, 1)");
+  testsupport::WriteFile(dir / "venda", v);
+  prog.F6(venda);
+  prog.F6(venda);
+  // Not killed: the run was already past the step (it can only be a step this sale never reaches).
+  std::fprintf(stderr, "filho: passo %s não alcançado\n", passo.c_str());
+}
+
+class QuedaF6 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::UsePrivateFirebirdEnvironment();
+    testsupport::CreateDatabase(dir_ / "LUMIVENDO.FDB", {"schema.sql", "demo-store.sql"});
+    sefaz_ = SefazNFCe(cenarios_, dir_ / "servicos.ini");
+    fs::create_directories(dir_ / "dial" / "req");
+    fs::create_directories(dir_ / "dial" / "resp");
+    testsupport::WriteFile(dir_ / "roteiro.txt",
+                           "transacao CRT\n  via 1 COMPROVANTE DO CARTAO\n  aprova rede VISANET\nfim\n");
+    gerenciador_ = std::make_unique<testsupport::BackgroundProgram>(
+        std::vector<std::string>{LV_TEF_MANAGER_EXE, "--roteiro", (dir_ / "roteiro.txt").string(), "--pasta",
+                                 (dir_ / "dial").string()},
+        "");
+  }
+  int Roda(const std::string& passo, int venda) {
+    const auto& pki = testsupport::TestPki::Get();
+    return EsperaFilho(IniciaFilho("QuedaF6Filho.DISABLED_Roda",
+                                   {{"LV_QUEDA_DIR", dir_.Path().string()},
+                                    {"LV_QUEDA_PASSO", passo},
+                                    {"LV_QUEDA_VENDA", std::to_string(venda)},
+                                    {"LV_QUEDA_PFX", pki.clientPfx},
+                                    {"LV_QUEDA_SENHA", pki.clientPassword},
+                                    {"LV_QUEDA_CA", pki.caCert}}));
+  }
+  std::string Valor(platform::data::TSQLConnection& con, const std::string& sql) {
+    platform::data::TSQLQuery q(con);
+    q.SetSQL(sql);
+    q.Open();
+    return q.IsEmpty() ? std::string() : platform::rtl::Trim(q.Fields(0).AsString());
+  }
+  int Conta(const std::string& evento) {
+    int n = 0;
+    for (const auto& e : dev::TTEFGerenciadorRoteiro::LeDiario((dir_ / "dial" / "diario.txt").string()))
+      n += !e.empty() && e[0] == evento;
+    return n;
+  }
+
+  testsupport::TempDir dir_;
+  std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
+  std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> sefaz_;
+  std::unique_ptr<testsupport::BackgroundProgram> gerenciador_;
+};
+
+TEST_F(QuedaF6, AF6KilledAtEachStepLeavesOneDocumentOneCardAndItsTwoLines) {
+  for (const char* passo : kPassos) {
+    SCOPED_TRACE(passo);
+    fs::remove(dir_ / "venda");
+    const int lotes = cenarios_->Lots();
+    const int confirmadas = Conta("CONFIRMADA");
+    int status = Roda(passo, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const int venda = std::stoi(testsupport::ReadFile(dir_ / "venda"));
+    status = Roda("reinicio", venda);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    platform::data::TSQLConnection con;
+    foundation::TdmCon::ConectaBanco(con, (dir_ / "LUMIVENDO.FDB").string(), "");
+    const std::string v = std::to_string(venda);
+    EXPECT_EQ(Valor(con, "select SIT_CODIGO from SAIDAS_APOIO where SDA_NUMERO = " + v), "2");
+    const std::string chave = Valor(con, "select SDA_CHAVE from SAIDAS_APOIO where SDA_NUMERO = " + v);
+    const std::string numero = Valor(con, "select SDA_NUMERONF from SAIDAS_APOIO where SDA_NUMERO = " + v);
+    // Exactly the two lines, both confirmed; one approved card whose NSU is the card line's.
+    EXPECT_EQ(Valor(con, "select list(FPG_CODIGO || ':' || FIN_VALORFPG || ':' || FIN_STATUS, ' ') from (select * "
+                         "from FINANCEIROSDA where SDA_NUMERO = " + v + " order by FIN_NUMERO)"),
+              "1:10.00:S 3:14.00:S");
+    EXPECT_EQ(Valor(con, "select count(*) || ':' || max(T.TEF_SITUACAO) || ':' || "
+                         "iif(max(T.TEF_NSU) = max(F.FIN_NSU), 'mesmo NSU', 'outro NSU') from TEFSDA T "
+                         "join FINANCEIROSDA F on F.SDA_NUMERO = T.SDA_NUMERO and F.FPG_CODIGO = 3 "
+                         "where T.SDA_NUMERO = " + v),
+              "1:A:mesmo NSU");
+    con.Close();
+    // One NFC-e for the sale, sent once.
+    ASSERT_EQ(chave.size(), 44u);
+    int daVenda = 0;
+    for (const auto& [k, cStat] : cenarios_->Held())
+      daVenda += k.substr(25, 9) == uf::InteiroComZeros(std::stoll(numero), 9) && cStat == 100;
+    EXPECT_EQ(daVenda, 1);
+    EXPECT_EQ(cenarios_->Lots() - lotes, 1);
+    // One card confirmed at the manager; nothing pending anywhere.
+    EXPECT_EQ(Conta("CONFIRMADA") - confirmadas, 1);
+    EXPECT_EQ(Conta("CONFLITO"), 0);
+    int pendentes = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir_ / "pendentes", ec)) pendentes += e.path().extension() == ".tef";
+    EXPECT_EQ(pendentes, 0);
+  }
+}
+
+}  // namespace
+}  // namespace checkouttest
