@@ -178,7 +178,8 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   dbgItens->SetName("dbgItens");
   dbgItens->SetBounds(12, 78, 990, 300);
   for (auto [field, title] : {std::pair{"ISA_ITEM", "Item"}, {"PRO_CODIGO", "Código"}, {"PRO_DESCFISCAL", "Descrição"},
-                              {"ISA_QTDE", "Qtde"}, {"ISA_PRECO", "Preço"}, {"ISA_TOTAL", "Total"}})
+                              {"ISA_QTDE", "Qtde"}, {"ISA_PRECO", "Preço"}, {"ISA_TOTAL", "Total"},
+                              {"ISA_DESCONTO", "Desconto"}, {"ISA_LIQUIDO", "Líquido"}})
     dbgItens->AddColumn(field, title, 64);
   dbgItens->Refresh();
   dbgFinanceiro = new TDBGrid(this, AbaEmissor);

@@ -1,6 +1,7 @@
 #include "sale/ApoioVenda.h"
 
 #include "foundation/Tdma.h"
+#include "foundation/TfCapturaDigital.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/TfSenha2.h"
 #include "foundation/TfSh.h"
@@ -31,6 +32,11 @@ void DisplayCentralizado(const std::string& linha1, const std::string& linha2) {
   sh->MensagemDisplay(centro(linha1), centro(linha2));
 }
 
+void Display(const std::string& linha1, const std::string& linha2) {
+  if (foundation::fSh != nullptr && foundation::TfSh::DisplayConfigurado())
+    foundation::fSh->MensagemDisplay(linha1, linha2);
+}
+
 bool UsuarioLogado() { return dma != nullptr && dma->UsuarioLogado(); }
 
 bool TemDireitoUsuario(int posicao) {
@@ -56,9 +62,66 @@ bool LiberaDesconto(platform::rtl::Currency percentual) {
   return dma->lResposta;
 }
 
+bool LiberaDescontoPorDigital(platform::rtl::Currency percentual) {
+  dma->nDesconto = percentual;
+  dma->sCampo = "USU_PERCDESCPDV";
+  dma->lResposta = false;
+  Display("Autorização", "Informe sua digital:");
+  // The capture screen goes once the answer is known, whatever happens on the way.
+  struct Libera {
+    ~Libera() { Tela().LiberaCapturaDigital(); }
+  } libera;
+  if (!foundation::TfCapturaDigital::ExibeForm()) {
+    Display("Operação Cancelada", "Digite uma nova operação:");
+    return false;
+  }
+  int codigo = 0;
+  if (!foundation::IdentificaDigital(codigo)) {
+    Display("Digital não confere", "Tecle <ENTER> p/ continuar.");
+    uf::MostraMensagem("Digital não confere!!!", 2);
+    return false;
+  }
+  if (!dma->cdsUsua.Active()) dma->cdsUsua.Open();
+  dma->lResposta = uf::AutorizaDesconto(dma->cdsUsua, dma->sCampo, codigo, percentual);
+  return dma->lResposta;
+}
+
 bool VendaEmMaos() { return dmv != nullptr && dmv->cdsSaia.Active() && !dmv->cdsSaia.IsEmpty(); }
 
 bool VendaPendente() { return VendaEmMaos() && dmv->cdsSaia.FieldByName("SIT_CODIGO").AsInteger() == 1; }
+
+void ReabreVenda(int numero) { uf::AbreCdsParametro(dmv->cdsSaia, std::to_string(numero), "SDA_NUMERO", "I"); }
+
+bool VendaEmEdicao() {
+  platform::data::TDataSetState s = dmv->cdsSaia.State();
+  return s == platform::data::TDataSetState::dsEdit || s == platform::data::TDataSetState::dsInsert;
+}
+
+void DesfazEdicaoVenda() {
+  dmv->cdsSaia.Cancel();
+  if (dmv->cdsSaia.ChangeCount() > 0) dmv->cdsSaia.CancelUpdates();
+}
+
+void PercorreItens(const std::function<void(platform::data::TClientDataSet& itens)>& visita) {
+  platform::data::TClientDataSet& itens = dmv->cdsItsa;
+  if (!itens.Active()) return;
+  struct Volta {
+    platform::data::TClientDataSet& itens;
+    int linha;
+    ~Volta() {
+      if (itens.Active() && linha > 0 && linha <= itens.RecordCount()) itens.SetRecNo(linha);
+      itens.EnableControls();
+    }
+  } volta{itens, itens.RecNo()};
+  itens.DisableControls();
+  for (itens.First(); !itens.Eof(); itens.Next()) visita(itens);
+}
+
+bool AlgumItem(const std::function<bool(const platform::data::TClientDataSet& itens)>& teste) {
+  bool achou = false;
+  PercorreItens([&](platform::data::TClientDataSet& itens) { achou = achou || teste(itens); });
+  return achou;
+}
 
 bool EmiteNfce() { return uf::lEmissaoNfce || uf::sEmissor == "NFCE"; }
 

@@ -2,6 +2,7 @@
 // the supervisor's releases and the sale in hand.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/rtl/Currency.h"
@@ -11,6 +12,9 @@ class TfPrincipal;
 }
 namespace platform::vcl {
 class TControl;
+}
+namespace platform::data {
+class TClientDataSet;
 }
 
 namespace sale {
@@ -29,6 +33,8 @@ void Foca(platform::vcl::TControl* controle);
 
 // The two lines on the customer pole display, each centred, when a display is configured.
 void DisplayCentralizado(const std::string& linha1, const std::string& linha2);
+// The same left-aligned; the second line only when not empty.
+void Display(const std::string& linha1, const std::string& linha2);
 
 // Someone is logged in (Tdma.cdsLogin open on a row).
 bool UsuarioLogado();
@@ -42,10 +48,25 @@ void LiberaDireito(const std::string& textoDigital, const std::string& textoSenh
 // The supervisor's release of a discount percentage above the operator's limit (TfSenha2);
 // true when released (also in Tdma.lResposta).
 bool LiberaDesconto(platform::rtl::Currency percentual);
+// The same by a fingerprint: the finger identified among the users must be of a user whose limit
+// (USU_PERCDESCPDV) holds the percentage; the capture screen is freed afterwards. True when released
+// (also in Tdma.lResposta; Tdma.cdsUsua is then on the releasing user).
+bool LiberaDescontoPorDigital(platform::rtl::Currency percentual);
 
 // The sale in hand: Tdmv.cdsSaia open on a row; pending: in state 1.
 bool VendaEmMaos();
 bool VendaPendente();
+// Tdmv.cdsSaia reopened on sale `numero` (the database's values read back).
+void ReabreVenda(int numero);
+// The sale header is in edit or insert; its edit and pending changes dropped.
+bool VendaEmEdicao();
+void DesfazEdicaoVenda();
+// Runs visita on every item row of the sale in hand (cancelled ones too), with the bound controls
+// told nothing meanwhile; the current row is where it was afterwards, whatever happens.
+void PercorreItens(const std::function<void(platform::data::TClientDataSet& itens)>& visita);
+// Some item row passes the test.
+bool AlgumItem(const std::function<bool(const platform::data::TClientDataSet& itens)>& teste);
+
 // The terminal issues NFC-e (68* switched on, or the NFC-e emitter); otherwise CF-e.
 bool EmiteNfce();
 

@@ -4,6 +4,7 @@
 #include "foundation/uFuncoes.h"
 #include "platform/rtl/SysUtils.h"
 #include "sale/BalancaVenda.h"
+#include "sale/EdicoesVenda.h"
 #include "sale/EstadoVenda.h"
 #include "sale/OperacoesVenda.h"
 #include "sale/PesquisaVendas.h"
@@ -39,7 +40,7 @@ void InstalaVenda(foundation::TfPrincipal& principal) {
   for (Word tecla : TeclasVenda()) op.RegistraTecla(tecla, TeclaVenda);
   principal.edtQtde->OnKeyDown = [](TComponent*, Word& Key, TShiftState) { edtQtdeKeyDown(Key); };
   // The items grid shows the sale in hand, quantities and prices in the store's decimals.
-  if (dmv != nullptr) principal.dbgItens->SetDataSet(&dmv->cdsItsa);
+  if (dmv != nullptr) LigaGradeItens(principal);
 
   foundation::TGanchosPrincipal& g = principal.Ganchos;
   g.ReabreVendaPendente = [](int loja, int usuario, platform::rtl::TDateTime data) {

@@ -16,6 +16,8 @@
 #include "sale/AberturaVenda.h"
 #include "sale/ApoioVenda.h"
 #include "sale/BalancaVenda.h"
+#include "sale/DescontosVenda.h"
+#include "sale/EdicoesVenda.h"
 #include "sale/EstadoVenda.h"
 #include "sale/RegistroItem.h"
 #include "sale/Tdmv.h"
@@ -83,6 +85,23 @@ std::function<void(const std::string&)> Indisponivel(Guarda g) {
   return [g](const std::string&) {
     if (Passa(g)) NaoDisponivel();
   };
+}
+
+// An operation behind its guard; the input line is reset after it.
+std::function<void(const std::string&)> Operacao(Guarda g, void (*acao)()) {
+  return [g, acao](const std::string&) {
+    if (!Passa(g)) return;
+    acao();
+    Reinicia();
+  };
+}
+
+// 77*: the promotional total on the operator line and in the information box.
+void ValorPromocional() {
+  CalculaValorPromocional();
+  std::string valor = uf::FormataValor(ValorPromocionalVenda.ToDouble());
+  Mensagem("Vlr. Promocional: " + valor);
+  uf::MostraMensagem("Valor Promocional: " + valor, 2);
 }
 
 // 27*: the NFC-e stored in contingency is sent again.
@@ -158,13 +177,15 @@ void EstadoInternet(const std::string&) {
   Reinicia();
 }
 
-void ExcluiItem(const std::string&) {
+// 13*: no item leaves a sale while its extra discount is in force.
+void Exclusao(const std::string&) {
   if (!CaixaParaVenda()) return;
   if (VendaEmMaos() && dmv->cdsSaia.FieldByName("SDA_EFETUOUDESCONTOEXTRA").AsString() == "S") {
     Mensagem("Desfazer o desconto extra para prosseguir.");
     return Reinicia();
   }
-  NaoDisponivel();
+  ExcluiItem();
+  Reinicia();
 }
 
 void ModoDav(const std::string&) {
@@ -214,11 +235,17 @@ std::vector<TOperacaoVenda> MontaOperacoes() {
   auto codigo = [&t](const char* c, std::function<void(const std::string&)> acao) { t.push_back({c, false, std::move(acao)}); };
   auto prefixo = [&t](const char* c, std::function<void(const std::string&)> acao) { t.push_back({c, true, std::move(acao)}); };
   codigo("27*", EnviaContingencia);
-  for (const char* c : {"01*", "28*", "29*", "30*", "25*", "54*", "55*", "56*", "26*", "78*", "79*"})
-    codigo(c, Indisponivel(G::Nenhuma));
+  codigo("01*", Indisponivel(G::Nenhuma));
+  codigo("28*", Operacao(G::Nenhuma, RecalculaCupom));
+  codigo("29*", Operacao(G::Nenhuma, AjustaValoresCupom));
+  for (const char* c : {"30*", "25*"}) codigo(c, Indisponivel(G::Nenhuma));
+  codigo("54*", Operacao(G::Nenhuma, MostraDescontoExtra));
+  codigo("55*", Operacao(G::Nenhuma, EfetuaDescontoExtra));
+  codigo("56*", Operacao(G::Nenhuma, DesfazDescontoExtra));
+  for (const char* c : {"26*", "78*", "79*"}) codigo(c, Indisponivel(G::Nenhuma));
   prefixo("23*", Indisponivel(G::Caixa));
   prefixo("24*", DocumentoConsumidor);
-  codigo("77*", Indisponivel(G::Nenhuma));
+  codigo("77*", Operacao(G::Nenhuma, ValorPromocional));
   codigo("68*", AlternaEmissao);
   for (const char* c : {"902*", "903*", "904*", "906*"}) codigo(c, Indisponivel(G::Direito205));
   codigo("935*", EstadoInternet);
@@ -229,13 +256,17 @@ std::vector<TOperacaoVenda> MontaOperacoes() {
   for (const char* c : {"07*", "08*", "09*", "10*"}) codigo(c, Indisponivel(G::Caixa));
   codigo("11*", Indisponivel(G::Nenhuma));
   codigo("12*", Indisponivel(G::Caixa));
-  codigo("13*", ExcluiItem);
-  for (const char* c : {"14*", "15*"}) codigo(c, Indisponivel(G::Caixa));
+  codigo("13*", Exclusao);
+  codigo("14*", Operacao(G::Caixa, AtualizaCupom));
+  codigo("15*", Operacao(G::Caixa, EfetuaDesconto));
   codigo("16*", Indisponivel(G::Perfil103Caixa));
-  for (const char* c : {"17*", "18*"}) codigo(c, Indisponivel(G::Caixa));
+  codigo("17*", Operacao(G::Caixa, InformaCliente));
+  codigo("18*", Operacao(G::Caixa, InformaObservacao));
   codigo("19*", Indisponivel(G::CaixaPerfil103));
-  for (const char* c : {"20*", "21*", "22*", "31*", "32*"}) codigo(c, Indisponivel(G::Caixa));
-  codigo("40*", Indisponivel(G::Caixa));
+  for (const char* c : {"20*", "21*", "22*"}) codigo(c, Indisponivel(G::Caixa));
+  codigo("31*", Operacao(G::Caixa, InformaVendedor));
+  codigo("32*", Operacao(G::Caixa, InformaTabelaPrecos));
+  codigo("40*", Operacao(G::Caixa, EfetuaAcrescimo));
   for (const char* c : {"59*", "60*", "61*", "62*", "63*", "64*", "65*"}) codigo(c, Indisponivel(G::Tef));
   for (const char* c : {"66*", "67*"}) codigo(c, Indisponivel(G::Nenhuma));
   codigo("70*", Entregas);

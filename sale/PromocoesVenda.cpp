@@ -77,7 +77,7 @@ void GravaPromocao(int numero, Currency comercio) {
     foundation::TransacaoAtual.reset();
     saia.Cancel();
     if (saia.ChangeCount() > 0) saia.CancelUpdates();
-    uf::AbreCdsParametro(saia, std::to_string(numero), "SDA_NUMERO", "I");
+    ReabreVenda(numero);
   };
   try {
     tela.IniciaTransacao();
@@ -95,7 +95,7 @@ void GravaPromocao(int numero, Currency comercio) {
     if (saia.ApplyUpdates(0) != 0) return desfaz();
     foundation::TransacaoAtual->Commit();
     foundation::TransacaoAtual.reset();
-    uf::AbreCdsParametro(saia, std::to_string(numero), "SDA_NUMERO", "I");
+    ReabreVenda(numero);
   } catch (const std::exception&) {
     desfaz();
   }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -572,6 +573,15 @@ QWidget* KeyTarget(TForm& form) {
   return focus != nullptr ? focus : form.Widget();
 }
 }  // namespace
+
+void Activate(TForm& form) {
+  QWidget* w = form.Widget();
+  w->activateWindow();
+  QElapsedTimer clock;
+  clock.start();
+  while (QApplication::activeWindow() != w && clock.elapsed() < 1000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 void PressKey(TForm& form, Word key, TShiftState shift) {
   auto [qtKey, text] = QtKeyFromVk(key, shift);

@@ -22,6 +22,10 @@ void ClearAnswers();
 // With strict mode on, ShowModal with no queued answer raises instead of waiting for a person.
 void SetStrictModal(bool strict);
 
+// Lets the window system make the form the active window, as a person's first look at a screen does:
+// until then moving the focus between its controls runs no OnEnter/OnExit (a data-aware edit would not
+// write what was typed). Waits at most a second.
+void Activate(TForm& form);
 // Sends a key press (and release) to the focused control of the form, through the whole key path.
 void PressKey(TForm& form, Word key, TShiftState shift = 0);
 // Types text into the focused control of the form.

@@ -99,5 +99,45 @@ TEST_F(VendaDigitalTest, OverdueReceivablesOfTheCustomerAreReleasedByFingerprint
             "3");
 }
 
+TEST_F(VendaDigitalTest, ADiscountAboveTheLimitIsReleasedByTheFingerOfASupervisorWhoseLimitHoldsIt) {
+  uf::sBiometria = "SIM";
+  a_->loj_perfil61 = "2";
+  a_->cdsLogin.Edit();
+  a_->cdsLogin.FieldByName("USU_PERCDESCPDV").SetAsCurrency(5);
+  a_->cdsLogin.Post();
+  Produto("P1");
+  int venda = NovaVenda();
+  Executa("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, ISA_TOTAL, ISA_LIQUIDO, "
+          "NAF_CFOP, ICM_CODIGO, ISA_ITEM) values (" + std::to_string(venda) + ", 1, 'P1', 1, 50, 50, 50, 5102, 0, 1)");
+  uf::AbreCdsParametro(v_->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I");
+  auto desconto = [] {
+    test::AnswerNextModal([](TForm& form) {
+      test::Activate(form);
+      test::TypeText(form, "8");
+      while (form.ActiveControl()->Name() != "edtTotalLiquido") test::PressKey(form, VK_RETURN);
+      test::PressKey(form, VK_RETURN);
+    });
+  };
+  std::string onde = " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda);
+  // Nobody's finger: refused, nothing written.
+  std::string caixa;
+  desconto();
+  PoeDedo(77);
+  RespondeMensagem(&caixa);
+  Digita("15*");
+  EXPECT_EQ(caixa, "Digital não confere!!!");
+  EXPECT_EQ(Dinheiro("select SDA_DESCONTO" + onde), 0);
+  EXPECT_EQ(foundation::fCapturaDigital, nullptr);
+  // The supervisor's finger, whose limit of 10 % holds the 8 %.
+  desconto();
+  PoeDedo(11);
+  RespondeMensagem(&caixa);
+  Digita("15*");
+  EXPECT_EQ(caixa, "Desconto efetuado com sucesso.");
+  EXPECT_EQ(Dinheiro("select SDA_DESCONTO" + onde), 4);
+  EXPECT_EQ(Valor("select USU_CODIGO from LOGS where LOG_NOREGISTRO = " + std::to_string(venda)), "1");
+  EXPECT_EQ(foundation::fCapturaDigital, nullptr);
+}
+
 }  // namespace
 }  // namespace saletest

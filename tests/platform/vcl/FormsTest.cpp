@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -179,6 +180,25 @@ TEST_F(FormsTest, RaisingHandlerGoesToApplicationHandlerAndScreenGoesOn) {
   });
   EXPECT_EQ(form.ShowModal(), mrYes);
   EXPECT_EQ(errors, std::vector<std::string>{"falhou no clique"});
+}
+
+TEST_F(FormsTest, AKeyHandlerTypesTheCharacterItChose) {
+  TfEntrada form;
+  form.edits[0]->OnKeyPress = [](TComponent*, std::string& Key) {
+    if (Key == ".") Key = ",";
+    if (Key == "x") Key.clear();
+  };
+  form.edits[1]->OnKeyPress = [](TComponent*, std::string& Key) { Key = platform::rtl::AnsiUpperCase(Key); };
+  test::AnswerNextModal([&form](TForm& f) {
+    form.edits[0]->SetFocus();
+    test::TypeText(f, "1.5x0");
+    form.edits[1]->SetFocus();
+    test::TypeText(f, "ação");
+    f.SetModalResult(mrOk);
+  });
+  form.ShowModal();
+  EXPECT_EQ(form.edits[0]->Text(), "1,50");
+  EXPECT_EQ(form.edits[1]->Text(), "AÇÃO");
 }
 
 TEST_F(FormsTest, TheSilentExceptionReachesNoHandler) {
