@@ -12,6 +12,8 @@ class Tdmp {
   Tdmp() {
     cdsPesqVend.SetProvider(&dspPesqVend);
     cdsPesqTefc.SetProvider(&dspPesqTefc);
+    cdsPesquisa.SetProvider(&dspPesquisa);
+    cdsPesqProd.SetProvider(&dspPesqProd);
   }
   Tdmp(const Tdmp&) = delete;
   Tdmp& operator=(const Tdmp&) = delete;
@@ -28,6 +30,17 @@ class Tdmp {
   platform::data::TSQLQuery qrPesqTefc;
   platform::data::TDataSetProvider dspPesqTefc{qrPesqTefc};
   platform::data::TClientDataSet cdsPesqTefc;
+
+  // Rows of the look-up screens (payment forms, customers, users); the query text is set by each search.
+  platform::data::TSQLQuery qrPesquisa;
+  platform::data::TDataSetProvider dspPesquisa{qrPesquisa};
+  platform::data::TClientDataSet cdsPesquisa;
+
+  // Products of the logged store with their prices and stock, for the price look-up; the query text is
+  // set by each search.
+  platform::data::TSQLQuery qrPesqProd;
+  platform::data::TDataSetProvider dspPesqProd{qrPesqProd};
+  platform::data::TClientDataSet cdsPesqProd;
 };
 
 inline Tdmp* dmp = nullptr;

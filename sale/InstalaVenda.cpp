@@ -9,6 +9,7 @@
 #include "sale/OperacoesVenda.h"
 #include "sale/PesquisaVendas.h"
 #include "sale/Tdmv.h"
+#include "sale/TfPesquisas2.h"
 
 namespace sale {
 
@@ -48,6 +49,14 @@ void InstalaVenda(foundation::TfPrincipal& principal) {
   };
   g.FormatosItens = [](const std::string& qtde, const std::string& preco) {
     if (dmv != nullptr) dmv->FormatosItens(qtde, preco);
+  };
+  // The login's user search.
+  g.PesquisaCadastro = [](std::string& codigo) {
+    int escolhido = 0;
+    std::string nome;
+    if (!TfPesquisas2::Pesquisa(escolhido, nome)) return false;
+    codigo = std::to_string(escolhido);
+    return true;
   };
   g.DataSetDesfeito = [outro = g.DataSetDesfeito](const std::string& tipo) -> platform::data::TClientDataSet* {
     if (tipo == "FINA") return dmv != nullptr ? &dmv->cdsFina : nullptr;

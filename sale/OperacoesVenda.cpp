@@ -21,6 +21,8 @@
 #include "sale/EstadoVenda.h"
 #include "sale/RegistroItem.h"
 #include "sale/Tdmv.h"
+#include "sale/TfPesquisas2.h"
+#include "sale/TfPesquisas3.h"
 #include "till/core/Caixa.h"
 
 namespace sale {
@@ -329,18 +331,25 @@ void TeclaF6() {
   FinalizaVenda();
 }
 
-void TeclaF8() {
+void TeclaF8(Word& Key) {
   if (!UsuarioLogado()) {
     Mensagem("Nenhum Usuário Logado", kNovaOperacaoTecla);
     return;
   }
-  Foca(Tela().edtCodigoPro);
+  foundation::TfPrincipal& tela = Tela();
+  Foca(tela.edtCodigoPro);
   foundation::dmp->sTabela = "Produtos";
   if (rtl::Copy(dma->cdsLogin.FieldByName("USU_PERFIS").AsString(), 370, 1) == "N") {
     Mensagem("Usuário sem acesso", kNovaOperacaoTecla);
     return;
   }
-  NaoDisponivel();
+  std::string codigo;
+  if (!TfPesquisas3::Pesquisa(codigo) || !uf::ValidaDocumentoAberto(dmv->cdsSaia) || codigo.empty()) return;
+  // The product field registers the chosen product as an item.
+  tela.edtCodigoPro->SetText(codigo);
+  Mensagem("Produto: " + codigo, kNovaOperacaoTecla);
+  Foca(tela.edtCodigoPro);
+  Key = VK_RETURN;
 }
 
 void TeclaF9() {
@@ -358,7 +367,15 @@ void TeclaF9() {
   }
   if (modelo == "1") {
     foundation::dmp->sTabela = "Clientes";
-    NaoDisponivel();
+    int cliente = 0;
+    std::string nome;
+    if (!TfPesquisas2::Pesquisa(cliente, nome) || cliente <= 1) return;
+    if (!VendaPendente()) {
+      Mensagem("VENDA deve está pendente!", kNovaOperacaoTecla);
+      return;
+    }
+    Mensagem("Cliente: ", "Insere Cliente na Venda ?");
+    if (uf::MostraDialogo("Insere Cliente na Venda ?", 3, 3, 0) == mrYes) AtribuiCliente(cliente);
   } else if (modelo == "2") {
     Mensagem("Pesquisa: ", "Informe o Código ?");
     std::string codigo;
@@ -583,7 +600,7 @@ void TeclaVenda(Word& Key, TShiftState Shift) {
       TeclaF6();
       break;
     case VK_F8:
-      TeclaF8();
+      TeclaF8(Key);
       break;
     case VK_F9:
       TeclaF9();

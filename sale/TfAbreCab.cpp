@@ -10,6 +10,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "sale/ApoioVenda.h"
+#include "sale/TfPesquisas2.h"
 
 namespace sale {
 
@@ -182,8 +183,10 @@ void TfAbreCab::actPesquisaExecute() {
   edtCodigo->SetFocus();
   edtNomeCli->Clear();
   foundation::dmp->sTabela = "Clientes";
-  // The customer search screen comes with the searches.
-  lbMensagem->SetCaption(kNaoDisponivel);
+  int codigo = 0;
+  std::string nome;
+  // The operator confirms the chosen code with Enter.
+  if (TfPesquisas2::Pesquisa(codigo, nome) && codigo > 0) edtCodigo->SetText(std::to_string(codigo));
 }
 
 }  // namespace sale

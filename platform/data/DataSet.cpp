@@ -354,17 +354,20 @@ void TDataSet::ReadDisplayRow(int row, const std::function<void()>& read) {
     TDataSet& ds;
     const std::vector<Variant>* values;
     detail::Record* record;
+    int recNo;
     std::vector<Variant> calc;
     bool swapped;
     ~Restore() {
       ds.readValues_ = values;
       ds.readRecord_ = record;
+      ds.readRecNo_ = recNo;
       if (swapped) ds.calc_ = std::move(calc);
     }
-  } restore{*this, readValues_, readRecord_, {}, !ownCalc};
+  } restore{*this, readValues_, readRecord_, readRecNo_, {}, !ownCalc};
   if (!ownCalc) restore.calc = calc_;
   readValues_ = values;
   readRecord_ = record;
+  readRecNo_ = row + 1;
   if (!ownCalc) CalculateFields();
   read();
 }

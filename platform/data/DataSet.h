@@ -159,7 +159,8 @@ class TDataSet {
   TField* FindField(const std::string& name) const;
 
   int RecordCount() const;
-  int RecNo() const { return IsEmpty() ? 0 : cursor_ + 1; }  // 1-based
+  // 1-based; inside ReadDisplayRow the number of the row being read.
+  int RecNo() const { return readRecNo_ > 0 ? readRecNo_ : IsEmpty() ? 0 : cursor_ + 1; }
   void SetRecNo(int recNo);
   bool Eof() const { return eof_; }
   bool Bof() const { return bof_; }
@@ -206,8 +207,9 @@ class TDataSet {
   int DisplayRowCount() const;
   int DisplayRow() const;
   // Runs read with the fields reading display row `row` instead of the current one, its calculated
-  // fields computed for it (the row in edit or insert shows its edit buffer). Nothing moves, nothing
-  // is posted and no event runs; writing a field, moving or editing inside read raises EDatabaseError.
+  // fields computed for it (the row in edit or insert shows its edit buffer) and RecNo its number
+  // (1-based). Nothing moves, nothing is posted and no event runs; writing a field, moving or editing
+  // inside read raises EDatabaseError.
   // Raises EDatabaseError when the dataset is closed or the row is out of range.
   void ReadDisplayRow(int row, const std::function<void()>& read);
 
@@ -280,6 +282,7 @@ class TDataSet {
   // Set while ReadDisplayRow runs: the values read and their row (nullptr for the row being inserted).
   const std::vector<Variant>* readValues_ = nullptr;
   detail::Record* readRecord_ = nullptr;
+  int readRecNo_ = 0;
 };
 
 namespace detail {

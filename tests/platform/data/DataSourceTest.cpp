@@ -171,9 +171,10 @@ TEST(DataSource, ReadingAnotherRowMovesNothingAndPostsNothing) {
   std::vector<std::string> seen;
   for (int row = 0; row < cds.DisplayRowCount(); ++row)
     cds.ReadDisplayRow(row, [&] {
-      seen.push_back(cds.FieldByName("NOME").AsString() + "/" + cds.FieldByName("DOBRO").AsString());
+      seen.push_back(std::to_string(cds.RecNo()) + ":" + cds.FieldByName("NOME").AsString() + "/" +
+                     cds.FieldByName("DOBRO").AsString());
     });
-  EXPECT_EQ(seen, (std::vector<std::string>{"linha 1/2", "em edição/4", "linha 3/6", "linha 4/8"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:linha 1/2", "2:em edição/4", "3:linha 3/6", "4:linha 4/8"}));
   EXPECT_EQ(cds.State(), TDataSetState::dsEdit);
   EXPECT_EQ(cds.RecNo(), 2);
   EXPECT_EQ(cds.FieldByName("NOME").AsString(), "em edição");
