@@ -17,6 +17,7 @@
 #include "checkout/AdmTEF.h"
 #include "checkout/EmiteNFCe.h"
 #include "checkout/FinalizaVenda.h"
+#include "checkout/PosVenda.h"
 #include "sale/InstalaVenda.h"
 #include "sale/Tdmv.h"
 #include "sale/TfPesquisas2.h"
@@ -74,6 +75,7 @@ void InstalaGanchos(TfPrincipal& principal) {
   sale::InstalaVenda(principal);
   checkout::InstalaTEF(principal);
   checkout::InstalaNFCe(principal);
+  checkout::InstalaPosVenda(principal);
   checkout::InstalaSAT(principal);
   checkout::InstalaFinalizacao(principal);
 }

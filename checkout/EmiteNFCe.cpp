@@ -1,11 +1,11 @@
 #include "checkout/EmiteNFCe.h"
 
+#include "checkout/ImpressaoFiscal.h"
 #include "checkout/MontaNFCe.h"
 #include "checkout/RegrasFiscais.h"
 #include "checkout/TEFVenda.h"
 #include "edoc/nfe-services/NFeWebServices.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
-#include "edoc/print/DUZaZIvDANFeESCPOS.h"
 #include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
 #include "foundation/Tdmp.h"
@@ -123,24 +123,7 @@ void RespostaFiscalNFCe() {
 // failure is told: the document stands.
 void ImprimeDANFE(ns::NotaFiscal& nota) {
   try {
-    Tela().ConfiguraImpressora(2);
-    ns::TDUZaZIv& c = Componente();
-    if (c.DANFE() != nullptr) {
-      nota.Imprimir();
-      return;
-    }
-    edoc::print::TDUZaZIvDANFeESCPOS danfe;
-    danfe.SetPosPrinter(Tela().VUDaPosPrinter1.get());
-    danfe.SetSistema("Lumivendo-e 7.1");
-    danfe.SetUsuario("usuário:" + dma->cdsLogin.FieldByName("USU_APELIDO").AsString());
-    danfe.ViaConsumidor = true;
-    danfe.ImprimeItens = true;
-    struct Vinculo {
-      ns::TDUZaZIv& c;
-      ~Vinculo() { c.VincularDANFE(nullptr); }
-    } vinculo{c};
-    c.VincularDANFE(&danfe);
-    nota.Imprimir();
+    ImprimeComDANFE([&nota] { nota.Imprimir(); });
   } catch (const std::exception& e) {
     Informa(e.what());
   }
@@ -150,8 +133,6 @@ void LiberaTeclado() {
   platform::devices::TVUDaTEFD* tef = Tela().VUDaTEFD1.get();
   if (tef != nullptr) tef->BloquearMouseTeclado(false);
 }
-
-enum class TSituacaoChave { NaoEncontrada, Autorizada, Denegada };
 
 // The document sent under the key before, looked up at the authority. Authorised, the note list holds
 // it with its protocol (from the file kept under the key, when there is one); raises when the
@@ -210,27 +191,41 @@ bool ConcluiAutorizada(ns::NotaFiscal* nota, const std::string& chave, const std
   return true;
 }
 
-// A key this sale sent before and did not record, looked up first. True when the issue ended here
-// (recorded, or denied); resultado tells which.
-bool ResolveChaveEnviada(bool& resultado) {
+}  // namespace
+
+TSituacaoChave SituacaoChaveEnviada(bool& registrada) {
+  registrada = false;
   data::TClientDataSet& saia = dmv->cdsSaia;
   const std::string chave = rtl::Trim(saia.FieldByName("SDA_CHAVE").AsString());
-  if (saia.FieldByName("SIT_CODIGO").AsInteger() != 1 || chave.size() != 44) return false;
-  switch (ConsultaChave(chave)) {
+  if (saia.FieldByName("SIT_CODIGO").AsInteger() != 1 || chave.size() != 44) return TSituacaoChave::NaoEncontrada;
+  const TSituacaoChave situacao = ConsultaChave(chave);
+  switch (situacao) {
     case TSituacaoChave::NaoEncontrada:
       Componente().NotasFiscais().Clear();
-      return false;
+      break;
     case TSituacaoChave::Denegada:
       Componente().NotasFiscais().Clear();
       Informa(UltimaMensagemFiscal);
-      resultado = false;
-      return true;
-    case TSituacaoChave::Autorizada:
       break;
+    case TSituacaoChave::Autorizada: {
+      ns::TNotasFiscais& notas = Componente().NotasFiscais();
+      registrada = ConcluiAutorizada(notas.Count() > 0 ? notas.Items(0) : nullptr, chave,
+                                     Componente().WebServices().Consulta().Protocolo());
+      break;
+    }
   }
-  ns::TNotasFiscais& notas = Componente().NotasFiscais();
-  resultado = ConcluiAutorizada(notas.Count() > 0 ? notas.Items(0) : nullptr, chave,
-                                Componente().WebServices().Consulta().Protocolo());
+  return situacao;
+}
+
+namespace {
+
+// A key this sale sent before and did not record, looked up first. True when the issue ended here
+// (recorded, or denied); resultado tells which.
+bool ResolveChaveEnviada(bool& resultado) {
+  bool registrada = false;
+  const TSituacaoChave situacao = SituacaoChaveEnviada(registrada);
+  if (situacao == TSituacaoChave::NaoEncontrada) return false;
+  resultado = situacao == TSituacaoChave::Autorizada && registrada;
   return true;
 }
 

@@ -31,6 +31,14 @@ std::string ArquivoNFCe(const std::string& chave);
 // SDA_VRTOTALNF = SDA_LIQUIDO when comTotal). False when the write was refused.
 bool AtribuiNumeroNFCe(bool comTotal);
 
+// Where the authority stands on the key a pending sale sent before (SDA_CHAVE of 44 digits, state 1):
+// it does not hold it (also for a sale without such a key), it authorised it, or it denied it.
+enum class TSituacaoChave { NaoEncontrada, Autorizada, Denegada };
+// The key of the sale in hand asked about (with the file kept under it); an authorised document is
+// recorded as the issue records it (row, fiscal answer, nfeProc, DANFE, card vouchers), registrada
+// telling whether the row was written; a denied one is told. Raises when the authority cannot be asked.
+TSituacaoChave SituacaoChaveEnviada(bool& registrada);
+
 // The NFC-e of the current sale of Tdmv.cdsSaia, numbered SDA_NUMERONF. Mode "S" keeps it in
 // off-line contingency (also any document built off line); otherwise it is sent. True when the
 // document was authorised or kept and the sale row records it (state 2, key, number; the protocol

@@ -332,7 +332,10 @@ CREATE TABLE SAIDAS_APOIO (
   FUN_CODIGO INTEGER, SDA_CHAVE VARCHAR(44), SDA_PROTOCOLO VARCHAR(50), SDA_CHAVECANC VARCHAR(44),
   SDA_SUBTOTALIZOU CHAR(1), SDA_FORMAEMISSAO CHAR(1) DEFAULT '0', CSD_CODIGO INTEGER DEFAULT 0,
   SDA_NUMEROSESSAO INTEGER, SDA_NUMEROSESSAOCANC INTEGER, SDA_EFETUOUDESCONTOEXTRA CHAR(1), SDA_DATACANC DATE,
-  SDA_CNF INTEGER DEFAULT 0, SDA_PRECO INTEGER DEFAULT 0, SDA_SISTEMA CHAR(1)
+  SDA_CNF INTEGER DEFAULT 0, SDA_PRECO INTEGER DEFAULT 0, SDA_SISTEMA CHAR(1),
+  /* 'S' while a sale whose fiscal document was cancelled at the authority or the device still has its
+     stock and receivables to return (the next cancellation of that sale returns them). */
+  SDA_ESTORNOPENDENTE CHAR(1) DEFAULT 'N'
 );
 CREATE INDEX IX_SAIDAS_APOIO_CHAVE ON SAIDAS_APOIO (SDA_CHAVE);
 CREATE INDEX IX_SAIDAS_APOIO_DATA ON SAIDAS_APOIO (SDA_DATA, LOJ_CODIGO, USU_CODIGO);
@@ -473,6 +476,7 @@ CREATE EXCEPTION E_CONTEXTO 'Contexto de gravação não reconhecido';
 CREATE EXCEPTION E_ESTOQUE 'Documento não encontrado para estorno de estoque';
 CREATE EXCEPTION E_RECEBER 'Não foi possível alterar o contas a receber';
 CREATE EXCEPTION E_COPIA 'Cópia de dados entre os bancos recusada';
+CREATE EXCEPTION E_RECEBER_BAIXADO 'Venda com contas a receber já baixadas: estorne a baixa antes';
 
 SET TERM ^ ;
 
@@ -601,15 +605,19 @@ BEGIN
           :USU_CODIGL, :LOG_OPERACAO);
 END^
 
-/* Returns the stock of a sale document's items (those not cancelled) to its store. The callers pass OPCAO
-   'S'; the body does not depend on it. Raises E_ESTOQUE for an unknown document. */
+/* Returns the stock of a sale document's items (those not cancelled) to its store, when it went out: the
+   sale is issued, or cancelled with its stock still to return (a pending sale's stock never left). The
+   callers pass OPCAO 'S'; the body does not depend on it. Raises E_ESTOQUE for an unknown document. */
 CREATE PROCEDURE ESTORNAR_ESTOQUE (NUMERO INTEGER, OPCAO VARCHAR(1)) AS
 DECLARE VARIABLE LOJA INTEGER;
+DECLARE VARIABLE SAIU INTEGER;
 DECLARE VARIABLE PRODUTO VARCHAR(14);
 DECLARE VARIABLE QTDE NUMERIC(18,4);
 BEGIN
-  SELECT LOJ_CODIGO FROM SAIDAS_APOIO WHERE SDA_NUMERO = :NUMERO INTO :LOJA;
+  SELECT LOJ_CODIGO, IIF(SIT_CODIGO = 2 OR SDA_ESTORNOPENDENTE = 'S', 1, 0) FROM SAIDAS_APOIO
+   WHERE SDA_NUMERO = :NUMERO INTO :LOJA, :SAIU;
   IF (LOJA IS NULL) THEN EXCEPTION E_ESTOQUE;
+  IF (SAIU = 0) THEN EXIT;
   FOR SELECT PRO_CODIGO, SUM(ISA_QTDE) FROM ITENS_SDA
        WHERE SDA_NUMERO = :NUMERO AND COALESCE(ISA_CANCELADO, 'N') <> 'S' GROUP BY PRO_CODIGO
       INTO :PRODUTO, :QTDE DO
@@ -650,11 +658,17 @@ BEGIN
   SUSPEND;
 END^
 
-/* Cancels the open receivables of a sale (TIPO 'C'; FIN_NUMERO 0 = every payment line). */
+/* Cancels the open receivables of a sale (TIPO 'C'; FIN_NUMERO 0 = every payment line). A receivable of
+   the sale already settled raises E_RECEBER_BAIXADO and nothing is cancelled: the settlement is reversed
+   first. */
 CREATE PROCEDURE G_FIN_CONTASRECEBER (SDA_NUMERO INTEGER, FIN_NUMERO INTEGER, TIPO VARCHAR(1)) AS
 BEGIN
   IF (TIPO = 'C') THEN
+  BEGIN
+    IF (EXISTS(SELECT 1 FROM CONTASRECEBER WHERE SDA_NUMERO = :SDA_NUMERO AND REC_SITUACAO <> 'A')) THEN
+      EXCEPTION E_RECEBER_BAIXADO;
     DELETE FROM CONTASRECEBER WHERE SDA_NUMERO = :SDA_NUMERO AND REC_SITUACAO = 'A';
+  END
 END^
 
 /* Undoes what a till movement settled: TIPO 'A' finds the movements by their document, 'E' by their

@@ -36,6 +36,7 @@ std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> SefazNFCe(std::shared_ptr<to
   o.cUF = 23;
   auto sefaz = std::make_unique<tools::sefazpeer::TaxAuthorityPeer>(o);
   tools::sefazpeer::AddNFeServices(*sefaz, std::move(cenarios));
+  tools::sefazpeer::AddEventServices(*sefaz);
   sefaz->Start();
   const std::string urlBase = "https://127.0.0.1:" + std::to_string(sefaz->Port()) + "/ws/";
   testsupport::WriteFile(servicos, "[NFCe_CE_H]\r\n"
@@ -43,6 +44,8 @@ std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> SefazNFCe(std::shared_ptr<to
                                    "NfeAutorizacao_4.00=" + urlBase + "NFeAutorizacao4.asmx\r\n"
                                    "NFeRetAutorizacao_4.00=" + urlBase + "NFeRetAutorizacao4.asmx\r\n"
                                    "NfeConsultaProtocolo_4.00=" + urlBase + "NFeConsultaProtocolo4.asmx\r\n"
+                                   "RecepcaoEvento_4.00=" + urlBase + "NFeRecepcaoEvento4.asmx\r\n"
+                                   "NfeInutilizacao_4.00=" + urlBase + "NFeInutilizacao4.asmx\r\n"
                                    "URL-QRCode_2.00=http://nfceh.sefaz.ce.gov.br/pages/ShowNFCe.html\r\n"
                                    "URL-ConsultaNFCe_2.00=www.sefaz.ce.gov.br/nfce/consulta\r\n");
   return sefaz;
@@ -87,6 +90,7 @@ void PreparaNFCe(foundation::TfPrincipal& tela, const std::filesystem::path& rai
 void NFCeTeste::TearDownTestSuite() {
   sefaz_.reset();
   cenarios_.reset();
+  eventos_.reset();
   delete raiz_;
   raiz_ = nullptr;
   saletest::TelaTeste::TearDownTestSuite();
@@ -110,6 +114,8 @@ void NFCeTeste::SetUp() {
   // A new authority for each test: nothing answered, nothing held.
   cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
   tools::sefazpeer::AddNFeServices(*sefaz_, cenarios_);
+  eventos_ = std::make_shared<tools::sefazpeer::EventosBook>();
+  tools::sefazpeer::AddEventServices(*sefaz_, eventos_);
   checkout::UltimaMensagemFiscal.clear();
   checkout::TrocoVenda = 0;
   Componente().Configuracoes().WebServices().SetTimeOut(10000);

@@ -11,6 +11,7 @@
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "tests/checkout/VendaTeste.h"
 #include "tests/support/FakeNetwork.h"
+#include "tools/sefaz-peer/EventosPeer.h"
 #include "tools/sefaz-peer/NFeServicesPeer.h"
 
 namespace checkouttest {
@@ -22,7 +23,8 @@ void PreparaNFCe(foundation::TfPrincipal& tela, const std::filesystem::path& rai
                  const std::string& senha, const std::string& ca, const std::string& servicos);
 
 // The state's tax authority (Ceará, homologation) on loopback with the test certificates, started,
-// answering with the scenarios; its services list written to the file `servicos`.
+// answering with the scenarios (and the events and voidings with a book of their own); its services
+// list written to the file `servicos`.
 std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> SefazNFCe(std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios,
                                                               const std::filesystem::path& servicos);
 
@@ -46,6 +48,7 @@ class NFCeTeste : public VendaTeste {
   // The loopback tax authority of the suite, and what it answers (reset for each test).
   static inline std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> sefaz_;
   static inline std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios_;
+  static inline std::shared_ptr<tools::sefazpeer::EventosBook> eventos_;
   testsupport::FakeNetwork rede_;
 };
 

@@ -1,0 +1,375 @@
+#include "checkout/CancelaDocumento.h"
+
+#include <functional>
+
+#include "checkout/EmiteNFCe.h"
+#include "checkout/ImpressaoFiscal.h"
+#include "checkout/PosVenda.h"
+#include "edoc/nfe-services/NFeEventosWebServices.h"
+#include "edoc/nfe-services/NotasFiscais.h"
+#include "edoc/nfe-services/TDUZaZIv.h"
+#include "foundation/TdmCon.h"
+#include "foundation/Tdma.h"
+#include "foundation/TfPrincipal.h"
+#include "foundation/uFuncoes.h"
+#include "platform/data/Query.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/System.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "sale/ApoioVenda.h"
+#include "sale/EstadoVenda.h"
+#include "sale/Tdmv.h"
+
+namespace checkout {
+
+namespace data = platform::data;
+namespace ns = edoc::nfe_services;
+namespace rtl = platform::rtl;
+namespace uf = foundation::uFuncoes;
+using foundation::dma;
+using sale::dmv;
+
+namespace {
+
+constexpr const char* kNaoEfetivadas = "Transações não efetivadas no banco";
+
+foundation::TfPrincipal& Tela() { return sale::Tela(); }
+void Mensagem(const std::string& texto) { sale::Mensagem(texto); }
+
+// The sale page in front and the till free again.
+void RetornaAoCaixa() {
+  Tela().MostraAbaItens();
+  sale::estadoSimuladoEcf = sale::tpsLivre;
+}
+
+int Venda() { return dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(); }
+
+// The mark of a cancelled sale whose stock and receivables are still to return.
+bool EstornoPendente(int venda) {
+  data::TSQLQuery q(foundation::dmCon->sqlCon);
+  q.SetSQL("SELECT SDA_ESTORNOPENDENTE FROM SAIDAS_APOIO WHERE SDA_NUMERO = :SDA_NUMERO");
+  q.ParamByName("SDA_NUMERO").SetAsInteger(venda);
+  q.Open();
+  return !q.IsEmpty() && q.FieldByName("SDA_ESTORNOPENDENTE").AsString() == "S";
+}
+
+void MarcaEstorno(int venda, bool pendente) {
+  data::TSQLQuery q(foundation::dmCon->sqlCon);
+  q.SetSQL("UPDATE SAIDAS_APOIO SET SDA_ESTORNOPENDENTE = :PENDENTE WHERE SDA_NUMERO = :SDA_NUMERO");
+  q.ParamByName("PENDENTE").SetAsString(pendente ? "S" : "N");
+  q.ParamByName("SDA_NUMERO").SetAsInteger(venda);
+  q.ExecSQL();
+}
+
+// The current transaction, rolled back unless committed; the sale row's pending change cancelled with it.
+struct TTransacaoVenda {
+  TTransacaoVenda() { Tela().IniciaTransacao(); }
+  ~TTransacaoVenda() {
+    if (!foundation::TransacaoAtual) return;
+    foundation::TransacaoAtual->Rollback();
+    foundation::TransacaoAtual.reset();
+    data::TClientDataSet& saia = dmv->cdsSaia;
+    if (saia.Active()) {
+      saia.Cancel();
+      saia.CancelUpdates();
+    }
+  }
+  void Commit() {
+    foundation::TransacaoAtual->Commit();
+    foundation::TransacaoAtual.reset();
+  }
+  TTransacaoVenda(const TTransacaoVenda&) = delete;
+  TTransacaoVenda& operator=(const TTransacaoVenda&) = delete;
+};
+
+// The sale's stock returned and its receivables cancelled, in the current transaction. False with the
+// reason in falha.
+bool EstornaEstoqueEFinanceiro(int venda, std::string& falha) {
+  dma->Estornar_Estoque(venda, "S");
+  if (!uf::sMensagemErro.empty()) {
+    falha = uf::sMensagemErro;
+    return false;
+  }
+  if (dma->loj_perfil103 == "S") return true;
+  dma->lResposta = true;
+  CancelaContasReceber(venda, 0, "C");
+  if (!dma->lResposta) {
+    falha = uf::sMensagemErro;
+    return false;
+  }
+  return true;
+}
+
+// The sale row changed, posted and applied in the current transaction; false when the write was refused.
+bool AplicaVenda(const std::function<void(data::TDataSet&)>& altera) {
+  data::TClientDataSet& saia = dmv->cdsSaia;
+  saia.Edit();
+  altera(saia);
+  saia.Post();
+  return saia.ApplyUpdates(0) == 0;
+}
+
+void ReabreVenda(int venda) { uf::AbreCdsParametro(dmv->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I"); }
+
+// The stock and receivables of a sale recorded as cancelled, returned in a transaction of their own,
+// and the mark cleared. A failure: rolled back, the blocking message, the mark left for the next 02*.
+bool ConcluiEstorno(int venda) {
+  std::string falha;
+  try {
+    TTransacaoVenda t;
+    if (EstornaEstoqueEFinanceiro(venda, falha)) {
+      MarcaEstorno(venda, false);
+      t.Commit();
+      return true;
+    }
+  } catch (const std::exception& e) {
+    falha = e.what();
+  }
+  const std::string texto = "Documento cancelado, mas o estoque e o contas a receber não foram estornados: " + falha +
+                            "\r\nRepita 02* nesta venda para estorná-los.";
+  Mensagem("Estoque e contas a receber não estornados: repita 02*");
+  uf::MostraMensagem(texto, 1);
+  return false;
+}
+
+// The accepted cancellation written into the sale row (state 3, CSD_CODIGO 2, the date and the fields
+// the caller adds) with the mark of the stock and receivables still to return, committed before
+// anything else. A refused write is offered again until it is written or the operator gives up.
+bool RegistraCancelamento(int venda, const std::function<void(data::TDataSet&)>& dados) {
+  for (;;) {
+    std::string falha;
+    try {
+      TTransacaoVenda t;
+      const bool gravada = AplicaVenda([&](data::TDataSet& s) {
+        s.FieldByName("SIT_CODIGO").SetAsInteger(3);
+        s.FieldByName("CSD_CODIGO").SetAsInteger(2);
+        s.FieldByName("SDA_DATACANC").SetAsDateTime(uf::dDataServidor);
+        if (dados) dados(s);
+      });
+      if (gravada) {
+        MarcaEstorno(venda, true);
+        t.Commit();
+        return true;
+      }
+      falha = "a gravação da venda foi recusada";
+    } catch (const std::exception& e) {
+      falha = e.what();
+    }
+    if (uf::MostraDialogo("O cancelamento foi aceito pelo fisco, mas não foi gravado na venda (" + falha +
+                              "). Tentar gravar novamente?",
+                          3, 3, 0) != platform::vcl::mrYes) {
+      const std::string texto = "Documento cancelado no fisco e não gravado na venda " + std::to_string(venda) + ": " + falha;
+      Mensagem(texto);
+      uf::MostraMensagem(texto, 1);
+      return false;
+    }
+    ReabreVenda(venda);
+  }
+}
+
+// The justification asked until it has 15 to 255 characters; false when the box is abandoned.
+bool PedeJustificativa(std::string& justificativa) {
+  justificativa.clear();
+  for (;;) {
+    if (!platform::vcl::InputQuery("Eventos: Cancelamento", "Justificativa do Cancelamento", justificativa))
+      return false;
+    if (JustificativaValida(justificativa)) {
+      justificativa = rtl::Trim(justificativa);
+      return true;
+    }
+    Mensagem("A justificativa deve ter de 15 a 255 caracteres");
+  }
+}
+
+bool Confirma() {
+  sale::Mensagem("Confirma envio de Cancelamento!", "Confirma <enter> sim <esc> nao ? ");
+  return uf::MostraDialogo("Confirma Envio de Cancelamento ?", 3, 3, 0) == platform::vcl::mrYes;
+}
+
+// An event answer that cancels the document: registered, also outside the deadline.
+bool Cancelou(int cStat) { return cStat == 135 || cStat == 155; }
+
+void CancelaNFCe() {
+  data::TClientDataSet& saia = dmv->cdsSaia;
+  const int venda = Venda();
+  const std::string chave = rtl::Trim(saia.FieldByName("SDA_CHAVE").AsString());
+  const std::string protocolo = rtl::Trim(saia.FieldByName("SDA_PROTOCOLO").AsString());
+  const std::string numero = rtl::Trim(saia.FieldByName("SDA_NUMERONF").AsString());
+  if (!LiberaSupervisor("Autorizacão p/ Cancelamento", "Autorização p/ Cancelamento")) return;
+  std::string justificativa;
+  if (!PedeJustificativa(justificativa)) return;
+  if (!Confirma()) {
+    RetornaAoCaixa();
+    return;
+  }
+
+  ns::TDUZaZIv& c = *Tela().DUZaZIv1;
+  // The document kept under the key, for the cancelled DANFE.
+  c.NotasFiscais().Clear();
+  const std::string arquivo = ArquivoNFCe(chave);
+  if (chave.size() == 44 && rtl::FileExists(arquivo)) c.NotasFiscais().LoadFromFile(arquivo);
+  c.Configuracoes().Geral().SetAtualizarXMLCancelado(true);
+  struct Restaura {
+    ns::TDUZaZIv& c;
+    ~Restaura() { c.Configuracoes().Geral().SetAtualizarXMLCancelado(false); }
+  } restaura{c};
+  c.EventoNFe().Evento.Clear();
+  ns::TInfEvento& ev = c.EventoNFe().Evento.New()->InfEvento;
+  ev.chNFe = chave;
+  ev.CNPJ = chave.size() >= 20 ? chave.substr(6, 14) : std::string();
+  ev.dhEvento = rtl::Now();
+  ev.tpEvento = edoc::frame::TdfTpEvento::teCancelamento;
+  ev.detEvento.xJust = justificativa;
+  ev.detEvento.nProt = protocolo;
+
+  std::string erro;
+  try {
+    c.EnviarEvento(rtl::StrToInt64Def(numero, 0));
+  } catch (const std::exception& e) {
+    erro = e.what();
+  }
+  const ns::TRetInfEvento& resposta = c.EventoNFe().Evento.Items(0)->RetInfEvento;
+  if (!Cancelou(resposta.cStat)) {
+    const ns::TNFeEnvEvento& envio = c.WebServices().EnvEvento();
+    if (resposta.cStat != 0)
+      Tela().EscreveRodape(std::to_string(resposta.cStat) + "-" + resposta.xMotivo);
+    else if (envio.cStat() != 0)
+      Tela().EscreveRodape(std::to_string(envio.cStat()) + "-" + envio.xMotivo());
+    else
+      Tela().EscreveRodape(erro);
+    Mensagem("Documento Não Cancelado.");
+    RetornaAoCaixa();
+    return;
+  }
+
+  if (RegistraCancelamento(venda, nullptr) && ConcluiEstorno(venda)) Mensagem("Documento Cancelado com sucesso");
+  ReabreVenda(venda);
+  try {
+    ImprimeComDANFE([&c] { c.NotasFiscais().ImprimirCancelado(); });
+    Tela().EscreveRodape("Cancelamento Autorizado.");
+  } catch (const std::exception& e) {
+    Tela().EscreveRodape("Cancelamento Autorizado. " + std::string(e.what()));
+  }
+  RetornaAoCaixa();
+}
+
+// The stock and receivables of a sale already cancelled at the authority or the device, returned now.
+void RetomaEstorno() {
+  const int venda = Venda();
+  if (!LiberaSupervisor("Autorizacão p/ Cancelamento", "Autorização p/ Cancelamento")) return;
+  if (ConcluiEstorno(venda)) Mensagem("Estoque e contas a receber estornados");
+  ReabreVenda(venda);
+  RetornaAoCaixa();
+}
+
+}  // namespace
+
+bool JustificativaValida(const std::string& texto) {
+  const int n = rtl::Length(rtl::Trim(texto));
+  return n >= 15 && n <= 255;
+}
+
+void CancelaContasReceber(int SDA_NUMERO, int FIN_NUMERO, const std::string& TIPO) {
+  try {
+    data::TSQLQuery& q = dmv->qrCancCR;
+    q.ParamByName("SDA_NUMERO").SetAsInteger(SDA_NUMERO);
+    q.ParamByName("FIN_NUMERO").SetAsInteger(FIN_NUMERO);
+    q.ParamByName("TIPO").SetAsString(TIPO);
+    q.ExecSQL();
+  } catch (const std::exception& e) {
+    uf::sMensagemErro = e.what();
+    dma->lResposta = false;
+  }
+}
+
+void CancelaDocumento() {
+  data::TClientDataSet& saia = dmv->cdsSaia;
+  if (!sale::VendaEmMaos()) {
+    Mensagem("Nenhum DOCUMENTO selecionado");
+    return;
+  }
+  const int situacao = saia.FieldByName("SIT_CODIGO").AsInteger();
+  if (situacao == 1) {
+    Mensagem("DOCUMENTO está pendente");
+    return;
+  }
+  if (situacao == 3) {
+    if (EstornoPendente(Venda()))
+      RetomaEstorno();
+    else
+      Mensagem("DOCUMENTO já está cancelado");
+    return;
+  }
+  if (rtl::Trim(saia.FieldByName("SDA_CHAVE").AsString()).empty() ||
+      rtl::Trim(saia.FieldByName("SDA_NUMERONF").AsString()).empty()) {
+    Mensagem("DOCUMENTO ainda não foi enviado para SEFAZ");
+    return;
+  }
+  const std::string especie = rtl::Trim(saia.FieldByName("SDA_ESPECIE").AsString());
+  if (especie == "9") {
+    CancelaNFCe();
+  } else if (especie == "0") {
+    Mensagem(sale::kNaoDisponivel);
+  } else {
+    RetornaAoCaixa();
+  }
+}
+
+void CancelaCupomPendente() {
+  data::TClientDataSet& saia = dmv->cdsSaia;
+  if (!sale::VendaEmMaos()) {
+    Mensagem("Nenhum DOCUMENTO selecionado");
+    return;
+  }
+  const int situacao = saia.FieldByName("SIT_CODIGO").AsInteger();
+  if (situacao == 2 || situacao == 3) {
+    Mensagem("DOCUMENTO deve está pendente");
+    return;
+  }
+  if (!LiberaSupervisor("Autorizacão p/ Cancelamento", "Autorização p/ Cancelamento")) return;
+  const int venda = Venda();
+
+  // A sale that sent its NFC-e before: the authority is asked first. An authorised document makes it
+  // an issued sale (for 02*); a denied one keeps its number used.
+  int csd = 0;
+  if (rtl::Trim(saia.FieldByName("SDA_CHAVE").AsString()).size() == 44) {
+    bool registrada = false;
+    TSituacaoChave chave = TSituacaoChave::NaoEncontrada;
+    try {
+      chave = SituacaoChaveEnviada(registrada);
+    } catch (const std::exception& e) {
+      Mensagem("NFCe enviada antes não consultada: " + std::string(e.what()));
+      return;
+    }
+    if (chave == TSituacaoChave::Autorizada) {
+      if (registrada) Mensagem("NFCe autorizada pela SEFAZ e gravada na venda: para cancelar use 02*");
+      return;
+    }
+    if (chave == TSituacaoChave::Denegada) csd = 4;
+  }
+
+  std::string falha;
+  try {
+    TTransacaoVenda t;
+    if (EstornaEstoqueEFinanceiro(venda, falha)) {
+      if (AplicaVenda([csd](data::TDataSet& s) {
+            s.FieldByName("SIT_CODIGO").SetAsInteger(3);
+            s.FieldByName("CSD_CODIGO").SetAsInteger(csd);
+            s.FieldByName("SDA_DATACANC").SetAsDateTime(uf::dDataServidor);
+          })) {
+        t.Commit();
+        ReabreVenda(venda);
+        return;
+      }
+      falha = "a gravação da venda foi recusada";
+    }
+  } catch (const std::exception& e) {
+    falha = e.what();
+  }
+  ReabreVenda(venda);
+  Mensagem(std::string(kNaoEfetivadas) + ": " + falha);
+  uf::MostraMensagem(std::string(kNaoEfetivadas) + ".\r\n" + falha, 1);
+}
+
+}  // namespace checkout

@@ -1,0 +1,14 @@
+// Printing a fiscal document on the main screen: the printer prepared for the document's mode, then
+// the renderer the component has linked (the NF-e component's DANFE, the SAT component's extract) or,
+// when none is linked, the receipt printer's own, linked for that one print.
+#pragma once
+
+#include <functional>
+
+namespace checkout {
+
+// Prepares the printer for mode 2 and runs imprime (a print through the NF-e component or its notes).
+// Raises the printer's and the renderer's errors; the component's link is as it was afterwards.
+void ImprimeComDANFE(const std::function<void()>& imprime);
+
+}  // namespace checkout

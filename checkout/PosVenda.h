@@ -1,0 +1,23 @@
+// The operations of the sale screen that come after a sale: cancelling (02*, 30*), re-printing and
+// consulting fiscal documents (03*, 04*, 09*, 12*) and the NFC-e numbering (23*, 78*, 79*), and the
+// supervisor's release they share.
+#pragma once
+
+#include <string>
+
+namespace foundation {
+class TfPrincipal;
+}
+
+namespace checkout {
+
+// The release of right 204 of USU_PERFIS by a supervisor: by fingerprint with textoDigital when the
+// terminal's BIOMETRIA is "SIM", else by password after textoSenha with "Informe sua senha: ". A
+// refusal: "Operação Cancelada" and the sale page in front; false.
+bool LiberaSupervisor(const std::string& textoDigital, const std::string& textoSenha);
+
+// Registers the codes on the main screen: 02*, 03*, 04*, 09*, 12* and 23* only when the till of the
+// logged user allows selling; each resets the input line. Called once by app/ after the NFC-e's.
+void InstalaPosVenda(foundation::TfPrincipal& principal);
+
+}  // namespace checkout
