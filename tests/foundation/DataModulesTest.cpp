@@ -189,9 +189,9 @@ TEST_F(DataModulesTest, StockReversalKeepsTheErrorAndLogsRoundToFourDecimals) {
   EXPECT_NE(uFuncoes::sMensagemErro.find("Documento não encontrado para estorno de estoque"), std::string::npos)
       << uFuncoes::sMensagemErro;
 
-  // A sale of 2 + 3 units of one product gives 5 back to the store's stock, and clears the error.
+  // An issued sale of 2 + 3 units of one product gives 5 back to the store's stock, and clears the error.
   con.sqlCon.ExecuteDirect("insert into SAIDAS_APOIO (SDA_NUMERO, CLI_CODIGO, SIT_CODIGO, LOJ_CODIGO, USU_CODIGO, "
-                           "SDA_DATA, SDA_HORA, NAF_CFOP) values (777, 1, 3, 1, 2, current_date, current_time, 5102)");
+                           "SDA_DATA, SDA_HORA, NAF_CFOP) values (777, 1, 2, 1, 2, current_date, current_time, 5102)");
   for (int item : {1, 2})
     con.sqlCon.ExecuteDirect("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, NAF_CFOP, "
                              "ICM_CODIGO) values (777, " + std::to_string(item) + ", '1001', " +
