@@ -1,11 +1,15 @@
 // A 50-item DANFE NFC-e and a 50-item CF-e extract composed into the receipt printer's bytes (sent to
-// a file port on /dev/null), logo and QR code beside the text at 48 columns.
+// a file port on /dev/null), logo and QR code beside the text at 48 columns; the same documents drawn
+// by the report layouts into PDF files.
 #include <benchmark/benchmark.h>
 
+#include "edoc/print/DUZaZIvDANFCeFortes.h"
 #include "edoc/print/DUZaZIvDANFeESCPOS.h"
+#include "edoc/print/VUDaSATExtratoFortes.h"
 #include "edoc/print/VUDaSATExtratoESCPOS.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/edoc/print/NFCeTeste.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -19,14 +23,18 @@ void Impressora(platform::devices::TVUDaPosPrinter& p) {
   p.Ativar();
 }
 
-void BM_DANFeNFCe50Itens(benchmark::State& state) {
-  edoc::nfe::TNFe nfe;
+void NFCe50Itens(edoc::nfe::TNFe& nfe) {
   printtest::NFCeAutorizada(nfe);
   while (nfe.Det.Count() < 50) {
     auto* d = nfe.Det.New();
     d->Assign(*nfe.Det.Items(nfe.Det.Count() % 3));
     d->Prod.nItem = nfe.Det.Count();
   }
+}
+
+void BM_DANFeNFCe50Itens(benchmark::State& state) {
+  edoc::nfe::TNFe nfe;
+  NFCe50Itens(nfe);
   platform::devices::TVUDaPosPrinter p;
   Impressora(p);
   edoc::print::TDUZaZIvDANFeESCPOS danfe;
@@ -37,9 +45,8 @@ void BM_DANFeNFCe50Itens(benchmark::State& state) {
 }
 BENCHMARK(BM_DANFeNFCe50Itens)->Unit(benchmark::kMillisecond);
 
-void BM_ExtratoCFe50Itens(benchmark::State& state) {
+void CFe50Itens(edoc::sat::TCFe& cfe) {
   using namespace edoc::sat::cfe;
-  TCFe cfe;
   cfe.infCFe.ID = "35240311222333000181599000000010000012345678";
   cfe.ide.cUF = 35;
   cfe.ide.nCFe = 1234;
@@ -76,6 +83,11 @@ void BM_ExtratoCFe50Itens(benchmark::State& state) {
   mp.vMP = Currency(500);
   cfe.Pagto.vTroco = Currency(10);
   cfe.InfAdic.infCpl = "Volte sempre";
+}
+
+void BM_ExtratoCFe50Itens(benchmark::State& state) {
+  edoc::sat::TCFe cfe;
+  CFe50Itens(cfe);
   platform::devices::TVUDaPosPrinter p;
   Impressora(p);
   edoc::print::TVUDaSATExtratoESCPOS extrato;
@@ -83,6 +95,27 @@ void BM_ExtratoCFe50Itens(benchmark::State& state) {
   for (auto _ : state) extrato.ImprimirExtrato(&cfe);
 }
 BENCHMARK(BM_ExtratoCFe50Itens)->Unit(benchmark::kMillisecond);
+
+void BM_ExtratoCFe50ItensPDF(benchmark::State& state) {
+  edoc::sat::TCFe cfe;
+  CFe50Itens(cfe);
+  testsupport::TempDir dir;
+  edoc::print::TVUDaSATExtratoFortes extrato;
+  extrato.SetPathPDF(dir.Path().string() + "/");
+  extrato.Filtro = edoc::sat::TVUDaSATExtratoFiltro::fiPDF;
+  for (auto _ : state) extrato.ImprimirExtrato(&cfe);
+}
+BENCHMARK(BM_ExtratoCFe50ItensPDF)->Unit(benchmark::kMillisecond);
+
+void BM_DANFCeNFCe50ItensPDF(benchmark::State& state) {
+  edoc::nfe::TNFe nfe;
+  NFCe50Itens(nfe);
+  testsupport::TempDir dir;
+  edoc::print::TDUZaZIvDANFCeFortes danfe;
+  danfe.SetPathPDF(dir.Path().string() + "/");
+  for (auto _ : state) danfe.ImprimirDANFEPDF(&nfe);
+}
+BENCHMARK(BM_DANFCeNFCe50ItensPDF)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

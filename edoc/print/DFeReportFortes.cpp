@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "edoc/frame/EROReVIzException.h"
+#include "platform/rtl/Math.h"
 #include "platform/rtl/ParamStr.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/SysUtils.h"
@@ -42,6 +43,21 @@ std::string ArquivoRelatorio(const std::string& nome, const std::string& pastaPa
   if (!std::filesystem::is_directory(pasta, ec) && !rtl::ForceDirectories(pasta))
     throw frame::EROReVIzException("Erro ao gerar PDF. Diretório: " + pasta + " não pode ser criado");
   return arquivo;
+}
+
+void AjustarBobina(report::TRelatorio& relatorio, const frame::TROReVIzReport& AConfig, int larguraBobina,
+                   bool continuo) {
+  relatorio.Width = larguraBobina;
+  TDFeReportFortes::AjustarMargem(relatorio, AConfig);
+  relatorio.LarguraPapelMm = rtl::RoundTo(larguraBobina / report::kPixelsPorMilimetro, 0);
+  relatorio.AlturaIlimitada = continuo;
+}
+
+std::string GravarFiltro(report::TFiltroRelatorio& filtro, const report::TRelatorio& relatorio,
+                         const std::string& nome, const std::string& pasta) {
+  filtro.FileName = rtl::ChangeFileExt(ArquivoRelatorio(nome, pasta), filtro.Extensao());
+  filtro.Gravar(relatorio.Paginas(), relatorio.Titulo);
+  return filtro.FileName;
 }
 
 void TDFeReportFortes::AjustarFiltroPDF(report::TFiltroPDF& PDFFilter, const frame::TROReVIzReport& AConfig,

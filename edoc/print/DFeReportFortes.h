@@ -43,6 +43,15 @@ class TDFeReportFortes {
 // its folder (and the missing parents) made. Raises the two errors of AjustarFiltroPDF.
 std::string ArquivoRelatorio(const std::string& nome, const std::string& pastaPadrao);
 
+// A report on a roll larguraBobina report pixels wide: the paper that wide in whole millimetres (a
+// half to the even one), the margins of the settings, as tall as its content when continuo.
+void AjustarBobina(report::TRelatorio& relatorio, const frame::TROReVIzReport& AConfig, int larguraBobina,
+                   bool continuo);
+// Writes the prepared pages of the report through the filter into nome (a bare name goes into
+// pasta; the extension becomes the filter's) and returns the file written.
+std::string GravarFiltro(report::TFiltroRelatorio& filtro, const report::TRelatorio& relatorio,
+                         const std::string& nome, const std::string& pasta);
+
 // Base of the report-drawn CF-e extracts: a roll of LarguraBobina report pixels (302 is 80 mm) with
 // margins of 4 mm at the foot and 2 mm elsewhere.
 class TVUDaSATExtratoReportClass : public sat::TVUDaSATExtratoClass {

@@ -9,7 +9,6 @@
 #include "edoc/print/BlocosRelatorio.h"
 #include "edoc/print/TextosFiscais.h"
 #include "platform/rtl/FormatBR.h"
-#include "platform/rtl/Math.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/TextoColunas.h"
@@ -230,10 +229,7 @@ TVUDaSATExtratoFortesFr::TVUDaSATExtratoFortesFr(TVUDaSATExtratoFortes& driver) 
   MontarCancelamento();
   for (TRelatorio* r : {&rlVenda, &rlCancelamento}) {
     r->Width = e_.LarguraBobina;
-    r->MargemEsquerda = e_.MargemEsquerda();
-    r->MargemDireita = e_.MargemDireita();
-    r->MargemSuperior = e_.MargemSuperior();
-    r->MargemInferior = e_.MargemInferior();
+    TDFeReportFortes::AjustarMargem(*r, e_);
   }
 }
 
@@ -734,15 +730,7 @@ void TVUDaSATExtratoFortes::ImprimirRelatorio() {
   rl->MostrarProgresso = false;
   if (Filtro == sat::TVUDaSATExtratoFiltro::fiNenhum && !Impressora().empty()) rl->Impressora.Nome = Impressora();
   fr.pnlFinalVenda->Height = fr.pnlFinalCancelamento->Height = EspacoFinal;
-  for (TRelatorio* r : {&fr.rlVenda, &fr.rlCancelamento}) {
-    r->Width = LarguraBobina;
-    r->MargemEsquerda = MargemEsquerda();
-    r->MargemDireita = MargemDireita();
-    r->MargemSuperior = MargemSuperior();
-    r->MargemInferior = MargemInferior();
-    r->LarguraPapelMm = rtl::RoundTo(LarguraBobina / kPixelsPorMilimetro, 0);
-    r->AlturaIlimitada = FormularioContinuo();
-  }
+  for (TRelatorio* r : {&fr.rlVenda, &fr.rlCancelamento}) AjustarBobina(*r, *this, LarguraBobina, FormularioContinuo());
   if (Filtro == sat::TVUDaSATExtratoFiltro::fiNenhum) {
     if (MostraPreview())
       rl->Visualizar();
@@ -753,11 +741,8 @@ void TVUDaSATExtratoFortes::ImprimirRelatorio() {
   if (!rl->Preparar()) return;
   TFiltroRelatorio& filtro = Filtro == sat::TVUDaSATExtratoFiltro::fiPDF ? static_cast<TFiltroRelatorio&>(fr.RLPDFFilter1)
                                                                          : fr.RLHTMLFilter1;
-  const std::string nome = NomeDocumento().empty() ? rl->Titulo : NomeDocumento();
-  filtro.FileName = rtl::ChangeFileExt(ArquivoRelatorio(nome, PathPDF()), filtro.Extensao());
   filtro.ShowProgress = false;
-  filtro.Gravar(rl->Paginas(), rl->Titulo);
-  SetArquivoPDF(filtro.FileName);
+  SetArquivoPDF(GravarFiltro(filtro, *rl, NomeDocumento().empty() ? rl->Titulo : NomeDocumento(), PathPDF()));
 }
 
 }  // namespace edoc::print
