@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "checkout/AdmSAT.h"
+#include "checkout/EmiteNFCe.h"
 #include "checkout/Gaveta.h"
 #include "checkout/MontaCFe.h"
 #include "checkout/RegrasFiscais.h"
@@ -18,6 +19,7 @@
 #include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/data/Query.h"
 #include "platform/vcl/StdCtrls.h"
 #include "sale/ApoioVenda.h"
 #include "sale/EstadoVenda.h"
@@ -35,8 +37,10 @@ using sale::dmv;
 namespace {
 
 constexpr const char* kNovaOperacao = "Digite uma nova operação: ";
-// The answers of a sale's command: issued, and the device's "session unknown" to a consultation.
+// The answers of a sale's command: issued, and the device's "session unknown" to a consultation;
+// the MF-e's "operational".
 constexpr int kVendaEmitida = 6000;
+constexpr int kStatusOperacional = 10000;
 constexpr int kSessaoDesconhecida = 11003;
 
 TVUDaSAT& Sat() { return foundation::fSh->VUDaSAT1; }
@@ -154,7 +158,77 @@ bool ConcluiEmitido() {
   return true;
 }
 
+bool EmiteMFe() {
+  dma->lResposta = false;
+  TVUDaSAT& sat = Sat();
+  try {
+    Informa("Aguarde. Procurando o Integrador do MFe..");
+    Tela().Avisos("Modo de Procura");
+    uf::iNumeroSessao = uf::NumeroAleatorio();
+    sat.ConsultarStatusOperacional();
+    if (sat.Resposta().codigoDeRetorno() != kStatusOperacional) {
+      Informa(sat.Resposta().mensagemRetorno());
+      return false;
+    }
+    uf::iNumeroSessao = Sessao();
+    dma->lResposta = EmiteCFe();
+    const std::string mensagem = sat.Resposta().mensagemRetorno();
+    if (sat.ValidarNumeroSessaoResposta || dma->lResposta) {
+      if (!dma->lResposta) {
+        Informa(mensagem);
+        return false;
+      }
+      ImprimeTransacoesPendentes();
+      Tela().EscreveRodape(mensagem);
+      Informa(mensagem);
+      return true;
+    }
+    // Without the check of the answer's session: a CF-e the store's device already issued under the
+    // sale's session is told; otherwise the next issue asks the device about the session first.
+    sale::Tdmv& v = *dmv;
+    v.qrInfoSess.Close();
+    v.qrInfoSess.ParamByName("SDA_NUMEROSESSAO").SetAsInteger(Sessao());
+    v.qrInfoSess.ParamByName("LOJ_CODIGO").SetAsInteger(Saia().FieldByName("LOJ_CODIGO").AsInteger());
+    v.qrInfoSess.ParamByName("SDA_NUMEROSAT").SetAsString(rtl::Trim(Tela().edtNumMFESAT->Text()));
+    v.qrInfoSess.Open();
+    const bool emitido = !v.qrInfoSess.IsEmpty();
+    const std::string numero = emitido ? v.qrInfoSess.FieldByName("SDA_NUMERONF").AsString() : "";
+    v.qrInfoSess.Close();
+    if (emitido) {
+      Tela().Mensagens("CFe já Enviado ao Fisco. Núm. Doc: " + numero, kNovaOperacao);
+      Tela().EscreveRodape("CFe já Enviado ao Fisco. Número Doc.: " + numero);
+    } else {
+      Tela().Mensagens("Sessão já existe. Tente Reenviar Novamente este CFe.", kNovaOperacao);
+      Tela().EscreveRodape("Sessão já existe. Tente Reenviar Novamente este CFe. ");
+    }
+    return false;
+  } catch (const std::exception& e) {
+    Tela().Mensagens("Problemas com SAT/MFE. Mensagem MFE/SAT: " + sat.Resposta().mensagemRetorno() +
+                         ". Mensagem original" + e.what(),
+                     kNovaOperacao);
+    Tela().EscreveRodape("Problemas com SAT/MFE. Verifique");
+    dma->lResposta = false;
+    return false;
+  }
+}
+
+bool EmiteNFCeIntegrador() {
+  dma->lResposta = EmiteNFCe(Tela().cbFormaEmissao->Text() == "teContingencia" ? "S" : "N");
+  const bool emitido = dma->lResposta;
+  if (emitido) ImprimeTransacoesPendentes();
+  // The document exists even when this call reported a failure.
+  if (rtl::Trim(Saia().FieldByName("SDA_CHAVE").AsString()).size() == 44) dma->lResposta = true;
+  Tela().EscreveRodape("Resposta: " + UltimaMensagemFiscal);
+  return emitido;
+}
+
 }  // namespace
+
+bool EmiteViaIntegrador(const std::string& emissor) {
+  if (emissor == "MFE") return EmiteMFe();
+  if (emissor == "NFCE") return EmiteNFCeIntegrador();
+  return false;
+}
 
 std::string ArquivoEnvioCFe() { return rtl::ExecFolder(rtl::ParamStr0()) + "CFeEmEnvio.txt"; }
 

@@ -31,6 +31,15 @@ std::string ArquivoEnvioCFe();
 // reach the caller.
 bool EmiteCFe();
 
+// The document of the sale in hand through the Integrador, by the terminal's emitter: "MFE" the
+// CF-e on the MF-e, once its status answers it operational (10000), the answer's message on the
+// operator line; "NFCE" the NFC-e (the emission form's contingency or not). True when the document
+// was issued, the card vouchers then printed and confirmed; any other emitter does nothing and gives
+// false. Sets Tdma.lResposta for the caller: the result, and for the NFC-e also true when the
+// sale holds its key (the document exists although this call reported a failure). Errors of the MF-e
+// path are caught and told ("Problemas com SAT/MFE. ..."): false.
+bool EmiteViaIntegrador(const std::string& emissor);
+
 // A new session number for the sale in hand (iNumeroSessao and SDA_NUMEROSESSAO, written; a refused
 // write is cancelled).
 void NovaSessaoCFe();

@@ -180,11 +180,7 @@ bool ConcluiAutorizada(ns::NotaFiscal* nota, const std::string& chave, const std
   }
   Passo("impresso");
   // The card vouchers that waited for the document: printed and their transactions confirmed.
-  try {
-    if (Tela().VUDaTEFD1) Tela().VUDaTEFD1->ImprimirTransacoesPendentes();
-  } catch (const std::exception& e) {
-    Informa(e.what());
-  }
+  ImprimeTransacoesPendentes();
   sale::estadoSimuladoEcf = sale::tpsLivre;
   UltimaMensagemFiscal = "Autorizado o Uso da NFCe";
   Tela().EscreveRodape(UltimaMensagemFiscal);

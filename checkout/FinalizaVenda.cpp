@@ -103,16 +103,11 @@ class TFimDaTecla {
   bool travado_ = false;
 };
 
-// The card vouchers that waited for the document printed, their transactions confirmed. The
-// document exists: a printer or manager failure is told and the sale stands.
-void ImprimeTransacoesPendentes() {
+// The card vouchers that waited for the document printed, their transactions confirmed, the press's
+// steps told around them.
+void ComprovantesPendentes() {
   Passo("f6-emitida");
-  if (!Tela().VUDaTEFD1) return;
-  try {
-    Tela().VUDaTEFD1->ImprimirTransacoesPendentes();
-  } catch (const std::exception& e) {
-    Tela().EscreveRodape(e.what());
-  }
+  ImprimeTransacoesPendentes();
   Passo("f6-comprovantes");
 }
 
@@ -207,16 +202,7 @@ void IdentificaPagamentosTEF() {
   });
 }
 
-// The document through a hook of the CF-e's issuing; false, told, when that part is not there.
-bool ChamaEmissor(const std::function<bool()>& emite) {
-  if (emite) return emite();
-  Informa("Emissão de CF-e ainda não disponível", "Emissão de CF-e ainda não disponível");
-  return false;
-}
-bool ViaIntegrador() {
-  return ChamaEmissor(EmiteViaIntegrador ? std::function<bool()>([] { return EmiteViaIntegrador(uf::sEmissor); })
-                                         : std::function<bool()>());
-}
+bool ViaIntegrador() { return EmiteViaIntegrador(uf::sEmissor); }
 
 // "S" keeps the NFC-e in contingency, as the emission-form choice says.
 std::string ModoNFCe() { return Tela().cbFormaEmissao->Text() == "teContingencia" ? "S" : "N"; }
@@ -233,10 +219,10 @@ void EmiteDocumentoCFe(bool comIdentificacao) {
   if (uf::sEmissor == "MFE") {
     if (comIdentificacao) IdentificaPagamentosTEF();
     if (!ViaIntegrador()) return;
-    ImprimeTransacoesPendentes();
+    ComprovantesPendentes();
     FimDaVenda();
   } else if (EmiteCFe()) {
-    ImprimeTransacoesPendentes();
+    ComprovantesPendentes();
   }
 }
 
@@ -248,11 +234,11 @@ void EmiteDocumentoNFCe(bool comIdentificacao, bool fimDaVenda) {
     if (comIdentificacao) IdentificaPagamentosTEF();
     if (!ViaIntegrador()) return;
     FimDaVenda();
-    ImprimeTransacoesPendentes();
+    ComprovantesPendentes();
     return;
   }
   if (!EmiteNFCe(ModoNFCe())) return;
-  ImprimeTransacoesPendentes();
+  ComprovantesPendentes();
   if (fimDaVenda)
     FimDaVenda();
   else if (uf::sUsaGaveta == "SIM") {

@@ -13,11 +13,6 @@ class TfPrincipal;
 
 namespace checkout {
 
-// A document issued through the Integrador (the MF-e, or the NFC-e of an Integrador terminal): true
-// when the document exists. Filled by the CF-e's issuing; empty: the press answers "Emissão de CF-e
-// ainda não disponível" and leaves the sale as it is.
-inline std::function<bool(const std::string& emissor)> EmiteViaIntegrador;
-
 // Tests only: told at each step of a press ("f6-linha" a line saved by the payment screen,
 // "f6-confirmada" the line confirmed or its card transaction done, "f6-emitida" the document issued,
 // "f6-comprovantes" the card vouchers printed and confirmed).

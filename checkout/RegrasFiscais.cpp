@@ -3,6 +3,7 @@
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
+#include "platform/devices/TVUDaTEFD.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
@@ -144,6 +145,16 @@ void RespostaFiscal() {
       tela.EscreveRodape("Resposta fiscal do Integrador pendente");
       return;
     }
+  }
+}
+
+void ImprimeTransacoesPendentes() {
+  foundation::TfPrincipal& tela = *foundation::fPrincipal;
+  if (!tela.VUDaTEFD1) return;
+  try {
+    tela.VUDaTEFD1->ImprimirTransacoesPendentes();
+  } catch (const std::exception& e) {
+    tela.EscreveRodape(e.what());
   }
 }
 

@@ -59,4 +59,8 @@ inline std::function<bool()> EnviaRespostaFiscal;
 // was not confirmed).
 void RespostaFiscal();
 
+// The card vouchers that waited for the document printed and their transactions confirmed. The
+// document exists: a printer or manager failure is told (footer) and the sale stands.
+void ImprimeTransacoesPendentes();
+
 }  // namespace checkout

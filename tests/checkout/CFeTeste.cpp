@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "checkout/AdmSAT.h"
 #include "foundation/TfSh.h"
+#include "edoc/frame/TVUZuDezerarezi.h"
 #include "platform/devices/TVUDaPosPrinter.h"
 #include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Spin.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/checkout/FechamentoTeste.h"
 #include "tests/support/Artifacts.h"
 #include "tests/support/EscPosDecoder.h"
 #include "tests/support/RunProgram.h"
@@ -85,6 +88,7 @@ void CFeTeste::SetUp() {
 
 void CFeTeste::TearDown() {
   Sat().DesInicializar();
+  integrador_.reset();
   tela_->VUDaPosPrinter1->Desativar();
   ambiente_.reset();
   if (raizAnterior_.empty())
@@ -99,6 +103,39 @@ void CFeTeste::PreparaDispositivo() {
   tela_->AplicaConfiguracaoSat();
   sat.Inicializar();
   AtivaDispositivo(sat);
+}
+
+void CFeTeste::PreparaMFe(const std::vector<std::string>& opcoes, int timeout) {
+  const std::filesystem::path pasta = ambiente_->Raiz() / "integrador";
+  std::vector<std::string> argumentos = {"--estado", ambiente_->Estado().string()};
+  argumentos.insert(argumentos.end(), opcoes.begin(), opcoes.end());
+  integrador_ = IniciaIntegrador(pasta, argumentos, sh_->VUZuDezerarezi1, timeout);
+  uf::sEmissor = "MFE";
+  tela_->cbxModelo->SetItemIndex(static_cast<int>(edoc::sat::TVUDaSATModelo::mfe_Integrador_XML));
+  tela_->edMFEInput->SetText((pasta / "entrada").string());
+  tela_->edMFEOutput->SetText((pasta / "saida").string());
+  tela_->edMFETimeout->SetText(std::to_string(timeout));
+  tela_->AplicaConfiguracaoSat();
+  Sat().Inicializar();
+  AtivaDispositivo(Sat());
+  MetodosIntegrador();  // what the preparation sent
+}
+
+std::vector<std::string> CFeTeste::MetodosIntegrador() {
+  std::vector<std::pair<std::filesystem::file_time_type, std::string>> achados;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(ambiente_->Raiz() / "integrador" / "recebidos", ec)) {
+    const std::string texto = testsupport::ReadFile(e.path());
+    const std::size_t i = texto.find("<Metodo Nome=\"");
+    if (i == std::string::npos) continue;
+    const std::size_t inicio = i + 14;
+    achados.emplace_back(std::filesystem::last_write_time(e.path()), texto.substr(inicio, texto.find('"', inicio) - inicio));
+    std::filesystem::remove(e.path(), ec);
+  }
+  std::sort(achados.begin(), achados.end());
+  std::vector<std::string> metodos;
+  for (const auto& [quando, metodo] : achados) metodos.push_back(metodo);
+  return metodos;
 }
 
 std::string CFeTeste::Impresso() const {

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "edoc/sat/TVUDaSAT.h"
 #include "tests/checkout/VendaTeste.h"
 #include "tests/edoc/sat/SatTestSupport.h"
+#include "tests/support/RunProgram.h"
 
 namespace foundation {
 class TfPrincipal;
@@ -41,6 +43,12 @@ class CFeTeste : public VendaTeste {
   // The component on the emulated device's library, initialised, the device activated for the
   // store and associated with the software house's signature.
   void PreparaDispositivo();
+  // The MF-e: tools/integrador answering from this test's emulated device (extra options as its
+  // command line takes them; waits bounded by `timeout` seconds), the tab set up for the MF-e model
+  // on its folders, applied, the component initialised and the device activated and associated.
+  void PreparaMFe(const std::vector<std::string>& opcoes = {}, int timeout = 10);
+  // The methods of the commands the Integrador took since the last call, in the order it took them.
+  std::vector<std::string> MetodosIntegrador();
   // The bytes the receipt printer wrote so far.
   std::string Impresso() const;
   // The printer's bytes drawn on the virtual paper (left in artifacts under the name) and the codes
@@ -53,6 +61,7 @@ class CFeTeste : public VendaTeste {
 
   static inline foundation::TfSh* sh_ = nullptr;
   std::unique_ptr<sattest::AmbienteSAT> ambiente_;
+  std::unique_ptr<testsupport::BackgroundProgram> integrador_;
   std::string raizAnterior_;
 };
 

@@ -8,13 +8,16 @@
 
 #include "checkout/AdmSAT.h"
 #include "checkout/EmiteCFe.h"
+#include "checkout/EmiteNFCe.h"
 #include "edoc/sat/TCFe.h"
 #include "foundation/TfPrincipal.h"
 #include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/checkout/CFeTeste.h"
+#include "tests/support/FakeNetwork.h"
 #include "tests/support/RunProgram.h"
 
 namespace checkouttest {
@@ -194,6 +197,105 @@ TEST_F(EmiteCFeTest, TheDuplicateFollowsTheCreditSaleProfiles) {
     ASSERT_TRUE(EmiteCFe()) << Sat().RespostaComando();
     EXPECT_EQ(duplicatas_, c.duplicatas);
   }
+}
+
+}  // namespace
+}  // namespace checkouttest
+
+namespace checkouttest {
+namespace {
+
+using checkout::EmiteViaIntegrador;
+
+class EmiteViaIntegradorTest : public CFeTeste {
+ protected:
+  void TearDown() override {
+    foundation::TfPrincipal::Rede = nullptr;
+    CFeTeste::TearDown();
+  }
+  int VendaPaga() {
+    const int venda = Venda({{.qtde = "2", .total = "20"}});
+    Executa("update SAIDAS_APOIO set SDA_NUMEROSESSAO = " + std::to_string(2000 + venda) + " where SDA_NUMERO = " +
+            std::to_string(venda));
+    Pagamento(venda, 1, "20");
+    return venda;
+  }
+  std::string Coluna(int venda, const std::string& coluna) {
+    return Valor("select " + coluna + " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda));
+  }
+  std::string Rodape() { return tela_->sbMensagensRodape->PanelText(1); }
+};
+
+// Operational, the MF-e issues the sale: the answer's message on the footer and the operator line.
+TEST_F(EmiteViaIntegradorTest, AnOperationalMFeIssuesTheSale) {
+  PreparaMFe();
+  const int venda = VendaPaga();
+  ASSERT_TRUE(EmiteViaIntegrador("MFE")) << Sat().RespostaComando();
+  EXPECT_TRUE(a_->lResposta);
+  EXPECT_EQ(MetodosIntegrador(), (std::vector<std::string>{"ConsultarStatusOperacionalMFE", "EnviarDadosVenda"}));
+  EXPECT_EQ(Coluna(venda, "SIT_CODIGO"), "2");
+  EXPECT_EQ(Coluna(venda, "SDA_CHAVE"), Sat().CFe().infCFe.ID);
+  EXPECT_EQ(sattest::ErroAssinatura(Sat().CFe().AsXMLString(), ambiente_->Raiz()), "");
+  const std::string mensagem = Sat().Resposta().mensagemRetorno();
+  EXPECT_FALSE(mensagem.empty());
+  EXPECT_EQ(Linha(), mensagem);
+  EXPECT_EQ(Rodape(), mensagem);
+  EXPECT_EQ(ambiente_->VendasEmitidas(), 1);
+}
+
+TEST_F(EmiteViaIntegradorTest, AnMFeNotOperationalIsToldAndNothingIsSent) {
+  PreparaMFe();
+  const int venda = VendaPaga();
+  ambiente_->Controle({"codigo 10001"});
+  EXPECT_FALSE(EmiteViaIntegrador("MFE"));
+  EXPECT_FALSE(a_->lResposta);
+  EXPECT_EQ(MetodosIntegrador(), (std::vector<std::string>{"ConsultarStatusOperacionalMFE"}));
+  EXPECT_EQ(Sat().Resposta().codigoDeRetorno(), 10001);
+  EXPECT_EQ(Linha(), Sat().Resposta().mensagemRetorno());
+  EXPECT_EQ(Coluna(venda, "SIT_CODIGO"), "1");
+  EXPECT_EQ(ambiente_->VendasEmitidas(), 0);
+}
+
+// The MF-e took the sale and its answer never came: told as a problem; the next issue finds the CF-e
+// under the sale's session and records it without sending the sale again.
+TEST_F(EmiteViaIntegradorTest, ASaleWhoseAnswerNeverCameIsRecoveredThroughItsSession) {
+  PreparaMFe({"--perder", "EnviarDadosVenda"}, 2);
+  const int venda = VendaPaga();
+  const std::string sessao = Coluna(venda, "SDA_NUMEROSESSAO");
+  EXPECT_FALSE(EmiteViaIntegrador("MFE"));
+  EXPECT_EQ(Linha().rfind("Problemas com SAT/MFE. Mensagem MFE/SAT: ", 0), 0u) << Linha();
+  EXPECT_NE(Linha().find(". Mensagem originalSem Resposta do Integrador"), std::string::npos) << Linha();
+  EXPECT_EQ(Rodape(), "Problemas com SAT/MFE. Verifique");
+  EXPECT_EQ(Coluna(venda, "SIT_CODIGO"), "1");
+  EXPECT_EQ(ambiente_->VendasEmitidas(), 1);
+  MetodosIntegrador();
+
+  ASSERT_TRUE(EmiteViaIntegrador("MFE")) << Sat().RespostaComando();
+  EXPECT_EQ(MetodosIntegrador(), (std::vector<std::string>{"ConsultarStatusOperacionalMFE", "ConsultarNumeroSessao"}));
+  EXPECT_EQ(ambiente_->VendasEmitidas(), 1);
+  EXPECT_EQ(Coluna(venda, "SDA_NUMEROSESSAO"), sessao);
+  EXPECT_EQ(Coluna(venda, "SDA_CHAVE"), Sat().CFe().infCFe.ID);
+}
+
+// An NFC-e terminal's issue that fails on a sale whose key is already stored: the document exists.
+TEST_F(EmiteViaIntegradorTest, AnNFCeWhoseKeyIsStoredCountsAsIssuedAlthoughTheCallFailed) {
+  testsupport::FakeNetwork rede;
+  rede.connected = false;
+  foundation::TfPrincipal::Rede = &rede;
+  uf::sEmissor = "NFCE";
+  uf::sIntegradorNfce = "S";
+  const int venda = VendaPaga();
+  Executa("update SAIDAS_APOIO set SDA_CHAVE = '" + std::string(44, '3') + "' where SDA_NUMERO = " + std::to_string(venda));
+  Abre(venda);
+  a_->lResposta = false;
+  EXPECT_FALSE(EmiteViaIntegrador("NFCE"));
+  EXPECT_TRUE(a_->lResposta);
+  EXPECT_EQ(Rodape(), "Resposta: " + checkout::UltimaMensagemFiscal);
+
+  a_->lResposta = true;
+  EXPECT_FALSE(EmiteViaIntegrador("SAT"));
+  EXPECT_TRUE(a_->lResposta);
+  EXPECT_EQ(ambiente_->VendasEmitidas(), 0);
 }
 
 }  // namespace

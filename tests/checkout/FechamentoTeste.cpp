@@ -108,29 +108,29 @@ void DigitaCampo(checkout::TfFinanceVendas& tela, vcl::TDBEdit* campo, const std
 
 void Enter(checkout::TfFinanceVendas& tela) { vcl::test::PressKey(tela, vcl::VK_RETURN); }
 
-void FechamentoTeste::Integrador(const std::vector<std::string>& opcoes, int timeout) {
-  dirIntegrador_ = std::make_unique<testsupport::TempDir>();
-  for (const char* p : {"entrada", "saida", "recebidos"}) fs::create_directories(*dirIntegrador_ / p);
-  std::vector<std::string> argv = {LV_INTEGRADOR_EXE,
-                                   "--entrada",
-                                   (*dirIntegrador_ / "entrada").string(),
-                                   "--saida",
-                                   (*dirIntegrador_ / "saida").string(),
-                                   "--guardar",
-                                   (*dirIntegrador_ / "recebidos").string(),
-                                   "--intervalo",
-                                   "5"};
+std::unique_ptr<testsupport::BackgroundProgram> IniciaIntegrador(const fs::path& dir,
+                                                                 const std::vector<std::string>& opcoes,
+                                                                 edoc::frame::TVUZuDezerarezi& cliente, int timeout) {
+  for (const char* p : {"entrada", "saida", "recebidos"}) fs::create_directories(dir / p);
+  std::vector<std::string> argv = {LV_INTEGRADOR_EXE, "--entrada", (dir / "entrada").string(), "--saida",
+                                   (dir / "saida").string(), "--guardar", (dir / "recebidos").string(),
+                                   "--intervalo", "5"};
   argv.insert(argv.end(), opcoes.begin(), opcoes.end());
-  integrador_ = std::make_unique<testsupport::BackgroundProgram>(argv, "");
-  edoc::frame::TVUZuDezerarezi& c = sh_->VUZuDezerarezi1;
-  c.SetPastaInput((*dirIntegrador_ / "entrada").string());
-  c.SetPastaOutput((*dirIntegrador_ / "saida").string());
-  c.SetTimeout(timeout);
-  edoc::frame::TTemposIntegrador& t = c.ComandoIntegrador().Tempos;
+  auto programa = std::make_unique<testsupport::BackgroundProgram>(argv, "");
+  cliente.SetPastaInput((dir / "entrada").string());
+  cliente.SetPastaOutput((dir / "saida").string());
+  cliente.SetTimeout(timeout);
+  edoc::frame::TTemposIntegrador& t = cliente.ComandoIntegrador().Tempos;
   t.EsperaMinimaMs = 0;
   t.ReenvioMs = 60000;
   t.IntervaloMs = 5;
   t.PausaListagemMs = 1;
+  return programa;
+}
+
+void FechamentoTeste::Integrador(const std::vector<std::string>& opcoes, int timeout) {
+  dirIntegrador_ = std::make_unique<testsupport::TempDir>();
+  integrador_ = IniciaIntegrador(dirIntegrador_->Path(), opcoes, sh_->VUZuDezerarezi1, timeout);
 }
 
 std::vector<std::string> FechamentoTeste::Comandos(const std::string& metodo) const {

@@ -3,6 +3,7 @@
 // screen driven as the operator does, and tools/integrador on this test's folders when asked for.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,9 @@
 #include "checkout/TfFinanceVendas.h"
 #include "tests/checkout/TefTeste.h"
 
+namespace edoc::frame {
+class TVUZuDezerarezi;
+}
 namespace foundation {
 class TfSh;
 }
@@ -42,6 +46,13 @@ class FechamentoTeste : public TefTeste {
   std::unique_ptr<testsupport::TempDir> dirIntegrador_;
   std::unique_ptr<testsupport::BackgroundProgram> integrador_;
 };
+
+// tools/integrador answering on the folders entrada and saida below dir (what it takes kept in
+// recebidos), with the extra options, the client pointed at them and its waits bounded by `timeout`
+// seconds.
+std::unique_ptr<testsupport::BackgroundProgram> IniciaIntegrador(const std::filesystem::path& dir,
+                                                                 const std::vector<std::string>& opcoes,
+                                                                 edoc::frame::TVUZuDezerarezi& cliente, int timeout);
 
 // The next payment screen is worked by the operator; a screen still open afterwards is left with Esc.
 void RespondePagamento(const std::function<void(checkout::TfFinanceVendas& tela)>& operador);

@@ -1,7 +1,7 @@
 // A program killed at each step of issuing a pending sale's CF-e (built, sent, recorded by the device,
 // answered, written, printed), then started again and issued again: the device holds exactly one
 // CF-e for each sale and the sale row its key. The program is this executable run as a child (the
-// disabled test below) on the emulated SAT's library.
+// disabled test below) on the emulated SAT's library, or on the MF-e through tools/integrador.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 
 #include "checkout/AdmSAT.h"
 #include "checkout/EmiteCFe.h"
+#include "edoc/frame/TVUZuDezerarezi.h"
 #include "edoc/sat/TVUDaSAT.h"
 #include "foundation/TdmBin.h"
 #include "foundation/TdmCon.h"
@@ -27,6 +28,7 @@
 #include "platform/rtl/Paths.h"
 #include "sale/Tdmv.h"
 #include "tests/checkout/CFeTeste.h"
+#include "tests/checkout/FechamentoTeste.h"
 #include "tests/checkout/Filho.h"
 #include "tests/edoc/sat/SatTestSupport.h"
 #include "tests/support/FirebirdDatabase.h"
@@ -72,6 +74,18 @@ struct Programa : ModulosFilho {
 
     uf::sNumeroTerminal = "1";
     ConfiguraAbaSAT(*tela);
+    if (Ambiente("LV_QUEDA_EMISSOR") == "MFE") {
+      // The Integrador the test started on the folders below dir.
+      uf::sEmissor = "MFE";
+      tela->cbxModelo->SetItemIndex(static_cast<int>(edoc::sat::TVUDaSATModelo::mfe_Integrador_XML));
+      tela->edMFEInput->SetText((dir / "integrador" / "entrada").string());
+      tela->edMFEOutput->SetText((dir / "integrador" / "saida").string());
+      tela->edMFETimeout->SetText("10");
+      edoc::frame::TTemposIntegrador& t = sh->VUZuDezerarezi1.ComandoIntegrador().Tempos;
+      t.EsperaMinimaMs = 0;
+      t.IntervaloMs = 5;
+      t.PausaListagemMs = 1;
+    }
     tela->AplicaConfiguracaoSat();
     sh->VUDaSAT1.Inicializar();
   }
@@ -95,9 +109,11 @@ TEST(QuedaCFeFilho, DISABLED_Roda) {
   std::string passo = Ambiente("LV_QUEDA_PASSO");
   ASSERT_FALSE(dir.empty());
   Programa prog(dir);
+  // The issue as the closing of the terminal's emitter calls it.
+  auto emite = [] { return uf::sEmissor == "MFE" ? checkout::EmiteViaIntegrador("MFE") : checkout::EmiteCFe(); };
   if (passo == "reinicio") {
     prog.Abre(testsupport::ReadFile(dir / "venda"));
-    checkout::EmiteCFe();
+    emite();
     return;
   }
   const std::string sda = prog.Valor("select gen_id(GEN_NUMEROSDA, 1) from RDB$DATABASE");
@@ -114,15 +130,18 @@ TEST(QuedaCFeFilho, DISABLED_Roda) {
   checkout::TEST_AoPassoCFe = [&](const std::string& p) {
     if (p == passo) Cai();
   };
-  checkout::EmiteCFe();
+  emite();
 }
 
-int Roda(const fs::path& dir, const std::string& passo) {
-  return EsperaFilho(
-      IniciaFilho("QuedaCFeFilho.DISABLED_Roda", {{"LV_QUEDA_DIR", dir.string()}, {"LV_QUEDA_PASSO", passo}}));
+int Roda(const fs::path& dir, const std::string& passo, const std::string& emissor) {
+  return EsperaFilho(IniciaFilho("QuedaCFeFilho.DISABLED_Roda", {{"LV_QUEDA_DIR", dir.string()},
+                                                                  {"LV_QUEDA_PASSO", passo},
+                                                                  {"LV_QUEDA_EMISSOR", emissor}}));
 }
 
-TEST(QuedaCFe, EachStepKilledLeavesOneCFeOnTheDeviceAndItsKeyOnTheSale) {
+// Every step on a terminal of the emitter ("SAT": the device's library in the program; "MFE": the
+// Integrador, another program, so the device's own step is left out).
+void CadaPassoMorto(const std::string& emissor) {
   sattest::AmbienteSAT ambiente;
   testsupport::TempDir dir;
   testsupport::UsePrivateFirebirdEnvironment();  // the children use this process's engine folders
@@ -134,17 +153,22 @@ TEST(QuedaCFe, EachStepKilledLeavesOneCFeOnTheDeviceAndItsKeyOnTheSale) {
     sat.Inicializar();
     AtivaDispositivo(sat);
   }
+  edoc::frame::TVUZuDezerarezi cliente;
+  std::unique_ptr<testsupport::BackgroundProgram> integrador;
+  if (emissor == "MFE")
+    integrador = IniciaIntegrador(dir / "integrador", {"--estado", ambiente.Estado().string()}, cliente, 10);
 
   int emitidas = 0;
   for (const std::string passo : kPassos) {
-    SCOPED_TRACE(passo);
+    if (emissor == "MFE" && passo == "apos-registro") continue;
+    SCOPED_TRACE(emissor + " " + passo);
     if (passo == "apos-registro") ambiente.Controle({"morrer apos-registro"});
-    int status = Roda(dir.Path(), passo);
+    int status = Roda(dir.Path(), passo, emissor);
     if (passo == "fim")
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     else
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    status = Roda(dir.Path(), "reinicio");
+    status = Roda(dir.Path(), "reinicio", emissor);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     EXPECT_EQ(ambiente.VendasEmitidas(), ++emitidas);
@@ -168,6 +192,9 @@ TEST(QuedaCFe, EachStepKilledLeavesOneCFeOnTheDeviceAndItsKeyOnTheSale) {
     EXPECT_EQ(comChave, 1);
   }
 }
+
+TEST(QuedaCFe, EachStepKilledLeavesOneCFeOnTheSatAndItsKeyOnTheSale) { CadaPassoMorto("SAT"); }
+TEST(QuedaCFe, EachStepKilledLeavesOneCFeOnTheMFeAndItsKeyOnTheSale) { CadaPassoMorto("MFE"); }
 
 }  // namespace
 }  // namespace checkouttest
