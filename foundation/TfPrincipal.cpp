@@ -11,6 +11,11 @@
 #include "edoc/frame/TROReVIz.h"
 #include "edoc/frame/dfConversao.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
+#include "edoc/print/DUZaZIvDANFCeFortes.h"
+#include "edoc/print/DUZaZIvDANFEFR.h"
+#include "edoc/print/DUZaZIvDANFeESCPOS.h"
+#include "edoc/print/VUDaSATExtratoESCPOS.h"
+#include "edoc/print/VUDaSATExtratoFortes.h"
 #include "edoc/sat/TVUDaSAT.h"
 #include "foundation/TdmBin.h"
 #include "foundation/TdmCon.h"
@@ -283,7 +288,16 @@ void TfPrincipal::FormCreate() {
   DUZaZIv1 = std::make_unique<edoc::nfe_services::TDUZaZIv>();
   VUDaTEFD1 = std::make_unique<platform::devices::TVUDaTEFD>();
   VUDaPosPrinter1 = std::make_unique<platform::devices::TVUDaPosPrinter>();
-  // The NF-e component issues NFC-e; its settings file sets the rest when the screen is shown.
+  DUZaZIvDANFEFR1 = std::make_unique<edoc::print::TDUZaZIvDANFEFR>();
+  DUZaZIvDANFeESCPOS = std::make_unique<edoc::print::TDUZaZIvDANFeESCPOS>();
+  DUZaZIvDANFCeFortes1 = std::make_unique<edoc::print::TDUZaZIvDANFCeFortes>();
+  VUDaSATExtratoFortes1 = std::make_unique<edoc::print::TVUDaSATExtratoFortes>();
+  VUDaSATExtratoESCPOS1 = std::make_unique<edoc::print::TVUDaSATExtratoESCPOS>();
+  DUZaZIvDANFeESCPOS->SetPosPrinter(VUDaPosPrinter1.get());
+  VUDaSATExtratoESCPOS1->SetPosPrinter(VUDaPosPrinter1.get());
+  // The NF-e component issues NFC-e and prints on the receipt printer; its settings file sets the
+  // rest when the screen is shown.
+  DUZaZIv1->VincularDANFE(DUZaZIvDANFeESCPOS.get());
   auto& geral = DUZaZIv1->Configuracoes().Geral();
   geral.SetModeloDF(edoc::nfe::TdfModeloDF::moNFCe);
   geral.SetVersaoQRCode(edoc::nfe::TdfVersaoQrCode::veqr000);
@@ -472,6 +486,7 @@ void TfPrincipal::FormShow() {
 
   LeConfiguracoesNFCe();
   DUZaZIv1->Configuracoes().WebServices().SetSalvar(true);
+  ConfiguraDANFE();
 
   if (dma->Loj_Qtdecimalquant <= 0) dma->Loj_Qtdecimalquant = 2;
   if (dma->Loj_Qtdecimalpreco <= 0) dma->Loj_Qtdecimalpreco = 2;
@@ -628,15 +643,6 @@ void TfPrincipal::InicializaTEF() {
   Mensagens("TEF não inicializado", "Digite uma nova operação: ");
 }
 
-void TfPrincipal::ConfiguraImpressora(int /*modo*/) {
-  platform::devices::TVUDaPosPrinter& impressora = *VUDaPosPrinter1;
-  impressora.Desativar();
-  if (cbxModeloPosPrinter->ItemIndex() >= 0) impressora.SetModelo(cbxModeloPosPrinter->ItemIndex());
-  if (cbxPagCodigo->ItemIndex() >= 0) impressora.SetPaginaDeCodigo(cbxPagCodigo->ItemIndex());
-  if (!rtl::Trim(cbxPorta->Text()).empty()) impressora.SetPorta(rtl::Trim(cbxPorta->Text()));
-  impressora.Ativar();
-}
-
 namespace {
 // Marks the main screen busy for the life of the guard, also when the operation raises.
 class TOperacaoEmCurso {
@@ -788,6 +794,7 @@ bool TfPrincipal::InicializaCaixa() {
     AcendeIndicador("SAT", false);
     AcendeIndicador("NFC", true);
     LeConfiguracoesNFCe();
+    ConfiguraDANFE();
   }
   bool emVenda = Ganchos.ReabreVendaPendente &&
                  Ganchos.ReabreVendaPendente(dma->Loj_CodigoI, dma->cdsLogin.FieldByName("USU_CODIGO").AsInteger(),

@@ -18,6 +18,13 @@
 namespace edoc::nfe_services {
 class TDUZaZIv;
 }
+namespace edoc::print {
+class TDUZaZIvDANFEFR;
+class TDUZaZIvDANFeESCPOS;
+class TDUZaZIvDANFCeFortes;
+class TVUDaSATExtratoFortes;
+class TVUDaSATExtratoESCPOS;
+}
 namespace edoc::frame {
 class TROReVIz;
 }
@@ -77,6 +84,13 @@ class TfPrincipal : public platform::vcl::TForm {
   // The TEF component and the receipt printer of the screen.
   std::unique_ptr<platform::devices::TVUDaTEFD> VUDaTEFD1;
   std::unique_ptr<platform::devices::TVUDaPosPrinter> VUDaPosPrinter1;
+  // The DANFE renderers (report template, receipt printer, banded report) and the CF-e extracts
+  // (banded report, receipt printer) the configuration tab chooses between.
+  std::unique_ptr<edoc::print::TDUZaZIvDANFEFR> DUZaZIvDANFEFR1;
+  std::unique_ptr<edoc::print::TDUZaZIvDANFeESCPOS> DUZaZIvDANFeESCPOS;
+  std::unique_ptr<edoc::print::TDUZaZIvDANFCeFortes> DUZaZIvDANFCeFortes1;
+  std::unique_ptr<edoc::print::TVUDaSATExtratoFortes> VUDaSATExtratoFortes1;
+  std::unique_ptr<edoc::print::TVUDaSATExtratoESCPOS> VUDaSATExtratoESCPOS1;
 
   // Main-screen state.
   bool TeclouEsc = false;
@@ -121,9 +135,11 @@ class TfPrincipal : public platform::vcl::TForm {
   // Starts the TEF component through the card payments' IniciadorTEF; without them the TEF light
   // stays off and "TEF não inicializado" is reported.
   void InicializaTEF();
-  // Prepares the receipt printer before a print (mode 0 drawer and TEF vouchers, 1 CF-e extract,
-  // 2 NFC-e, 9 receipts and TEF texts): deactivated, given the model, code page and port of the
-  // settings page, activated again. Raises the printer's error when it cannot be activated.
+  // Prepares the renderer before a print (mode 0 drawer and TEF vouchers, 1 CF-e extract, 2 NFC-e,
+  // 9 test page, receipts and TEF texts). A report renderer chosen for the DANFE: only
+  // ConfiguraDANFE. Otherwise the CF-e extract chosen on the tab, bound to the SAT component (the
+  // receipt printer's only for mode 1) and, unless the Fortes extract is chosen, the receipt printer
+  // set from the tab and activated. Raises the printer's or the renderer's error.
   void ConfiguraImpressora(int modo);
 
   // Operation codes and keys of the sale screen, and the till's and the sale's answers, filled by
@@ -271,6 +287,17 @@ class TfPrincipal : public platform::vcl::TForm {
   // The store's certificates that carry a CNPJ; the chosen one's serial into edtNumSerie ("NFCe")
   // or edtCertificado (anything else).
   void SelecionaCertificado(const std::string& alvo);
+
+  // ==== DANFE renderer and receipt-printer set-up ====
+  platform::vcl::TButton* btnTestarImpressora;
+  // Links the renderer chosen in rgGeradorRelatorio to the NF-e component and gives it the tab's
+  // and the store's settings (template, logo, user, decimals and their masks, preview, printer).
+  void ConfiguraDANFE();
+  // "Imprimir Teste": the fonts and column counts of the receipt printer, rulers cut to them.
+  void btnTestarImpressoraClick();
+  // Each clears the other box and makes its extract the SAT component's.
+  void cbUsarEscPosClick();
+  void cbUsarFortesClick();
 
   // The machine's clock, network and sounds; null: the machine's own (tests pass doubles).
   static inline platform::os::Clock* Relogio = nullptr;

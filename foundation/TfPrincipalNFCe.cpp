@@ -145,7 +145,9 @@ void TfPrincipal::CamposNFCe(TCamposIni& c) {
   c.Indice("Geral", "VersaoDF", rgVersaoDF, 0);
   c.Booleano("Geral", "RetirarAcentos", cbxRetirarAcentos, true);
   c.Indice("Geral", "DANFCE", rgTipoDanfce, 0);
-  c.Indice("Geral", "GeradorRelatorio", rgGeradorRelatorio, 0);
+  // The receipt printer's DANFE unless the file chooses a report: the report layouts are not part of
+  // this program yet, and a terminal without settings must print.
+  c.Indice("Geral", "GeradorRelatorio", rgGeradorRelatorio, 1);
   c.Texto("Geral", "LogoMarca", edtLogoMarca, "");
   c.Texto("Geral", "ArquivoImpressao", edtPathImpressaoDanfe, "");
   c.Indice("Geral", "PreviewRelatorio", rgPreviewRelatorio, 0);
@@ -276,6 +278,7 @@ void TfPrincipal::GravaConfiguracoesNFCe() {
 void TfPrincipal::btnSalvarConfiguracoesNFCeClick() {
   GravaConfiguracoesNFCe();
   LeConfiguracoesNFCe();
+  ConfiguraDANFE();
   uf::MostraMensagem("Configurações Salvas com sucesso.", 2);
 }
 

@@ -171,6 +171,7 @@ void TfPrincipal::CriaAbaConfigSat() {
   btLerParamsImp = impressora.Botao("btLerParamsImp", "Ler", 1, 8, 100);
   btSalvarParamsImp = impressora.Botao("btSalvarParamsImp", "Salvar", 1, 8, 100);
   btSalvarParamsImp->SetLeft(btSalvarParamsImp->Left() + 110);
+  btnTestarImpressora = impressora.Botao("btnTestarImpressora", "Imprimir Teste", 1, 9, 210);
 
   TPaginaConfig extrato(this, tsExtrato);
   cbUsarFortes = extrato.Caixa("cbUsarFortes", "Usar Fortes", 0, 0);
@@ -196,12 +197,9 @@ void TfPrincipal::CriaAbaConfigSat() {
   btSalvarParamsImp->OnClick = [this](TComponent*) { btSalvarParamsImpClick(); };
   bInicializar->OnClick = [this](TComponent*) { bInicializarClick(); };
   sePagCod->OnChange = [this](TComponent*) { sePagCodChange(); };
-  cbUsarEscPos->OnClick = [this](TComponent*) {
-    if (cbUsarEscPos->Checked()) cbUsarFortes->SetChecked(false);
-  };
-  cbUsarFortes->OnClick = [this](TComponent*) {
-    if (cbUsarFortes->Checked()) cbUsarEscPos->SetChecked(false);
-  };
+  cbUsarEscPos->OnClick = [this](TComponent*) { cbUsarEscPosClick(); };
+  cbUsarFortes->OnClick = [this](TComponent*) { cbUsarFortesClick(); };
+  btnTestarImpressora->OnClick = [this](TComponent*) { btnTestarImpressoraClick(); };
 }
 
 void TfPrincipal::CamposSat(TCamposIni& c, std::string& corFundo) {
@@ -294,7 +292,8 @@ void TfPrincipal::CamposSat(TCamposIni& c, std::string& corFundo) {
   c.Booleano("Printer", "LogoLateral", cbLogoLateral, cbLogoLateral->Checked());
   c.Booleano("Printer", "QRCodeLateral", cbQRCodeLateral, cbQRCodeLateral->Checked());
 
-  c.Booleano("Fortes", "UsarFortes", cbUsarFortes, true);
+  // Without the key the receipt printer's extract is used, as it is whenever Fortes was not saved.
+  c.Booleano("Fortes", "UsarFortes", cbUsarFortes, false);
   c.Booleano("Fortes", "Preview", cbPreview, true);
   c.Booleano("Fortes", "Setup", cbMostrarSetup, true);
   c.Inteiro("Fortes", "Largura", seLargura, seLargura->Value());
@@ -312,8 +311,12 @@ void TfPrincipal::btLerParamsClick() {
   campos.Ler(ini);
 
   // The two extract layouts exclude each other: the receipt printer's unless the Fortes layout
-  // was saved.
+  // was saved; the chosen one is the SAT component's extract.
   cbUsarEscPos->SetChecked(!cbUsarFortes->Checked());
+  if (cbUsarEscPos->Checked())
+    cbUsarEscPosClick();
+  else
+    cbUsarFortesClick();
 
   uf::sTruncaArredonda = cbxTruncaArredonda->Text();
   uf::sCopiaRecebimento = cbxCopiaRecebimento->Text();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "edoc/print/VUDaSATExtratoFortes.h"
 #include "edoc/sat/TVUDaSAT.h"
 #include "foundation/RegimeTributario.h"
 #include "foundation/TfSh.h"
@@ -152,9 +153,11 @@ TEST_F(ConfigSatTest, EveryKeyIsWrittenAndReadBackWithItsSecretsProtected) {
   }
   EXPECT_TRUE(principal->cbxUTF8SAT->Checked());
   EXPECT_TRUE(Sat().Config().EhUTF8());
-  // The layouts exclude each other: Fortes was switched off, so the receipt printer's is used.
-  EXPECT_FALSE(principal->cbUsarFortes->Checked());
-  EXPECT_TRUE(principal->cbUsarEscPos->Checked());
+  // The layouts exclude each other: the Fortes one was chosen and saved, and is the SAT
+  // component's extract again.
+  EXPECT_TRUE(principal->cbUsarFortes->Checked());
+  EXPECT_FALSE(principal->cbUsarEscPos->Checked());
+  EXPECT_EQ(Sat().Extrato(), principal->VUDaSATExtratoFortes1.get());
   EXPECT_EQ(uf::sTruncaArredonda, principal->cbxTruncaArredonda->Text());
   EXPECT_EQ(uf::sCopiaRecebimento, "N");
 }
