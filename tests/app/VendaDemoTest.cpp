@@ -176,4 +176,44 @@ TEST_F(VendaDemo, TheSupervisorRingsUpASaleThatALoginFindsAfterARestart) {
   EXPECT_EQ(linhas()[2], "3 | 1001 | ARROZ TIPO 1 1 L | 1,000 | 3,60 | 3,6");
 }
 
+TEST_F(VendaDemo, TheSupervisorGivesTheSaleATotalDiscountAndTheItemsShowIt) {
+  Inicia();
+  Entra(true);
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  Digita("33*");
+  fPrincipal->edtQtde->SetText("2");
+  Digita("1001");
+  Digita("2000010007453");
+  int venda = sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
+  ASSERT_GT(venda, 0);
+
+  // The demo store takes a discount as an amount (profile 61 "1"): 1,00 of 14,65 is within the
+  // supervisor's limit of 10 %.
+  std::string caixa;
+  test::AnswerNextModal([](TForm& form) {
+    test::Activate(form);
+    EXPECT_EQ(form.ActiveControl()->Name(), "edtDesconto");
+    test::TypeText(form, "1,00");
+    test::PressKey(form, VK_RETURN);
+    EXPECT_EQ(form.ActiveControl()->Name(), "edtTotalLiquido");
+    test::PressKey(form, VK_RETURN);
+  });
+  test::AnswerNextModal([&caixa](TForm& form) {
+    auto& mensagem = dynamic_cast<foundation::TFCaixaMensagem&>(form);
+    caixa = mensagem.LTexto->Caption();
+    mensagem.btnOk->Click();
+  });
+  Digita("15*");
+  EXPECT_EQ(caixa, "Desconto efetuado com sucesso.");
+  TDBGrid& grade = *fPrincipal->dbgItens;
+  ASSERT_EQ(grade.RowCount(), 2);
+  // Item, code, description, quantity, price, total, discount, net.
+  EXPECT_EQ(grade.Cell(0, 6) + " | " + grade.Cell(0, 7), "0,49 | 6,71");
+  EXPECT_EQ(grade.Cell(1, 6) + " | " + grade.Cell(1, 7), "0,51 | 6,94");
+  EXPECT_EQ(Valor("select SDA_DESCONTO || '/' || SDA_LIQUIDO from SAIDAS_APOIO where SDA_NUMERO = " +
+                  std::to_string(venda)),
+            "1.0000/13.6500");
+  EXPECT_EQ(Valor("select count(*) from LOGS where LOG_NOREGISTRO = " + std::to_string(venda)), "1");
+}
+
 }  // namespace
