@@ -21,6 +21,7 @@
 #include "sale/InstalaVenda.h"
 #include "sale/Tdmv.h"
 #include "sale/TfPesquisas2.h"
+#include "till/InstalaMovimentos.h"
 #include "till/TdmRV.h"
 #include "till/TdmRela.h"
 #include "till/core/Caixa.h"
@@ -78,6 +79,7 @@ void InstalaGanchos(TfPrincipal& principal) {
   checkout::InstalaPosVenda(principal);
   checkout::InstalaSAT(principal);
   checkout::InstalaFinalizacao(principal);
+  till::InstalaMovimentos(principal);
 }
 
 void LiberaModulos() {

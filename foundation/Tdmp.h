@@ -14,6 +14,7 @@ class Tdmp {
     cdsPesqTefc.SetProvider(&dspPesqTefc);
     cdsPesquisa.SetProvider(&dspPesquisa);
     cdsPesqProd.SetProvider(&dspPesqProd);
+    cdsPesqCaix.SetProvider(&dspPesqCaix);
   }
   Tdmp(const Tdmp&) = delete;
   Tdmp& operator=(const Tdmp&) = delete;
@@ -41,6 +42,13 @@ class Tdmp {
   platform::data::TSQLQuery qrPesqProd;
   platform::data::TDataSetProvider dspPesqProd{qrPesqProd};
   platform::data::TClientDataSet cdsPesqProd;
+
+  // Till movements found by the till searches (the sale screen's "Caixas" tab, the search page of the
+  // withdrawals screen); the query text is set by each search. Its current row is what the till's
+  // reversal and receipt re-print act on.
+  platform::data::TSQLQuery qrPesqCaix;
+  platform::data::TDataSetProvider dspPesqCaix{qrPesqCaix};
+  platform::data::TClientDataSet cdsPesqCaix;
 };
 
 inline Tdmp* dmp = nullptr;

@@ -16,19 +16,6 @@ using foundation::dma;
 
 namespace {
 
-// Whether a Tdma list has a row whose key equals the value, and that row's field campo in texto. The
-// list's current row stays where it was: after a supervisor release the current row of Tdma.cdsUsua
-// is the releasing user, and later steps read it.
-bool Procura(data::TClientDataSet& lista, const std::string& chave, const data::Variant& valor,
-             const std::string& campo = {}, std::string* texto = nullptr) {
-  if (!lista.Active()) lista.Open();
-  int atual = lista.RecNo();
-  bool achou = lista.Locate(chave, valor);
-  if (achou && texto != nullptr) *texto = lista.FieldByName(campo).AsString();
-  if (atual > 0) lista.SetRecNo(atual);
-  return achou;
-}
-
 // Money of a movement is shown as "###,##0.00".
 void MostraValor(data::TField& Sender, std::string& Text, bool DisplayText) {
   Text = Sender.IsNull() ? std::string()
@@ -95,6 +82,16 @@ Tdmr::Tdmr() {
       ":REC_LOTE, :REC_OBSERVACOES, :REC_NUMEROSEL, :REC_VLRRECEBIDO, :REC_VLRTROCO, :TER_CODIGO, :TIPO)");
 }
 
+bool ProcuraLista(data::TClientDataSet& lista, const std::string& chave, const data::Variant& valor,
+                  const std::string& campo, std::string* texto) {
+  if (!lista.Active()) lista.Open();
+  int atual = lista.RecNo();
+  bool achou = lista.Locate(chave, valor);
+  if (achou && texto != nullptr) *texto = lista.FieldByName(campo).AsString();
+  if (atual > 0) lista.SetRecNo(atual);
+  return achou;
+}
+
 Tdmr::~Tdmr() {
   if (dmr == this) dmr = nullptr;
 }
@@ -111,17 +108,17 @@ void Tdmr::dspCaixBeforeUpdateRecord(data::TUpdateKind UpdateKind, data::TUpdate
 void Tdmr::cdsCaixFPG_CODIGOValidate(data::TField& Sender) {
   if (Sender.IsNull()) return;
   std::string forma;
-  if (!Procura(dma->cdsForm, "FPG_CODIGO", Sender.Value(), "FPG_DESCRICAO", &forma))
+  if (!ProcuraLista(dma->cdsForm, "FPG_CODIGO", Sender.Value(), "FPG_DESCRICAO", &forma))
     throw platform::rtl::Exception("FORMA DE PAGAMENTO Não Cadastrada");
   data::TField& usuario = Sender.DataSet().FieldByName("USU_CODIGO");
   std::string apelido;
-  if (!usuario.IsNull() && Procura(dma->cdsUsua, "USU_CODIGO", usuario.Value(), "USU_APELIDO", &apelido))
+  if (!usuario.IsNull() && ProcuraLista(dma->cdsUsua, "USU_CODIGO", usuario.Value(), "USU_APELIDO", &apelido))
     Sender.DataSet().FieldByName("CXA_HISTORICO").SetAsString("SANGRIA EM " + forma + " - CX: " + apelido);
 }
 
 void Tdmr::cdsCaixLOJ_CODIGOValidate(data::TField& Sender) {
   if (Sender.IsNull()) return;
-  if (!Procura(dma->cdsLoja, "LOJ_CODIGO", Sender.Value()))
+  if (!ProcuraLista(dma->cdsLoja, "LOJ_CODIGO", Sender.Value()))
     throw platform::rtl::Exception("LOJA não cadastrada");
 }
 
@@ -131,7 +128,7 @@ void Tdmr::cdsCaixCXA_TIPOValidate(data::TField& Sender) {
 
 void Tdmr::cdsCaixBAN_CONTAValidate(data::TField& Sender) {
   if (Sender.IsNull() || platform::rtl::Trim(Sender.AsString()).empty()) return;
-  if (!Procura(dma->cdsBanc, "BAN_CONTA", Sender.Value()))
+  if (!ProcuraLista(dma->cdsBanc, "BAN_CONTA", Sender.Value()))
     throw platform::rtl::Exception("CONTA BANCÁRIA não cadastrada");
 }
 

@@ -2,6 +2,8 @@
 // and the commands that run the receivable procedures, all on the central connection.
 #pragma once
 
+#include <string>
+
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Query.h"
 
@@ -51,5 +53,12 @@ class Tdmr {
 };
 
 inline Tdmr* dmr = nullptr;
+
+// Whether a Tdma list (opened when closed) has a row whose key equals the value, and that row's field
+// campo in texto. The list's current row stays where it was: after a supervisor release the current
+// row of Tdma.cdsUsua is the releasing user, and later steps read it; the stores list stays on the
+// logged store.
+bool ProcuraLista(platform::data::TClientDataSet& lista, const std::string& chave, const platform::data::Variant& valor,
+                  const std::string& campo = {}, std::string* texto = nullptr);
 
 }  // namespace till::core

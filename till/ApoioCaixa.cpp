@@ -1,0 +1,30 @@
+#include "till/ApoioCaixa.h"
+
+#include "foundation/Tdma.h"
+#include "foundation/TfPrincipal.h"
+#include "platform/os/Clock.h"
+#include "platform/rtl/DateUtils.h"
+
+namespace till {
+
+namespace rtl = platform::rtl;
+
+rtl::TDateTime Hoje() {
+  platform::os::Clock* relogio = foundation::TfPrincipal::Relogio;
+  return rtl::DateOf((relogio != nullptr ? relogio : platform::os::Clock::Default())->Now());
+}
+
+std::string FormataData(std::string_view formato, rtl::TDateTime data) {
+  rtl::TFormatSettings fs;
+  fs.DateSeparator = '/';
+  fs.TimeSeparator = ':';
+  return rtl::FormatDateTime(formato, data, fs);
+}
+
+void LocalizaLojaLogada() {
+  platform::data::TClientDataSet& lojas = foundation::dma->cdsLoja;
+  if (!lojas.Active()) lojas.Open();
+  lojas.Locate("LOJ_CODIGO", platform::data::Variant(int64_t{foundation::dma->Loj_CodigoI}));
+}
+
+}  // namespace till

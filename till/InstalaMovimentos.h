@@ -1,0 +1,16 @@
+// The till's operations on the sale screen: the codes of withdrawals and supplies ("16*"), their
+// reversal ("06*"), the re-print of a till receipt ("21*") and the payment booklet ("22*"), the
+// "Caixas" tab of the search page, and the credit-sale duplicate the CF-e issue prints.
+#pragma once
+
+namespace foundation {
+class TfPrincipal;
+}
+
+namespace till {
+
+// Registers the codes (each resets the input line afterwards) and fills checkout's duplicate hook;
+// app/ calls it after the closing's installers.
+void InstalaMovimentos(foundation::TfPrincipal& principal);
+
+}  // namespace till
