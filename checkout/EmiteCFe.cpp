@@ -5,9 +5,9 @@
 #include "checkout/AdmSAT.h"
 #include "checkout/EmiteNFCe.h"
 #include "checkout/Gaveta.h"
+#include "checkout/ImpressaoFiscal.h"
 #include "checkout/MontaCFe.h"
 #include "checkout/RegrasFiscais.h"
-#include "edoc/print/VUDaSATExtratoESCPOS.h"
 #include "edoc/sat/TCFe.h"
 #include "edoc/sat/TVUDaSAT.h"
 #include "foundation/Tdma.h"
@@ -97,22 +97,7 @@ bool VendaRecusada(int codigo) { return codigo > kVendaEmitida && codigo < kVend
 // one, the receipt printer's. A printer failure is told: the document stands.
 void ImprimeExtrato() {
   try {
-    Tela().ConfiguraImpressora(1);
-    TVUDaSAT& sat = Sat();
-    if (sat.Extrato() != nullptr) {
-      sat.ImprimirExtrato();
-      return;
-    }
-    edoc::print::TVUDaSATExtratoESCPOS extrato;
-    extrato.SetPosPrinter(Tela().VUDaPosPrinter1.get());
-    extrato.SetSistema("Lumivendo-e 7.1");
-    extrato.SetUsuario("usuário:" + dma->cdsLogin.FieldByName("USU_APELIDO").AsString());
-    struct Vinculo {
-      TVUDaSAT& s;
-      ~Vinculo() { s.SetExtrato(nullptr); }
-    } vinculo{sat};
-    sat.SetExtrato(&extrato);
-    sat.ImprimirExtrato();
+    ImprimeComExtrato([](TVUDaSAT& sat) { sat.ImprimirExtrato(); });
   } catch (const std::exception& e) {
     Informa(e.what());
   }

@@ -2,12 +2,23 @@
 
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "edoc/print/DUZaZIvDANFeESCPOS.h"
+#include "edoc/print/VUDaSATExtratoESCPOS.h"
+#include "edoc/sat/TVUDaSAT.h"
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
+#include "foundation/TfSh.h"
 #include "platform/devices/TVUDaPosPrinter.h"
 #include "sale/ApoioVenda.h"
 
 namespace checkout {
+
+namespace {
+
+constexpr const char* kSistema = "Lumivendo-e 7.1";
+
+std::string Usuario() { return "usuário:" + foundation::dma->cdsLogin.FieldByName("USU_APELIDO").AsString(); }
+
+}  // namespace
 
 void ImprimeComDANFE(const std::function<void()>& imprime) {
   foundation::TfPrincipal& tela = sale::Tela();
@@ -19,8 +30,8 @@ void ImprimeComDANFE(const std::function<void()>& imprime) {
   }
   edoc::print::TDUZaZIvDANFeESCPOS danfe;
   danfe.SetPosPrinter(tela.VUDaPosPrinter1.get());
-  danfe.SetSistema("Lumivendo-e 7.1");
-  danfe.SetUsuario("usuário:" + foundation::dma->cdsLogin.FieldByName("USU_APELIDO").AsString());
+  danfe.SetSistema(kSistema);
+  danfe.SetUsuario(Usuario());
   danfe.ViaConsumidor = true;
   danfe.ImprimeItens = true;
   struct Vinculo {
@@ -29,6 +40,26 @@ void ImprimeComDANFE(const std::function<void()>& imprime) {
   } vinculo{c};
   c.VincularDANFE(&danfe);
   imprime();
+}
+
+void ImprimeComExtrato(const std::function<void(edoc::sat::TVUDaSAT& sat)>& imprime) {
+  foundation::TfPrincipal& tela = sale::Tela();
+  tela.ConfiguraImpressora(1);
+  edoc::sat::TVUDaSAT& sat = foundation::fSh->VUDaSAT1;
+  if (sat.Extrato() != nullptr) {
+    imprime(sat);
+    return;
+  }
+  edoc::print::TVUDaSATExtratoESCPOS extrato;
+  extrato.SetPosPrinter(tela.VUDaPosPrinter1.get());
+  extrato.SetSistema(kSistema);
+  extrato.SetUsuario(Usuario());
+  struct Vinculo {
+    edoc::sat::TVUDaSAT& s;
+    ~Vinculo() { s.SetExtrato(nullptr); }
+  } vinculo{sat};
+  sat.SetExtrato(&extrato);
+  imprime(sat);
 }
 
 }  // namespace checkout

@@ -5,10 +5,17 @@
 
 #include <functional>
 
+namespace edoc::sat {
+class TVUDaSAT;
+}
+
 namespace checkout {
 
 // Prepares the printer for mode 2 and runs imprime (a print through the NF-e component or its notes).
 // Raises the printer's and the renderer's errors; the component's link is as it was afterwards.
 void ImprimeComDANFE(const std::function<void()>& imprime);
+// Prepares the printer for mode 1 and runs imprime on the devices module's SAT component (an extract
+// of its CF-e or cancellation CF-e). Raises as above; the component's extract link is as it was.
+void ImprimeComExtrato(const std::function<void(edoc::sat::TVUDaSAT& sat)>& imprime);
 
 }  // namespace checkout

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/rtl/SysUtils.h"
+
 namespace foundation {
 class TfPrincipal;
 }
@@ -15,6 +17,12 @@ namespace checkout {
 // terminal's BIOMETRIA is "SIM", else by password after textoSenha with "Informe sua senha: ". A
 // refusal: "Operação Cancelada" and the sale page in front; false.
 bool LiberaSupervisor(const std::string& textoDigital, const std::string& textoSenha);
+
+// The file the SAT component keeps of a CF-e of the sale in hand (Tdmv.cdsSaia): the sale's in the
+// sales folder with its prefix ("AD"), or, with cancelamento, the cancellation's in the cancellations
+// folder ("ADC"), below the levels the component's settings give for the sale store's CNPJ (its row of
+// the local stores, else the SAT page's CNPJ) and the date; chave is the document's 44 digits.
+std::string ArquivoCFe(bool cancelamento, const std::string& chave, platform::rtl::TDateTime data);
 
 // Registers the codes on the main screen: 02*, 03*, 04*, 09*, 12* and 23* only when the till of the
 // logged user allows selling; each resets the input line. Called once by app/ after the NFC-e's.

@@ -54,9 +54,6 @@ class CancelaDocumentoTest : public NFCeTeste {
     std::filesystem::remove(raiz_->Path() / "impressora.prn");
     return venda;
   }
-  std::string Campo(int venda, const std::string& campo) {
-    return rtl::Trim(Valor("select " + campo + " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)));
-  }
   static Currency Estoque() {
     return Dinheiro("select EST_QUANTIDADE from ESTOQUE where PRO_CODIGO = 'NF1' and LOJ_CODIGO = 1");
   }

@@ -42,9 +42,6 @@ class EmiteNFCeTest : public NFCeTeste {
     PagaEmDinheiro(venda);
     return venda;
   }
-  std::string Campo(int venda, const std::string& campo) {
-    return rtl::Trim(Valor("select " + campo + " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)));
-  }
   // Answers the store's copy question of a document kept in contingency.
   static void RespondeVia(int resultado) {
     test::AnswerNextModal([resultado](TForm& f) { f.SetModalResult(resultado); });

@@ -1,0 +1,35 @@
+// The file-open dialog: the sub-folders and the files of the chosen filter in a folder, a file name
+// typed or picked from the list. Filters keep the Windows form "Name|*.a;*.b|Other|*.*".
+#pragma once
+
+#include <string>
+
+#include "platform/vcl/Controls.h"
+
+namespace platform::vcl {
+
+class TOpenDialog : public TComponent {
+ public:
+  explicit TOpenDialog(TComponent* Owner);
+
+  std::string Title;
+  std::string DefaultExt;
+  std::string Filter;
+  // 1-based, as in the filter text.
+  int FilterIndex = 1;
+  // The folder shown first (a Windows path from the settings is mapped); empty: the current folder.
+  std::string InitialDir;
+  // After Execute: the chosen file's full path.
+  std::string FileName;
+
+  // Shows the dialog modally (form "OpenDialog": "edtPasta", "cbFiltro", "lbArquivos", "FileName",
+  // "OK", "Cancel"). A sub-folder picked or typed is opened; OK closes only on an existing file. True
+  // with FileName set; false when abandoned (FileName as it was).
+  bool Execute();
+};
+
+// True when the name matches one of the ";"-separated patterns ("*" any text, "?" one character),
+// letters compared without case.
+bool NomeCorrespondeFiltro(const std::string& nome, const std::string& padroes);
+
+}  // namespace platform::vcl
