@@ -21,6 +21,7 @@
 #include "sale/EstadoVenda.h"
 #include "sale/RegistroItem.h"
 #include "sale/Tdmv.h"
+#include "sale/TfAtalhosGer.h"
 #include "sale/TfPesquisas2.h"
 #include "sale/TfPesquisas3.h"
 #include "till/core/Caixa.h"
@@ -580,7 +581,7 @@ void TeclaVenda(Word& Key, TShiftState Shift) {
       break;
     case VK_F1:
       dma->sTipo = "VDA";
-      NaoDisponivel();
+      MostraAtalhos();
       break;
     case VK_F2:
       tela.edtCodigoPro->Clear();

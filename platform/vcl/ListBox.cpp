@@ -23,12 +23,29 @@ std::vector<std::string> TListBox::Items() const {
 
 int TListBox::Count() const { return Lista(Widget())->count(); }
 
-void TListBox::AddItem(const std::string& text) { Lista(Widget())->addItem(ToQString(text)); }
+void TListBox::AddItem(const std::string& text) {
+  Lista(Widget())->addItem(ToQString(text));
+  ApplyColumns();
+}
 
 void TListBox::Clear() { Lista(Widget())->clear(); }
 
-int TListBox::ItemIndex() const { return Lista(Widget())->currentRow(); }
+void TListBox::SetColumns(int columns) {
+  columns_ = columns < 1 ? 1 : columns;
+  QListWidget* lista = Lista(Widget());
+  lista->setWrapping(columns_ > 1);
+  lista->setResizeMode(QListView::Adjust);
+  if (columns_ == 1) lista->setGridSize(QSize());
+  ApplyColumns();
+}
 
-void TListBox::SetItemIndex(int index) { Lista(Widget())->setCurrentRow(index); }
+// Each column as wide as the box's width shares out, as many rows as its height holds.
+void TListBox::ApplyColumns() {
+  if (columns_ <= 1) return;
+  QListWidget* lista = Lista(Widget());
+  int altura = lista->count() > 0 && lista->sizeHintForRow(0) > 0 ? lista->sizeHintForRow(0)
+                                                                    : lista->fontMetrics().height() + 2;
+  lista->setGridSize(QSize((lista->width() - 2 * lista->frameWidth()) / columns_, altura));
+}
 
 }  // namespace platform::vcl

@@ -18,7 +18,14 @@ class TListBox : public TControl {
   // -1 when nothing is selected.
   int ItemIndex() const;
   void SetItemIndex(int index);
+  // The items flow top to bottom into that many columns side by side (1: one column).
+  void SetColumns(int columns);
+  int Columns() const { return columns_; }
   bool WantsArrowsAndReturn() const override { return true; }
+
+ private:
+  void ApplyColumns();
+  int columns_ = 1;
 };
 
 }  // namespace platform::vcl
