@@ -15,6 +15,7 @@
 #include "foundation/TFCaixaMensagem.h"
 #include "platform/os/Session.h"
 #include "platform/vcl/DBGrids.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Query.h"
@@ -574,6 +575,18 @@ bool ValidaRegistros(data::TDataSet& cds) {
   if (cds.Active() && cds.RecordCount() > 0) return true;
   MostraMensagem("Nenhum registro aberto ", 2);
   return false;
+}
+
+bool ValidaObrigatorios(data::TDataSet& cds) {
+  for (int i = 0; i < cds.FieldCount(); ++i) {
+    data::TField& campo = cds.Fields(i);
+    if (!campo.Required() || (!campo.IsNull() && !campo.AsString().empty())) continue;
+    platform::vcl::MessageDlg("Preencha o campo \" " + campo.DisplayLabel() + "\"",
+                              platform::vcl::TMsgDlgType::mtWarning, platform::vcl::mbOK);
+    campo.FocusControl();
+    return false;
+  }
+  return true;
 }
 
 void AbreCdsParametro(data::TClientDataSet& cds, const std::string& valor, const std::string& parametro,

@@ -182,6 +182,9 @@ std::string UFParaCodigoIBGE(const std::string& uf);
 bool ValidaDocumentoAberto(platform::data::TDataSet& cds);
 bool ValidaNaoCancelado(platform::data::TDataSet& cds);
 bool ValidaRegistros(platform::data::TDataSet& cds);
+// The first required field, in field order, that is null or has an empty text: the standard warning
+// dialog "Preencha o campo \" <display label>\"", the focus on the field's control, false; true when none.
+bool ValidaObrigatorios(platform::data::TDataSet& cds);
 // Reopens the dataset with the named parameter set: kind "I" as an integer (0 when not a number),
 // otherwise as text.
 void AbreCdsParametro(platform::data::TClientDataSet& cds, const std::string& valor,

@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "sale/BalancaVenda.h"
 #include "sale/EdicoesVenda.h"
+#include "sale/EntregasVenda.h"
 #include "sale/EstadoVenda.h"
 #include "sale/OperacoesVenda.h"
 #include "sale/PesquisaVendas.h"
@@ -40,6 +41,7 @@ void InstalaVenda(foundation::TfPrincipal& principal) {
   op.RegistraItem(CaminhoItem);
   for (Word tecla : TeclasVenda()) op.RegistraTecla(tecla, TeclaVenda);
   principal.edtQtde->OnKeyDown = [](TComponent*, Word& Key, TShiftState) { edtQtdeKeyDown(Key); };
+  InstalaEntregas(principal);
   // The items grid shows the sale in hand, quantities and prices in the store's decimals.
   if (dmv != nullptr) LigaGradeItens(principal);
 

@@ -18,6 +18,7 @@
 #include "sale/BalancaVenda.h"
 #include "sale/DescontosVenda.h"
 #include "sale/EdicoesVenda.h"
+#include "sale/EntregasVenda.h"
 #include "sale/EstadoVenda.h"
 #include "sale/RegistroItem.h"
 #include "sale/Tdmv.h"
@@ -203,17 +204,12 @@ void ModoDav(const std::string&) {
 
 void Entregas(const std::string&) {
   if (!VendaEmMaos()) return Reinicia();
-  if (dmv->cdsSaia.FieldByName("SIT_CODIGO").AsInteger() == 3) {
+  int situacao = dmv->cdsSaia.FieldByName("SIT_CODIGO").AsInteger();
+  if (situacao == 3) {
     Mensagem("Cupom está Cancelado", "Informe o Código");
     return Reinicia();
   }
-  NaoDisponivel();
-}
-
-// 71*n, 72*n, 75*n: a delivery of sale n.
-void Entrega(const std::string& texto) {
-  if (rtl::Trim(rtl::Copy(texto, 4, 15)).empty()) return Reinicia();
-  NaoDisponivel();
+  if (situacao == 1 || situacao == 2) AbreEntregas();
 }
 
 void FechaPrograma(const std::string&) {
@@ -273,7 +269,9 @@ std::vector<TOperacaoVenda> MontaOperacoes() {
   for (const char* c : {"59*", "60*", "61*", "62*", "63*", "64*", "65*"}) codigo(c, Indisponivel(G::Tef));
   for (const char* c : {"66*", "67*"}) codigo(c, Indisponivel(G::Nenhuma));
   codigo("70*", Entregas);
-  for (const char* c : {"71*", "72*", "75*"}) prefixo(c, Entrega);
+  prefixo("71*", FinalizaEntrega);
+  prefixo("72*", CancelaEntrega);
+  prefixo("75*", ReimprimeEntrega);
   codigo("88*", Indisponivel(G::Nenhuma));
   codigo("98*", FechaPrograma);
   codigo("99*", DesligaComputador);

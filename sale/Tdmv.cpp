@@ -89,7 +89,7 @@ const char* kSqlEnde =
     "EES.PRE_CODIGO, EES.USU_CODIGO, EES.EES_SITUACAO, EES.EES_DATAENTREGA, EES.EES_HORAENTREGA, "
     "EES.EES_DATAENTREGUE, EES.EES_HORAENTREGUE, EES.EES_OBS, PRE.PRE_APELIDO, EES.EES_NUMENDERECO "
     "FROM ENDENTREGAS_SDA EES LEFT JOIN PRESTADORES PRE ON PRE.PRE_CODIGO = EES.PRE_CODIGO "
-    "WHERE EES.SDA_NUMERO = :SDA_NUMERO";
+    "WHERE EES.SDA_NUMERO = :SDA_NUMERO ORDER BY EES.EES_NUMERO";
 
 const char* kSqlDavs =
     "SELECT VEN.VEN_NUMERO, VEN.VEN_NUMDAV, VEN.CLI_CODIGO, VEN.SIT_CODIGO, VEN.LOJ_CODIGO, VEN.ECF_CODIGO, "
@@ -268,6 +268,7 @@ Tdmv::Tdmv()
       dspFisa(qrFisa),
       dspTefs(qrTefs),
       dspEnde(qrEnde),
+      dspEntrega(qrEntrega),
       dspDavs(qrDavs),
       dspItdv(qrItdv),
       dspInfoItemProm(qrInfoItemProm) {
@@ -277,6 +278,7 @@ Tdmv::Tdmv()
   Prepara(qrFisa, kSqlFisa);
   Prepara(qrTefs, kSqlTefs);
   Prepara(qrEnde, kSqlEnde);
+  Prepara(qrEntrega, kSqlEnde);
   Prepara(qrDavs, kSqlDavs);
   Prepara(qrItdv, kSqlItdv);
 
@@ -292,6 +294,7 @@ Tdmv::Tdmv()
                            Ligacao{dspFisa, "FINANCEIROSDA", "SDA_NUMERO;FIN_NUMERO", "FIN_NUMERO", "GEN_NUMEROFSD"},
                            Ligacao{dspTefs, "TEFSDA", "SDA_NUMERO;TEF_NUMERO", "TEF_NUMERO", "GEN_NUMEROTEFS"},
                            Ligacao{dspEnde, "ENDENTREGAS_SDA", "EES_NUMERO;SDA_NUMERO", "EES_NUMERO", "GEN_NUMEROEES"},
+                           Ligacao{dspEntrega, "ENDENTREGAS_SDA", "EES_NUMERO;SDA_NUMERO", "EES_NUMERO", "GEN_NUMEROEES"},
                            Ligacao{dspDavs, "VENDAS", "VEN_NUMERO", "VEN_NUMERO", "GEN_NUMEROVEN"},
                            Ligacao{dspItdv, "ITENSVEN", "VEN_NUMERO;IVD_NUMERO", "IVD_NUMERO", "GEN_NUMEROIVD"}}) {
     l.dsp.SetUpdateTableName(l.tabela);
@@ -305,6 +308,7 @@ Tdmv::Tdmv()
   dspDavs.AddDetail("qrItdv", dspItdv);
   cdsSaia.SetProvider(&dspSaia);
   cdsDavs.SetProvider(&dspDavs);
+  cdsEntrega.SetProvider(&dspEntrega);
   cdsItsa.SetDataSetField(cdsSaia, "qrItsa");
   cdsFisa.SetDataSetField(cdsSaia, "qrFisa");
   cdsTefs.SetDataSetField(cdsSaia, "qrTefs");
@@ -364,8 +368,8 @@ Tdmv::Tdmv()
   LigaCampos();
   CriaFina();
 
-  for (TClientDataSet* cds : {&cdsSaia, &cdsItsa, &cdsFisa, &cdsTefs, &cdsEnde, &cdsDavs, &cdsItdv, &cdsFina,
-                              &cdsInfoItemProm})
+  for (TClientDataSet* cds : {&cdsSaia, &cdsItsa, &cdsFisa, &cdsTefs, &cdsEnde, &cdsEntrega, &cdsDavs, &cdsItdv,
+                              &cdsFina, &cdsInfoItemProm})
     cds->OnReconcileError = foundation::MostraErroGravacao;
 }
 
@@ -399,6 +403,10 @@ void Tdmv::LigaCampos() {
   for (const char* c : {"EES_DATALANC", "EES_HORALANC", "EES_DATAENTREGA", "EES_HORAENTREGA", "LOJ_CODIGO",
                         "EES_SITUACAO", "USU_CODIGO", "SDA_NUMERO"})
     Campo(cdsEnde, c, true);
+  for (auto [c, rotulo] : {std::pair{"EES_DATALANC", "Data Lançamento"}, {"EES_HORALANC", "Hora Lançamento"},
+                           {"EES_DATAENTREGA", "Data Entrega"}, {"EES_HORAENTREGA", "Hora Entrega"},
+                           {"LOJ_CODIGO", "Loja"}, {"EES_SITUACAO", "Situação"}, {"USU_CODIGO", "Usuário"}})
+    Campo(cdsEnde, c).SetDisplayLabel(rotulo);
   Campo(cdsDavs, "VEN_DATA", true);
   for (const char* c : {"IVD_QTDE", "IVD_PRECO", "IVD_TOTAL", "IVD_CANCELADO"}) Campo(cdsItdv, c, true);
 

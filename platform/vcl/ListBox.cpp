@@ -30,6 +30,10 @@ void TListBox::AddItem(const std::string& text) {
 
 void TListBox::Clear() { Lista(Widget())->clear(); }
 
+int TListBox::ItemIndex() const { return Lista(Widget())->currentRow(); }
+
+void TListBox::SetItemIndex(int index) { Lista(Widget())->setCurrentRow(index); }
+
 void TListBox::SetColumns(int columns) {
   columns_ = columns < 1 ? 1 : columns;
   QListWidget* lista = Lista(Widget());
