@@ -170,6 +170,17 @@ void TfPrincipal::CamposNFCe(TCamposIni& c) {
   c.Booleano("Arquivos", "SepararPorCNPJ", cbxSepararPorCNPJ, false);
   c.Texto("Arquivos", "PathNFCe", edtPathNFe, "");
 
+  // Kept without a control (written by the installation): the authorities the web services'
+  // certificates chain to and the list of the web services' addresses; empty: the system's bundle
+  // and the built-in list.
+  c.Outro(
+      [this](rtl::TIniFile& ini) {
+        auto& conf = DUZaZIv1->Configuracoes();
+        conf.Certificados().SetArquivoCA(ini.ReadString("Certificado", "ArquivoCA", ""));
+        conf.Arquivos().SetIniServicos(ini.ReadString("WebService", "IniServicos", ""));
+      },
+      nullptr);
+
   c.Texto("MFE", "Input", edMFEInput, "c:\\Integrador\\Input\\");
   c.Texto("MFE", "Output", edMFEOutput, "c:\\Integrador\\Output\\");
   c.Texto("MFE", "Timeout", edMFETimeout, "30");

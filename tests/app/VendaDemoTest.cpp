@@ -3,9 +3,13 @@
 // reopens that sale with its items.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Inicio.h"
@@ -18,12 +22,15 @@
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
 #include "platform/os/Network.h"
+#include "platform/rtl/ParamStr.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Testing.h"
 #include "sale/EstadoVenda.h"
 #include "sale/Tdmv.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -42,7 +49,8 @@ class RedeLocal : public platform::os::Network {
 
 class VendaDemo : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  // A root of the suite's own, base folder "LOJA", the runtime and engine folders below it.
+  static void Raiz() {
     raiz_ = new testsupport::TempDir();
     setenv("QUENRIVOSA_ROOT", raiz_->Path().c_str(), 1);
     setenv("QUENRIVOSA_BASE", "LOJA", 1);
@@ -50,6 +58,9 @@ class VendaDemo : public ::testing::Test {
     std::filesystem::permissions(raiz_->Path() / "run", std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (raiz_->Path() / "run").c_str(), 1);
     testsupport::UsePrivateFirebirdEnvironment();
+  }
+  static void SetUpTestSuite() {
+    Raiz();
     for (const char* pasta : {"Banco", "Dados", "exec"}) std::filesystem::create_directories(raiz_->Path() / "LOJA" / pasta);
     testsupport::CreateDatabase(raiz_->Path() / "LOJA" / "Banco" / "CENTRAL.FDB", {"schema.sql", "demo-store.sql"});
     testsupport::WriteFile(raiz_->Path() / "LOJA" / "exec" / "Endereco.ini",
@@ -214,6 +225,100 @@ TEST_F(VendaDemo, TheSupervisorGivesTheSaleATotalDiscountAndTheItemsShowIt) {
                   std::to_string(venda)),
             "1.0000/13.6500");
   EXPECT_EQ(Valor("select count(*) from LOGS where LOG_NOREGISTRO = " + std::to_string(venda)), "1");
+}
+
+}  // namespace
+
+namespace {
+
+// The demo store made by scripts/demo-store (database, settings, the demo certificates by openssl,
+// the receipt printer on "FILE:"), tools/sefaz-peer answering with those certificates as scripts/run
+// starts it: the supervisor rings up a sale, F6 takes the cash for it, the NFC-e is authorised and
+// its DANFE is on the printer's file, whose virtual paper tools/papel-virtual draws.
+class VendaDemoF6 : public VendaDemo {
+ protected:
+  static void SetUpTestSuite() {
+    Raiz();
+    const auto loja = raiz_->Path() / "LOJA";
+    const auto feito = testsupport::RunProgram({"env", "QUENRIVOSA_ROOT=" + raiz_->Path().string(),
+                                                "QUENRIVOSA_BASE=LOJA", std::string(LV_SOURCE_DIR) + "/scripts/demo-store"});
+    ASSERT_EQ(feito.status, 0) << feito.output;
+    // The settings files are named after the executable: this one's.
+    const std::string exe = std::filesystem::path(rtl::ParamStr0()).filename().string();
+    for (const char* tipo : {"SAT", "NFCe"})
+      std::filesystem::copy_file(loja / "exec" / (std::string("lumivendo-e") + tipo + ".ini"),
+                                 loja / "exec" / (exe + tipo + ".ini"));
+    const auto pki = loja / "Certificados" / "demo";
+    porta_ = testsupport::FreeLoopbackPort();
+    const std::string url = "https://127.0.0.1:" + std::to_string(porta_) + "/ws/";
+    testsupport::WriteFile(loja / "exec" / "ServicosNFCe.ini",
+                           "[NFCe_CE_H]\r\nNfeStatusServico_4.00=" + url + "NFeStatusServico4.asmx\r\n"
+                           "NfeAutorizacao_4.00=" + url + "NFeAutorizacao4.asmx\r\n"
+                           "NFeRetAutorizacao_4.00=" + url + "NFeRetAutorizacao4.asmx\r\n"
+                           "NfeConsultaProtocolo_4.00=" + url + "NFeConsultaProtocolo4.asmx\r\n"
+                           "URL-QRCode_2.00=http://nfceh.sefaz.ce.gov.br/pages/ShowNFCe.html\r\n"
+                           "URL-ConsultaNFCe_2.00=www.sefaz.ce.gov.br/nfce/consulta\r\n");
+    sefaz_ = new testsupport::BackgroundProgram(
+        {LV_SEFAZ_PEER_EXE, "--cert", (pki / "servidor.pem").string(), "--key", (pki / "servidor.key").string(),
+         "--ca", (pki / "ca.pem").string(), "--port", std::to_string(porta_), "--uf", "23", "--tpamb", "2"},
+        "");
+    ASSERT_TRUE(testsupport::WaitForLoopbackPort(porta_, 20000));
+  }
+  static void TearDownTestSuite() {
+    delete sefaz_;
+    sefaz_ = nullptr;
+    VendaDemo::TearDownTestSuite();
+  }
+  void SetUp() override {
+    VendaDemo::SetUp();
+    foundation::TfPrincipal::Rede = &internet_;
+  }
+
+  class Internet : public RedeLocal {
+   public:
+    bool InternetConnected() override { return true; }
+  } internet_;
+  static inline int porta_ = 0;
+  static inline testsupport::BackgroundProgram* sefaz_ = nullptr;
+};
+
+TEST_F(VendaDemoF6, ASalePaidWithF6HasItsDanfeOnThePrintersFileAndItsVirtualPaper) {
+  Inicia();
+  Entra(true);
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  Digita("33*");
+  Digita("1001");
+  const int venda = sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
+  // F6: the cash line the payment screen proposes for the balance, taken with Enter.
+  test::AnswerNextModal([](TForm& form) {
+    for (int i = 0; i < 2000 && QApplication::activeWindow() != form.Widget(); ++i) {
+      Application->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    test::Find<TDBEdit>(form, "edtObs").SetFocus();
+    test::PressKey(form, VK_RETURN);
+  });
+  fPrincipal->edtCodigoPro->SetFocus();
+  test::PressKey(*fPrincipal, VK_F6);
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Caixa Livre");
+  EXPECT_EQ(Valor("select SIT_CODIGO || '/' || SDA_FORMAEMISSAO from SAIDAS_APOIO where SDA_NUMERO = " +
+                  std::to_string(venda)),
+            "2/1");
+  const std::string chave = Valor("select SDA_CHAVE from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda));
+  ASSERT_EQ(chave.size(), 44u);
+
+  const auto papel = raiz_->Path() / "LOJA" / "Impressora" / "impressora.prn";
+  ASSERT_TRUE(std::filesystem::exists(papel));
+  const auto r = testsupport::RunProgram({LV_PAPEL_VIRTUAL_EXE, papel.string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string transcricao = testsupport::ReadFile(papel.string() + ".txt");
+  EXPECT_NE(transcricao.find("[QRCODE]"), std::string::npos) << transcricao;
+  std::string grupos;
+  for (std::size_t i = 0; i < chave.size(); i += 4) grupos += (i > 0 ? " " : "") + chave.substr(i, 4);
+  EXPECT_NE(transcricao.find(grupos), std::string::npos) << transcricao;
+  const auto qr = testsupport::RunProgram({"zbarimg", "--raw", "-q", papel.string() + ".png"});
+  EXPECT_EQ(qr.status, 0) << qr.output;
+  EXPECT_NE(qr.output.find(chave), std::string::npos) << qr.output;
 }
 
 }  // namespace

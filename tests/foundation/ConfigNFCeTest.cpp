@@ -199,6 +199,20 @@ TEST_F(ConfigNFCeTest, ValuesWrittenByHandAreTakenAtTheFirstRead) {
   EXPECT_EQ(conf.WebServices().TimeOut(), 15000);
 }
 
+// The installation names the authorities' bundle and the services list; the page has no control for
+// them and a save keeps them.
+TEST_F(ConfigNFCeTest, TheCaBundleAndTheServicesListComeFromTheFile) {
+  testsupport::WriteFile(Arquivo(), "[Certificado]\r\nArquivoCA=/srv/demo/ca.pem\r\n[WebService]\r\n"
+                                    "IniServicos=/srv/demo/servicos.ini\r\n");
+  principal->LeConfiguracoesNFCe();
+  auto& conf = Nfce().Configuracoes();
+  EXPECT_EQ(conf.Certificados().ArquivoCA(), "/srv/demo/ca.pem");
+  EXPECT_EQ(conf.Arquivos().IniServicos(), "/srv/demo/servicos.ini");
+  EXPECT_EQ(Salva(), "Configurações Salvas com sucesso.");
+  EXPECT_NE(Texto().find("ArquivoCA=/srv/demo/ca.pem"), std::string::npos);
+  EXPECT_NE(Texto().find("IniServicos=/srv/demo/servicos.ini"), std::string::npos);
+}
+
 TEST_F(ConfigNFCeTest, ALibraryTheOperatorChoosesReachesTheComponentAndTheListsFollow) {
   TfPrincipal& f = *principal;
   principal->LeConfiguracoesNFCe();
