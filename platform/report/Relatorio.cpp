@@ -459,11 +459,31 @@ void TPreparacao::ImprimirSecao(TSecao& s, bool relatorio) {
     for (const auto& it : itens)
       if (it.Banda && it.Banda->BandType == tipo) ImprimirBanda(*it.Banda);
   };
+  std::vector<TBanda*> grupos;
+  for (const auto& it : itens)
+    if (it.Banda && it.Banda->BandType == TTipoBanda::btCabecalhoGrupo) grupos.push_back(it.Banda);
+  std::vector<std::string> valores(grupos.size());
+  // Footers of the open groups from the innermost out to group `de`.
+  auto fechaGrupos = [&](std::size_t de) {
+    for (std::size_t i = grupos.size(); i-- > de;)
+      if (grupos[i]->FooterBand) ImprimirBanda(*grupos[i]->FooterBand);
+  };
   bandas(TTipoBanda::btTitulo);
   if (!relatorio) bandas(TTipoBanda::btCabecalho);
+  bool algum = false;
   for (int rec = 1;; ++rec) {
     const bool registro = s.OnDataRecord ? s.OnDataRecord(rec) : rec == 1;
     if (!registro) break;
+    // The outermost group whose value changed ends, with the groups inside it.
+    std::size_t quebra = grupos.size();
+    for (std::size_t i = 0; i < grupos.size(); ++i) {
+      std::string v = grupos[i]->Expressao ? grupos[i]->Expressao() : std::string();
+      if (quebra == grupos.size() && (!algum || v != valores[i])) quebra = i;
+      valores[i] = std::move(v);
+    }
+    if (algum) fechaGrupos(quebra);
+    for (std::size_t i = quebra; i < grupos.size(); ++i) ImprimirBanda(*grupos[i]);
+    algum = true;
     for (const auto& it : itens) {
       if (it.Grupo)
         ImprimirGrupo(*it.Grupo);
@@ -471,6 +491,7 @@ void TPreparacao::ImprimirSecao(TSecao& s, bool relatorio) {
         ImprimirBanda(*it.Banda);
     }
   }
+  if (algum) fechaGrupos(0);
   bandas(TTipoBanda::btSumario);
   if (!relatorio) bandas(TTipoBanda::btRodape);
 }
@@ -502,6 +523,7 @@ void TPreparacao::ImprimirBanda(TBanda& b, bool podeQuebrar) {
   }
   Desenhar(b, x0_, y_, largura_, h);
   y_ += h;
+  if (b.AfterPrint) b.AfterPrint(b);
 }
 
 void TPreparacao::NovaPagina() {
@@ -509,6 +531,7 @@ void TPreparacao::NovaPagina() {
   p.LarguraMm = r_.LarguraPapelMm;
   p.AlturaMm = r_.AlturaPapelMm;
   paginas_->push_back(std::move(p));
+  r_.paginaAtual_ = static_cast<int>(paginas_->size());
   y_ = r_.MargemSuperior * kPixelsPorMilimetro;
   for (const auto& it : itensRelatorio_)
     if (it.Banda && it.Banda->BandType == TTipoBanda::btCabecalho) ImprimirBanda(*it.Banda, false);

@@ -236,13 +236,23 @@ class TPainel : public TControle {
 
 // Title: once at the start; page header: at the top of each page (of a group: once at its start);
 // detail: once per record; summary: after the last record; page footer: at the foot of each page
-// (right after the content on continuous paper).
-enum class TTipoBanda { btTitulo, btCabecalho, btDetalhe, btSumario, btRodape };
+// (right after the content on continuous paper). Group header: before the first record and before
+// each record whose group value (Expressao) differs from the record's before it; the group headers of
+// a section nest in their print order, so a new value of an outer one starts the inner ones again.
+// Group footer: after the last record of its header's group (its header's FooterBand), before the
+// next group header and before the summary.
+enum class TTipoBanda { btTitulo, btCabecalho, btDetalhe, btSumario, btRodape, btCabecalhoGrupo, btRodapeGrupo };
 
 class TBanda : public TPainel {
  public:
   TBanda(std::string nome, TTipoBanda tipo);
   TTipoBanda BandType;
+  // Group header: the group value of the current record (none: one group of every record).
+  std::function<std::string()> Expressao;
+  // Group header: the footer of its group, a group-footer band of the same section, or null.
+  TBanda* FooterBand = nullptr;
+  // Runs after the band was laid out on its page (not for a band left out).
+  std::function<void(TBanda& Sender)> AfterPrint;
 };
 
 class TGrupoDetalhe;
@@ -342,6 +352,8 @@ class TRelatorio : public TSecao {
 
   // Width inside the margins, in report pixels.
   int LarguraUtil() const;
+  // While the report is prepared, the page being laid out (from 1); its handlers print it.
+  int PaginaAtual() const { return paginaAtual_; }
 
   // Runs the handlers and lays the bands out; false when the report's before-print refused it
   // (no pages then). Handler errors pass through.
@@ -356,8 +368,10 @@ class TRelatorio : public TSecao {
   void Imprimir();
 
  private:
+  friend class TPreparacao;
   std::string nome_;
   TPaginas paginas_;
+  int paginaAtual_ = 0;
 };
 
 // Writes prepared pages to a file. Raises platform::rtl::Exception when the file cannot be written;
@@ -382,6 +396,16 @@ class TFiltroPDF : public TFiltroRelatorio {
 class TFiltroHTML : public TFiltroRelatorio {
  public:
   std::string Extensao() const override { return ".html"; }
+  void Gravar(const TPaginas& paginas, const std::string& titulo) const override;
+};
+
+// The texts of the pages as a spreadsheet (CSV, UTF-8, lines ending in CR LF): each line of text (the
+// texts of a page that share a top) is a row, its texts from left to right the cells, separated by
+// Separador; a cell holding the separator, a quote or a line break is quoted.
+class TFiltroCSV : public TFiltroRelatorio {
+ public:
+  char Separador = ';';
+  std::string Extensao() const override { return ".csv"; }
   void Gravar(const TPaginas& paginas, const std::string& titulo) const override;
 };
 

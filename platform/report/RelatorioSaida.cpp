@@ -279,6 +279,46 @@ void TFiltroHTML::Gravar(const TPaginas& paginas, const std::string& titulo) con
   GravarTexto(FileName, HTML(paginas, titulo));
 }
 
+namespace {
+
+std::string CelulaCSV(const std::string& texto, char separador) {
+  if (texto.find_first_of(std::string{separador, '"', '\r', '\n'}) == std::string::npos) return texto;
+  std::string r = "\"";
+  for (char c : texto) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + "\"";
+}
+
+}  // namespace
+
+void TFiltroCSV::Gravar(const TPaginas& paginas, const std::string&) const {
+  std::string csv;
+  for (const TPagina& p : paginas) {
+    std::vector<const TOperacaoPagina*> textos;
+    for (const TOperacaoPagina& op : p.Operacoes)
+      if (op.Tipo == TOperacaoPagina::TTipo::Texto) textos.push_back(&op);
+    // Texts whose tops round to the same pixel are one line.
+    auto topo = [](const TOperacaoPagina* op) { return std::lround(op->Y); };
+    std::stable_sort(textos.begin(), textos.end(), [&](const TOperacaoPagina* a, const TOperacaoPagina* b) {
+      if (topo(a) != topo(b)) return topo(a) < topo(b);
+      return a->X < b->X;
+    });
+    for (std::size_t i = 0; i < textos.size();) {
+      std::string linha;
+      std::size_t j = i;
+      for (; j < textos.size() && topo(textos[j]) == topo(textos[i]); ++j) {
+        if (j > i) linha += Separador;
+        linha += CelulaCSV(textos[j]->Texto, Separador);
+      }
+      csv += linha + "\r\n";
+      i = j;
+    }
+  }
+  GravarTexto(FileName, csv);
+}
+
 void TFiltroPNG::Gravar(const TPaginas& paginas, const std::string&) const {
   GarantirAplicacao();
   const std::filesystem::path base(FileName);

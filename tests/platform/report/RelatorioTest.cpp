@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "platform/rtl/Exception.h"
 #include "tests/support/Artifacts.h"
@@ -297,6 +298,118 @@ TEST(Relatorio, FolhasDeAlturaFixaRepetemOCabecalhoEPoemORodapeNoPe) {
     }
   }
   EXPECT_EQ(linhas, 12);
+}
+
+// Sales by form and direction: the form's group breaks on its value, the direction's group inside it
+// starts again with each form; footers close the inner group first and come before the summary.
+TEST(Relatorio, GruposQuebramPeloValorComRodapesAntesDoProximoGrupoEDoSumario) {
+  struct TLinha {
+    std::string forma, tipo, valor;
+  };
+  const std::vector<TLinha> linhas{{"DINHEIRO", "C", "10"}, {"DINHEIRO", "C", "5"}, {"DINHEIRO", "D", "3"},
+                                   {"CHEQUE", "D", "7"},    {"PIX", "D", "1"}};
+  TRelatorio r;
+  Bobina(r);
+  std::size_t atual = 0;
+  r.OnDataRecord = [&](int rec) {
+    atual = static_cast<std::size_t>(rec - 1);
+    return atual < linhas.size();
+  };
+  auto* forma = Banda(r, "forma", TTipoBanda::btCabecalhoGrupo, "");
+  forma->Expressao = [&] { return linhas[atual].forma; };
+  forma->BeforePrint = [&](TControle& c, bool&) {
+    static_cast<TRotulo*>(c.Procurar("formaTexto"))->Caption = "FORMA " + linhas[atual].forma;
+  };
+  auto* tipo = Banda(r, "tipo", TTipoBanda::btCabecalhoGrupo, "");
+  tipo->Top = 10;
+  tipo->Expressao = [&] { return linhas[atual].tipo; };
+  tipo->BeforePrint = [&](TControle& c, bool&) {
+    static_cast<TRotulo*>(c.Procurar("tipoTexto"))->Caption = "TIPO " + linhas[atual].tipo;
+  };
+  int soma = 0, somaTipo = 0, impressos = 0;
+  auto* det = Banda(r, "det", TTipoBanda::btDetalhe, "");
+  det->BeforePrint = [&](TControle& c, bool&) {
+    static_cast<TRotulo*>(c.Procurar("detTexto"))->Caption = linhas[atual].valor;
+  };
+  det->AfterPrint = [&](TBanda&) {
+    soma += std::stoi(linhas[atual].valor);
+    somaTipo += std::stoi(linhas[atual].valor);
+  };
+  forma->FooterBand = Banda(r, "fimForma", TTipoBanda::btRodapeGrupo, "");
+  forma->FooterBand->BeforePrint = [&](TControle& c, bool&) {
+    static_cast<TRotulo*>(c.Procurar("fimFormaTexto"))->Caption = "TOTAL " + std::to_string(soma);
+  };
+  forma->FooterBand->AfterPrint = [&](TBanda&) {
+    soma = 0;
+    ++impressos;
+  };
+  tipo->FooterBand = Banda(r, "fimTipo", TTipoBanda::btRodapeGrupo, "");
+  tipo->FooterBand->BeforePrint = [&](TControle& c, bool& imprimir) {
+    static_cast<TRotulo*>(c.Procurar("fimTipoTexto"))->Caption = "SUB " + std::to_string(somaTipo);
+    // A footer left out runs no AfterPrint: its sum carries on.
+    imprimir = somaTipo != 7;
+  };
+  tipo->FooterBand->AfterPrint = [&](TBanda&) { somaTipo = 0; };
+  Banda(r, "sumario", TTipoBanda::btSumario, "FIM");
+
+  ASSERT_TRUE(r.Preparar());
+  EXPECT_EQ(TextoPaginas(r.Paginas()),
+            "FORMA DINHEIRO\nTIPO C\n10\n5\nSUB 15\nTIPO D\n3\nSUB 3\nTOTAL 18\n"
+            "FORMA CHEQUE\nTIPO D\n7\nTOTAL 7\nFORMA PIX\nTIPO D\n1\nSUB 8\nTOTAL 1\nFIM\n");
+  EXPECT_EQ(impressos, 3);
+
+  // No record: no group band at all.
+  r.OnDataRecord = [](int) { return false; };
+  ASSERT_TRUE(r.Preparar());
+  EXPECT_EQ(TextoPaginas(r.Paginas()), "FIM\n");
+}
+
+TEST(Relatorio, PaginaAtualNoRodapeDeCadaFolha) {
+  TRelatorio r;
+  r.LarguraPapelMm = 80;
+  r.AlturaPapelMm = 40;
+  r.MargemSuperior = r.MargemInferior = r.MargemEsquerda = r.MargemDireita = 2;
+  auto* rod = Banda(r, "rod", TTipoBanda::btRodape, "");
+  rod->BeforePrint = [&](TControle& c, bool&) {
+    static_cast<TRotulo*>(c.Procurar("rodTexto"))->Caption = "PÁGINA: " + std::to_string(r.PaginaAtual());
+  };
+  auto* linha = r.CriarBanda("linha", TTipoBanda::btDetalhe);
+  linha->Height = 40;
+  r.OnDataRecord = [](int rec) { return rec <= 7; };
+  ASSERT_TRUE(r.Preparar());
+  ASSERT_EQ(r.Paginas().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_NE(Texto(r.Paginas()[i], "PÁGINA: " + std::to_string(i + 1)), nullptr) << i;
+}
+
+TEST(Relatorio, PlanilhaComUmaLinhaPorTopoECelulasDaEsquerdaParaADireita) {
+  TRelatorio r;
+  Bobina(r);
+  auto* cab = r.CriarBanda("cab", TTipoBanda::btCabecalho);
+  cab->Height = 20;
+  // Made right to left: the cells follow the page, not the order the labels were made in.
+  for (auto [nome, texto, left] : {std::tuple{"c", "SAÍDAS", 200}, {"b", "ENTRADAS", 100}, {"a", "FORMA", 0}}) {
+    auto* l = cab->Criar<TRotulo>(nome);
+    l->Caption = texto;
+    l->Left = left;
+  }
+  auto* det = r.CriarBanda("det", TTipoBanda::btDetalhe);
+  det->Height = 20;
+  for (auto [nome, texto, left] : {std::tuple{"d", "CARTÃO; DÉBITO", 0}, {"e", "1.234,50", 100}, {"f", "diz \"x\"", 200}}) {
+    auto* l = det->Criar<TRotulo>(nome);
+    l->Caption = texto;
+    l->Left = left;
+  }
+  ASSERT_TRUE(r.Preparar());
+  TFiltroCSV csv;
+  csv.FileName = (testsupport::ArtifactDir(kSuite) / "planilha.csv").string();
+  csv.Gravar(r.Paginas(), "");
+  EXPECT_EQ(testsupport::ReadFile(csv.FileName),
+            "FORMA;ENTRADAS;SAÍDAS\r\n\"CARTÃO; DÉBITO\";1.234,50;\"diz \"\"x\"\"\"\r\n");
+
+  testsupport::TempDir dir;
+  csv.FileName = (dir / "nao-existe" / "x.csv").string();
+  EXPECT_THROW(csv.Gravar(r.Paginas(), ""), platform::rtl::Exception);
 }
 
 // A roll report with what the fiscal layouts use: a framed title, a grey band, a rule, a dotted
