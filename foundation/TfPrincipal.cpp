@@ -259,6 +259,10 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
     AbreArquivosAuxiliares();
     EfetuaLogin();
   });
+  Operacoes.RegistraCodigo("902*", [this] { ConfiguraDispositivo(902); });
+  Operacoes.RegistraCodigo("903*", [this] { ConfiguraDispositivo(903); });
+  Operacoes.RegistraCodigo("904*", [this] { ConfiguraDispositivo(904); });
+  Operacoes.RegistraCodigo("906*", [this] { ConfiguraDispositivo(906); });
   imgConfig = Indicador(this, pnlIndicadores, "imgConfig", true, 330);
   imgEntrega = Indicador(this, pnlIndicadores, "imgEntrega", true, 360);
   imgPesquisas = Indicador(this, pnlIndicadores, "imgPesquisas", true, 390);

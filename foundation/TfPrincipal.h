@@ -299,6 +299,14 @@ class TfPrincipal : public platform::vcl::TForm {
   void cbUsarEscPosClick();
   void cbUsarFortesClick();
 
+  // ==== Device settings dialogs ====
+  // "902*" pole display, "903*" bar-code reader, "904*" TEF, "906*" scale: the dialog, for a user
+  // holding right 205. After TEF settings were saved the program ends, so that they take effect.
+  void ConfiguraDispositivo(int codigo);
+  // "Porta Serial" for the receipt printer: its port and serial parameters, taken back on OK.
+  void btSerialClick();
+  platform::vcl::TButton* btSerial;
+
   // The machine's clock, network and sounds; null: the machine's own (tests pass doubles).
   static inline platform::os::Clock* Relogio = nullptr;
   static inline platform::os::Network* Rede = nullptr;

@@ -172,6 +172,8 @@ void TfPrincipal::CriaAbaConfigSat() {
   btSalvarParamsImp = impressora.Botao("btSalvarParamsImp", "Salvar", 1, 8, 100);
   btSalvarParamsImp->SetLeft(btSalvarParamsImp->Left() + 110);
   btnTestarImpressora = impressora.Botao("btnTestarImpressora", "Imprimir Teste", 1, 9, 210);
+  btSerial = impressora.Botao("btSerial", "Porta Serial", 0, 7, 120);
+  btSerial->SetLeft(145);
 
   TPaginaConfig extrato(this, tsExtrato);
   cbUsarFortes = extrato.Caixa("cbUsarFortes", "Usar Fortes", 0, 0);
@@ -200,6 +202,7 @@ void TfPrincipal::CriaAbaConfigSat() {
   cbUsarEscPos->OnClick = [this](TComponent*) { cbUsarEscPosClick(); };
   cbUsarFortes->OnClick = [this](TComponent*) { cbUsarFortesClick(); };
   btnTestarImpressora->OnClick = [this](TComponent*) { btnTestarImpressoraClick(); };
+  btSerial->OnClick = [this](TComponent*) { btSerialClick(); };
 }
 
 void TfPrincipal::CamposSat(TCamposIni& c, std::string& corFundo) {

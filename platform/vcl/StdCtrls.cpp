@@ -174,6 +174,9 @@ TComboBox::TComboBox(TComponent* Owner, TWinControl* parent) : TControl(Owner, n
 void TComboBox::SetStyle(TComboBoxStyle style) {
   static_cast<QComboBox*>(Widget())->setEditable(style == TComboBoxStyle::csDropDown);
 }
+TComboBoxStyle TComboBox::Style() const {
+  return static_cast<QComboBox*>(Widget())->isEditable() ? TComboBoxStyle::csDropDown : TComboBoxStyle::csDropDownList;
+}
 std::string TComboBox::Text() const {
   return FromQString(static_cast<QComboBox*>(Widget())->currentText());
 }

@@ -102,6 +102,7 @@ class TComboBox : public TControl {
  public:
   explicit TComboBox(TComponent* Owner, TWinControl* parent = nullptr);
   void SetStyle(TComboBoxStyle style);
+  TComboBoxStyle Style() const;
   std::string Text() const override;
   void SetText(const std::string& text) override;
   std::string Caption() const override { return Text(); }
