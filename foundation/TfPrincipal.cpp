@@ -229,18 +229,29 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
 
   auto periodo = [this](TTabSheet* aba, const char* de, const char* ate, TDateTimePicker*& edtInicio,
                         TDateTimePicker*& edtFim) {
-    auto* label = new TLabel(this, aba);
-    label->SetCaption("Período");
-    label->SetBounds(12, 14, 60, 20);
+    for (auto [texto, left] : {std::pair{"Data Inicial", 12}, {"Data Final", 142}}) {
+      auto* label = new TLabel(this, aba);
+      label->SetCaption(texto);
+      label->SetBounds(left, 4, 120, 18);
+    }
     edtInicio = new TDateTimePicker(this, aba);
     edtInicio->SetName(de);
-    edtInicio->SetBounds(80, 10, 120, 26);
+    edtInicio->SetBounds(12, 22, 120, 26);
     edtFim = new TDateTimePicker(this, aba);
     edtFim->SetName(ate);
-    edtFim->SetBounds(210, 10, 120, 26);
+    edtFim->SetBounds(142, 22, 120, 26);
   };
-  periodo(AbaEntregas, "edtDeC", "edtAtec", edtDeC, edtAtec);
-  periodo(AbaPesquisas, "edtDe", "edtAte", edtDe, edtAte);
+  pgPesquisas = new TPageControl(this, AbaPesquisas);
+  pgPesquisas->SetName("pgPesquisas");
+  pgPesquisas->SetAlign(TAlign::alClient);
+  TabVendas = new TTabSheet(this, pgPesquisas);
+  TabVendas->SetName("TabVendas");
+  TabVendas->SetCaption("Vendas");
+  TabCaixas = new TTabSheet(this, pgPesquisas);
+  TabCaixas->SetName("TabCaixas");
+  TabCaixas->SetCaption("Caixas");
+  periodo(TabVendas, "edtDe", "edtAte", edtDe, edtAte);
+  periodo(TabCaixas, "edtDeC", "edtAtec", edtDeC, edtAtec);
 
   edtCodigoPro->OnKeyDown = [this](TComponent*, Word& Key, TShiftState) { edtCodigoProKeyDown(Key); };
   SetKeyPreview(true);
@@ -880,12 +891,12 @@ void TfPrincipal::DesfazTransacao(const std::string& tipo) {
     cds->Cancel();
     if (alteracoes) cds->CancelUpdates();
   };
+  if (TransacaoAtual) TransacaoAtual->Rollback();
+  TransacaoAtual.reset();
   if (tipo == "CAIXA") {
     cancela(true);
     return;
   }
-  if (TransacaoAtual) TransacaoAtual->Rollback();
-  TransacaoAtual.reset();
   if (tipo == "FINA") {
     cancela(false);
     Mensagens("Transações não efetivadas no banco", "Tecle <Enter> p/ continuar");

@@ -74,7 +74,10 @@ class TfPrincipal : public platform::vcl::TForm {
   // (panel 0) and return code (panel 1).
   platform::vcl::TMemo* mLog;
   platform::vcl::TStatusBar* StatusBar1;
-  // Date ranges of the searches and the deliveries.
+  // The search page's sub-pages: the sale documents ("Vendas") and the till movements ("Caixas"),
+  // whose controls the sale and the till place; the date ranges of each.
+  platform::vcl::TPageControl* pgPesquisas;
+  platform::vcl::TTabSheet *TabVendas, *TabCaixas;
   platform::vcl::TDateTimePicker *edtDeC, *edtAtec, *edtDe, *edtAte;
 
   // The e-document component of the certificate and library settings.
@@ -186,10 +189,10 @@ class TfPrincipal : public platform::vcl::TForm {
 
   // The screen's one explicit transaction on dmCon->sqlCon (TransacaoAtual), committed by its callers.
   void IniciaTransacao();
-  // After a failed write: an error beep; "CAIXA" cancels the till movements' edit and changes, "FINA"
-  // rolls back and cancels the payment line's edit, any other kind rolls back and cancels the sale's
-  // edit and changes; both with "Transações não efetivadas no banco" (the datasets come from the
-  // DataSetDesfeito hook).
+  // After a failed write: an error beep and the current transaction rolled back; "CAIXA" cancels the
+  // till movements' edit and changes without a message, "FINA" cancels the payment line's edit, any
+  // other kind cancels the sale's edit and changes; both with "Transações não efetivadas no banco"
+  // (the datasets come from the DataSetDesfeito hook).
   void DesfazTransacao(const std::string& tipo);
 
   // Release of a right of USU_PERFIS by a supervisor's password (TfSenha10, opened only for an

@@ -1,5 +1,7 @@
 #include "till/ApoioCaixa.h"
 
+#include <cstdint>
+
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
 #include "platform/os/Clock.h"
@@ -25,6 +27,16 @@ void LocalizaLojaLogada() {
   platform::data::TClientDataSet& lojas = foundation::dma->cdsLoja;
   if (!lojas.Active()) lojas.Open();
   lojas.Locate("LOJ_CODIGO", platform::data::Variant(int64_t{foundation::dma->Loj_CodigoI}));
+}
+
+bool UsuarioLivre() {
+  foundation::Tdma& a = *foundation::dma;
+  return a.UsuarioLogado() && a.cdsLogin.FieldByName("USU_LIVRE").AsString() == "S";
+}
+
+int CodigoDigitado(const std::string& texto) {
+  int64_t n = 0;
+  return rtl::TryStrToInt64(rtl::Trim(texto), n) && n >= 0 && n <= INT32_MAX ? static_cast<int>(n) : 0;
 }
 
 }  // namespace till

@@ -1,5 +1,5 @@
 // Small services the till's screens and receipts share: today's date on the main screen's clock,
-// dates in the printed form, the stores list on the logged store.
+// dates in the printed form, the stores list on the logged store, the user's freedom in the searches.
 #pragma once
 
 #include <string>
@@ -15,5 +15,10 @@ platform::rtl::TDateTime Hoje();
 std::string FormataData(std::string_view formato, platform::rtl::TDateTime data);
 // Tdma.cdsLoja on the logged store's row (opened when closed).
 void LocalizaLojaLogada();
+// The logged user is free to see every user's and store's till rows: USU_LIVRE "S" only; anything
+// else, empty included, is restricted to the own rows.
+bool UsuarioLivre();
+// The integer value of a typed code, 0 when it is not a number.
+int CodigoDigitado(const std::string& texto);
 
 }  // namespace till

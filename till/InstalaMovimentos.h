@@ -9,8 +9,9 @@ class TfPrincipal;
 
 namespace till {
 
-// Registers the codes (each resets the input line afterwards) and fills checkout's duplicate hook;
-// app/ calls it after the closing's installers.
+// Registers the codes (each resets the input line afterwards), places the "Caixas" tab on the
+// screen's search page and fills checkout's duplicate hook; app/ calls it after the closing's
+// installers.
 void InstalaMovimentos(foundation::TfPrincipal& principal);
 
 }  // namespace till

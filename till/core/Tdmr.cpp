@@ -43,16 +43,26 @@ Tdmr::Tdmr() {
   cdsCaix.OnReconcileError = foundation::MostraErroGravacao;
   cdsCaix.AddFieldDef({.name = "CXA_NUMERO", .type = TFieldType::ftInteger, .required = true}).OnGetText =
       foundation::TdmCon::MostraID;
-  cdsCaix.AddFieldDef({.name = "FPG_CODIGO", .type = TFieldType::ftInteger, .required = true}).OnValidate =
-      [this](data::TField& f) { cdsCaixFPG_CODIGOValidate(f); };
-  cdsCaix.AddFieldDef({.name = "LOJ_CODIGO", .type = TFieldType::ftInteger, .required = true}).OnValidate =
-      [this](data::TField& f) { cdsCaixLOJ_CODIGOValidate(f); };
-  cdsCaix.AddFieldDef({.name = "CXA_TIPO", .type = TFieldType::ftString, .size = 1, .required = true}).OnValidate =
-      [this](data::TField& f) { cdsCaixCXA_TIPOValidate(f); };
+  cdsCaix.AddFieldDef({.name = "USU_CODIGO", .type = TFieldType::ftInteger, .required = true, .displayLabel = "Usuário"});
+  cdsCaix.AddFieldDef({.name = "FPG_CODIGO", .type = TFieldType::ftInteger, .required = true,
+                       .displayLabel = "Forma de Pagamento"})
+      .OnValidate = [this](data::TField& f) { cdsCaixFPG_CODIGOValidate(f); };
+  cdsCaix.AddFieldDef({.name = "LOJ_CODIGO", .type = TFieldType::ftInteger, .required = true, .displayLabel = "Loja"})
+      .OnValidate = [this](data::TField& f) { cdsCaixLOJ_CODIGOValidate(f); };
+  cdsCaix.AddFieldDef({.name = "CXA_DATA", .type = TFieldType::ftDate, .required = true, .displayLabel = "Data"});
+  cdsCaix.AddFieldDef({.name = "CXA_TIPO", .type = TFieldType::ftString, .size = 1, .required = true,
+                       .displayLabel = "Tipo"})
+      .OnValidate = [this](data::TField& f) { cdsCaixCXA_TIPOValidate(f); };
+  cdsCaix.AddFieldDef({.name = "CXA_HISTORICO", .type = TFieldType::ftString, .size = 70, .required = true,
+                       .displayLabel = "Histórico"});
+  cdsCaix.AddFieldDef({.name = "CXA_DESTINO", .type = TFieldType::ftString, .size = 1, .required = true,
+                       .displayLabel = "Destino"});
   cdsCaix.AddFieldDef({.name = "BAN_CONTA", .type = TFieldType::ftString, .size = 12}).OnValidate =
       [this](data::TField& f) { cdsCaixBAN_CONTAValidate(f); };
   for (const char* valor : {"CXA_VALORDOC", "CXA_DESCONTO", "CXA_JUROS", "CXA_VALORPAGO"})
-    cdsCaix.AddFieldDef({.name = valor, .type = TFieldType::ftBCD, .scale = 2}).OnGetText = MostraValor;
+    cdsCaix.AddFieldDef({.name = valor, .type = TFieldType::ftBCD, .scale = 2,
+                         .displayLabel = std::string(valor) == "CXA_VALORPAGO" ? "Valor" : ""})
+        .OnGetText = MostraValor;
   cdsCaix.OnNewRecord = [](data::TDataSet& d) { d.FieldByName("CXA_NUMERO").SetAsInteger(-1); };
 
   qrTefc.SetSQLConnection(con);
