@@ -331,8 +331,9 @@ void CancelaCupomPendente() {
   const int venda = Venda();
 
   // A sale that sent its NFC-e before: the authority is asked first. An authorised document makes it
-  // an issued sale (for 02*); a denied one keeps its number used.
-  int csd = 0;
+  // an issued sale (for 02*); a denied one keeps its number used. A number taken stays to be voided
+  // (23* marks the sale 5 then); a sale never numbered has nothing left to void.
+  int csd = rtl::Trim(saia.FieldByName("SDA_NUMERONF").AsString()).empty() ? 5 : 0;
   if (rtl::Trim(saia.FieldByName("SDA_CHAVE").AsString()).size() == 44) {
     bool registrada = false;
     TSituacaoChave chave = TSituacaoChave::NaoEncontrada;

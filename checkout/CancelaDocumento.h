@@ -18,7 +18,8 @@ namespace checkout {
 void CancelaDocumento();
 // 30*: the pending sale in hand. A sale whose NFC-e was sent before is asked about at the authority
 // first: an authorised document is recorded (and left to 02*), a sale the authority does not hold is
-// cancelled with CSD_CODIGO 0 while it holds an NFC-e number (23* voids the number and sets 5).
+// cancelled with CSD_CODIGO 0 while it holds an NFC-e number (23* voids the number and sets 5), with 5
+// when it holds none.
 void CancelaCupomPendente();
 // The receivables of the sale cancelled through G_FIN_CONTASRECEBER (in the caller's transaction);
 // a failure clears Tdma.lResposta and leaves the database's text in uFuncoes::sMensagemErro.

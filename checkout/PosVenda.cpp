@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "checkout/CancelaDocumento.h"
+#include "checkout/NumeracaoNFCe.h"
 #include "checkout/ReimprimeDocumento.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/sat/TVUDaSAT.h"
@@ -54,6 +55,13 @@ void InstalaPosVenda(foundation::TfPrincipal& principal) {
   registra("04*", true, ReimprimeXML);
   registra("09*", true, ConsultaProtocoloNFCe);
   registra("12*", true, ConsultaNFCeXML);
+  registra("78*", false, ListaSequenciaNFCe);
+  registra("79*", false, DefineSequenciaNFCe);
+  // 23* is told apart by its first three characters.
+  op.RegistraPrefixo("23*", [](const std::string&) {
+    if (sale::Tela().VerificaCaixa("V")) InutilizaNFCe();
+    sale::Tela().LimpaEntrada();
+  });
 }
 
 }  // namespace checkout

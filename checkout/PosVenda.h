@@ -24,8 +24,9 @@ bool LiberaSupervisor(const std::string& textoDigital, const std::string& textoS
 // the local stores, else the SAT page's CNPJ) and the date; chave is the document's 44 digits.
 std::string ArquivoCFe(bool cancelamento, const std::string& chave, platform::rtl::TDateTime data);
 
-// Registers the codes on the main screen: 02*, 03*, 04*, 09*, 12* and 23* only when the till of the
-// logged user allows selling; each resets the input line. Called once by app/ after the NFC-e's.
+// Registers the codes on the main screen: 02*, 03*, 04*, 09*, 12* and 23* (any text beginning with it)
+// only when the till of the logged user allows selling, 30*, 78* and 79* directly; each resets the
+// input line. Called once by app/ after the NFC-e's.
 void InstalaPosVenda(foundation::TfPrincipal& principal);
 
 }  // namespace checkout

@@ -321,7 +321,7 @@ TEST_F(CancelaDocumentoTest, APendingSaleIsCancelledInTheDatabaseAfterTheAuthori
   NFeOutcome denegado;
   denegado.cStat = 301;
   const Caso casos[] = {
-      {"never numbered", 0, {}, false, "3", "0"},
+      {"never numbered", 0, {}, false, "3", "5"},
       {"numbered, never sent", 671, {}, false, "3", "0"},
       {"sent, the lot refused: the authority holds nothing", 672, rejeitado, true, "3", "0"},
       {"sent and denied: its number is used", 673, denegado, true, "3", "4"},
