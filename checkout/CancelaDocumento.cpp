@@ -2,21 +2,27 @@
 
 #include <functional>
 
+#include "checkout/AdmSAT.h"
+#include "checkout/EmiteCFe.h"
 #include "checkout/EmiteNFCe.h"
 #include "checkout/ImpressaoFiscal.h"
 #include "checkout/PosVenda.h"
+#include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe-services/NFeEventosWebServices.h"
 #include "edoc/nfe-services/NotasFiscais.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
+#include "edoc/sat/TVUDaSAT.h"
 #include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
+#include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/StdCtrls.h"
 #include "sale/ApoioVenda.h"
 #include "sale/EstadoVenda.h"
 #include "sale/Tdmv.h"
@@ -254,6 +260,75 @@ void CancelaNFCe() {
   RetornaAoCaixa();
 }
 
+// The answer of a cancellation the device registered.
+constexpr int kCFeCancelado = 7000;
+
+// The sale with that key, or 0 when there is none.
+int VendaDaChave(const std::string& chave) {
+  data::TSQLQuery q(foundation::dmCon->sqlCon);
+  q.SetSQL("SELECT FIRST 1 SDA_NUMERO FROM SAIDAS_APOIO WHERE SDA_CHAVE = :SDA_CHAVE ORDER BY SDA_NUMERO");
+  q.ParamByName("SDA_CHAVE").SetAsString(chave);
+  q.Open();
+  return q.IsEmpty() ? 0 : q.FieldByName("SDA_NUMERO").AsInteger();
+}
+
+// The CF-e of the sale in hand cancelled through the SAT or MF-e: the cancellation is built from the
+// CF-e kept under the sale's key (the memo only shows it), sent under a new session and, once the
+// device registered it (7000), recorded before the stock and receivables return and the extract
+// prints. A kept file that cannot be read raises before anything is sent.
+void CancelaCFe() {
+  data::TClientDataSet& saia = dmv->cdsSaia;
+  if (!LiberaSupervisor("Autorizacão p/ Cancelamento", "Autorização p/ Cancelamento")) return;
+  edoc::sat::TVUDaSAT& sat = foundation::fSh->VUDaSAT1;
+  const std::string arquivo = ArquivoCFe(false, rtl::Trim(saia.FieldByName("SDA_CHAVE").AsString()),
+                                         saia.FieldByName("SDA_DATAEMISSAONF").AsDateTime());
+  sat.CFe().LoadFromFile(arquivo);
+  sat.CFe2CFeCanc();
+  const std::string cancelamento = sat.CFeCanc().GerarXML(true);
+  MostraXML(cancelamento, ControlesSAT.mCancelamentoEnviar);
+
+  const std::string chCanc = sat.CFeCanc().infCFe.chCanc;
+  if (chCanc.empty()) return;
+  const std::string chave = edoc::frame::ApenasDigitos(chCanc);
+  auto recusa = [](const std::string& texto) {
+    Mensagem(texto);
+    Tela().MostraAbaItens();
+  };
+  if (chave.empty()) return recusa("Chave em Branco");
+  const int venda = VendaDaChave(chave);
+  if (venda == 0) return recusa("Chave não cadastrada");
+  ReabreVenda(venda);
+  if (saia.FieldByName("SIT_CODIGO").AsInteger() == 3 || !saia.FieldByName("SDA_CHAVECANC").IsNull())
+    return recusa("Documento já está cancelado");
+  if (!Confirma()) {
+    RetornaAoCaixa();
+    return;
+  }
+
+  Mensagem("Cancelamento em Andamento.");
+  const int sessao = NovaSessao();
+  sat.CancelarUltimaVenda(chCanc, cancelamento);
+  if (sat.Resposta().codigoDeRetorno() == kCFeCancelado) {
+    MostraXML(sat.CFeCanc().AsXMLString(), ControlesSAT.mRecebido);
+    const std::string chaveCanc = sat.CFeCanc().infCFe.ID;
+    const bool registrado = RegistraCancelamento(venda, [&chaveCanc, sessao](data::TDataSet& s) {
+      s.FieldByName("SDA_CHAVECANC").SetAsString(chaveCanc);
+      s.FieldByName("SDA_NUMEROSESSAOCANC").SetAsInteger(sessao);
+    });
+    if (registrado && ConcluiEstorno(venda)) Mensagem("Documento Cancelado com Sucesso");
+    ReabreVenda(venda);
+    try {
+      ImprimeComExtrato([](edoc::sat::TVUDaSAT& s) { s.ImprimirExtratoCancelamento(); });
+    } catch (const std::exception& e) {
+      Mensagem(e.what());
+    }
+  } else {
+    Mensagem("Cancelamento não efetuado");
+  }
+  Tela().EscreveRodape(sat.Resposta().mensagemRetorno());
+  RetornaAoCaixa();
+}
+
 // The stock and receivables of a sale already cancelled at the authority or the device, returned now.
 void RetomaEstorno() {
   const int venda = Venda();
@@ -310,7 +385,7 @@ void CancelaDocumento() {
   if (especie == "9") {
     CancelaNFCe();
   } else if (especie == "0") {
-    Mensagem(sale::kNaoDisponivel);
+    CancelaCFe();
   } else {
     RetornaAoCaixa();
   }

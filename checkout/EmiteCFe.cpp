@@ -217,10 +217,15 @@ bool EmiteViaIntegrador(const std::string& emissor) {
 
 std::string ArquivoEnvioCFe() { return rtl::ExecFolder(rtl::ParamStr0()) + "CFeEmEnvio.txt"; }
 
-void NovaSessaoCFe() {
+int NovaSessao() {
   uf::iNumeroSessao = uf::NumeroAleatorio();
   // The device takes sessions from 1 on.
   if (uf::iNumeroSessao == 0) uf::iNumeroSessao = 999999;
+  return uf::iNumeroSessao;
+}
+
+void NovaSessaoCFe() {
+  NovaSessao();
   GravaVenda([](data::TDataSet& s) { s.FieldByName("SDA_NUMEROSESSAO").SetAsInteger(uf::iNumeroSessao); });
 }
 

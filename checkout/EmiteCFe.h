@@ -40,6 +40,8 @@ bool EmiteCFe();
 // path are caught and told ("Problemas com SAT/MFE. ..."): false.
 bool EmiteViaIntegrador(const std::string& emissor);
 
+// A new session number (1 to 999999) in iNumeroSessao, which the SAT component takes for its next command.
+int NovaSessao();
 // A new session number for the sale in hand (iNumeroSessao and SDA_NUMEROSESSAO, written; a refused
 // write is cancelled).
 void NovaSessaoCFe();

@@ -54,12 +54,6 @@ class CancelaDocumentoTest : public NFCeTeste {
     std::filesystem::remove(raiz_->Path() / "impressora.prn");
     return venda;
   }
-  static Currency Estoque() {
-    return Dinheiro("select EST_QUANTIDADE from ESTOQUE where PRO_CODIGO = 'NF1' and LOJ_CODIGO = 1");
-  }
-  int Receber(int venda) {
-    return std::stoi(Valor("select count(*) from CONTASRECEBER where SDA_NUMERO = " + std::to_string(venda)));
-  }
   // The supervisor's release, the justification and the confirmation of a 02* that goes to the authority.
   static void RespondeCancelamento(const char* justificativa = kJustificativa) {
     RespondeSenha("1");
@@ -102,6 +96,19 @@ TEST_F(CancelaDocumentoTest, AnNFCeCancelledAtTheAuthorityReturnsStockAndReceiva
   EXPECT_NE(impresso.find("EVENTO"), std::string::npos);
   EXPECT_NE(impresso.find("JUSTIFICATIVA"), std::string::npos);
   EXPECT_NE(impresso.find(kJustificativa), std::string::npos);
+}
+
+// The sale's species decides: an NFC-e of a SAT terminal is cancelled at the authority.
+TEST_F(CancelaDocumentoTest, AnNFCeOfASatTerminalIsCancelledAtTheAuthority) {
+  const int venda = Emitida(605);
+  uf::sEmissor = "SAT";
+  RespondeCancelamento();
+  checkout::CancelaDocumento();
+  uf::sEmissor = "NFCE";
+  EXPECT_EQ(eventos_->EventosRegistrados(), 1);
+  EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "3");
+  EXPECT_EQ(Campo(venda, "CSD_CODIGO"), "2");
+  EXPECT_EQ(Linha(), "Documento Cancelado com sucesso");
 }
 
 TEST_F(CancelaDocumentoTest, OnlyRegisteredCancellationsCancelTheSale) {

@@ -110,9 +110,6 @@ class FinalizaVendaTest : public NFCeTeste {
       EXPECT_EQ(tela.ModalResult(), vcl::mrOk) << tela.LblMensagens->Caption();
     };
   }
-  std::string Campo(int venda, const std::string& campo) {
-    return platform::rtl::Trim(Valor("select " + campo + " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)));
-  }
   std::string Linhas(int venda) {
     return Valor("select list(FPG_CODIGO || ':' || FIN_VALORFPG || ':' || FIN_STATUS, ' ') from (select * from "
                  "FINANCEIROSDA where SDA_NUMERO = " + std::to_string(venda) + " order by FIN_NUMERO)");

@@ -51,11 +51,6 @@ std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> SefazNFCe(std::shared_ptr<to
   return sefaz;
 }
 
-std::string NFCeTeste::Campo(int venda, const std::string& campo) {
-  return platform::rtl::Trim(
-      Valor("select " + campo + " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)));
-}
-
 std::string NFCeTeste::Impresso() const {
   const auto arquivo = raiz_->Path() / "impressora.prn";
   return std::filesystem::exists(arquivo) ? testsupport::ReadFile(arquivo) : std::string();

@@ -43,8 +43,6 @@ class NFCeTeste : public VendaTeste {
 
   // The bytes the receipt printer wrote since the test began.
   std::string Impresso() const;
-  // A column of a sale's row as the database holds it now, trimmed.
-  static std::string Campo(int venda, const std::string& campo);
 
   static inline testsupport::TempDir* raiz_ = nullptr;
   // The loopback tax authority of the suite, and what it answers (reset for each test).

@@ -44,20 +44,6 @@ class ReimprimeDocumentoTest : public NFCeTeste {
     Executa("update SAIDAS_APOIO set " + valores + " where SDA_NUMERO = " + std::to_string(venda));
     Abre(venda);
   }
-  // Answers the next open dialog with the file (typed, as the operator may), or abandons it.
-  static void RespondeArquivo(const std::string* arquivo, std::string* titulo = nullptr) {
-    const std::string nome = arquivo != nullptr ? *arquivo : "";
-    test::AnswerNextModal([nome, titulo](TForm& f) {
-      EXPECT_EQ(f.Name(), "OpenDialog");
-      if (titulo != nullptr) *titulo = f.Caption();
-      if (nome.empty()) {
-        test::Find<TButton>(f, "Cancel").Click();
-        return;
-      }
-      test::Find<TEdit>(f, "FileName").SetText(nome);
-      test::Find<TButton>(f, "OK").Click();
-    });
-  }
   std::string Rodape() const { return tela_->sbMensagensRodape->PanelText(1); }
 };
 

@@ -1,6 +1,12 @@
 #include "tests/checkout/VendaTeste.h"
 
+#include <gtest/gtest.h>
+
 #include "foundation/TdmBin.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Testing.h"
 
 namespace checkouttest {
 
@@ -116,5 +122,33 @@ void VendaTeste::PagaEmDinheiro(int venda) {
 }
 
 void VendaTeste::Abre(int venda) { uf::AbreCdsParametro(v_->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I"); }
+
+std::string VendaTeste::Campo(int venda, const std::string& campo) {
+  return platform::rtl::Trim(
+      Valor("select " + campo + " from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)));
+}
+
+platform::rtl::Currency VendaTeste::Estoque() {
+  return Dinheiro("select EST_QUANTIDADE from ESTOQUE where PRO_CODIGO = 'NF1' and LOJ_CODIGO = 1");
+}
+
+int VendaTeste::Receber(int venda) {
+  return std::stoi(Valor("select count(*) from CONTASRECEBER where SDA_NUMERO = " + std::to_string(venda)));
+}
+
+void VendaTeste::RespondeArquivo(const std::string* arquivo, std::string* titulo) {
+  using namespace platform::vcl;
+  const std::string nome = arquivo != nullptr ? *arquivo : "";
+  test::AnswerNextModal([nome, titulo](TForm& f) {
+    EXPECT_EQ(f.Name(), "OpenDialog");
+    if (titulo != nullptr) *titulo = f.Caption();
+    if (nome.empty()) {
+      test::Find<TButton>(f, "Cancel").Click();
+      return;
+    }
+    test::Find<TEdit>(f, "FileName").SetText(nome);
+    test::Find<TButton>(f, "OK").Click();
+  });
+}
 
 }  // namespace checkouttest

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Currency.h"
+
 #include "tests/sale/TelaTeste.h"
 
 namespace checkouttest {
@@ -49,6 +51,14 @@ class VendaTeste : public saletest::TelaTeste {
   static void Abre(int venda);
   // The local table files written again from the database (after a test changed a table they copy).
   static void RegeraArquivos();
+  // A column of a sale's row as the database holds it now, trimmed.
+  static std::string Campo(int venda, const std::string& campo);
+  // The stock of the plain product NF1 in store 1, and the receivables of a sale.
+  static platform::rtl::Currency Estoque();
+  static int Receber(int venda);
+  // Answers the next open dialog with the file (typed, as the operator may), or abandons it (null);
+  // its caption lands in *titulo.
+  static void RespondeArquivo(const std::string* arquivo, std::string* titulo = nullptr);
 };
 
 }  // namespace checkouttest

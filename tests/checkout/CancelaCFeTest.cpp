@@ -1,0 +1,206 @@
+// The CF-e of a sale cancelled and re-printed on the emulated SAT: 02* sends the cancellation built from
+// the kept CF-e (schema-valid, whatever the memo shows), records the device's cancellation, returns the
+// stock and receivables and prints the cancellation extract; refusals of the supervisor, the operator
+// and the device change nothing; 03* and 04* print the kept sale or cancellation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "checkout/AdmSAT.h"
+#include "checkout/CancelaDocumento.h"
+#include "checkout/EmiteCFe.h"
+#include "checkout/PosVenda.h"
+#include "checkout/ReimprimeDocumento.h"
+#include "foundation/TfPrincipal.h"
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Testing.h"
+#include "sale/EstadoVenda.h"
+#include "tests/checkout/CFeTeste.h"
+#include "tests/support/Artifacts.h"
+#include "tests/support/XmlCheck.h"
+
+namespace checkouttest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace rtl = platform::rtl;
+namespace uf = foundation::uFuncoes;
+using namespace platform::vcl;
+using rtl::Currency;
+
+class CancelaCFeTest : public CFeTeste {
+ protected:
+  static void SetUpTestSuite() {
+    CFeTeste::SetUpTestSuite();
+    checkout::InstalaPosVenda(*tela_);
+  }
+  void SetUp() override {
+    CFeTeste::SetUp();
+    PreparaDispositivo();
+    a_->loj_perfil103 = "N";
+    uf::sBiometria = "NAO";
+  }
+  // A sale of one item of 10,00 paid in cash with an open receivable of its customer, its CF-e issued
+  // by the device; reopened as the sale in hand, the printer's file emptied.
+  int Emitida() {
+    const int venda = Venda({{}});
+    Executa("update SAIDAS_APOIO set SDA_NUMEROSESSAO = " + std::to_string(2000 + venda) + " where SDA_NUMERO = " +
+            std::to_string(venda));
+    PagaEmDinheiro(venda);
+    Executa("insert into CONTASRECEBER (REC_NUMERO, SDA_NUMERO, CLI_CODIGO, LOJ_CODIGO, REC_SITUACAO, REC_VALOR, "
+            "REC_VALORPAGO) select coalesce(max(REC_NUMERO), 0) + 1, " +
+            std::to_string(venda) + ", 1, 1, 'A', 10, 10 from CONTASRECEBER");
+    EXPECT_TRUE(checkout::EmiteCFe()) << Sat().RespostaComando();
+    Abre(venda);
+    fs::remove(ambiente_->Raiz() / "impressora.prn");
+    return venda;
+  }
+  // Cancellations the device was sent, by the component's log.
+  static int Cancelamentos() {
+    const std::string log = tela_->mLog->Text();
+    int n = 0;
+    for (std::size_t i = log.find("CancelarUltimaVenda("); i != std::string::npos;
+         i = log.find("CancelarUltimaVenda(", i + 1))
+      ++n;
+    return n;
+  }
+  std::string Rodape() const { return tela_->sbMensagensRodape->PanelText(1); }
+};
+
+TEST_F(CancelaCFeTest, ACFeCancelledByTheDeviceReturnsStockAndReceivablesAndPrintsTheCancellationExtract) {
+  const int venda = Emitida();
+  const std::string chave = Campo(venda, "SDA_CHAVE");
+  const Currency estoque = Estoque();
+  ASSERT_EQ(Receber(venda), 1);
+
+  RespondeSenha("1");
+  // The memo edited while the operator confirms: what is sent is still the CF-e's cancellation.
+  std::string mostrado;
+  test::AnswerNextModal([&mostrado](TForm& f) {
+    mostrado = checkout::ControlesSAT.mCancelamentoEnviar->Text();
+    checkout::ControlesSAT.mCancelamentoEnviar->SetText("<CFeCanc><infCFe chCanc=\"CFe0\"/></CFeCanc>");
+    f.SetModalResult(mrYes);
+  });
+  checkout::CancelaDocumento();
+  ASSERT_EQ(Sat().Resposta().codigoDeRetorno(), 7000) << Sat().RespostaComando();
+
+  // The application form sent: the sale's key, valid by the layout's schema, the one the memo showed.
+  testsupport::SaveArtifact("checkout", "cancelamento-cfe-enviado.xml", mostrado);
+  EXPECT_EQ(testsupport::SchemaErrors(mostrado, std::string(LV_SHARED_DIR) + "/schemas/cfe/cancelamento_0008.xsd"), "");
+  EXPECT_NE(mostrado.find("chCanc=\"CFe" + chave + "\""), std::string::npos) << mostrado;
+  EXPECT_EQ(Cancelamentos(), 1);
+
+  const std::string chaveCanc = Sat().CFeCanc().infCFe.ID;
+  ASSERT_EQ(chaveCanc.size(), 44u);
+  EXPECT_NE(chaveCanc, chave);
+  EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "3");
+  EXPECT_EQ(Campo(venda, "CSD_CODIGO"), "2");
+  EXPECT_EQ(Campo(venda, "SDA_CHAVECANC"), chaveCanc);
+  EXPECT_EQ(Campo(venda, "SDA_NUMEROSESSAOCANC"), std::to_string(uf::iNumeroSessao));
+  EXPECT_NE(Campo(venda, "SDA_NUMEROSESSAOCANC"), Campo(venda, "SDA_NUMEROSESSAO"));
+  EXPECT_FALSE(Campo(venda, "SDA_DATACANC").empty());
+  EXPECT_EQ(Campo(venda, "SDA_ESTORNOPENDENTE"), "N");
+  EXPECT_EQ(Estoque(), estoque + Currency(1));
+  EXPECT_EQ(Receber(venda), 0);
+  EXPECT_EQ(Linha(), "Documento Cancelado com Sucesso");
+  EXPECT_EQ(Rodape(), Sat().Resposta().mensagemRetorno());
+  EXPECT_EQ(sale::estadoSimuladoEcf, sale::tpsLivre);
+  // The device's cancellation kept under its own key, and its extract on the printer.
+  EXPECT_TRUE(fs::exists(checkout::ArquivoCFe(true, chaveCanc, uf::dDataServidor)));
+  EXPECT_NE(checkout::ControlesSAT.mRecebido->Text().find(chaveCanc), std::string::npos);
+  EXPECT_NE(Impresso().find("CANCELAMENTO"), std::string::npos);
+
+  // Cancelled: a second 02* stops before the supervisor is asked.
+  checkout::CancelaDocumento();
+  EXPECT_EQ(Linha(), "DOCUMENTO já está cancelado");
+  EXPECT_EQ(test::PendingAnswers(), 0);
+  EXPECT_EQ(Cancelamentos(), 1);
+}
+
+TEST_F(CancelaCFeTest, RefusalsBeforeAndByTheDeviceChangeNothing) {
+  const int venda = Emitida();
+  const Currency estoque = Estoque();
+  struct Caso {
+    const char* nome;
+    std::function<void()> prepara;
+    int enviados;
+    const char* linha;
+  };
+  const Caso casos[] = {
+      {"supervisor refuses", [] { RespondeSenha(""); }, 0, "Operação Cancelada"},
+      {"confirmation refused",
+       [] {
+         RespondeSenha("1");
+         RespondeDialogo(mrNo);
+       },
+       0, nullptr},
+      {"the device refuses",
+       [this] {
+         ambiente_->Controle({"codigo 07004"});
+         RespondeSenha("1");
+         RespondeDialogo(mrYes);
+       },
+       1, "Cancelamento não efetuado"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Abre(venda);
+    tela_->LbMensagens->SetCaption("");
+    c.prepara();
+    checkout::CancelaDocumento();
+    EXPECT_EQ(test::PendingAnswers(), 0);
+    EXPECT_EQ(Cancelamentos(), c.enviados);
+    if (c.linha != nullptr) {
+      EXPECT_EQ(Linha(), c.linha);
+    }
+    EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "2");
+    EXPECT_EQ(Campo(venda, "SDA_CHAVECANC"), "");
+    EXPECT_EQ(sale::estadoSimuladoEcf, sale::tpsLivre);
+  }
+  EXPECT_EQ(Rodape(), Sat().Resposta().mensagemRetorno());
+
+  // The kept CF-e gone: the file error, nothing sent.
+  fs::remove(checkout::ArquivoCFe(false, Campo(venda, "SDA_CHAVE"), uf::dDataServidor));
+  Abre(venda);
+  RespondeSenha("1");
+  EXPECT_THROW(checkout::CancelaDocumento(), rtl::EInOutError);
+  EXPECT_EQ(Cancelamentos(), 1);
+  EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "2");
+  EXPECT_EQ(Estoque(), estoque);
+  EXPECT_EQ(Receber(venda), 1);
+}
+
+TEST_F(CancelaCFeTest, ReprintingPrintsTheKeptSaleOrCancellationAndNamesAMissingFile) {
+  const int venda = Emitida();
+  const std::string arquivo = checkout::ArquivoCFe(false, Campo(venda, "SDA_CHAVE"), uf::dDataServidor);
+  checkout::ReimprimeCupom();
+  EXPECT_EQ(Linha(), "Impresso com sucesso");
+  EXPECT_NE(Impresso().find(Sat().CFe().Emit.xNome), std::string::npos);
+  EXPECT_EQ(Impresso().find("CANCELAMENTO"), std::string::npos);
+
+  // 04* on a SAT terminal: the file picked.
+  fs::remove(ambiente_->Raiz() / "impressora.prn");
+  RespondeArquivo(&arquivo);
+  checkout::ReimprimeXML();
+  EXPECT_EQ(Linha(), "Impresso com sucesso");
+  EXPECT_FALSE(Impresso().empty());
+
+  // Cancelled: its cancellation extract.
+  RespondeSenha("1");
+  RespondeDialogo(mrYes);
+  checkout::CancelaDocumento();
+  ASSERT_EQ(Campo(venda, "SIT_CODIGO"), "3");
+  fs::remove(ambiente_->Raiz() / "impressora.prn");
+  checkout::ReimprimeCupom();
+  EXPECT_EQ(Linha(), "Impresso com sucesso");
+  EXPECT_NE(Impresso().find("CANCELAMENTO"), std::string::npos);
+
+  // A kept file missing is named.
+  fs::remove(checkout::ArquivoCFe(true, Campo(venda, "SDA_CHAVECANC"), uf::dDataServidor));
+  checkout::ReimprimeCupom();
+  EXPECT_EQ(Linha(), checkout::ArquivoCFe(true, Campo(venda, "SDA_CHAVECANC"), uf::dDataServidor));
+}
+
+}  // namespace
+}  // namespace checkouttest
