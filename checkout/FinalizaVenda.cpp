@@ -524,6 +524,7 @@ void InstalaFinalizacao(foundation::TfPrincipal& principal) {
   LeChavesIntegrador(rtl::ExecFolder(rtl::ParamStr0()));
   EnviaRespostaFiscal = [] { return EnviaRespostaFiscalPagamentos(); };
   sale::FinalizaVenda = [] { FinalizaVenda(); };
+  if (dmv != nullptr) LigaGradePagamentos(principal);
   principal.Operacoes.RegistraCodigo("11*", [] {
     AcionaGaveta("M");
     Tela().LimpaEntrada();

@@ -28,9 +28,10 @@ void CalculaSaldoRestante();
 // application's display); the sale's rows keep what each step wrote.
 void FinalizaVenda();
 
-// The closing's part of the main screen: F6, "11*" (the drawer by a supervisor's release), the
-// Integrador's default keys from Endereco.ini beside the program and the fiscal answers the
-// issuing code asks for. Called once by app/ after the issuing parts' installers.
+// The closing's part of the main screen: F6, "11*" (the drawer by a supervisor's release), the grid
+// of the sale's payment lines, the Integrador's default keys from Endereco.ini beside the program and
+// the fiscal answers the issuing code asks for. Called once by app/ after the issuing parts'
+// installers.
 void InstalaFinalizacao(foundation::TfPrincipal& principal);
 
 }  // namespace checkout

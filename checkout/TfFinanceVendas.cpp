@@ -15,6 +15,7 @@
 #include "foundation/uFuncoes.h"
 #include "platform/data/DataSource.h"
 #include "platform/rtl/SysUtils.h"
+#include "sale/ApoioPesquisas.h"
 #include "sale/Tdmv.h"
 
 namespace checkout {
@@ -126,6 +127,7 @@ TfFinanceVendas::TfFinanceVendas(TComponent* Owner)
   dbgFormasPagamento->SetBounds(12, 284, 420, 210);
   dbgFormasPagamento->SetTabStop(false);
   dbgFormasPagamento->Refresh();
+  sale::ColoreLinhasPares(*dbgFormasPagamento, dma->cdsForm, sale::kCorLinhaParVerde);
 
   rotulo("Total a Pagar", 448, 284);
   lblTotalPagar = new TLabel(this);
@@ -531,6 +533,23 @@ void TfFinanceVendas::CancelaPagamento() {
 
 void TfFinanceVendas::SolicitaSupervisor(const std::string& campo, int posicao) {
   foundation::fPrincipal->SolicitaSenhaSupervisor(campo, posicao);
+}
+
+void LigaGradePagamentos(foundation::TfPrincipal& principal) {
+  TDBGrid& grade = *principal.dbgFinanceiro;
+  grade.SetDataSet(&Fisa());
+  sale::ColoreLinhasPares(grade, Fisa(), sale::kCorLinhaParVerde);
+  grade.OnDblClick = [&grade](TComponent*) {
+    data::TField* campo = grade.SelectedField();
+    data::TClientDataSet& fisa = Fisa();
+    if (campo == nullptr || campo->FieldName() != "FIN_STATUS" || fisa.IsEmpty()) return;
+    foundation::fPrincipal->SolicitaSenhaSupervisor("USU_PERFIS", 52);
+    if (!dma->lResposta) return;
+    fisa.Edit();
+    fisa.FieldByName("FIN_STATUS").SetAsString(Texto("FIN_STATUS") == "S" ? "N" : "S");
+    fisa.Post();
+    Grava(fisa);
+  };
 }
 
 bool TfFinanceVendas::EnviaPagamentoIntegrador() {

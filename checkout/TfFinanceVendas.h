@@ -19,6 +19,10 @@ namespace platform::data {
 class TDataSource;
 }
 
+namespace foundation {
+class TfPrincipal;
+}
+
 namespace checkout {
 
 class TfFinanceVendas : public platform::vcl::TForm {
@@ -85,5 +89,10 @@ class TfFinanceVendas : public platform::vcl::TForm {
 };
 
 inline TfFinanceVendas* fFinanceVendas = nullptr;
+
+// The sale screen's grid of the sale's payment lines (dbgFinanceiro), even rows coloured as the
+// payment screen's forms; a double click on a line's status flips it ("S" to "N", anything else to
+// "S") and writes it, once a supervisor with right 52 releases it.
+void LigaGradePagamentos(foundation::TfPrincipal& principal);
 
 }  // namespace checkout

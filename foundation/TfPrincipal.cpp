@@ -190,7 +190,9 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   dbgFinanceiro = new TDBGrid(this, AbaEmissor);
   dbgFinanceiro->SetName("dbgFinanceiro");
   dbgFinanceiro->SetBounds(12, 388, 990, 110);
-  for (auto [field, title] : {std::pair{"FOR_CODIGO", "Forma"}, {"FOR_DESCRICAO", "Descrição"}, {"FSD_VALOR", "Valor"}})
+  for (auto [field, title] : {std::pair{"FPG_CODIGO", "Forma"}, {"FPG_DESCRICAO", "Descrição"}, {"PLP_CODIGO", "Plano"},
+                              {"FIN_VALORFPG", "Valor"}, {"FIN_VALORPAGO", "Recebido"}, {"FIN_VALORTROCO", "Troco"},
+                              {"FIN_NSU", "NSU"}, {"FIN_STATUS", "Status"}})
     dbgFinanceiro->AddColumn(field, title, 64);
   dbgFinanceiro->Refresh();
 

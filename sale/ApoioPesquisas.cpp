@@ -9,15 +9,20 @@ namespace sale {
 using namespace platform::vcl;
 namespace uf = foundation::uFuncoes;
 
-void PreparaGradePesquisa(TDBGrid& grade, platform::data::TClientDataSet& cds, TColor corPar, TButton& ok,
-                          std::function<void(TColumn&, TCanvas&)> cor) {
-  grade.SetDataSet(&cds);
-  grade.OnDrawColumnCell = [&grade, &cds, corPar, cor = std::move(cor)](TComponent*, const TRect& Rect, int DataCol,
-                                                                       TColumn& Column, TGridDrawState State) {
-    if (!(State & gdSelected) && cds.RecNo() % 2 == 0) grade.Canvas().Brush.Color = corPar;
+void ColoreLinhasPares(TDBGrid& grade, platform::data::TDataSet& ds, TColor corPar,
+                       std::function<void(TColumn&, TCanvas&)> cor) {
+  grade.OnDrawColumnCell = [&grade, &ds, corPar, cor = std::move(cor)](TComponent*, const TRect& Rect, int DataCol,
+                                                                      TColumn& Column, TGridDrawState State) {
+    if (!(State & gdSelected) && ds.RecNo() % 2 == 0) grade.Canvas().Brush.Color = corPar;
     if (cor) cor(Column, grade.Canvas());
     grade.DefaultDrawColumnCell(Rect, DataCol, Column, State);
   };
+}
+
+void PreparaGradePesquisa(TDBGrid& grade, platform::data::TClientDataSet& cds, TColor corPar, TButton& ok,
+                          std::function<void(TColumn&, TCanvas&)> cor) {
+  grade.SetDataSet(&cds);
+  ColoreLinhasPares(grade, cds, corPar, std::move(cor));
   grade.OnTitleClick = [&grade, &cds](TComponent*, int coluna) { uf::OrdenaGrid(cds, grade, coluna); };
   grade.OnDblClick = [&ok](TComponent*) { ok.Click(); };
   grade.OnKeyDown = [&ok](TComponent*, Word& Key, TShiftState) {

@@ -10,6 +10,7 @@
 
 namespace platform::data {
 class TClientDataSet;
+class TDataSet;
 }
 
 namespace sale {
@@ -18,9 +19,13 @@ namespace sale {
 inline constexpr platform::vcl::TColor kCorLinhaParAzul = 0xFFEFDF;
 inline constexpr platform::vcl::TColor kCorLinhaParVerde = 0xDCDCBA;
 
-// The grid of a look-up over cds: rows with an even record number on corPar unless selected, then
-// cor (when set) for each cell; a click on a title sorts by that column; a double click and Enter
-// press ok.
+// Rows of the grid with an even record number in ds drawn on corPar unless selected, then cor (when
+// set) for each cell.
+void ColoreLinhasPares(platform::vcl::TDBGrid& grade, platform::data::TDataSet& ds, platform::vcl::TColor corPar,
+                       std::function<void(platform::vcl::TColumn& coluna, platform::vcl::TCanvas& canvas)> cor = {});
+
+// The grid of a look-up over cds: its rows coloured as ColoreLinhasPares does; a click on a title
+// sorts by that column; a double click and Enter press ok.
 void PreparaGradePesquisa(platform::vcl::TDBGrid& grade, platform::data::TClientDataSet& cds,
                           platform::vcl::TColor corPar, platform::vcl::TButton& ok,
                           std::function<void(platform::vcl::TColumn& coluna, platform::vcl::TCanvas& canvas)> cor = {});

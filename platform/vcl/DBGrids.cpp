@@ -393,6 +393,31 @@ int TDBGrid::Row() const {
 
 std::string TDBGrid::Cell(int row, int column) const { return impl_->Text(row, column); }
 
+int TDBGrid::SelectedIndex() const {
+  int column = View(Widget())->currentIndex().column();
+  return column >= 0 && static_cast<size_t>(column) < impl_->columns.size() ? column : -1;
+}
+
+void TDBGrid::SetSelectedIndex(int column) {
+  if (column < 0 || static_cast<size_t>(column) >= impl_->columns.size()) return;
+  // On the dataset's current row.
+  data::TDataSet* ds = impl_->Open();
+  int row = ds != nullptr ? ds->DisplayRow() : -1;
+  if (row < 0 || row >= impl_->rows) return;
+  QTableView* view = View(Widget());
+  impl_->syncing = true;
+  view->selectionModel()->setCurrentIndex(impl_->model->index(row, column),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  impl_->syncing = false;
+}
+
+data::TField* TDBGrid::SelectedField() const {
+  int column = SelectedIndex();
+  return column >= 0 && impl_->Open() != nullptr && static_cast<size_t>(column) < impl_->fields.size()
+             ? impl_->fields[static_cast<size_t>(column)]
+             : nullptr;
+}
+
 TDBGrid::TCellLook TDBGrid::DrawnCell(int row, int column) const {
   QRect r = View(Widget())->visualRect(impl_->model->index(row, column));
   return impl_->Look(row, column, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, Widget()->hasFocus());

@@ -14,6 +14,7 @@
 namespace platform::data {
 class TDataSet;
 class TDataSource;
+class TField;
 }  // namespace platform::data
 
 namespace platform::vcl {
@@ -66,6 +67,11 @@ class TDBGrid : public TControl {
   int Row() const;
   // Text of a cell as drawn (the field's display text); reading it moves nothing.
   std::string Cell(int row, int column) const;
+  // The current column (the one last clicked or moved to), -1 when none; its field, nullptr when the
+  // column has none or the dataset is closed.
+  int SelectedIndex() const;
+  void SetSelectedIndex(int column);
+  platform::data::TField* SelectedField() const;
   // A cell as it is drawn: its text and colours after OnDrawColumnCell.
   struct TCellLook {
     std::string Text;

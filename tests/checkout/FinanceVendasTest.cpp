@@ -5,6 +5,7 @@
 
 #include "checkout/TfFinanceVendas.h"
 #include "foundation/uFuncoes.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Testing.h"
 #include "tests/checkout/FechamentoTeste.h"
 
@@ -304,6 +305,66 @@ TEST_F(FinanceVendasTest, AnNfceCardLineOnAPosNeedsItsNsuWhenTheStoreAsks) {
     } else {
       EXPECT_EQ(resultado, vcl::mrOk);
     }
+  }
+}
+
+// The payment screen's forms and the sale screen's payment lines have their even rows coloured, and
+// a double click on a line's status flips it once a supervisor with right 52 releases it.
+TEST_F(FinanceVendasTest, TheGridsAreColouredAndASupervisorFlipsALinesStatus) {
+  int sda = Venda("35,90");
+  constexpr vcl::TColor kPar = 14474426;
+  vcl::TColor par = 0, impar = 0;
+  Pagamento([&](TfFinanceVendas& tela) {
+    vcl::TDBGrid& formas = *tela.dbgFormasPagamento;
+    ASSERT_GE(formas.RowCount(), 5);
+    const int linha = formas.Row() == 1 ? 3 : 1;  // not the selected row
+    par = formas.DrawnCell(linha, 0).Brush;
+    impar = formas.DrawnCell(linha + 1, 0).Brush;
+  });
+  EXPECT_EQ(par, kPar);
+  EXPECT_NE(impar, kPar);
+
+  LinhaPagamento(1, "10,00", "S");
+  LinhaPagamento(3, "20,00", "N");
+  LinhaPagamento(1, "5,90", "S");
+  vcl::TDBGrid& grade = *tela_->dbgFinanceiro;
+  ASSERT_EQ(grade.RowCount(), 3);
+  v_->cdsFisa.SetRecNo(1);
+  EXPECT_EQ(grade.DrawnCell(1, 0).Brush, kPar);
+  EXPECT_NE(grade.DrawnCell(2, 0).Brush, kPar);
+  int status = -1, valor = -1;
+  for (int i = 0; i < static_cast<int>(grade.Columns().size()); ++i) {
+    if (grade.Columns()[static_cast<size_t>(i)].FieldName == "FIN_STATUS") status = i;
+    if (grade.Columns()[static_cast<size_t>(i)].FieldName == "FIN_VALORFPG") valor = i;
+  }
+  ASSERT_GE(status, 0);
+  ASSERT_GE(valor, 0);
+
+  struct Caso {
+    const char* nome;
+    int linha, coluna;
+    const char* supervisor;  // nullptr: nobody is asked
+    bool recusado;           // the release screen tells the user has no such right
+    const char* linhas;
+  } casos[] = {
+      {"a double click outside the status", 2, valor, nullptr, false, "1:10.00:S 3:20.00:N 1:5.90:S"},
+      {"an operator without right 52", 2, status, "2", true, "1:10.00:S 3:20.00:N 1:5.90:S"},
+      {"the supervisor leaves", 2, status, "", false, "1:10.00:S 3:20.00:N 1:5.90:S"},
+      {"the supervisor confirms a line", 2, status, "1", false, "1:10.00:S 3:20.00:S 1:5.90:S"},
+      {"the supervisor unconfirms a line", 1, status, "1", false, "1:10.00:N 3:20.00:S 1:5.90:S"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    a_->iPerfil = 0;
+    std::vector<std::string> mensagens;
+    if (c.supervisor != nullptr) RespondeSenha(c.supervisor, "1234", c.recusado ? &mensagens : nullptr);
+    v_->cdsFisa.SetRecNo(c.linha);
+    grade.SetSelectedIndex(c.coluna);
+    grade.OnDblClick(&grade);
+    EXPECT_EQ(vcl::test::PendingAnswers(), 0);
+    EXPECT_EQ(mensagens.size(), c.recusado ? 1u : 0u);
+    EXPECT_EQ(a_->iPerfil, c.supervisor != nullptr ? 52 : 0);
+    EXPECT_EQ(Linhas(sda), c.linhas);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTimer>
 #include <memory>
@@ -359,6 +360,59 @@ TEST(BoundControls, TheScreensHandlerDrawsEachRowWithThatRowsFields) {
   EXPECT_EQ(grid->TitleColor(0), 0xFFBB77u);
   EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color(),
             QColor(0x77, 0xBB, 0xFF));
+}
+
+// A double click on a cell makes its row the dataset's current one and its column the selected one,
+// before the screen's handler runs; the screen may choose the column too.
+TEST(BoundControls, ADoubleClickedCellIsTheCurrentRowAndTheSelectedField) {
+  data::TClientDataSet cds;
+  cds.AddFieldDef({.name = "FIN_NUMERO", .type = data::TFieldType::ftInteger});
+  cds.AddFieldDef({.name = "FIN_STATUS", .type = data::TFieldType::ftString, .size = 1});
+  cds.CreateDataSet();
+  for (int i = 1; i <= 3; ++i) {
+    cds.Append();
+    cds.FieldByName("FIN_NUMERO").SetAsInteger(i);
+    cds.FieldByName("FIN_STATUS").SetAsString("S");
+    cds.Post();
+  }
+  cds.First();
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  auto* grid = new TDBGrid(&form);
+  grid->SetBounds(0, 0, 380, 200);
+  grid->AddColumn("FIN_NUMERO", "Linha", 80);
+  grid->AddColumn("FIN_STATUS", "Status", 80);
+  grid->SetDataSet(&cds);
+  form.Show();
+  EXPECT_EQ(grid->SelectedIndex(), 0);
+  std::string campo;
+  int linha = 0;
+  grid->OnDblClick = [&](TComponent*) {
+    campo = grid->SelectedField() != nullptr ? grid->SelectedField()->FieldName() : "";
+    linha = cds.RecNo();
+  };
+  QTableView* view = View(*grid);
+  const QPointF ponto = view->visualRect(view->model()->index(2, 1)).center();
+  auto mouse = [&](QEvent::Type tipo, Qt::MouseButtons botoes) {
+    QMouseEvent e(tipo, ponto, view->viewport()->mapToGlobal(ponto), Qt::LeftButton, botoes, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &e);
+  };
+  mouse(QEvent::MouseButtonPress, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+  mouse(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+  QApplication::processEvents();
+  EXPECT_EQ(campo, "FIN_STATUS");
+  EXPECT_EQ(linha, 3);
+  EXPECT_EQ(grid->SelectedIndex(), 1);
+
+  grid->SetSelectedIndex(0);
+  EXPECT_EQ(grid->SelectedField()->FieldName(), "FIN_NUMERO");
+  EXPECT_EQ(cds.RecNo(), 3);
+  grid->SetSelectedIndex(5);  // no such column: kept
+  EXPECT_EQ(grid->SelectedIndex(), 0);
+  cds.Close();
+  EXPECT_EQ(grid->SelectedField(), nullptr);
 }
 
 TEST(BoundControls, LookupListShowsTheOtherDataSetAndWritesTheKey) {
