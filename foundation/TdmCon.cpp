@@ -101,6 +101,14 @@ void TdmCon::ExecutaContexto() {
   qrContexto.ExecSQL();
 }
 
+void TdmCon::ExecutaContexto(data::TSQLConnection& conexao) {
+  if (&conexao == &sqlCon) return ExecutaContexto();
+  data::TSQLQuery q(conexao);
+  q.SetSQL(qrContexto.SQL());
+  q.ParamByName("CHAVE").SetAsInteger(ChaveContexto());
+  q.ExecSQL();
+}
+
 std::string TdmCon::getPesq1(const std::string& sTabela, const std::string& sCampo, int iCodigo) {
   try {
     if (!data::IsValidIdentifier(sTabela) || !data::IsValidIdentifier(sCampo) || sCampo.size() < 3)

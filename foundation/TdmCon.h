@@ -58,6 +58,8 @@ class TdmCon {
   // Runs qrContexto with the setting's value on sqlCon (in the caller's transaction, if any). Raises
   // when the setting is missing or the database refuses it.
   void ExecutaContexto();
+  // The same on another connection (the local one of an export), in its transaction.
+  void ExecutaContexto(platform::data::TSQLConnection& conexao);
 
   // One field of the row whose <first 3 letters of sCampo>_codigo equals iCodigo; "" when none. Never
   // raises: on an error the message box shows the error text and " na rotina getPesquisa !!! ".

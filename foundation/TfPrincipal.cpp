@@ -276,6 +276,8 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   Operacoes.RegistraCodigo("903*", [this] { ConfiguraDispositivo(903); });
   Operacoes.RegistraCodigo("904*", [this] { ConfiguraDispositivo(904); });
   Operacoes.RegistraCodigo("906*", [this] { ConfiguraDispositivo(906); });
+  Operacoes.RegistraCodigo("950*", [this] { AtualizaDados(false); });
+  Operacoes.RegistraCodigo("951*", [this] { AtualizaDados(true); });
   imgConfig = Indicador(this, pnlIndicadores, "imgConfig", true, 330);
   imgEntrega = Indicador(this, pnlIndicadores, "imgEntrega", true, 360);
   imgPesquisas = Indicador(this, pnlIndicadores, "imgPesquisas", true, 390);

@@ -302,10 +302,13 @@ class TfPrincipal : public platform::vcl::TForm {
   void cbUsarEscPosClick();
   void cbUsarFortesClick();
 
-  // ==== Device settings dialogs ====
+  // ==== Device settings dialogs, data import and export ====
   // "902*" pole display, "903*" bar-code reader, "904*" TEF, "906*" scale: the dialog, for a user
   // holding right 205. After TEF settings were saved the program ends, so that they take effect.
   void ConfiguraDispositivo(int codigo);
+  // "950*" import (exportar false) and "951*" export: with the internet up and the local database
+  // connected, the screen for a user holding right 199; the local connection is closed after.
+  void AtualizaDados(bool exportar);
   // "Porta Serial" for the receipt printer: its port and serial parameters, taken back on OK.
   void btSerialClick();
   platform::vcl::TButton* btSerial;

@@ -61,6 +61,30 @@ bool BelowRoot(const std::string& path, std::string& rest) {
 
 }  // namespace
 
+std::string ExistingPathIgnoringCase(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code erro;
+  if (path.empty() || fs::exists(path, erro)) return path;
+  const fs::path caminho(path);
+  fs::path atual = caminho.root_path();
+  bool achado = true;
+  for (const fs::path& parte : caminho.relative_path()) {
+    fs::path proximo = atual / parte;
+    if (achado && !parte.empty() && !fs::exists(proximo, erro)) {
+      std::string nome;
+      const fs::path pasta = atual.empty() ? fs::path(".") : atual;
+      for (fs::directory_iterator it(pasta, erro), fim; !erro && it != fim; it.increment(erro)) {
+        const std::string entrada = it->path().filename().string();
+        if (SameText(entrada, parte.string()) && (nome.empty() || entrada < nome)) nome = entrada;
+      }
+      achado = !nome.empty();
+      if (achado) proximo = atual / nome;
+    }
+    atual = proximo;
+  }
+  return atual.string();
+}
+
 std::string BaseFolder(const std::string& executable) {
   std::string rest;
   std::string name;

@@ -20,6 +20,12 @@ std::string QuenrivosaRoot();
 // Backslashes become '/', repeated separators collapse, a trailing separator is kept.
 std::string MapWindowsPath(std::string_view path);
 
+// A path of this machine as a Windows program finds it, whose names are in any letter case: each
+// folder or file of the path that is not there as written is the entry of its folder that has that
+// name in another letter case (the first in name order when several have); what lies below a part
+// found in no letter case stays as written.
+std::string ExistingPathIgnoringCase(const std::string& path);
+
 // The design's fixed root, as its paths are written.
 inline constexpr const char* kFixedRoot = "c:\\Quenrivosa\\";
 

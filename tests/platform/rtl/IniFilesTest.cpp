@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,30 @@ TEST(Paths, SchemasBesideTheCheckoutElseBesideTheExecutable) {
   EXPECT_EQ(DefaultSchemasFolder(), std::string(LV_SHARED_DIR) + "/schemas/");
   if (saved) setenv("QUENRIVOSA_ROOT", savedValue.c_str(), 1);
   else unsetenv("QUENRIVOSA_ROOT");
+}
+
+TEST(Paths, NamesInAnotherLetterCaseFindTheFileAsWindowsWould) {
+  TempDir dir;
+  const std::string raiz = dir.Path().string();
+  std::filesystem::create_directories(dir.Path() / "Loja" / "Dados");
+  std::ofstream(dir.Path() / "Loja" / "Dados" / "DADOS.FDB") << "x";
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {raiz + "/Loja/Dados/DADOS.FDB", raiz + "/Loja/Dados/DADOS.FDB"},
+      {raiz + "/loja/dados/dados.fdb", raiz + "/Loja/Dados/DADOS.FDB"},
+      // Below a name found in no letter case the rest stays as written.
+      {raiz + "/LOJA/Outra/dados.fdb", raiz + "/Loja/Outra/dados.fdb"},
+      {raiz + "/loja/dados/", raiz + "/Loja/Dados/"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(ExistingPathIgnoringCase(c.in), c.out);
+  }
+  // Two names that differ only in letter case: the first in name order.
+  std::ofstream(dir.Path() / "Loja" / "Dados" / "Dados.fdb") << "y";
+  EXPECT_EQ(ExistingPathIgnoringCase(raiz + "/loja/dados/dados.FDB"), raiz + "/Loja/Dados/DADOS.FDB");
 }
 
 }  // namespace
