@@ -142,20 +142,8 @@ void TAbaCaixas::btnPesqDataCxClick() {
 }
 
 void TAbaCaixas::edtCodigo4KeyDown(Word& Key) {
-  if (Key != VK_RETURN) return;
-  if (platform::rtl::Trim(edtCodigo4->Text()).empty()) {
-    edtNome4->Clear();
-    return;
-  }
-  std::string apelido;
-  if (core::ProcuraLista(dma->cdsUsua, "USU_CODIGO", data::Variant(int64_t{CodigoDigitado(edtCodigo4->Text())}),
-                         "USU_APELIDO", &apelido)) {
-    edtNome4->SetText(apelido);
-    return;
-  }
+  if (Key != VK_RETURN || MostraApelido(*edtCodigo4, *edtNome4)) return;
   sale::Mensagem("USUÁRIO não cadastrado.", sale::kNovaOperacao);
-  edtCodigo4->Clear();
-  edtNome4->Clear();
   sale::Foca(edtCodigo4);
 }
 

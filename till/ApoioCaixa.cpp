@@ -6,6 +6,8 @@
 #include "foundation/TfPrincipal.h"
 #include "platform/os/Clock.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/vcl/StdCtrls.h"
+#include "till/core/Tdmr.h"
 
 namespace till {
 
@@ -37,6 +39,16 @@ bool UsuarioLivre() {
 int CodigoDigitado(const std::string& texto) {
   int64_t n = 0;
   return rtl::TryStrToInt64(rtl::Trim(texto), n) && n >= 0 && n <= INT32_MAX ? static_cast<int>(n) : 0;
+}
+
+bool MostraApelido(platform::vcl::TEdit& codigo, platform::vcl::TEdit& apelido) {
+  std::string nome;
+  bool achou = rtl::Trim(codigo.Text()).empty() ||
+               core::ProcuraLista(foundation::dma->cdsUsua, "USU_CODIGO",
+                                  platform::data::Variant(int64_t{CodigoDigitado(codigo.Text())}), "USU_APELIDO", &nome);
+  if (!achou) codigo.Clear();
+  apelido.SetText(nome);
+  return achou;
 }
 
 }  // namespace till

@@ -7,6 +7,10 @@
 
 #include "platform/rtl/SysUtils.h"
 
+namespace platform::vcl {
+class TEdit;
+}
+
 namespace till {
 
 // Today on the main screen's clock (TfPrincipal::Relogio, else the machine's).
@@ -20,5 +24,8 @@ void LocalizaLojaLogada();
 bool UsuarioLivre();
 // The integer value of a typed code, 0 when it is not a number.
 int CodigoDigitado(const std::string& texto);
+// A user code typed in codigo: its nickname in apelido (cleared for an empty code); false, with both
+// cleared, when no user has it.
+bool MostraApelido(platform::vcl::TEdit& codigo, platform::vcl::TEdit& apelido);
 
 }  // namespace till

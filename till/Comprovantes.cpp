@@ -43,6 +43,10 @@ class TTexto {
     texto_ += linha + "\n";
     return *this;
   }
+  TTexto& operator+=(const TTexto& outro) {
+    texto_ += outro.texto_;
+    return *this;
+  }
   TTexto& Brancos(int n) {
     for (int i = 0; i < n; ++i) *this << B;
     return *this;
@@ -149,9 +153,8 @@ void ImprimeComprovanteSangria(const std::string& tipo, const std::string& modo)
     via << D << Titulo(tipo) << D << LinhaLoja(m.loja) << D << "Número...: " + std::to_string(m.numero)
         << "Data/Hora: " + m.data + "/" + m.hora << "Usuário: " + Dado(usuario) << D << "Ref. " + Dado(m.historico)
         << "a Importância supra de " + Valor(m.valor) << D << B << "         Assinatura_____________________________";
-    TTexto texto;
-    texto << via.Texto();
-    texto.Brancos(3) << via.Texto();
+    TTexto texto = via;
+    texto.Brancos(3) += via;
     texto.Brancos(9);
     copias.push_back(texto.Texto());
   } else {

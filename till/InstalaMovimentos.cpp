@@ -5,6 +5,7 @@
 #include "till/AbaCaixas.h"
 #include "till/Comprovantes.h"
 #include "till/EstornaCaixa.h"
+#include "till/TfFluxos.h"
 
 namespace till {
 
@@ -12,6 +13,10 @@ void InstalaMovimentos(foundation::TfPrincipal& principal) {
   foundation::TOperacoesPrincipal& op = principal.Operacoes;
   op.RegistraCodigo("06*", [&principal] {
     EstornaCaixa();
+    principal.LimpaEntrada();
+  });
+  op.RegistraCodigo("16*", [&principal] {
+    if (principal.ValidaPerfil103() && principal.VerificaCaixa("V")) SangriaSuprimento();
     principal.LimpaEntrada();
   });
   op.RegistraCodigo("21*", [&principal] {
