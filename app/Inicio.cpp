@@ -21,6 +21,7 @@
 #include "sale/InstalaVenda.h"
 #include "sale/Tdmv.h"
 #include "sale/TfPesquisas2.h"
+#include "till/InstalaListagens.h"
 #include "till/InstalaMovimentos.h"
 #include "till/TdmRV.h"
 #include "till/TdmRela.h"
@@ -80,6 +81,7 @@ void InstalaGanchos(TfPrincipal& principal) {
   checkout::InstalaSAT(principal);
   checkout::InstalaFinalizacao(principal);
   till::InstalaMovimentos(principal);
+  till::InstalaListagens(principal);
 }
 
 void LiberaModulos() {

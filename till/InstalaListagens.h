@@ -1,0 +1,14 @@
+// The till listings on the sale screen: "19*" the till summaries on the receipt printer.
+#pragma once
+
+namespace foundation {
+class TfPrincipal;
+}
+
+namespace till {
+
+// Registers "19*" (after the till check for selling and profile 103), resetting the input line
+// afterwards; app/ calls it after the till's other installers.
+void InstalaListagens(foundation::TfPrincipal& principal);
+
+}  // namespace till
