@@ -4,6 +4,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Testing.h"
 #include "tests/till/ListagensTeste.h"
+#include "till/TfR_Caix01.h"
 
 namespace tilltest {
 namespace {
@@ -53,6 +54,34 @@ TEST_F(ResumoCaixaTest, ARestrictedUserIsAskedOnlyTheModelAndGetsItsOwnDayInBoth
   EXPECT_EQ(Papel("resumo-sintetico"), Transcricao("resumo-analitico.txt") + Transcricao("resumo-sintetico.txt"));
   EXPECT_FALSE(rela_->cdsCaix01.Active());
   EXPECT_FALSE(rela_->cdsCaix03.Active());
+}
+
+TEST_F(ResumoCaixaTest, TheTextSummaryAgreesWithTheAnalyticReportsBoxes) {
+  a_->loj_saldoanterior = "S";
+  RespondeSenha("1");
+  RespondeEntrada("1");
+  Digita("19*");
+  const std::string papel = Papel("resumo-saldo-anterior");
+
+  till::TSelecaoCaixa s;
+  s.De = s.Ate = uf::dDataServidor;
+  s.Loja = 1;
+  s.Usuario = 2;
+  rela_->CalculaSaldoAnterior(s);
+  rela_->AbreAnalitico(s);
+  till::TfR_Caix01 r;
+  ASSERT_TRUE(r.qrR_Caix.Preparar());
+  auto caixas = Caixas(platform::report::TextoPaginas(r.qrR_Caix.Paginas()));
+  for (auto [texto, caixa] : {std::pair{"Total das Entradas(1)        R$  ", "RESUMO DO CAIXA|TOTAL ENTRADAS:"},
+                              {"Total das Saídas(2)          R$  ", "RESUMO DO CAIXA|TOTAL SAÍDAS:"},
+                              {"Saldo do Período(3) = (1)-(2)R$ ", "RESUMO DO CAIXA|SALDO:"},
+                              {"Saldo Anterior(4)            R$  ", "RESUMO DO CAIXA|SALDO ANTERIOR:"},
+                              {"Saldo Atual(5)   = (3)-(4)  R$  ", "RESUMO DO CAIXA|SALDO ATUAL:"},
+                              {"Total do Recebimento         R$  ", "RESUMO RECEBIMENTO POR FORMA PAG.|TOTAL DO REC:"},
+                              {"Total da Venda               R$  ", "RESUMO VENDA POR FORMA PAGAMENTO|TOTAL DA VENDA:"}}) {
+    EXPECT_EQ(Linha(papel, texto), texto + caixas[caixa]) << caixa;
+  }
+  EXPECT_EQ(caixas["RESUMO DO CAIXA|SALDO ATUAL:"], "380,00");
 }
 
 TEST_F(ResumoCaixaTest, AFreeUserChoosesThePeriodAndTheUser) {
