@@ -30,6 +30,8 @@ namespace {
 
 constexpr const char* kTituloInutilizacao = "Inutilização ";
 constexpr const char* kTituloDefine = "Setar Sequenciador da NFCe";
+// The last number an NFC-e can have (nine digits).
+constexpr long long kUltimoNumeroNFCe = 999999999;
 
 // The NFC-e sale rows of store :LOJA numbered :PRIMEIRO to :ULTIMO, with the number N and the series S
 // as integers (a series left empty is 1); the columns asked of them.
@@ -192,10 +194,10 @@ void DefineSequenciaNFCe() {
   try {
     const int64_t valor = rtl::StrToInt64(rtl::Trim(texto));
     if (valor < 0) throw std::invalid_argument("Número inválido: " + std::to_string(valor));
-    // The engine's next value after RESTART WITH n is n + 1.
-    const int64_t proximo = valor + 1;
-    if (NFCeEmitidaNaFaixa(loja, 0, proximo, proximo) != 0) {
-      Caixa("A NFCe " + std::to_string(proximo) + " da loja " + std::to_string(loja) +
+    // The engine's next value after RESTART WITH n is n + 1; the numbers from there on must be free,
+    // or the numbering runs into an issued NFC-e.
+    if (const long long emitida = NFCeEmitidaNaFaixa(loja, 0, valor + 1, kUltimoNumeroNFCe)) {
+      Caixa("A NFCe " + std::to_string(emitida) + " da loja " + std::to_string(loja) +
             " já foi emitida: sequenciador não alterado");
       return;
     }

@@ -28,7 +28,7 @@ long long NFCeEmitidaNaFaixa(int loja, int serie, long long primeiro, long long 
 void InutilizaNFCe();
 // 78*.
 void ListaSequenciaNFCe();
-// 79*: the number after the restart must not be one an issued NFC-e of the store holds.
+// 79*: no issued NFC-e of the store may hold the number after the restart or a later one.
 void DefineSequenciaNFCe();
 
 }  // namespace checkout

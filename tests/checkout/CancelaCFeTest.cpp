@@ -1,7 +1,8 @@
-// The CF-e of a sale cancelled and re-printed on the emulated SAT: 02* sends the cancellation built from
-// the kept CF-e (schema-valid, whatever the memo shows), records the device's cancellation, returns the
-// stock and receivables and prints the cancellation extract; refusals of the supervisor, the operator
-// and the device change nothing; 03* and 04* print the kept sale or cancellation.
+// The CF-e of a sale cancelled and re-printed on the emulated SAT (and on the MF-e through the
+// Integrador): 02* sends the cancellation built from the kept CF-e (valid by the terminal's layout,
+// whatever the memo shows), records the device's cancellation, returns the stock and receivables and
+// prints the cancellation extract; refusals of the supervisor, the operator and the device change
+// nothing; 03* and 04* print the kept sale or cancellation.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,10 +38,12 @@ class CancelaCFeTest : public CFeTeste {
   }
   void SetUp() override {
     CFeTeste::SetUp();
-    PreparaDispositivo();
+    PreparaEmissor();
     a_->loj_perfil103 = "N";
     uf::sBiometria = "NAO";
   }
+  // The SAT through its library.
+  virtual void PreparaEmissor() { PreparaDispositivo(); }
   // A sale of one item of 10,00 paid in cash with an open receivable of its customer, its CF-e issued
   // by the device; reopened as the sale in hand, the printer's file emptied.
   int Emitida() {
@@ -51,7 +54,8 @@ class CancelaCFeTest : public CFeTeste {
     Executa("insert into CONTASRECEBER (REC_NUMERO, SDA_NUMERO, CLI_CODIGO, LOJ_CODIGO, REC_SITUACAO, REC_VALOR, "
             "REC_VALORPAGO) select coalesce(max(REC_NUMERO), 0) + 1, " +
             std::to_string(venda) + ", 1, 1, 'A', 10, 10 from CONTASRECEBER");
-    EXPECT_TRUE(checkout::EmiteCFe()) << Sat().RespostaComando();
+    EXPECT_TRUE(uf::sEmissor == "MFE" ? checkout::EmiteViaIntegrador("MFE") : checkout::EmiteCFe())
+        << Sat().RespostaComando();
     Abre(venda);
     fs::remove(ambiente_->Raiz() / "impressora.prn");
     return venda;
@@ -116,6 +120,41 @@ TEST_F(CancelaCFeTest, ACFeCancelledByTheDeviceReturnsStockAndReceivablesAndPrin
   EXPECT_EQ(Linha(), "DOCUMENTO já está cancelado");
   EXPECT_EQ(test::PendingAnswers(), 0);
   EXPECT_EQ(Cancelamentos(), 1);
+}
+
+// A terminal on layout 0.07 sends the cancellation of that layout.
+TEST_F(CancelaCFeTest, TheCancellationFollowsTheTerminalsLayout) {
+  tela_->sfeVersaoEnt->SetValue(0.07);
+  tela_->AplicaConfiguracaoSat();
+  const int venda = Emitida();
+  RespondeSenha("1");
+  RespondeDialogo(mrYes);
+  checkout::CancelaDocumento();
+  EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "3");
+  const std::string enviado = checkout::ControlesSAT.mCancelamentoEnviar->Text();
+  testsupport::SaveArtifact("checkout", "cancelamento-cfe-0007-enviado.xml", enviado);
+  EXPECT_EQ(testsupport::SchemaErrors(enviado, std::string(LV_SHARED_DIR) + "/schemas/cfe/cancelamento_0007.xsd"), "");
+}
+
+// On an MF-e terminal the cancellation goes through the Integrador.
+class CancelaMFeTest : public CancelaCFeTest {
+ protected:
+  void PreparaEmissor() override { PreparaMFe(); }
+};
+
+TEST_F(CancelaMFeTest, AnMFesCFeIsCancelledThroughTheIntegrador) {
+  const int venda = Emitida();
+  const Currency estoque = Estoque();
+  MetodosIntegrador();
+  RespondeSenha("1");
+  RespondeDialogo(mrYes);
+  checkout::CancelaDocumento();
+  EXPECT_EQ(MetodosIntegrador(), std::vector<std::string>{"CancelarUltimaVenda"});
+  EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "3");
+  EXPECT_EQ(Campo(venda, "SDA_CHAVECANC"), Sat().CFeCanc().infCFe.ID);
+  EXPECT_EQ(Estoque(), estoque + Currency(1));
+  EXPECT_EQ(Receber(venda), 0);
+  EXPECT_EQ(Linha(), "Documento Cancelado com Sucesso");
 }
 
 TEST_F(CancelaCFeTest, RefusalsBeforeAndByTheDeviceChangeNothing) {

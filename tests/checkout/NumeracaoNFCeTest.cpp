@@ -259,15 +259,24 @@ TEST_F(NumeracaoNFCeTest, ARestartTakesEffectOnTheNextNumberAndIsLogged) {
   ASSERT_TRUE(checkout::AtribuiNumeroNFCe(false));
   EXPECT_EQ(Campo(venda, "SDA_NUMERONF"), "801");
 
-  // 801 is issued now: restarting onto it again is refused.
+  // 801 is issued now: a restart whose numbering would reach it is refused, one past it is not.
   Executa("update SAIDAS_APOIO set SIT_CODIGO = 2 where SDA_NUMERO = " + std::to_string(venda));
+  for (const char* valor : {"800", "700"}) {
+    SCOPED_TRACE(valor);
+    RespondeSenha("1");
+    RespondeEntrada("1");
+    RespondeEntrada(valor);
+    RespondeMensagem(&caixa);
+    checkout::DefineSequenciaNFCe();
+    EXPECT_EQ(caixa, "A NFCe 801 da loja 1 já foi emitida: sequenciador não alterado");
+    EXPECT_EQ(Gerador(), 801);
+  }
   RespondeSenha("1");
   RespondeEntrada("1");
-  RespondeEntrada("800");
+  RespondeEntrada("801");
   RespondeMensagem(&caixa);
   checkout::DefineSequenciaNFCe();
-  EXPECT_EQ(caixa, "A NFCe 801 da loja 1 já foi emitida: sequenciador não alterado");
-  EXPECT_EQ(Gerador(), 801);
+  EXPECT_EQ(caixa, "Sequenciador atualizado com sucesso");
 
   // An abandoned number box and an unknown store change nothing.
   RespondeSenha("1");
@@ -281,7 +290,7 @@ TEST_F(NumeracaoNFCeTest, ARestartTakesEffectOnTheNextNumberAndIsLogged) {
   EXPECT_EQ(caixa, "LOJA não cadastrada");
   EXPECT_EQ(test::PendingAnswers(), 0);
   EXPECT_EQ(Gerador(), 801);
-  EXPECT_EQ(Logs(checkout::kLogSequenciaNFCe), 1);
+  EXPECT_EQ(Logs(checkout::kLogSequenciaNFCe), 2);
 }
 
 }  // namespace
