@@ -1,11 +1,13 @@
 // A demo run of the program on a new terminal: the supervisor logs in, opens the till, rings up items
 // by code and by a scale label, seen in the items grid, and after a restart of the program the login
-// reopens that sale with its items.
+// reopens that sale with its items; the terminal's settings saved on the configuration tab are found
+// after a restart, and the receipt printer prints its test page.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QWidget>
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "app/Inicio.h"
+#include "edoc/nfe-services/TDUZaZIv.h"
+#include "platform/devices/TVUDaPosPrinter.h"
 #include "foundation/TFCaixaDialogo.h"
 #include "foundation/TFCaixaMensagem.h"
 #include "foundation/TdmBin.h"
@@ -28,6 +32,7 @@
 #include "platform/vcl/Testing.h"
 #include "sale/EstadoVenda.h"
 #include "sale/Tdmv.h"
+#include "tests/support/EscPosDecoder.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/RunProgram.h"
@@ -58,6 +63,7 @@ class VendaDemo : public ::testing::Test {
     std::filesystem::permissions(raiz_->Path() / "run", std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (raiz_->Path() / "run").c_str(), 1);
     testsupport::UsePrivateFirebirdEnvironment();
+    setenv("QUENRIVOSA_KEY_FILE", (raiz_->Path() / "machine.key").c_str(), 1);
   }
   static void SetUpTestSuite() {
     Raiz();
@@ -319,6 +325,64 @@ TEST_F(VendaDemoF6, ASalePaidWithF6HasItsDanfeOnThePrintersFileAndItsVirtualPape
   const auto qr = testsupport::RunProgram({"zbarimg", "--raw", "-q", papel.string() + ".png"});
   EXPECT_EQ(qr.status, 0) << qr.output;
   EXPECT_NE(qr.output.find(chave), std::string::npos) << qr.output;
+}
+
+TEST_F(VendaDemo, TheSupervisorSavesTheTerminalsSettingsFindsThemAfterARestartAndPrintsTheTestPage) {
+  const std::filesystem::path papel = raiz_->Path() / "LOJA" / "Impressora" / "impressora.prn";
+  std::filesystem::create_directories(papel.parent_path());
+  std::vector<std::string> avisos;
+  auto aviso = [&avisos] {
+    test::AnswerNextModal([&avisos](TForm& form) {
+      avisos.push_back(dynamic_cast<foundation::TFCaixaMensagem&>(form).LTexto->Caption());
+      test::PressKey(form, VK_RETURN);
+    });
+  };
+  Inicia();
+  Entra(true);
+  ASSERT_TRUE(foundation::dma->UsuarioLogado()) << fPrincipal->LbMensagens->Caption();
+  foundation::TfPrincipal& f = *fPrincipal;
+  // The tab's picture shows it to the supervisor.
+  if (!f.AbaConfig->TabVisible()) f.imgConfigClick();
+  ASSERT_TRUE(f.AbaConfig->TabVisible());
+  // The NFC-e page: the CSC and the environment.
+  f.edtIdToken->SetText("000001");
+  f.edtToken->SetText("CSC-DA-LOJA-0001");
+  f.rgTipoAmb->SetItemIndex(1);
+  aviso();
+  f.btnSalvarConfiguracoesNFCe->Click();
+  // The receipt printer's page: an ESC/POS printer of 42 columns on a file.
+  f.cbxModeloPosPrinter->SetItemIndex(1);
+  f.cbxPorta->SetText("FILE:c:\\Quenrivosa\\LOJA\\Impressora\\impressora.prn");
+  f.seColunas->SetValue(42);
+  f.btSalvarParamsImp->Click();
+  EXPECT_EQ(avisos, std::vector<std::string>{"Configurações Salvas com sucesso."});
+  EXPECT_EQ(f.LbMensagens->Caption(), "Salvo com Sucesso");
+  const std::string nfce = testsupport::ReadFile(foundation::TfPrincipal::ArquivoConfiguracaoNFCe());
+  EXPECT_EQ(nfce.find("CSC-DA-LOJA-0001"), std::string::npos);
+
+  Encerra();
+  Inicia();
+  Entra(false);
+  foundation::TfPrincipal& g = *fPrincipal;
+  EXPECT_EQ(g.edtIdToken->Text(), "000001");
+  EXPECT_EQ(g.edtToken->Text(), "CSC-DA-LOJA-0001");
+  EXPECT_EQ(g.rgTipoAmb->ItemIndex(), 1);
+  EXPECT_EQ(g.cbxPorta->Text(), "FILE:c:\\Quenrivosa\\LOJA\\Impressora\\impressora.prn");
+  EXPECT_EQ(g.seColunas->Value(), 42);
+  // The NF-e component took them at the start.
+  EXPECT_EQ(g.DUZaZIv1->Configuracoes().Geral().CSC(), "CSC-DA-LOJA-0001");
+  EXPECT_EQ(g.DUZaZIv1->Configuracoes().Geral().IdCSC(), "000001");
+
+  g.btnTestarImpressora->Click();
+  ASSERT_TRUE(std::filesystem::exists(papel));
+  const auto impresso = testsupport::ImprimirPapelVirtual(testsupport::ReadFile(papel),
+                                                          g.VUDaPosPrinter1->LarguraPontos(), "app", "pagina-teste");
+  std::vector<std::string> linhas;
+  for (const auto& l : impresso.decodificado.linhas) linhas.push_back(l.Texto());
+  const auto normal = std::find(linhas.begin(), linhas.end(), "FONTE NORMAL: 42 Colunas");
+  ASSERT_NE(normal, linhas.end());
+  ASSERT_NE(normal + 1, linhas.end());
+  EXPECT_EQ(*(normal + 1), "....+....1....+....2....+....3....+....4..");
 }
 
 }  // namespace
