@@ -15,6 +15,7 @@ class Tdmp {
     cdsPesquisa.SetProvider(&dspPesquisa);
     cdsPesqProd.SetProvider(&dspPesqProd);
     cdsPesqCaix.SetProvider(&dspPesqCaix);
+    cdsPesqDavs.SetProvider(&dspPesqDavs);
   }
   Tdmp(const Tdmp&) = delete;
   Tdmp& operator=(const Tdmp&) = delete;
@@ -49,6 +50,12 @@ class Tdmp {
   platform::data::TSQLQuery qrPesqCaix;
   platform::data::TDataSetProvider dspPesqCaix{qrPesqCaix};
   platform::data::TClientDataSet cdsPesqCaix;
+
+  // DAVs found by the DAV lists (the DAV screen's period search, the DAVs a checkout loads); the query
+  // text is set by each search.
+  platform::data::TSQLQuery qrPesqDavs;
+  platform::data::TDataSetProvider dspPesqDavs{qrPesqDavs};
+  platform::data::TClientDataSet cdsPesqDavs;
 };
 
 inline Tdmp* dmp = nullptr;

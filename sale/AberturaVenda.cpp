@@ -36,8 +36,8 @@ std::string PrimeiroEvento(const std::vector<std::pair<const char*, std::string>
   return "";
 }
 
-// The overdue receivables of the customer against the store's limits: "PDV" with the days overdue,
-// "PPDA" with the days late, or "" when neither limit is reached.
+}  // namespace
+
 std::string EventoFinanceiro(int cliente, int& dias) {
   dias = 0;
   Currency vencido = dma->loj_diasvencido, liquidacao = dma->loj_diasliquidacao;
@@ -59,6 +59,8 @@ std::string EventoFinanceiro(int cliente, int& dias) {
   q.Close();
   return evento;
 }
+
+namespace {
 
 // The release of an overdue-receivables event; the prefix is "EVENTO" when a sale opens and "Evento"
 // when a customer is put on a sale.

@@ -3,6 +3,8 @@
 // a customer put on an open sale; the sale screen's state from the sale in hand.
 #pragma once
 
+#include <string>
+
 namespace sale {
 
 // The Insert key of the sale screen.
@@ -13,6 +15,9 @@ void AbreCupom();
 void CriaCupom();
 // Puts the customer on the sale in hand, after its events, overdue receivables and credit limit.
 void AtribuiCliente(int codigo);
+// The overdue receivables of the customer against the store's limits: "PDV" with the days overdue,
+// "PPDA" with the days late, or "" when neither limit is reached.
+std::string EventoFinanceiro(int cliente, int& dias);
 // sEstadoCaixa and the operator line from the sale in hand.
 void AtualizaSituacaoVenda();
 // False, after "Efetue Sangria. Valor Ultrapassou " and the excess, while the cash in the drawer

@@ -53,12 +53,12 @@ void LiberaDireito(const std::string& textoDigital, const std::string& textoSenh
   Tela().SolicitaSenhaSupervisor("USU_PERFIS", posicao);
 }
 
-bool LiberaDesconto(platform::rtl::Currency percentual) {
+bool LiberaDesconto(platform::rtl::Currency percentual, int posicao) {
   dma->nDesconto = percentual;
   dma->sCampo = "USU_PERCDESCPDV";
   dma->lResposta = false;
   foundation::TfSenha2* tela = nullptr;
-  uf::AbreFormulario(tela, "USU_PERFIS", 199);
+  uf::AbreFormulario(tela, "USU_PERFIS", posicao);
   return dma->lResposta;
 }
 

@@ -45,9 +45,9 @@ bool TemDireitoUsuario(int posicao);
 // empty). The answer is Tdma.lResposta.
 void LiberaDireito(const std::string& textoDigital, const std::string& textoSenha, const std::string& segundaLinha,
                    int posicao);
-// The supervisor's release of a discount percentage above the operator's limit (TfSenha2);
-// true when released (also in Tdma.lResposta).
-bool LiberaDesconto(platform::rtl::Currency percentual);
+// The supervisor's release of a discount percentage above the operator's limit (TfSenha2, opened for
+// an operator holding the right at `posicao`); true when released (also in Tdma.lResposta).
+bool LiberaDesconto(platform::rtl::Currency percentual, int posicao = 199);
 // The same by a fingerprint: the finger identified among the users must be of a user whose limit
 // (USU_PERCDESCPDV) holds the percentage; the capture screen is freed afterwards. True when released
 // (also in Tdma.lResposta; Tdma.cdsUsua is then on the releasing user).

@@ -27,13 +27,8 @@ TVUDaBALModelo ModeloBalanca(const std::string& nome) {
   return balNenhum;
 }
 
-void AtivaBalanca(const std::string& modo) {
+bool LigaBalanca(std::function<void(double, const std::string&)> leitura) {
   TVUDaBAL& bal = VUDaBAL1();
-  if (modo == "D") {
-    if (bal.Ativo()) bal.Desativar();
-    return;
-  }
-  foundation::TfPrincipal& tela = Tela();
   try {
     if (bal.Ativo()) bal.Desativar();
     bal.SetModelo(ModeloBalanca(uf::sModeloBalanca));
@@ -44,10 +39,24 @@ void AtivaBalanca(const std::string& modo) {
     s.Data = rtl::StrToIntDef(uf::sDataBitsBalanca, 8);
     s.Baud = rtl::StrToIntDef(uf::sBaudRateBalanca, 9600);
     bal.SetPorta(uf::sPortaBalanca);
-    bal.OnLePeso = VUDaBAL1LePeso;
+    bal.OnLePeso = std::move(leitura);
     bal.Ativar();
-    tela.AcendeIndicador("BALANCA", true);
+    return true;
   } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void AtivaBalanca(const std::string& modo) {
+  TVUDaBAL& bal = VUDaBAL1();
+  if (modo == "D") {
+    if (bal.Ativo()) bal.Desativar();
+    return;
+  }
+  foundation::TfPrincipal& tela = Tela();
+  if (LigaBalanca(VUDaBAL1LePeso)) {
+    tela.AcendeIndicador("BALANCA", true);
+  } else {
     tela.LbMensagens->SetCaption("BALANÇA não Inicializada");
     tela.AcendeIndicador("BALANCA", false);
     Foca(tela.edtCodigoPro);

@@ -2,6 +2,7 @@
 // quantity field by the End key.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/devices/TVUDaBAL.h"
@@ -13,6 +14,9 @@ platform::devices::TVUDaBAL& VUDaBAL1();
 // The model of a scale settings name ("TOLEDO" ...); balNenhum for any other.
 platform::devices::TVUDaBALModelo ModeloBalanca(const std::string& nome);
 
+// The scale set up from the scale settings and switched on, its weights handed to leitura; false when
+// it cannot be.
+bool LigaBalanca(std::function<void(double Peso, const std::string& Resposta)> leitura);
 // "D" switches the scale off; any other mode sets it up from the scale settings and switches it on
 // ("BALANÇA não Inicializada" when it cannot).
 void AtivaBalanca(const std::string& modo);

@@ -16,6 +16,7 @@
 #include "sale/AberturaVenda.h"
 #include "sale/ApoioVenda.h"
 #include "sale/BalancaVenda.h"
+#include "sale/Davs.h"
 #include "sale/DescontosVenda.h"
 #include "sale/EdicoesVenda.h"
 #include "sale/EntregasVenda.h"
@@ -192,16 +193,6 @@ void Exclusao(const std::string&) {
   Reinicia();
 }
 
-void ModoDav(const std::string&) {
-  Reinicia();
-  if (!Tela().VerificaUsuarioLogado() || !Tela().ValidaPerfil103() || !CaixaParaVenda()) return;
-  Mensagem("MODO DAV");
-  AtivaBalanca("D");
-  NaoDisponivel();
-  AtivaBalanca("D");
-  AtivaBalanca("A");
-}
-
 void Entregas(const std::string&) {
   if (!VendaEmMaos()) return Reinicia();
   int situacao = dmv->cdsSaia.FieldByName("SIT_CODIGO").AsInteger();
@@ -249,7 +240,7 @@ std::vector<TOperacaoVenda> MontaOperacoes() {
   for (const char* c : {"902*", "903*", "904*", "906*"}) codigo(c, Indisponivel(G::Direito205));
   codigo("935*", EstadoInternet);
   for (const char* c : {"950*", "951*"}) codigo(c, Indisponivel(G::Internet));
-  codigo("202*", ModoDav);
+  codigo("202*", [](const std::string&) { ModoDav(); });
   for (const char* c : {"02*", "03*", "04*"}) codigo(c, Indisponivel(G::Caixa));
   codigo("06*", Indisponivel(G::Nenhuma));
   for (const char* c : {"07*", "08*", "09*", "10*"}) codigo(c, Indisponivel(G::Caixa));

@@ -24,23 +24,38 @@ const char* kSelect =
     "FROM SAIDAS_APOIO SDA INNER JOIN CLIENTES CLI ON CLI.CLI_CODIGO = SDA.CLI_CODIGO "
     "INNER JOIN SITUACAO SIT ON SIT.SIT_CODIGO = SDA.SIT_CODIGO";
 
-// "SDA." and a plain column name.
-std::string Coluna(const std::string& campo) {
+const char* kSelectDavs =
+    "SELECT SIT.SIT_DESCRICAO, VEN.LOJ_CODIGO, VEN.VEN_NUMERO, VEN.VEN_DATA, VEN.VEN_TOTALLIQUIDO, VEN.CLI_CODIGO, "
+    "CLI.CLI_NOME, VEN.SDA_NUMERO, VEN.USU_CODIGO, VEN.VEN_NUMDAV, VEN.VEN_STATUS, CLI.CLI_FANTASIA, VEN.VEN_NUMCONT "
+    "FROM VENDAS VEN INNER JOIN CLIENTES CLI ON CLI.CLI_CODIGO = VEN.CLI_CODIGO "
+    "INNER JOIN SITUACAO SIT ON SIT.SIT_CODIGO = VEN.SIT_CODIGO";
+
+// The alias ("SDA.", "VEN.") and a plain column name.
+std::string Coluna(const std::string& campo, const std::string& alias) {
   std::string c = platform::rtl::Trim(campo);
-  bool ok = c.size() > 4 && platform::rtl::UpperCase(c.substr(0, 4)) == "SDA.";
-  for (std::size_t i = 4; ok && i < c.size(); ++i)
+  std::size_t n = alias.size();
+  bool ok = c.size() > n && platform::rtl::UpperCase(c.substr(0, n)) == alias;
+  for (std::size_t i = n; ok && i < c.size(); ++i)
     ok = std::isalnum(static_cast<unsigned char>(c[i])) || c[i] == '_';
-  if (!ok || std::isdigit(static_cast<unsigned char>(c[4]))) throw data::EDatabaseError("Campo de pesquisa inválido: " + campo);
+  if (!ok || std::isdigit(static_cast<unsigned char>(c[n]))) throw data::EDatabaseError("Campo de pesquisa inválido: " + campo);
   return c;
 }
 
-}  // namespace
+// A column of the order, with DESC when it says so.
+std::string ColunaOrdem(const std::string& texto, const std::string& alias) {
+  std::string t = platform::rtl::Trim(texto);
+  std::string u = platform::rtl::UpperCase(t);
+  if (u.size() > 5 && u.substr(u.size() - 5) == " DESC") return Coluna(t.substr(0, t.size() - 5), alias) + " DESC";
+  return Coluna(t, alias);
+}
 
-int PesquisaVendas(const TFiltroVendas& filtro) {
-  foundation::Tdmp& p = *foundation::dmp;
-  p.cdsPesqVend.Close();
-  p.qrPesqVend.Close();
-  std::string sql = kSelect;
+// The search's statement on the select, every value a parameter of the client dataset; the dataset
+// reopened on its first row.
+void Pesquisa(const TFiltroVendas& filtro, const char* select, const std::string& alias, data::TSQLQuery& qr,
+              data::TClientDataSet& cds) {
+  cds.Close();
+  qr.Close();
+  std::string sql = select;
   std::vector<std::pair<std::string, const TCondicaoVenda*>> valores;
   std::vector<const data::Variant*> itens;
   std::string onde;
@@ -48,6 +63,10 @@ int PesquisaVendas(const TFiltroVendas& filtro) {
   for (const TCondicaoVenda& c : filtro.Condicoes) {
     std::string op = platform::rtl::UpperCase(c.Operador);
     std::size_t quantos = c.Valores.size();
+    if (op == "ZERO" && quantos == 0) {
+      onde += (onde.empty() ? " WHERE " : " AND ") + ("COALESCE(" + Coluna(c.Campo, alias) + ", 0) = 0");
+      continue;
+    }
     bool ok = (op == "=" && quantos == 1) || (op == "BETWEEN" && quantos == 2) || (op == "IN" && quantos >= 1);
     if (!ok) throw data::EDatabaseError("Condição de pesquisa inválida em " + c.Campo);
     std::string marcas;
@@ -57,7 +76,7 @@ int PesquisaVendas(const TFiltroVendas& filtro) {
       valores.emplace_back(nome, &c);
       itens.push_back(&c.Valores[k]);
     }
-    onde += (onde.empty() ? " WHERE " : " AND ") + Coluna(c.Campo) + " " + op + " " +
+    onde += (onde.empty() ? " WHERE " : " AND ") + Coluna(c.Campo, alias) + " " + op + " " +
             (op == "IN" ? "(" + marcas + ")" : marcas);
   }
   sql += onde;
@@ -69,19 +88,31 @@ int PesquisaVendas(const TFiltroVendas& filtro) {
         atual += ch;
         continue;
       }
-      ordem += (ordem.empty() ? "" : ", ") + Coluna(atual);
+      ordem += (ordem.empty() ? "" : ", ") + ColunaOrdem(atual, alias);
       atual.clear();
     }
     sql += " ORDER BY " + ordem;
   }
-  p.qrPesqVend.SetSQLConnection(&foundation::dmCon->sqlCon);
-  p.qrPesqVend.SetSQL(sql);
-  p.cdsPesqVend.Params().Clear();
-  for (std::size_t i = 0; i < valores.size(); ++i)
-    p.cdsPesqVend.ParamByName(valores[i].first).SetValue(*itens[i], valores[i].second->Tipo);
-  p.cdsPesqVend.Open();
-  p.cdsPesqVend.First();
+  qr.SetSQLConnection(&foundation::dmCon->sqlCon);
+  qr.SetSQL(sql);
+  cds.Params().Clear();
+  for (std::size_t i = 0; i < valores.size(); ++i) cds.ParamByName(valores[i].first).SetValue(*itens[i], valores[i].second->Tipo);
+  cds.Open();
+  cds.First();
+}
+
+}  // namespace
+
+int PesquisaVendas(const TFiltroVendas& filtro) {
+  foundation::Tdmp& p = *foundation::dmp;
+  Pesquisa(filtro, kSelect, "SDA.", p.qrPesqVend, p.cdsPesqVend);
   return p.cdsPesqVend.IsEmpty() ? 0 : p.cdsPesqVend.FieldByName("SDA_NUMERO").AsInteger();
+}
+
+int PesquisaDavs(const TFiltroDavs& filtro) {
+  foundation::Tdmp& p = *foundation::dmp;
+  Pesquisa(filtro, kSelectDavs, "VEN.", p.qrPesqDavs, p.cdsPesqDavs);
+  return p.cdsPesqDavs.IsEmpty() ? 0 : p.cdsPesqDavs.FieldByName("VEN_NUMERO").AsInteger();
 }
 
 TFiltroVendas FiltroVendasPendentes(int loja, int usuario, platform::rtl::TDateTime data) {
