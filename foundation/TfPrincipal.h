@@ -210,7 +210,7 @@ class TfPrincipal : public platform::vcl::TForm {
 
   // ==== Configuration tab: SAT, receipt printer and CF-e extract pages (SAT settings file) ====
   platform::vcl::TPageControl* pgConfig;
-  platform::vcl::TTabSheet *tsSAT, *tsRedeSAT, *tsPosPrinter, *tsExtrato;
+  platform::vcl::TTabSheet *tsSAT, *tsRedeSAT, *tsPosPrinter, *tsExtrato, *tsAssinatura;
   platform::vcl::TEdit *edLog, *edNomeDLL, *edtCodigoAtivacao, *edtCodUF, *edtNumMFESAT;
   platform::vcl::TSpinEdit *seNumeroCaixa, *sePagCod;
   platform::vcl::TFloatSpinEdit* sfeVersaoEnt;
@@ -230,6 +230,9 @@ class TfPrincipal : public platform::vcl::TForm {
       *edRedeUsuario, *edRedeSenha, *edRedeProxyIP, *edRedeProxyUser, *edRedeProxySenha;
   platform::vcl::TComboBox *cbxTruncaArredonda, *cbxCopiaRecebimento;
   platform::vcl::TEdit* edtSwHAssinatura;
+  // The password of the certificate that signs the software house's link code, and the MF-e's own
+  // activation code (8 digits, for 301*): secrets, masked and stored protected.
+  platform::vcl::TEdit *edtSenhaCertificado, *edtCodigoAtivacaoMFe;
   platform::vcl::TLabel* lImpressora;
   platform::vcl::TCheckBox *cbLogoLateral, *cbQRCodeLateral, *cbUsarFortes, *cbUsarEscPos, *cbPreview,
       *cbMostrarSetup;

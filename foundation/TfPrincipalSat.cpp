@@ -60,6 +60,7 @@ void TfPrincipal::CriaAbaConfigSat() {
   tsRedeSAT = pagina("tsRedeSAT", "Rede SAT");
   tsPosPrinter = pagina("tsPosPrinter", "Impressora");
   tsExtrato = pagina("tsExtrato", "Extrato");
+  tsAssinatura = pagina("tsAssinatura", "Assinatura Digital");
 
   TPaginaConfig sat(this, tsSAT);
   sat.Move(cbxModelo, "Modelo", 0, 0);
@@ -85,11 +86,10 @@ void TfPrincipal::CriaAbaConfigSat() {
   sat.Move(cbxXmlSignLib, "Assinatura XML", 0, 11);
   edSchemaVendaAPL = sat.Campo<TEdit>("edSchemaVendaAPL", "Schema da venda (APL)", 0, 12);
   edSchemaVendaSAT = sat.Campo<TEdit>("edSchemaVendaSAT", "Schema da venda (SAT)", 0, 13);
-  sat.Move(edtCertificado, "Certificado", 0, 14);
-  sat.Move(edtCNPJSoftwareHouse, "CNPJ software house", 0, 15);
-  sat.Move(edtCNPJCliente, "CNPJ do emitente", 0, 16);
-  edtSwHAssinatura = sat.Campo<TEdit>("edtSwHAssinatura", "Assinatura SH", 0, 17);
+  edtSwHAssinatura = sat.Campo<TEdit>("edtSwHAssinatura", "Assinatura SH", 0, 14);
   edtSwHAssinatura->SetPasswordChar('*');
+  edtCodigoAtivacaoMFe = sat.Campo<TEdit>("edtCodigoAtivacaoMFe", "Código de ativação do MFe", 0, 15);
+  edtCodigoAtivacaoMFe->SetPasswordChar('*');
 
   cbxFormatXMLSAT = sat.Caixa("cbxFormatXMLSAT", "Formatar XML", 1, 0);
   cbxSalvarCFeSAT = sat.Caixa("cbxSalvarCFeSAT", "Salvar CF-e", 1, 1);
@@ -108,7 +108,6 @@ void TfPrincipal::CriaAbaConfigSat() {
   Itens(cbxTruncaArredonda, {"T", "A"});
   cbxCopiaRecebimento = sat.Campo<TComboBox>("cbxCopiaRecebimento", "Cópia do recebimento", 1, 14, 60);
   Itens(cbxCopiaRecebimento, {"S", "N"});
-  sat.Move(memCodigoVinculacao, "Código de vinculação", 1, 15);
   btLerParams = sat.Botao("btLerParams", "Ler", 1, 17, 100);
   btSalvarParams = sat.Botao("btSalvarParams", "Salvar", 1, 17, 100);
   btSalvarParams->SetLeft(btSalvarParams->Left() + 110);
@@ -125,6 +124,16 @@ void TfPrincipal::CriaAbaConfigSat() {
   StatusBar1->AddPanel(100);
   StatusBar1->AddPanel(0);
 
+  // The software house's link code: the certificate that signs it and the two CNPJs signed.
+  TPaginaConfig assinatura(this, tsAssinatura);
+  assinatura.Move(edtCertificado, "Certificado", 0, 0);
+  edtSenhaCertificado = assinatura.Campo<TEdit>("edtSenhaCertificado", "Senha do certificado", 0, 1);
+  edtSenhaCertificado->SetPasswordChar('*');
+  assinatura.Move(edtCNPJSoftwareHouse, "CNPJ da Software House:", 0, 2);
+  assinatura.Move(edtCNPJCliente, "CNPJ do Estabelecimento:", 0, 3);
+  assinatura.Move(memCodigoVinculacao, "Código de Vinculação:", 0, 4, 520);
+  memCodigoVinculacao->SetHeight(3 * kLinha);
+
   TPaginaConfig rede(this, tsRedeSAT);
   rgRedeTipoInter = rede.Opcoes("rgRedeTipoInter", "Interface", 0, 0, {"ETHE", "WIFI"});
   rgRedeTipoLan = rede.Opcoes("rgRedeTipoLan", "Rede", 0, 3, {"DHCP", "PPPoE", "IPFIX"});
@@ -132,6 +141,7 @@ void TfPrincipal::CriaAbaConfigSat() {
   cbxRedeSeg = rede.Campo<TComboBox>("cbxRedeSeg", "Segurança", 0, 8);
   Itens(cbxRedeSeg, {"NONE", "WEP", "WPA-PERSONAL", "WPA-ENTERPRISE"});
   edRedeCodigo = rede.Campo<TEdit>("edRedeCodigo", "Código", 0, 9);
+  edRedeCodigo->SetPasswordChar('*');
   edRedeIP = rede.Campo<TEdit>("edRedeIP", "IP", 0, 10);
   edRedeMask = rede.Campo<TEdit>("edRedeMask", "Máscara", 0, 11);
   edRedeGW = rede.Campo<TEdit>("edRedeGW", "Gateway", 0, 12);
@@ -289,7 +299,9 @@ void TfPrincipal::CamposSat(TCamposIni& c, std::string& corFundo) {
   c.Texto("Assinatura", "Certificado", edtCertificado, "");
   c.Texto("Assinatura", "CNPJ_SH", edtCNPJSoftwareHouse, "");
   c.Texto("Assinatura", "CNPJ_Cliente", edtCNPJCliente, "");
-  c.Texto("Assinatura", "SH_Assinatura", edtSwHAssinatura, "");
+  c.Segredo("Assinatura", "SH_Assinatura", edtSwHAssinatura);
+  c.Segredo("Assinatura", "SenhaCertificado", edtSenhaCertificado);
+  c.Segredo("MFE", "CodigoAtivacao", edtCodigoAtivacaoMFe);
 
   c.Texto("Printer", "Name", lImpressora, "");
   c.Booleano("Printer", "LogoLateral", cbLogoLateral, cbLogoLateral->Checked());

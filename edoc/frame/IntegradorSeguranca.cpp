@@ -17,9 +17,9 @@ namespace rtl = platform::rtl;
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kSensiveis = {
-    "chaveAcessoValidador", "codigoDeAtivacao", "novoCodigo",    "confNovoCodigo",
-    "DonoCartao",           "Bin",              "DataExpiracao", "UltimosQuatroDigitos"};
+constexpr std::array<std::string_view, 10> kSensiveis = {
+    "chaveAcessoValidador", "codigoDeAtivacao", "novoCodigo",    "confNovoCodigo",       "assinaturaCNPJs",
+    "signAC",               "DonoCartao",       "Bin",           "DataExpiracao",        "UltimosQuatroDigitos"};
 
 }  // namespace
 

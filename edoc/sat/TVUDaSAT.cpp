@@ -44,7 +44,7 @@ constexpr int kCancelamentoSessaoExistente = 7097;
 
 // Element names whose content never reaches a log line.
 bool NomeSecreto(std::string_view nome) {
-  for (std::string_view s : {"codigo", "senha", "proxy_user", "proxy_senha"})
+  for (std::string_view s : {"codigo", "senha", "proxy_user", "proxy_senha", "signAC"})
     if (rtl::SameText(rtl::Trim(nome), s)) return true;
   return frame::NomeSensivelIntegrador(nome);
 }
@@ -247,11 +247,12 @@ std::string TVUDaSAT::FinalizaComando(const std::string& AResult) {
   const std::string resposta = respostaComando_;
   SetAguardandoResposta(false);
   fsComandoLog.clear();
+  // The answer is read before it is logged, so that a log handler sees the answer it logs.
+  resposta_.SetRetornoStr(resposta);
+  respostaDecodificada_ = false;
   std::string linha = "NumeroSessao: " + rtl::IntToStr(numeroSessao_);
   if (!resposta.empty()) linha += " - Resposta:" + resposta;
   DoLog(linha);
-  resposta_.SetRetornoStr(resposta);
-  respostaDecodificada_ = false;
 
   const int r = resposta_.numeroSessao();
   const int s = numeroSessao_;
@@ -474,7 +475,8 @@ void TVUDaSAT::RecuperarDocumento(int sessao, int codigoSessaoExistente) {
 
 std::string TVUDaSAT::AssociarAssinatura(const std::string& CNPJvalue, const std::string& assinaturaCNPJs) {
   const std::string cnpj = frame::ApenasDigitos(CNPJvalue);
-  return Comando("AssociarAssinatura( " + cnpj + ", " + assinaturaCNPJs + " )",
+  // The signature is a credential of the software house: never in a log line.
+  return Comando("AssociarAssinatura( " + cnpj + ", *** )",
                  [&] { return sat_->AssociarAssinatura(cnpj, assinaturaCNPJs); });
 }
 

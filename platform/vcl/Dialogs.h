@@ -1,5 +1,6 @@
 // The standard message dialog. The keyboard pre-filter leaves it alone (TForm::IsStandardDialog). It is
 // built in Forms.cpp, beside the forms: the application's message box and exception report show it too.
+// The clipboard is in Dialogs.cpp.
 #pragma once
 
 #include <string>
@@ -16,9 +17,18 @@ int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons,
 void ShowMessage(const std::string& text);
 
 // The input box: a prompt (lines split by "\r"), an edit "Value" preset with value, OK and Cancel.
-// OK or Enter: true with value set to the text typed; Cancel or Esc: false, value unchanged.
-bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+// OK or Enter: true with value set to the text typed; Cancel or Esc: false, value unchanged. A masked
+// edit shows "*" for each character typed (codes and passwords).
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value, bool mascarado = false);
 // The text typed, or the preset value when the box is cancelled.
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& value);
+
+// The system clipboard's text.
+class TClipboard {
+ public:
+  std::string AsText() const;
+  void SetAsText(const std::string& text);
+};
+TClipboard* Clipboard();
 
 }  // namespace platform::vcl

@@ -703,7 +703,8 @@ namespace {
 
 class TInputForm : public TForm {
  public:
-  TInputForm(const std::string& caption, const std::string& prompt, const std::string& value) : TForm(nullptr) {
+  TInputForm(const std::string& caption, const std::string& prompt, const std::string& value, bool mascarado)
+      : TForm(nullptr) {
     SetName("InputQuery");
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetPosition(TPosition::poScreenCenter);
@@ -719,6 +720,7 @@ class TInputForm : public TForm {
     Value = new TEdit(this);
     Value->SetName("Value");
     Value->SetText(value);
+    if (mascarado) Value->SetPasswordChar('*');
     Value->SetBounds(12, top, 300, 24);
     auto* ok = new TButton(this);
     ok->SetName("OK");
@@ -741,8 +743,8 @@ class TInputForm : public TForm {
 
 }  // namespace
 
-bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-  TInputForm form(caption, prompt, value);
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value, bool mascarado) {
+  TInputForm form(caption, prompt, value, mascarado);
   if (form.ShowModal() != mrOk) return false;
   value = form.Value->Text();
   return true;

@@ -48,12 +48,13 @@ std::vector<std::string> Divide(const std::string& texto, char separador) {
 
 class TOpenForm : public TForm {
  public:
-  TOpenForm(const std::string& titulo, const std::string& filtro, int indice, const fs::path& pasta)
-      : TForm(nullptr), pasta_(pasta) {
-    SetName("OpenDialog");
+  TOpenForm(const std::string& titulo, const std::string& filtro, int indice, const fs::path& pasta, bool salvar,
+            const std::string& proposto)
+      : TForm(nullptr), pasta_(pasta), salvar_(salvar) {
+    SetName(salvar ? "SaveDialog" : "OpenDialog");
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetPosition(TPosition::poScreenCenter);
-    SetCaption(titulo.empty() ? "Abrir" : titulo);
+    SetCaption(!titulo.empty() ? titulo : salvar ? "Salvar como" : "Abrir");
     const std::vector<std::string> partes = Divide(filtro, '|');
     for (std::size_t i = 0; i + 1 < partes.size(); i += 2) filtros_.push_back({partes[i], partes[i + 1]});
     if (filtros_.empty()) filtros_.push_back({"Todos os Arquivos (*.*)", "*"});
@@ -83,7 +84,7 @@ class TOpenForm : public TForm {
     cbFiltro->OnChange = [this](TComponent*) { Lista(); };
     auto* ok = new TButton(this);
     ok->SetName("OK");
-    ok->SetCaption("Abrir");
+    ok->SetCaption(salvar ? "Salvar" : "Abrir");
     ok->SetDefault(true);
     ok->SetBounds(288, 352, 84, 26);
     ok->OnClick = [this](TComponent*) { Confirma(); };
@@ -96,6 +97,7 @@ class TOpenForm : public TForm {
     SetBounds(0, 0, 480, 390);
     SetActiveControl(FileName);
     Lista();
+    FileName->SetText(proposto);
   }
 
   TEdit *edtPasta, *FileName;
@@ -155,12 +157,15 @@ class TOpenForm : public TForm {
       Entra(caminho);
       return;
     }
-    if (!fs::is_regular_file(caminho, erro)) return;
+    // Saving may also name a new file of an existing folder (an existing one is replaced).
+    const bool novo = salvar_ && !fs::exists(caminho, erro) && fs::is_directory(caminho.parent_path(), erro);
+    if (!novo && !fs::is_regular_file(caminho, erro)) return;
     escolhido = caminho;
     SetModalResult(mrOk);
   }
 
   fs::path pasta_;
+  bool salvar_;
   std::vector<std::pair<std::string, std::string>> filtros_;
 };
 
@@ -172,7 +177,9 @@ bool TOpenDialog::Execute() {
   std::error_code erro;
   fs::path pasta = InitialDir.empty() ? fs::current_path(erro) : fs::path(rtl::MapWindowsPath(InitialDir));
   if (!fs::is_directory(pasta, erro)) pasta = fs::current_path(erro);
-  TOpenForm form(Title, Filter, FilterIndex, fs::weakly_canonical(pasta, erro));
+  // A save dialog proposes the name part of FileName in the folder.
+  const std::string proposto = salvar_ ? fs::path(rtl::MapWindowsPath(FileName)).filename().string() : "";
+  TOpenForm form(Title, Filter, FilterIndex, fs::weakly_canonical(pasta, erro), salvar_, proposto);
   if (form.ShowModal() != mrOk) return false;
   FileName = form.escolhido.string();
   return true;

@@ -1,5 +1,5 @@
-// The file-open dialog: the sub-folders and the files of the chosen filter in a folder, a file name
-// typed or picked from the list. Filters keep the Windows form "Name|*.a;*.b|Other|*.*".
+// The file-open and file-save dialogs: the sub-folders and the files of the chosen filter in a folder, a
+// file name typed or picked from the list. Filters keep the Windows form "Name|*.a;*.b|Other|*.*".
 #pragma once
 
 #include <string>
@@ -19,13 +19,22 @@ class TOpenDialog : public TComponent {
   int FilterIndex = 1;
   // The folder shown first (a Windows path from the settings is mapped); empty: the current folder.
   std::string InitialDir;
-  // After Execute: the chosen file's full path.
+  // After Execute: the chosen file's full path. Before it, the name a save dialog proposes.
   std::string FileName;
 
   // Shows the dialog modally (form "OpenDialog": "edtPasta", "cbFiltro", "lbArquivos", "FileName",
   // "OK", "Cancel"). A sub-folder picked or typed is opened; OK closes only on an existing file. True
   // with FileName set; false when abandoned (FileName as it was).
   bool Execute();
+
+ protected:
+  // A save dialog (form "SaveDialog"): OK takes a new file's name in an existing folder too.
+  bool salvar_ = false;
+};
+
+class TSaveDialog : public TOpenDialog {
+ public:
+  explicit TSaveDialog(TComponent* Owner) : TOpenDialog(Owner) { salvar_ = true; }
 };
 
 // True when the name matches one of the ";"-separated patterns ("*" any text, "?" one character),

@@ -55,7 +55,7 @@ void CFeTeste::SetUpTestSuite() {
   VendaTeste::SetUpTestSuite();
   sh_ = new foundation::TfSh();
   foundation::fSh = sh_;
-  checkout::CriaControlesSAT(*tela_);
+  checkout::InstalaSAT(*tela_);
 }
 
 void CFeTeste::TearDownTestSuite() {

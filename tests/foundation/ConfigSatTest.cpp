@@ -40,6 +40,7 @@ const char* const kControlesSat[] = {
     "edRedeCodigo", "edRedeIP", "edRedeMask", "edRedeGW", "edRedeDNS1", "edRedeDNS2", "edRedeUsuario",
     "edRedeSenha", "edRedeProxyIP", "edRedeProxyUser", "edRedeProxySenha", "cbxTruncaArredonda",
     "cbxCopiaRecebimento", "edtCertificado", "edtCNPJSoftwareHouse", "edtCNPJCliente", "edtSwHAssinatura",
+    "edtSenhaCertificado", "edtCodigoAtivacaoMFe",
     "lImpressora", "cbLogoLateral", "cbQRCodeLateral", "cbUsarFortes", "cbPreview", "cbMostrarSetup",
     "seLargura", "seMargemTopo", "seMargemFundo", "seMargemEsquerda", "seMargemDireita"};
 
@@ -131,12 +132,17 @@ TEST_F(ConfigSatTest, EveryKeyIsWrittenAndReadBackWithItsSecretsProtected) {
   principal->edtCodigoAtivacao->SetText("123456789");
   principal->edRedeSenha->SetText("senha-da-rede");
   principal->edRedeProxySenha->SetText("senha-do-proxy");
-  for (const char* nome : {"edtCodigoAtivacao", "edRedeSenha", "edRedeProxySenha"})
+  principal->edtSwHAssinatura->SetText("assinatura-da-software-house");
+  principal->edtSenhaCertificado->SetText("senha-do-certificado");
+  principal->edtCodigoAtivacaoMFe->SetText("87654321");
+  for (const char* nome : {"edtCodigoAtivacao", "edRedeSenha", "edRedeProxySenha", "edtSwHAssinatura",
+                           "edtSenhaCertificado", "edtCodigoAtivacaoMFe"})
     salvo[nome] = ValorControle(*principal, nome);
   principal->btSalvarParamsClick();
 
   const std::string texto = Texto();
-  for (const char* segredo : {"123456789", "senha-da-rede", "senha-do-proxy"}) {
+  for (const char* segredo : {"123456789", "senha-da-rede", "senha-do-proxy", "assinatura-da-software-house",
+                              "senha-do-certificado", "87654321"}) {
     SCOPED_TRACE(segredo);
     EXPECT_EQ(texto.find(segredo), std::string::npos);
   }

@@ -1,0 +1,46 @@
+#include "platform/vcl/Menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPoint>
+#include <QString>
+
+namespace platform::vcl {
+
+TMenuItem::TMenuItem(TComponent* Owner) : TComponent(Owner) {}
+
+void TMenuItem::Click() {
+  if (enabled_ && OnClick) OnClick(this);
+}
+
+TPopupMenu::TPopupMenu(TComponent* Owner) : TComponent(Owner), raiz_(nullptr) {}
+
+namespace {
+
+void Preenche(QMenu& menu, TMenuItem& item, TMenuItem*& escolhido) {
+  for (int i = 0; i < item.Count(); ++i) {
+    TMenuItem* filho = item.Items(i);
+    const QString texto = QString::fromStdString(filho->Caption());
+    if (filho->Count() > 0) {
+      QMenu* sub = menu.addMenu(texto);
+      Preenche(*sub, *filho, escolhido);
+      continue;
+    }
+    QAction* acao = menu.addAction(texto);
+    acao->setEnabled(filho->Enabled());
+    QObject::connect(acao, &QAction::triggered, [&escolhido, filho] { escolhido = filho; });
+  }
+}
+
+}  // namespace
+
+void TPopupMenu::Popup(int x, int y) {
+  QMenu menu;
+  TMenuItem* escolhido = nullptr;
+  Preenche(menu, raiz_, escolhido);
+  menu.exec(QPoint(x, y));
+  // The item runs after the menu closed, outside Qt's signal.
+  if (escolhido != nullptr) escolhido->Click();
+}
+
+}  // namespace platform::vcl
