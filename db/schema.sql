@@ -309,7 +309,9 @@ CREATE TABLE CONTASRECEBER (
   VEN_NUMERO INTEGER, SDA_NUMERO INTEGER, CLI_CODIGO INTEGER NOT NULL, FPG_CODIGO INTEGER, LOJ_CODIGO INTEGER,
   REC_SITUACAO CHAR(1) DEFAULT 'A' NOT NULL, REC_DATALANC DATE, REC_DATAVENC DATE, REC_DATAPAG DATE,
   REC_VALOR NUMERIC(18,2), REC_VALORPAGO NUMERIC(18,2), REC_JUROS NUMERIC(18,4) DEFAULT 0,
-  REC_OBSERVACOES VARCHAR(100), REC_LOTE INTEGER, REC_DOC VARCHAR(30)
+  REC_OBSERVACOES VARCHAR(100), REC_LOTE INTEGER, REC_DOC VARCHAR(30),
+  /* the receipt batch that left this receivable on credit */
+  REC_LOTEORIGEM INTEGER
 );
 CREATE INDEX IX_CONTASRECEBER_CLI ON CONTASRECEBER (CLI_CODIGO, REC_SITUACAO);
 
@@ -477,6 +479,7 @@ CREATE EXCEPTION E_ESTOQUE 'Documento não encontrado para estorno de estoque';
 CREATE EXCEPTION E_RECEBER 'Não foi possível alterar o contas a receber';
 CREATE EXCEPTION E_COPIA 'Cópia de dados entre os bancos recusada';
 CREATE EXCEPTION E_RECEBER_BAIXADO 'Venda com contas a receber já baixadas: estorne a baixa antes';
+CREATE EXCEPTION E_BAIXA 'Baixa de títulos recusada';
 
 SET TERM ^ ;
 
@@ -672,9 +675,10 @@ BEGIN
 END^
 
 /* Undoes what a till movement settled: TIPO 'A' finds the movements by their document, 'E' by their
-   previous document. A receipt batch's receivables are open again as before G_CAIXA settled them; a
-   movement that settled nothing (a withdrawal, a supply) leaves everything as it is. Raises when no
-   movement has that document. */
+   previous document. A receipt batch's receivables are open again as before G_CAIXA settled them and the
+   receivable it left on credit is gone; when that one was settled meanwhile, E_RECEBER is raised and
+   nothing changes. A movement that settled nothing (a withdrawal, a supply) leaves everything as it is.
+   Raises when no movement has that document. */
 CREATE PROCEDURE ALT_EXC_CAN_RECEBER (REC_DOC VARCHAR(30), USU_CODIGO INTEGER, TIPO VARCHAR(1)) AS
 DECLARE VARIABLE LOTE INTEGER;
 BEGIN
@@ -685,38 +689,139 @@ BEGIN
        WHERE ((:TIPO = 'A' AND CXA_DOC = :REC_DOC) OR (:TIPO = 'E' AND CXA_DOC_ANT = :REC_DOC))
          AND CXA_LOTE IS NOT NULL
       INTO :LOTE DO
+  BEGIN
+    IF (EXISTS(SELECT 1 FROM CONTASRECEBER WHERE REC_LOTEORIGEM = :LOTE AND REC_SITUACAO <> 'A')) THEN
+      EXCEPTION E_RECEBER 'O saldo a prazo do lote ' || :LOTE || ' já foi baixado: estorne aquela baixa antes';
+    DELETE FROM CONTASRECEBER WHERE REC_LOTEORIGEM = :LOTE;
     UPDATE CONTASRECEBER SET REC_SITUACAO = 'A', REC_DATAPAG = NULL, REC_LOTE = NULL WHERE REC_LOTE = :LOTE;
+  END
 END^
 
-/* Settles the listed receivables (REC_NUMEROSEL: comma-separated numbers) and writes one till row of kind
-   'R' per payment form with a value. */
+/* ---------- receivables settled at the counter ---------- */
+
+/* Settles a receipt batch. REC_NUMEROSEL lists receivable numbers separated by commas (blanks ignored);
+   each must be an open receivable of the customer, listed once, and is settled whole ('L', today, the
+   batch). The four values (none negative) add up to REC_TOTAL, which is the listed values plus REC_JUROS
+   (the interest less its discount). Each line with a value writes a credit till row of kind 'R' of the
+   batch with the customer, the form and the value; the received amount and the change go on the first
+   cash (form 1) row, REC_JUROS on the first row; every row carries the customer's open debt before and
+   after (less the settled values, plus what is left on credit). A form-5 line is left on credit: also a
+   new open receivable of that value, due after the form's FPG_DIASVENCIMENTO days, whose REC_LOTEORIGEM
+   is the batch. Anything else raises E_BAIXA and writes nothing. */
 CREATE PROCEDURE G_CAIXA (CLI_CODIGO INTEGER, FP1_CODIGO INTEGER, FP2_CODIGO INTEGER, FP3_CODIGO INTEGER,
   FP4_CODIGO INTEGER, LOJ_CODIGO INTEGER, USU_CODIGO INTEGER, REC_VALOR1 NUMERIC(18,4), REC_VALOR2 NUMERIC(18,4),
   REC_VALOR3 NUMERIC(18,4), REC_VALOR4 NUMERIC(18,4), CLI_NOME VARCHAR(60), REC_TOTAL NUMERIC(18,4),
   REC_JUROS NUMERIC(18,4), REC_LOTE INTEGER, REC_OBSERVACOES VARCHAR(100), REC_NUMEROSEL VARCHAR(4000),
   REC_VLRRECEBIDO NUMERIC(18,4), REC_VLRTROCO NUMERIC(18,4), TER_CODIGO INTEGER, TIPO VARCHAR(1)) AS
-DECLARE VARIABLE DEVEDOR NUMERIC(18,2);
+DECLARE VARIABLE NOME VARCHAR(60);
+DECLARE VARIABLE ANTES NUMERIC(18,2);
+DECLARE VARIABLE LISTADOS NUMERIC(18,4) = 0;
+DECLARE VARIABLE PARCELAS NUMERIC(18,4) = 0;
+DECLARE VARIABLE CREDITO NUMERIC(18,4) = 0;
+DECLARE VARIABLE LISTA VARCHAR(4001);
+DECLARE VARIABLE NUMERO VARCHAR(4000);
+DECLARE VARIABLE C CHAR(1);
+DECLARE VARIABLE P INTEGER;
+DECLARE VARIABLE N INTEGER;
+DECLARE VARIABLE VALORTIT NUMERIC(18,2);
 DECLARE VARIABLE I INTEGER;
 DECLARE VARIABLE FP INTEGER;
 DECLARE VARIABLE VALOR NUMERIC(18,4);
+DECLARE VARIABLE DIAS INTEGER;
+DECLARE VARIABLE JUROS NUMERIC(18,4);
+DECLARE VARIABLE RECEBIDO NUMERIC(18,4);
+DECLARE VARIABLE TROCO NUMERIC(18,4);
+DECLARE VARIABLE DINHEIRO SMALLINT = 0;
 BEGIN
+  SELECT CLI_NOME FROM CLIENTES WHERE CLI_CODIGO = :CLI_CODIGO INTO :NOME;
+  IF (NOME IS NULL) THEN EXCEPTION E_BAIXA 'Cliente ' || COALESCE(:CLI_CODIGO, 0) || ' não cadastrado';
+  IF (REC_LOTE IS NULL OR REC_LOTE <= 0 OR EXISTS(SELECT 1 FROM CAIXAS WHERE CXA_LOTE = :REC_LOTE)) THEN
+    EXCEPTION E_BAIXA 'Lote de recebimento ' || COALESCE(:REC_LOTE, 0) || ' inválido ou já gravado';
   SELECT COALESCE(SUM(REC_VALORPAGO), 0) FROM CONTASRECEBER WHERE CLI_CODIGO = :CLI_CODIGO AND REC_SITUACAO = 'A'
-    INTO :DEVEDOR;
-  UPDATE CONTASRECEBER SET REC_SITUACAO = 'L', REC_DATAPAG = CURRENT_DATE, REC_LOTE = :REC_LOTE
-   WHERE CLI_CODIGO = :CLI_CODIGO AND REC_SITUACAO = 'A'
-     AND POSITION(',' || REC_NUMERO || ',' IN ',' || REPLACE(:REC_NUMEROSEL, ' ', '') || ',') > 0;
+    INTO :ANTES;
+
+  /* The listed receivables, settled one by one: a number not open for this customer (also one listed
+     twice, settled by then) stops everything. */
+  LISTA = COALESCE(REC_NUMEROSEL, '') || ',';
+  NUMERO = '';
+  P = 1;
+  WHILE (P <= CHAR_LENGTH(LISTA)) DO
+  BEGIN
+    C = SUBSTRING(LISTA FROM P FOR 1);
+    IF (C = ',') THEN
+    BEGIN
+      IF (NUMERO = '' OR CHAR_LENGTH(NUMERO) > 9) THEN
+        EXCEPTION E_BAIXA 'Lista de títulos inválida: "' || COALESCE(:REC_NUMEROSEL, '') || '"';
+      N = CAST(NUMERO AS INTEGER);
+      VALORTIT = NULL;
+      SELECT REC_VALORPAGO FROM CONTASRECEBER
+       WHERE REC_NUMERO = :N AND CLI_CODIGO = :CLI_CODIGO AND REC_SITUACAO = 'A'
+        INTO :VALORTIT;
+      IF (ROW_COUNT = 0) THEN
+        EXCEPTION E_BAIXA 'Título ' || :N || ' não está em aberto para o cliente ' || :CLI_CODIGO;
+      UPDATE CONTASRECEBER SET REC_SITUACAO = 'L', REC_DATAPAG = CURRENT_DATE, REC_LOTE = :REC_LOTE
+       WHERE REC_NUMERO = :N;
+      LISTADOS = LISTADOS + COALESCE(VALORTIT, 0);
+      NUMERO = '';
+    END
+    ELSE IF (C BETWEEN '0' AND '9') THEN
+      NUMERO = NUMERO || C;
+    ELSE IF (C <> ' ') THEN
+      EXCEPTION E_BAIXA 'Lista de títulos inválida: "' || COALESCE(:REC_NUMEROSEL, '') || '"';
+    P = P + 1;
+  END
+
+  /* The payment lines: forms that exist for every value, and the sums. */
   I = 1;
   WHILE (I <= 4) DO
   BEGIN
     FP = DECODE(I, 1, FP1_CODIGO, 2, FP2_CODIGO, 3, FP3_CODIGO, FP4_CODIGO);
-    VALOR = DECODE(I, 1, REC_VALOR1, 2, REC_VALOR2, 3, REC_VALOR3, REC_VALOR4);
-    IF (FP IS NOT NULL AND FP > 0 AND VALOR IS NOT NULL AND VALOR <> 0) THEN
+    VALOR = COALESCE(DECODE(I, 1, REC_VALOR1, 2, REC_VALOR2, 3, REC_VALOR3, REC_VALOR4), 0);
+    IF (VALOR < 0) THEN EXCEPTION E_BAIXA 'Valor negativo na parcela ' || :I;
+    IF (VALOR > 0 AND NOT EXISTS(SELECT 1 FROM FORMASPAG WHERE FPG_CODIGO = :FP)) THEN
+      EXCEPTION E_BAIXA 'Forma de pagamento ' || COALESCE(:FP, 0) || ' da parcela ' || :I || ' não cadastrada';
+    PARCELAS = PARCELAS + VALOR;
+    IF (VALOR > 0 AND FP = 5) THEN CREDITO = CREDITO + VALOR;
+    I = I + 1;
+  END
+  IF (REC_TOTAL IS NULL OR PARCELAS <> REC_TOTAL) THEN
+    EXCEPTION E_BAIXA 'As parcelas (' || :PARCELAS || ') não somam o total a pagar (' || COALESCE(:REC_TOTAL, 0) || ')';
+  IF (REC_TOTAL <> LISTADOS + COALESCE(REC_JUROS, 0)) THEN
+    EXCEPTION E_BAIXA 'O total a pagar (' || :REC_TOTAL || ') difere dos títulos (' || :LISTADOS || ') mais os juros ('
+                      || COALESCE(:REC_JUROS, 0) || ')';
+
+  JUROS = COALESCE(REC_JUROS, 0);
+  I = 1;
+  WHILE (I <= 4) DO
+  BEGIN
+    FP = DECODE(I, 1, FP1_CODIGO, 2, FP2_CODIGO, 3, FP3_CODIGO, FP4_CODIGO);
+    VALOR = COALESCE(DECODE(I, 1, REC_VALOR1, 2, REC_VALOR2, 3, REC_VALOR3, REC_VALOR4), 0);
+    IF (VALOR > 0) THEN
+    BEGIN
+      RECEBIDO = NULL;
+      TROCO = NULL;
+      IF (FP = 1 AND DINHEIRO = 0) THEN
+      BEGIN
+        RECEBIDO = REC_VLRRECEBIDO;
+        TROCO = REC_VLRTROCO;
+        DINHEIRO = 1;
+      END
       INSERT INTO CAIXAS (CXA_NUMERO, USU_CODIGO, FPG_CODIGO, LOJ_CODIGO, CXA_DOC, CXA_DATA, CXA_TIPO, CXA_TIPODOC,
         CXA_VALORDOC, CXA_JUROS, CXA_VALORPAGO, CXA_HORA, CXA_HISTORICO, CXA_DESTINO, CXA_VLRTROCO, CXA_VLRRECEBIDO,
         CXA_LOTE, CLI_CODIGO, CXA_VLRDEVEDORANTERIOR, CXA_VLRDEVEDORATUAL)
       VALUES (GEN_ID(GEN_NUMEROCXA, 1), :USU_CODIGO, :FP, :LOJ_CODIGO, 'R' || :REC_LOTE, CURRENT_DATE, 'C', 'R',
-        :VALOR, :REC_JUROS, :VALOR, CURRENT_TIME, LEFT('RECEBIMENTO ' || COALESCE(:CLI_NOME, ''), 70), 'T',
-        :REC_VLRTROCO, :REC_VLRRECEBIDO, :REC_LOTE, :CLI_CODIGO, :DEVEDOR, :DEVEDOR - :REC_TOTAL);
+        :VALOR, :JUROS, :VALOR, CURRENT_TIME, LEFT('RECEBIMENTO ' || :NOME, 70), 'T', :TROCO, :RECEBIDO,
+        :REC_LOTE, :CLI_CODIGO, :ANTES, :ANTES - :LISTADOS + :CREDITO);
+      JUROS = 0;
+      IF (FP = 5) THEN
+      BEGIN
+        SELECT COALESCE(FPG_DIASVENCIMENTO, 0) FROM FORMASPAG WHERE FPG_CODIGO = 5 INTO :DIAS;
+        INSERT INTO CONTASRECEBER (REC_NUMERO, CLI_CODIGO, FPG_CODIGO, LOJ_CODIGO, REC_SITUACAO, REC_DATALANC,
+          REC_DATAVENC, REC_VALOR, REC_VALORPAGO, REC_OBSERVACOES, REC_DOC, REC_LOTEORIGEM)
+        VALUES (GEN_ID(GEN_NUMEROREC, 1), :CLI_CODIGO, 5, :LOJ_CODIGO, 'A', CURRENT_DATE, CURRENT_DATE + :DIAS,
+          :VALOR, :VALOR, :REC_OBSERVACOES, 'R' || :REC_LOTE, :REC_LOTE);
+      END
+    END
     I = I + 1;
   END
 END^

@@ -279,13 +279,13 @@ TEST_F(TdmrTest, ReversalProcedureUndoesABatchAcceptsASupplyAndRefusesAnUnknownD
   g.ParamByName("FP1_CODIGO").SetAsInteger(1);
   g.ParamByName("LOJ_CODIGO").SetAsInteger(1);
   g.ParamByName("USU_CODIGO").SetAsInteger(1);
-  g.ParamByName("REC_VALOR1").SetAsCurrency(Currency::FromUnits(40));
+  g.ParamByName("REC_VALOR1").SetAsCurrency(Currency::FromUnits(120));
   g.ParamByName("CLI_NOME").SetAsString("Cliente");
-  g.ParamByName("REC_TOTAL").SetAsCurrency(Currency::FromUnits(40));
+  g.ParamByName("REC_TOTAL").SetAsCurrency(Currency::FromUnits(120));
   g.ParamByName("REC_LOTE").SetAsInteger(77);
   g.ParamByName("REC_OBSERVACOES").SetAsString("");
   g.ParamByName("REC_NUMEROSEL").SetAsString("1");
-  g.ParamByName("REC_VLRRECEBIDO").SetAsCurrency(Currency::FromUnits(40));
+  g.ParamByName("REC_VLRRECEBIDO").SetAsCurrency(Currency::FromUnits(120));
   g.ParamByName("TER_CODIGO").SetAsInteger(1);
   g.ParamByName("TIPO").SetAsString("I");
   g.ExecSQL();
