@@ -497,6 +497,8 @@ void btnCopiarClick() {
 // ---- operation codes ----
 
 void AtivaMFe() {
+  // The right of "Ativar SAT", before anything is read or loaded.
+  if (!DireitoSAT()) return;
   platform::data::TClientDataSet* loja = nullptr;
   int cUF = 0;
   if (!CodigoUFDaLoja(loja, cUF)) return;

@@ -81,7 +81,7 @@ void AplicaConfiguracaoAssinatura();
 void btnCriarAssinaturaClick();
 void btnCopiarClick();
 
-// 301* and 26*.
+// 301* (for a logged user holding right 53, as "Ativar SAT") and 26*.
 void AtivaMFe();
 void ConsultaSessaoIntegrador();
 

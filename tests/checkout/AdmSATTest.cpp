@@ -542,6 +542,21 @@ TEST_F(AdmSATTest, ActivatingTheMFeGoesThroughTheLibraryBesideTheProgram) {
   EXPECT_EQ(Sat().Resposta().codigoDeRetorno(), 10000) << Sat().RespostaComando();
 }
 
+// 301* needs the right of "Ativar SAT" (53) of the logged user: refused before the library is loaded.
+TEST_F(AdmSATTest, ActivatingTheMFeNeedsTheRightOfActivatingTheSat) {
+  fs::copy_file(LV_INTEGRADOR_DLL, fs::path(rtl::ExecFolder(rtl::ParamStr0())) / "Integrador.dll",
+                fs::copy_options::overwrite_existing);
+  tela_->edtCodigoAtivacaoMFe->SetText("12345678");
+  Direito(a_->cdsLogin, 1, 53, 'N');
+  Digita("301*");
+  EXPECT_EQ(Linha(), "Usuário sem acesso!");
+  EXPECT_NE(Estado("ativado"), "1");
+  a_->cdsLogin.Close();
+  Digita("301*");
+  EXPECT_EQ(Linha(), "Nenhum Usuário Logado");
+  EXPECT_NE(Estado("ativado"), "1");
+}
+
 // 26*: the Integrador's answer of a session on the status bar.
 TEST_F(AdmSATTest, TheIntegradorAnswersASessionOnTheStatusBar) {
   Sat().DesInicializar();
