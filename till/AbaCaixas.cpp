@@ -117,8 +117,11 @@ TAbaCaixas::TAbaCaixas(foundation::TfPrincipal& tela) : TComponent(&tela), tela_
   dsPesqCaix_.OnStateChange = [conta](data::TDataSource*) { conta(); };
 }
 
-// The screen frees its controls (the grid included) before this component.
+// The screen frees its controls (the grid and the count included) before this component: the source
+// tells them nothing more.
 TAbaCaixas::~TAbaCaixas() {
+  dsPesqCaix_.OnDataChange = nullptr;
+  dsPesqCaix_.OnStateChange = nullptr;
   if (aba == this) aba = nullptr;
 }
 

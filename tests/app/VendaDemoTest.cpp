@@ -23,6 +23,7 @@
 #include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
+#include "foundation/TfSenha10.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
 #include "platform/os/Network.h"
@@ -37,6 +38,9 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
+#include "till/AbaCaixas.h"
+#include "till/TfFluxos.h"
+#include "till/core/Tdmr.h"
 
 namespace {
 
@@ -383,6 +387,62 @@ TEST_F(VendaDemo, TheSupervisorSavesTheTerminalsSettingsFindsThemAfterARestartAn
   ASSERT_NE(normal, linhas.end());
   ASSERT_NE(normal + 1, linhas.end());
   EXPECT_EQ(*(normal + 1), "....+....1....+....2....+....3....+....4..");
+}
+
+}  // namespace
+
+namespace {
+
+// The demo run's till: the supervisor records a withdrawal with "16*", its signed receipt is on the
+// virtual paper of the printer's file, and the "Caixas" tab lists it.
+TEST_F(VendaDemoF6, AWithdrawalIsOnTheVirtualPaperAndTheTillTabListsIt) {
+  Inicia();
+  Entra(true);
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  Digita("33*");
+  // The supervisor's release, then the cash-flow screen: a new withdrawal of 25,00, confirmed.
+  test::AnswerNextModal([](TForm& form) {
+    auto& senha = dynamic_cast<foundation::TfSenha10&>(form);
+    senha.edtCodigoUsu->SetText("1");
+    Word enter = VK_RETURN;
+    senha.edtCodigoUsuKeyDown(enter);
+    senha.edtSenha->SetText("1234");
+    senha.btnEntrarClick();
+    if (form.ModalResult() == mrNone) senha.btnFechar->Click();
+  });
+  test::AnswerNextModal([](TForm& form) {
+    auto& fluxos = dynamic_cast<till::TfFluxos&>(form);
+    fluxos.btnNovoClick();
+    till::core::dmr->cdsCaix.FieldByName("CXA_VALORPAGO").SetAsCurrency(25);
+    test::AnswerNextModal([](TForm& dialogo) { dynamic_cast<foundation::TFCaixaDialogo&>(dialogo).btnSim->Click(); });
+    fluxos.btnGravarClick();
+    if (fluxos.Modal() && fluxos.ModalResult() == mrNone) fluxos.btnFecharClick();
+  });
+  test::SetStrictModal(true);
+  Digita("16*");
+  test::SetStrictModal(false);
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Impressão Concluída.");
+  const std::string numero = Valor("select max(CXA_NUMERO) from CAIXAS where CXA_TIPODOC = 'S'");
+  ASSERT_FALSE(numero.empty());
+
+  const auto papel = raiz_->Path() / "LOJA" / "Impressora" / "impressora.prn";
+  const auto r = testsupport::RunProgram({LV_PAPEL_VIRTUAL_EXE, papel.string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string transcricao = testsupport::ReadFile(papel.string() + ".txt");
+  EXPECT_NE(transcricao.find("   Comprovante de Retirada do Caixa (SANGRIA)   \n"), std::string::npos) << transcricao;
+  EXPECT_NE(transcricao.find("Número...: " + numero + "\n"), std::string::npos) << transcricao;
+  EXPECT_NE(transcricao.find("a Importância supra de 25,00\n"), std::string::npos) << transcricao;
+
+  // The tab, on the server's day, for the supervisor alone.
+  fPrincipal->edtDeC->SetDate(uf::dDataServidor);
+  fPrincipal->edtAtec->SetDate(uf::dDataServidor);
+  till::TAbaCaixas& aba = *till::AbaCaixas();
+  aba.edtTipoMovimento->SetItemIndex(2);  // SANGRIAS
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  aba.btnPesqDataCx->Click();
+  EXPECT_EQ(aba.dbtQtdeRegCxa->Caption(), "1");
+  EXPECT_EQ(aba.dbgCaixas->Cell(0, 5) + " | " + aba.dbgCaixas->Cell(0, 7) + " | " + aba.dbgCaixas->Cell(0, 9),
+            "SUPERVISOR | SANGRIA | 25,00");
 }
 
 }  // namespace

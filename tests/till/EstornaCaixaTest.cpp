@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/TfCapturaDigital.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
+#include "tests/sale/DigitalTeste.h"
 #include "tests/till/MovimentosTeste.h"
 #include "till/PesquisaCaixas.h"
 
@@ -132,6 +134,37 @@ TEST_F(EstornaCaixaTest, AFailingProcedureLeavesTheRowAndNoAuditLine) {
   EXPECT_TRUE(Existe(numero));
   EXPECT_EQ(Logs(numero), "0");
   EXPECT_FALSE(r_->cdsCaix.Active() && r_->cdsCaix.ChangeCount() > 0);
+}
+
+// The release by fingerprint on libfprint's virtual reader.
+class EstornaPorDigitalTest : public EstornaCaixaTest {
+ protected:
+  static void SetUpTestSuite() {
+    EstornaCaixaTest::SetUpTestSuite();
+    saletest::LeitorDigitalTeste::Prepara(con_->sqlCon);
+  }
+  static void TearDownTestSuite() {
+    saletest::LeitorDigitalTeste::Libera();
+    EstornaCaixaTest::TearDownTestSuite();
+  }
+};
+
+TEST_F(EstornaPorDigitalTest, TheSupervisorsFingerReleasesTheReversal) {
+  uf::sBiometria = "SIM";
+  int numero = Movimento({});
+  Procura(numero);
+  saletest::LeitorDigitalTeste::PoeDedo(77);  // nobody's finger
+  Digita("06*");
+  EXPECT_EQ(Linha(), "Operação não Autorização");
+  EXPECT_TRUE(Existe(numero));
+  EXPECT_EQ(foundation::fCapturaDigital, nullptr);
+
+  saletest::LeitorDigitalTeste::PoeDedo(11);  // the supervisor's
+  RespondeDialogo(6);
+  Digita("06*");
+  EXPECT_EQ(Linha(), "Documento excluído com sucesso.");
+  EXPECT_FALSE(Existe(numero));
+  EXPECT_EQ(Valor("select USU_CODIGO from LOGS where LOG_NOREGISTRO = " + std::to_string(numero)), "1");
 }
 
 }  // namespace
