@@ -106,10 +106,14 @@ void MudaEntrega(const std::string& texto, const std::string& para, const char* 
       e.Edit();
       e.FieldByName("EES_SITUACAO").SetAsString(para);
       e.Post();
-      if (e.ApplyUpdates(0) != 0)
+      if (e.ApplyUpdates(0) != 0) {
         e.CancelUpdates();
-      else
+      } else {
         Mensagem(sucesso, kInformeCodigo);
+        // The tab never shows the sale in hand's delivery in the state it left.
+        int numero = e.FieldByName("SDA_NUMERO").AsInteger();
+        if (VendaEmMaos() && dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger() == numero) ReabreVenda(numero);
+      }
     }
   }
   Tela().LimpaEntrada();

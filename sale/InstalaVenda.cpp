@@ -42,6 +42,7 @@ void InstalaVenda(foundation::TfPrincipal& principal) {
   for (Word tecla : TeclasVenda()) op.RegistraTecla(tecla, TeclaVenda);
   principal.edtQtde->OnKeyDown = [](TComponent*, Word& Key, TShiftState) { edtQtdeKeyDown(Key); };
   InstalaEntregas(principal);
+  InstalaPesquisaVendas(principal);
   // The items grid shows the sale in hand, quantities and prices in the store's decimals.
   if (dmv != nullptr) LigaGradeItens(principal);
 

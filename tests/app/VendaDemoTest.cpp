@@ -1,7 +1,8 @@
 // A demo run of the program on a new terminal: the supervisor logs in, opens the till, rings up items
 // by code and by a scale label, seen in the items grid, and after a restart of the program the login
-// reopens that sale with its items; the terminal's settings saved on the configuration tab are found
-// after a restart, and the receipt printer prints its test page.
+// reopens that sale with its items; a product found by F8 is rung up, the sale keeps a delivery whose
+// ticket is printed, and the search tab lists the day's sales; the terminal's settings saved on the
+// configuration tab are found after a restart, and the receipt printer prints its test page.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,13 +27,17 @@
 #include "foundation/TfSenha10.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
+#include "platform/devices/TVUDaPosPrinter.h"
 #include "platform/os/Network.h"
 #include "platform/rtl/ParamStr.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Testing.h"
+#include "sale/EntregasVenda.h"
 #include "sale/EstadoVenda.h"
+#include "sale/PesquisaVendas.h"
 #include "sale/Tdmv.h"
+#include "sale/TfPesquisas3.h"
 #include "tests/support/EscPosDecoder.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/FixedClock.h"
@@ -235,6 +240,67 @@ TEST_F(VendaDemo, TheSupervisorGivesTheSaleATotalDiscountAndTheItemsShowIt) {
                   std::to_string(venda)),
             "1.0000/13.6500");
   EXPECT_EQ(Valor("select count(*) from LOGS where LOG_NOREGISTRO = " + std::to_string(venda)), "1");
+}
+
+TEST_F(VendaDemo, TheSupervisorFindsAProductKeepsADeliveryAndListsTheDaysSales) {
+  Inicia();
+  Entra(true);
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  Digita("33*");
+  Digita("1001");
+  int venda = sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
+  ASSERT_GT(venda, 0);
+
+  // F8: the price look-up; the demo store searches exact descriptions (profile 178), F10 any part of
+  // them; Enter on the row found rings it up.
+  test::AnswerNextModal([](TForm& form) {
+    auto& t = dynamic_cast<sale::TfPesquisas3&>(form);
+    test::PressKey(form, VK_F10);
+    t.edtTexto->SetFocus();
+    test::TypeText(form, "preto 500");
+    test::PressKey(form, VK_RETURN);
+    test::PressKey(form, VK_RETURN);
+    if (form.ModalResult() == mrNone) t.btnCancelar->Click();
+  });
+  fPrincipal->edtCodigoPro->SetFocus();
+  test::PressKey(*fPrincipal, VK_F8);
+  EXPECT_EQ(Valor("select list(PRO_CODIGO) from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), "1001,1010");
+
+  // 70*: a delivery of the sale, saved and its ticket printed on the receipt printer's file port.
+  testsupport::TempDir pasta;
+  std::filesystem::path porta = pasta.Path() / "impressora.prn";
+  fPrincipal->cbxModeloPosPrinter->SetItemIndex(1);
+  fPrincipal->cbxPorta->SetText("FILE:" + porta.string());
+  Digita("70*");
+  sale::TAbaEntregas& entregas = *sale::AbaEntregas();
+  entregas.btnNovoEE->Click();
+  entregas.edtCodigoPreEE->SetFocus();
+  test::TypeText(*fPrincipal, "1");
+  entregas.edtNomeClienteEE->SetFocus();
+  test::TypeText(*fPrincipal, "ana");
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  entregas.btnGravarEE->Click();
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Impressão Concluída.");
+  EXPECT_EQ(Valor("select EES_SITUACAO || EES_CLIENTE from ENDENTREGAS_SDA where SDA_NUMERO = " + std::to_string(venda)),
+            "PANA");
+  fPrincipal->VUDaPosPrinter1->Desativar();
+  std::string impresso = testsupport::ReadFile(porta);
+  std::string titulo = "-----------------E N T R E G A------------------";
+  std::size_t primeira = impresso.find(titulo);
+  ASSERT_NE(primeira, std::string::npos);
+  EXPECT_NE(impresso.find(titulo, primeira + 1), std::string::npos);
+
+  // The search tab: the day's sales of every user, pending or not.
+  fPrincipal->imgPesquisasClick();
+  fPrincipal->PageControl1->SetActivePage(fPrincipal->AbaPesquisas);
+  sale::TAbaPesquisaVendas& pesquisa = *sale::AbaPesquisaVendas();
+  pesquisa.cbFormaEmissao->SetItemIndex(3);
+  for (int i = 0; i < 2; ++i)
+    test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnNao->Click(); });
+  pesquisa.btnPesqData->Click();
+  TDBGrid& grade = *pesquisa.dbgPesqVend;
+  ASSERT_EQ(grade.RowCount(), 1);
+  EXPECT_EQ(grade.Cell(0, 2) + " " + grade.Cell(0, 4), std::to_string(venda) + " PENDENTE");
 }
 
 }  // namespace

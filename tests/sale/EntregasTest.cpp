@@ -210,6 +210,14 @@ TEST_F(EntregasTest, DeliveryCodesChangeTheStateOfAnotherSaleAndLeaveTheSaleInHa
     EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), emMaos);
     EXPECT_EQ(tela_->edtCodigoPro->Text(), "");
   }
+  // On the sale in hand itself the tab shows the new state.
+  int venda = NovaVenda();
+  Entrega(venda, "P");
+  Reabre(venda);
+  Digita("71*" + std::to_string(venda));
+  EXPECT_EQ(Campo("EES_SITUACAO"), "F");
+  EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), venda);
+
   // Without a number the codes only reset the input line.
   for (const char* codigo : {"71*", "72*  ", "75*"}) {
     tela_->LbMensagens->SetCaption("");
