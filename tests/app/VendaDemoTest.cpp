@@ -332,6 +332,8 @@ class VendaDemoF6 : public VendaDemo {
                            "NfeAutorizacao_4.00=" + url + "NFeAutorizacao4.asmx\r\n"
                            "NFeRetAutorizacao_4.00=" + url + "NFeRetAutorizacao4.asmx\r\n"
                            "NfeConsultaProtocolo_4.00=" + url + "NFeConsultaProtocolo4.asmx\r\n"
+                           "RecepcaoEvento_4.00=" + url + "NFeRecepcaoEvento4.asmx\r\n"
+                           "NfeInutilizacao_4.00=" + url + "NFeInutilizacao4.asmx\r\n"
                            "URL-QRCode_2.00=http://nfceh.sefaz.ce.gov.br/pages/ShowNFCe.html\r\n"
                            "URL-ConsultaNFCe_2.00=www.sefaz.ce.gov.br/nfce/consulta\r\n");
     sefaz_ = new testsupport::BackgroundProgram(
@@ -354,32 +356,39 @@ class VendaDemoF6 : public VendaDemo {
    public:
     bool InternetConnected() override { return true; }
   } internet_;
+  // The supervisor logged in, the till opened, a sale of one item paid in cash with F6 and its NFC-e
+  // authorised; its number.
+  static int VendaPagaComF6() {
+    Inicia();
+    Entra(true);
+    test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+    Digita("33*");
+    Digita("1001");
+    const int venda = sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
+    // F6: the cash line the payment screen proposes for the balance, taken with Enter.
+    test::AnswerNextModal([](TForm& form) {
+      for (int i = 0; i < 2000 && QApplication::activeWindow() != form.Widget(); ++i) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      test::Find<TDBEdit>(form, "edtObs").SetFocus();
+      test::PressKey(form, VK_RETURN);
+    });
+    fPrincipal->edtCodigoPro->SetFocus();
+    test::PressKey(*fPrincipal, VK_F6);
+    EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Caixa Livre");
+    EXPECT_EQ(Valor("select SIT_CODIGO || '/' || SDA_FORMAEMISSAO from SAIDAS_APOIO where SDA_NUMERO = " +
+                    std::to_string(venda)),
+              "2/1");
+    return venda;
+  }
+
   static inline int porta_ = 0;
   static inline testsupport::BackgroundProgram* sefaz_ = nullptr;
 };
 
 TEST_F(VendaDemoF6, ASalePaidWithF6HasItsDanfeOnThePrintersFileAndItsVirtualPaper) {
-  Inicia();
-  Entra(true);
-  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
-  Digita("33*");
-  Digita("1001");
-  const int venda = sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
-  // F6: the cash line the payment screen proposes for the balance, taken with Enter.
-  test::AnswerNextModal([](TForm& form) {
-    for (int i = 0; i < 2000 && QApplication::activeWindow() != form.Widget(); ++i) {
-      Application->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    test::Find<TDBEdit>(form, "edtObs").SetFocus();
-    test::PressKey(form, VK_RETURN);
-  });
-  fPrincipal->edtCodigoPro->SetFocus();
-  test::PressKey(*fPrincipal, VK_F6);
-  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Caixa Livre");
-  EXPECT_EQ(Valor("select SIT_CODIGO || '/' || SDA_FORMAEMISSAO from SAIDAS_APOIO where SDA_NUMERO = " +
-                  std::to_string(venda)),
-            "2/1");
+  const int venda = VendaPagaComF6();
   const std::string chave = Valor("select SDA_CHAVE from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda));
   ASSERT_EQ(chave.size(), 44u);
 
@@ -395,6 +404,37 @@ TEST_F(VendaDemoF6, ASalePaidWithF6HasItsDanfeOnThePrintersFileAndItsVirtualPape
   const auto qr = testsupport::RunProgram({"zbarimg", "--raw", "-q", papel.string() + ".png"});
   EXPECT_EQ(qr.status, 0) << qr.output;
   EXPECT_NE(qr.output.find(chave), std::string::npos) << qr.output;
+}
+
+// 02* on the demo sale: the supervisor's password, the justification and the confirmation; the demo
+// authority registers the cancellation and the cancelled DANFE is on the printer's file.
+TEST_F(VendaDemoF6, TheSupervisorCancelsTheDemoSalesNFCeAndItsCancelledDanfePrints) {
+  const int venda = VendaPagaComF6();
+  const auto papel = raiz_->Path() / "LOJA" / "Impressora" / "impressora.prn";
+  std::filesystem::remove(papel);
+  const std::string justificativa = "Cliente desistiu da compra no caixa";
+  test::AnswerNextModal([](TForm& form) {
+    EXPECT_EQ(form.Name(), "fSenha10");
+    test::Find<TEdit>(form, "edtCodigoUsu").SetFocus();
+    test::TypeText(form, "1");
+    test::PressKey(form, VK_RETURN);
+    test::TypeText(form, "1234");
+    test::PressKey(form, VK_RETURN);
+  });
+  test::AnswerNextModal([&justificativa](TForm& form) {
+    test::Find<TEdit>(form, "Value").SetText(justificativa);
+    test::Find<TButton>(form, "OK").Click();
+  });
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  Digita("02*");
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Documento Cancelado com sucesso");
+  EXPECT_EQ(Valor("select SIT_CODIGO || '/' || CSD_CODIGO from SAIDAS_APOIO where SDA_NUMERO = " +
+                  std::to_string(venda)),
+            "3/2");
+  ASSERT_TRUE(std::filesystem::exists(papel));
+  const std::string impresso = testsupport::ReadFile(papel);
+  EXPECT_NE(impresso.find("EVENTO"), std::string::npos);
+  EXPECT_NE(impresso.find(justificativa), std::string::npos);
 }
 
 TEST_F(VendaDemo, TheSupervisorSavesTheTerminalsSettingsFindsThemAfterARestartAndPrintsTheTestPage) {
