@@ -228,6 +228,7 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   cbxPorta->SetStyle(TComboBoxStyle::csDropDown);
   CriaAbaConfigSat();
   CriaAbaConfigNFCe();
+  CriaEscolhasConfig();
 
   auto periodo = [this](TTabSheet* aba, const char* de, const char* ate, TDateTimePicker*& edtInicio,
                         TDateTimePicker*& edtFim) {

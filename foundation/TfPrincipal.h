@@ -312,6 +312,15 @@ class TfPrincipal : public platform::vcl::TForm {
   // "950*" import (exportar false) and "951*" export: with the internet up and the local database
   // connected, the screen for a user holding right 199; the local connection is closed after.
   void AtualizaDados(bool exportar);
+  // ==== Pickers of the configuration tab ====
+  // The "..." buttons beside the fields they fill with a file or a folder chosen in a dialog (the
+  // folder of the field, or the program's, first), "Definir Impressora" and the SAT log's button.
+  void CriaEscolhasConfig();
+  // The printer of the CF-e extract, among the machine's print queues, into lImpressora.
+  void bImpressoraClick();
+  // The SAT log (the program's folder + edLog) opened by the machine's viewer.
+  void SbArqLogClick();
+  platform::vcl::TButton *bImpressora, *SbArqLog;
   // "Porta Serial" for the receipt printer: its port and serial parameters, taken back on OK.
   void btSerialClick();
   platform::vcl::TButton* btSerial;

@@ -18,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/os/Process.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -440,6 +441,23 @@ void TVUDaDevice::Limpar() {
   char buf[256];
   while (::recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) {
   }
+}
+
+std::vector<std::string> FilasImpressao() {
+  std::vector<std::string> filas;
+  std::string saida;
+  if (!platform::os::ProgramInPath("lpstat") || platform::os::RunProgramOutput({"lpstat", "-e"}, saida) != 0) return filas;
+  std::size_t inicio = 0;
+  while (inicio < saida.size()) {
+    std::size_t fim = saida.find('\n', inicio);
+    if (fim == std::string::npos) fim = saida.size();
+    const std::string fila = platform::rtl::Trim(saida.substr(inicio, fim - inicio));
+    if (FilaValida(fila)) filas.push_back(fila);
+    inicio = fim + 1;
+  }
+  std::sort(filas.begin(), filas.end());
+  filas.erase(std::unique(filas.begin(), filas.end()), filas.end());
+  return filas;
 }
 
 }  // namespace platform::devices

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
 
@@ -86,5 +87,9 @@ class TVUDaDevice {
   bool ativo_ = false;
   int fd_ = -1;
 };
+
+// The machine's print queues (lpstat -e), in name order; none when lpstat is missing or fails. Names
+// that are no queue name (see the "RAW:" port) are left out.
+std::vector<std::string> FilasImpressao();
 
 }  // namespace platform::devices

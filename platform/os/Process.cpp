@@ -1,6 +1,7 @@
 #include "platform/os/Process.h"
 
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,40 @@ int RunProgram(const std::vector<std::string>& argv, bool wait) {
     Pending().push_back(pid);
     return 0;
   }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
+  return -1;
+}
+
+int RunProgramOutput(const std::vector<std::string>& argv, std::string& output) {
+  output.clear();
+  if (argv.empty()) return -1;
+  int canal[2];
+  if (::pipe2(canal, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_adddup2(&acoes, canal[1], STDOUT_FILENO);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  const int iniciou = posix_spawnp(&pid, args[0], &acoes, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&acoes);
+  ::close(canal[1]);
+  if (iniciou != 0) {
+    ::close(canal[0]);
+    return -1;
+  }
+  char bloco[4096];
+  for (;;) {
+    const ssize_t n = ::read(canal[0], bloco, sizeof bloco);
+    if (n > 0) output.append(bloco, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EINTR) break;
+  }
+  ::close(canal[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;

@@ -46,15 +46,21 @@ std::vector<std::string> Divide(const std::string& texto, char separador) {
   return partes;
 }
 
+enum class TModo { abrir, salvar, pasta };
+
 class TOpenForm : public TForm {
  public:
-  TOpenForm(const std::string& titulo, const std::string& filtro, int indice, const fs::path& pasta, bool salvar,
+  TOpenForm(const std::string& titulo, const std::string& filtro, int indice, const fs::path& pasta, TModo modo,
             const std::string& proposto)
-      : TForm(nullptr), pasta_(pasta), salvar_(salvar) {
-    SetName(salvar ? "SaveDialog" : "OpenDialog");
+      : TForm(nullptr), pasta_(pasta), modo_(modo) {
+    const bool salvar = modo == TModo::salvar;
+    SetName(modo == TModo::pasta ? "SelectDirectory" : salvar ? "SaveDialog" : "OpenDialog");
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetPosition(TPosition::poScreenCenter);
-    SetCaption(!titulo.empty() ? titulo : salvar ? "Salvar como" : "Abrir");
+    SetCaption(!titulo.empty()        ? titulo
+               : modo == TModo::pasta ? "Selecione a pasta"
+               : salvar               ? "Salvar como"
+                                      : "Abrir");
     const std::vector<std::string> partes = Divide(filtro, '|');
     for (std::size_t i = 0; i + 1 < partes.size(); i += 2) filtros_.push_back({partes[i], partes[i + 1]});
     if (filtros_.empty()) filtros_.push_back({"Todos os Arquivos (*.*)", "*"});
@@ -82,9 +88,10 @@ class TOpenForm : public TForm {
     cbFiltro->SetItemIndex(std::clamp(indice, 1, static_cast<int>(filtros_.size())) - 1);
     cbFiltro->SetBounds(12, 318, 456, 24);
     cbFiltro->OnChange = [this](TComponent*) { Lista(); };
+    cbFiltro->SetVisible(modo != TModo::pasta);
     auto* ok = new TButton(this);
     ok->SetName("OK");
-    ok->SetCaption(salvar ? "Salvar" : "Abrir");
+    ok->SetCaption(modo == TModo::pasta ? "OK" : salvar ? "Salvar" : "Abrir");
     ok->SetDefault(true);
     ok->SetBounds(288, 352, 84, 26);
     ok->OnClick = [this](TComponent*) { Confirma(); };
@@ -106,7 +113,8 @@ class TOpenForm : public TForm {
   fs::path escolhido;
 
  private:
-  // The folder's sub-folders (with a final "/", ".." first) and its files of the filter, sorted.
+  // The folder's sub-folders (with a final "/", ".." first) and its files of the filter (none when a
+  // folder is chosen), sorted.
   void Lista() {
     edtPasta->SetText(pasta_.string());
     lbArquivos->Clear();
@@ -119,7 +127,7 @@ class TOpenForm : public TForm {
       std::error_code e2;
       if (it->is_directory(e2))
         pastas.push_back(nome + "/");
-      else if (NomeCorrespondeFiltro(nome, padroes))
+      else if (modo_ != TModo::pasta && NomeCorrespondeFiltro(nome, padroes))
         arquivos.push_back(nome);
     }
     std::sort(pastas.begin(), pastas.end());
@@ -135,6 +143,8 @@ class TOpenForm : public TForm {
     const std::string nome = lbArquivos->Items()[static_cast<std::size_t>(i)];
     if (!nome.empty() && nome.back() == '/') {
       if (abre) Entra(nome == "../" ? pasta_.parent_path() : pasta_ / nome.substr(0, nome.size() - 1));
+      // A folder picked is the one a folder chooser's OK takes.
+      else if (modo_ == TModo::pasta && nome != "../") FileName->SetText(nome.substr(0, nome.size() - 1));
       return;
     }
     FileName->SetText(nome);
@@ -149,6 +159,7 @@ class TOpenForm : public TForm {
 
   void Confirma() {
     const std::string texto = FileName->Text();
+    if (modo_ == TModo::pasta) return ConfirmaPasta(texto);
     if (texto.empty()) return;
     fs::path caminho(rtl::MapWindowsPath(texto));
     if (caminho.is_relative()) caminho = pasta_ / caminho;
@@ -158,14 +169,29 @@ class TOpenForm : public TForm {
       return;
     }
     // Saving may also name a new file of an existing folder (an existing one is replaced).
-    const bool novo = salvar_ && !fs::exists(caminho, erro) && fs::is_directory(caminho.parent_path(), erro);
+    const bool novo =
+        modo_ == TModo::salvar && !fs::exists(caminho, erro) && fs::is_directory(caminho.parent_path(), erro);
     if (!novo && !fs::is_regular_file(caminho, erro)) return;
     escolhido = caminho;
     SetModalResult(mrOk);
   }
 
+  // The folder named (made with its parents when it is not there yet), or the one shown.
+  void ConfirmaPasta(const std::string& texto) {
+    fs::path caminho = pasta_;
+    std::error_code erro;
+    if (!texto.empty()) {
+      caminho = fs::path(rtl::MapWindowsPath(texto));
+      if (caminho.is_relative()) caminho = pasta_ / caminho;
+      if (!fs::exists(caminho, erro)) fs::create_directories(caminho, erro);
+      if (!fs::is_directory(caminho, erro)) return;
+    }
+    escolhido = fs::weakly_canonical(caminho, erro);
+    SetModalResult(mrOk);
+  }
+
   fs::path pasta_;
-  bool salvar_;
+  TModo modo_;
   std::vector<std::pair<std::string, std::string>> filtros_;
 };
 
@@ -179,9 +205,20 @@ bool TOpenDialog::Execute() {
   if (!fs::is_directory(pasta, erro)) pasta = fs::current_path(erro);
   // A save dialog proposes the name part of FileName in the folder.
   const std::string proposto = salvar_ ? fs::path(rtl::MapWindowsPath(FileName)).filename().string() : "";
-  TOpenForm form(Title, Filter, FilterIndex, fs::weakly_canonical(pasta, erro), salvar_, proposto);
+  TOpenForm form(Title, Filter, FilterIndex, fs::weakly_canonical(pasta, erro), salvar_ ? TModo::salvar : TModo::abrir,
+                 proposto);
   if (form.ShowModal() != mrOk) return false;
   FileName = form.escolhido.string();
+  return true;
+}
+
+bool SelectDirectory(const std::string& caption, std::string& folder) {
+  std::error_code erro;
+  fs::path inicio = folder.empty() ? fs::current_path(erro) : fs::path(rtl::MapWindowsPath(folder));
+  if (!fs::is_directory(inicio, erro)) inicio = fs::current_path(erro);
+  TOpenForm form(caption, "", 1, fs::weakly_canonical(inicio, erro), TModo::pasta, "");
+  if (form.ShowModal() != mrOk) return false;
+  folder = form.escolhido.string();
   return true;
 }
 

@@ -12,11 +12,12 @@ TProgramasSubstitutos::TProgramasSubstitutos() : antigo_(std::getenv("PATH") ? s
 
 TProgramasSubstitutos::~TProgramasSubstitutos() { ::setenv("PATH", antigo_.c_str(), 1); }
 
-void TProgramasSubstitutos::Criar(const std::string& nome, int codigo) {
+void TProgramasSubstitutos::Criar(const std::string& nome, int codigo, const std::string& saida) {
   const fs::path p = dir_ / nome;
-  // The shell is named by its full path, so the script runs whatever PATH holds.
-  WriteFile(p, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (dir_ / (nome + ".args")).string() + "\"\nexit " +
-                   std::to_string(codigo) + "\n");
+  WriteFile(dir_ / (nome + ".out"), saida);
+  // The shell and cat are named by their full paths, so the script runs whatever PATH holds.
+  WriteFile(p, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (dir_ / (nome + ".args")).string() + "\"\n/bin/cat \"" +
+                   (dir_ / (nome + ".out")).string() + "\"\nexit " + std::to_string(codigo) + "\n");
   fs::permissions(p, fs::perms::owner_all);
   fs::remove(dir_ / (nome + ".args"));
 }

@@ -17,8 +17,9 @@ class TProgramasSubstitutos {
   TProgramasSubstitutos(const TProgramasSubstitutos&) = delete;
   TProgramasSubstitutos& operator=(const TProgramasSubstitutos&) = delete;
 
-  // A program that writes its arguments, one a line, for Argumentos, and exits with codigo.
-  void Criar(const std::string& nome, int codigo = 0);
+  // A program that writes its arguments, one a line, for Argumentos, prints saida on its standard
+  // output and exits with codigo.
+  void Criar(const std::string& nome, int codigo = 0, const std::string& saida = "");
   void Remover(const std::string& nome);
   // What the program was last given ("" when it has not run).
   std::string Argumentos(const std::string& nome) const;

@@ -14,12 +14,14 @@
 #include <unistd.h>
 
 #include "tests/support/Raises.h"
+#include "tests/support/Substitutos.h"
 #include "tests/support/TempDir.h"
 #include "tests/platform/devices/PeerLoopback.h"
 
 using platform::devices::CaminhoPortaLocal;
 using platform::devices::DefinirCaminhoPorta;
 using platform::devices::EDeviceException;
+using platform::devices::FilasImpressao;
 using platform::devices::LerParamsSerial;
 using platform::devices::TVUDaDevice;
 using platform::devices::TVUDaTipoPorta;
@@ -206,4 +208,16 @@ TEST(TVUDaDevice, RawQueueNamesThatCouldActAsOptionsOrCommandsAreRefused) {
     EXPECT_THROW(d.Ativar(), EDeviceException);
   }
   EXPECT_FALSE(lp.Rodou());
+}
+
+TEST(TVUDaDevice, PrintQueuesAreTheOnesLpstatNamesThatLpCanTake) {
+  testsupport::TProgramasSubstitutos programas;
+  programas.Apenas();
+  EXPECT_TRUE(FilasImpressao().empty());
+  programas.Criar("lpstat", 0, "Laser\nBobina-80\n-o\nfila com espaco\n\nLaser\n");
+  EXPECT_EQ(FilasImpressao(), (std::vector<std::string>{"Bobina-80", "Laser"}));
+  EXPECT_EQ(programas.Argumentos("lpstat"), "-e\n");
+  // No scheduler: none.
+  programas.Criar("lpstat", 1, "Laser\n");
+  EXPECT_TRUE(FilasImpressao().empty());
 }

@@ -10,6 +10,7 @@
 
 #include "platform/os/Clock.h"
 #include "platform/os/Network.h"
+#include "platform/os/Process.h"
 #include "platform/os/Session.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/os/Sounds.h"
@@ -169,4 +170,12 @@ TEST(Sounds, PlaysThroughTheInstalledPlayerOrStaysSilent) {
 }
 
 }  // namespace
+TEST(RunProgramOutput, WhatTheProgramPrintsAndItsExitCode) {
+  std::string saida;
+  EXPECT_EQ(RunProgramOutput({"sh", "-c", "printf 'a\\nb'; printf erro >&2; exit 3"}, saida), 3);
+  EXPECT_EQ(saida, "a\nb");
+  EXPECT_EQ(RunProgramOutput({"programa-que-nao-existe"}, saida), -1);
+  EXPECT_EQ(saida, "");
+}
+
 }  // namespace platform::os
