@@ -17,7 +17,7 @@
 #include "till/ApoioListagens.h"
 #include "till/TdmRela.h"
 #include "till/TotaisCaixa.h"
-#include "till/core/Caixa.h"
+#include "till/ApoioCaixa.h"
 
 namespace till {
 
@@ -117,7 +117,7 @@ std::string TextoResumoCaixa(const std::string& usuario, const std::string& nome
   TTexto x;
   x << kTraco << "               Resumo de Cixaa                  " << kTraco
     << "Loja:" + dma->Loj_CodigoA + " - " + Dado(dma->Loj_Fantasia) << "Usuário:" + Dado(usuario) + "-" + Dado(nome)
-    << "Data/hora:" + DataImpressa(Agora());
+    << "Data/hora:" + DataImpressa(Hoje());
 
   x << kTraco << "Resumo Venda por Forma Pagamento                " << kTraco;
   x << "Dinheiro                     R$  " + Dinheiro(t.nTotalEspV) << "Recargas                     R$  " + Dinheiro(t.nTotalEspF)
@@ -202,7 +202,7 @@ std::string TextoResumoCaixaSintetico(const std::string& usuario, const std::str
   TTexto x;
   x << kTraco << "               Resumo de Caixa                  " << kTraco
     << "Loja:" + dma->Loj_CodigoA + "-" + Dado(dma->Loj_Fantasia) << "Usuário:" + Dado(usuario) + "-" + Dado(nome)
-    << "Data/Hora:" + DataImpressa(Agora()) << kTraco << "Forma de Pagto|Vlr.Entr.|Vlr.Saída|Vlr.Saldo Qtd" << kTraco;
+    << "Data/Hora:" + DataImpressa(Hoje()) << kTraco << "Forma de Pagto|Vlr.Entr.|Vlr.Saída|Vlr.Saldo Qtd" << kTraco;
   auto linha = [](const std::string& inicio, Currency a, Currency b, Currency c) {
     return inicio + Coluna(9, Dinheiro(a)) + " " + Coluna(9, Dinheiro(b)) + " " + Coluna(9, Dinheiro(c));
   };
@@ -247,11 +247,11 @@ void GeraListagemCaixa(const std::string& modelo) {
   std::string nome;
   TSelecaoCaixa selecao;
   selecao.Loja = dma->Loj_CodigoI;
-  if (!core::UsuarioLivre()) {
+  if (!UsuarioLivre()) {
     nome = dma->cdsLogin.FieldByName("USU_APELIDO").AsString();
     selecao.Usuario = dma->cdsLogin.FieldByName("USU_CODIGO").AsInteger();
     selecao.De = selecao.Ate = rtl::DateOf(uf::dDataServidor);
-    LocalizaLoja(dma->Loj_CodigoI);
+    LocalizaLojaLogada();
   } else {
     Mensagem("Data Inicial(99/99/9999)", "Digite a data: ");
     if (!platform::vcl::InputQuery("Data Inicial(99/99/9999) ", "Informe a Data: ", de)) {

@@ -3,7 +3,6 @@
 #include "foundation/Tdma.h"
 #include "foundation/Tdmp.h"
 #include "foundation/uFuncoes.h"
-#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "sale/ApoioVenda.h"
@@ -11,7 +10,7 @@
 #include "till/ApoioListagens.h"
 #include "till/TfR_Caix01.h"
 #include "till/TfR_Caix02.h"
-#include "till/core/Caixa.h"
+#include "till/ApoioCaixa.h"
 
 namespace till {
 
@@ -105,11 +104,11 @@ TfM_Caix01::TfM_Caix01(TComponent* Owner) : TForm(Owner) {
 }
 
 void TfM_Caix01::FormShow() {
-  const double hoje = rtl::DateOf(Agora());
+  const double hoje = Hoje();
   edtDe->SetDate(hoje);
   edtAte->SetDate(hoje);
   edtCodigoLoj->SetText(std::to_string(dma->cdsLogin.FieldByName("LOJ_CODIGO").AsInteger()));
-  if (!core::UsuarioLivre()) {
+  if (!UsuarioLivre()) {
     edtCodigoUsu->SetText(std::to_string(dma->cdsLogin.FieldByName("USU_CODIGO").AsInteger()));
     edtUsuario->SetText(dma->cdsLogin.FieldByName("USU_APELIDO").AsString());
   }
@@ -174,7 +173,7 @@ void TfM_Caix01::btnCancelarClick() { SetModalResult(mrCancel); }
 bool TfM_Caix01::Selecao(TSelecaoCaixa& s) {
   s.De = edtDe->Date();
   s.Ate = edtAte->Date();
-  if (core::UsuarioLivre()) {
+  if (UsuarioLivre()) {
     const std::string loja = rtl::Trim(edtCodigoLoj->Text()), usuario = rtl::Trim(edtCodigoUsu->Text());
     int codigo = 0;
     if (!loja.empty()) {
@@ -192,7 +191,7 @@ bool TfM_Caix01::Selecao(TSelecaoCaixa& s) {
     edtUsuario->SetText(dma->cdsLogin.FieldByName("USU_APELIDO").AsString());
     s.Loja = dma->Loj_CodigoI;
     s.Usuario = dma->cdsLogin.FieldByName("USU_CODIGO").AsInteger();
-    LocalizaLoja(dma->Loj_CodigoI);
+    LocalizaLojaLogada();
   }
   static const char* const kTipos[] = {"C", "D", ""};
   static const char* const kTiposDoc[] = {"V", "R", "S", "E", ""};

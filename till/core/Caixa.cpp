@@ -134,10 +134,6 @@ TChecagemCaixa ChecaCaixa(const std::string& tipo, TDateTime abertura, TDateTime
   return {};
 }
 
-bool UsuarioLivre() {
-  return dma != nullptr && dma->UsuarioLogado() && dma->cdsLogin.FieldByName("USU_LIVRE").AsString() == "S";
-}
-
 bool VerificaCaixa(const std::string& tipo) {
   DatasLogin login = LeLogin();
   TChecagemCaixa r = ChecaCaixa(tipo, login.abertura, login.fechamento, uf::dDataServidor);

@@ -32,10 +32,6 @@ TChecagemCaixa ChecaCaixa(const std::string& tipo, platform::rtl::TDateTime aber
 // "Digite uma nova operação: " and gives false.
 bool VerificaCaixa(const std::string& tipo);
 
-// The logged user sees the till of every user and store (USU_LIVRE "S"); any other value, an empty
-// one, or nobody logged in, sees only its own movements of its own store.
-bool UsuarioLivre();
-
 // "33*": after the check "A" and the operator's "Sim" to "Confirma Abertura do Caixa <user, 3 digits>",
 // writes USU_DTABERT = dDataServidor, USU_HRABERT = the time of day and an empty USU_DTFECH into the
 // user's row on the server (Tdmb.cdsUsua), rewrites "Usuarios.cds" and reopens the login datasets on
