@@ -3,6 +3,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Testing.h"
+#include "tests/sale/DigitalTeste.h"
 #include "tests/till/ListagensTeste.h"
 #include "till/TfR_Caix01.h"
 
@@ -14,6 +15,14 @@ using namespace platform::vcl;
 
 class ResumoCaixaTest : public ListagensTeste {
  protected:
+  static void SetUpTestSuite() {
+    ListagensTeste::SetUpTestSuite();
+    saletest::LeitorDigitalTeste::Prepara(con_->sqlCon);
+  }
+  static void TearDownTestSuite() {
+    saletest::LeitorDigitalTeste::Libera();
+    ListagensTeste::TearDownTestSuite();
+  }
   void SetUp() override {
     ListagensTeste::SetUp();
     // Nothing is asked that the test does not answer.
@@ -143,6 +152,18 @@ TEST_F(ResumoCaixaTest, EveryUserOfTheStoreIsSummed) {
   const std::string papel = Papel("resumo-sintetico-todos");
   EXPECT_EQ(Linha(papel, "DINHEIRO"), "DINHEIRO          280,00      0,00      0,00   6");
   EXPECT_EQ(Linha(papel, "Total     : "), "Total     :    407,00     50,00    357,00");
+}
+
+TEST_F(ResumoCaixaTest, OnAFingerprintTerminalTheSupervisorsFingerReleasesIt) {
+  uf::sBiometria = "SIM";
+  saletest::LeitorDigitalTeste::PoeDedo(77);  // nobody's finger
+  Digita("19*");
+  EXPECT_EQ(ListagensTeste::Linha(), "Operação não autorizada");
+  EXPECT_EQ(Impresso(), "");
+  saletest::LeitorDigitalTeste::PoeDedo(11);  // the supervisor's
+  RespondeEntrada("2");
+  Digita("19*");
+  EXPECT_EQ(Papel("resumo-digital"), Transcricao("resumo-sintetico.txt"));
 }
 
 TEST_F(ResumoCaixaTest, RefusalsPrintNothing) {
