@@ -42,9 +42,11 @@
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/Substitutos.h"
 #include "tests/support/TempDir.h"
 #include "till/AbaCaixas.h"
 #include "till/TfFluxos.h"
+#include "till/TfM_Caix01.h"
 #include "till/core/Tdmr.h"
 
 namespace {
@@ -352,6 +354,10 @@ class VendaDemoF6 : public VendaDemo {
     foundation::TfPrincipal::Rede = &internet_;
   }
 
+  // The supervisor in, the till opened and a withdrawal of `valor` recorded with "16*" under the
+  // supervisor's own release; its receipt printed.
+  static void Sangria(int valor);
+
   class Internet : public RedeLocal {
    public:
     bool InternetConnected() override { return true; }
@@ -501,12 +507,8 @@ namespace {
 
 // The demo run's till: the supervisor records a withdrawal with "16*", its signed receipt is on the
 // virtual paper of the printer's file, and the "Caixas" tab lists it.
-TEST_F(VendaDemoF6, AWithdrawalIsOnTheVirtualPaperAndTheTillTabListsIt) {
-  Inicia();
-  Entra(true);
-  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
-  Digita("33*");
-  // The supervisor's release, then the cash-flow screen: a new withdrawal of 25,00, confirmed.
+// The supervisor's own release, by password.
+void LiberaPeloSupervisor() {
   test::AnswerNextModal([](TForm& form) {
     auto& senha = dynamic_cast<foundation::TfSenha10&>(form);
     senha.edtCodigoUsu->SetText("1");
@@ -516,10 +518,19 @@ TEST_F(VendaDemoF6, AWithdrawalIsOnTheVirtualPaperAndTheTillTabListsIt) {
     senha.btnEntrarClick();
     if (form.ModalResult() == mrNone) senha.btnFechar->Click();
   });
-  test::AnswerNextModal([](TForm& form) {
+}
+
+void VendaDemoF6::Sangria(int valor) {
+  Inicia();
+  Entra(true);
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  Digita("33*");
+  // The supervisor's release, then the cash-flow screen: a new withdrawal, confirmed.
+  LiberaPeloSupervisor();
+  test::AnswerNextModal([valor](TForm& form) {
     auto& fluxos = dynamic_cast<till::TfFluxos&>(form);
     fluxos.btnNovoClick();
-    till::core::dmr->cdsCaix.FieldByName("CXA_VALORPAGO").SetAsCurrency(25);
+    till::core::dmr->cdsCaix.FieldByName("CXA_VALORPAGO").SetAsCurrency(valor);
     test::AnswerNextModal([](TForm& dialogo) { dynamic_cast<foundation::TFCaixaDialogo&>(dialogo).btnSim->Click(); });
     fluxos.btnGravarClick();
     if (fluxos.Modal() && fluxos.ModalResult() == mrNone) fluxos.btnFecharClick();
@@ -527,6 +538,10 @@ TEST_F(VendaDemoF6, AWithdrawalIsOnTheVirtualPaperAndTheTillTabListsIt) {
   test::SetStrictModal(true);
   Digita("16*");
   test::SetStrictModal(false);
+}
+
+TEST_F(VendaDemoF6, AWithdrawalIsOnTheVirtualPaperAndTheTillTabListsIt) {
+  Sangria(25);
   EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Impressão Concluída.");
   const std::string numero = Valor("select max(CXA_NUMERO) from CAIXAS where CXA_TIPODOC = 'S'");
   ASSERT_FALSE(numero.empty());
@@ -549,6 +564,55 @@ TEST_F(VendaDemoF6, AWithdrawalIsOnTheVirtualPaperAndTheTillTabListsIt) {
   EXPECT_EQ(aba.dbtQtdeRegCxa->Caption(), "1");
   EXPECT_EQ(aba.dbgCaixas->Cell(0, 5) + " | " + aba.dbgCaixas->Cell(0, 7) + " | " + aba.dbgCaixas->Cell(0, 9),
             "SUPERVISOR | SANGRIA | 25,00");
+}
+
+// After a withdrawal, "20*" writes the till listing's PDF and hands it to the desktop's viewer, and
+// "19*" prints the till summary on the printer's file, drawn on its virtual paper.
+TEST_F(VendaDemoF6, AfterAWithdrawalTheListingOpensAsAPdfAndTheSummaryIsOnTheVirtualPaper) {
+  testsupport::TProgramasSubstitutos programas;
+  programas.Criar("xdg-open");
+  programas.Antes();
+  Sangria(35);
+  ASSERT_EQ(Valor("select count(*) from CAIXAS where CXA_TIPODOC = 'S'"), "1");
+
+  LiberaPeloSupervisor();
+  test::AnswerNextModal([](TForm& form) {
+    auto& f = dynamic_cast<till::TfM_Caix01&>(form);
+    f.edtDe->SetDate(uf::dDataServidor);
+    f.edtAte->SetDate(uf::dDataServidor);
+    f.rgModelo->SetItemIndex(0);
+    f.btnOk->Click();
+    f.btnCancelar->Click();
+  });
+  Digita("20*");
+  std::string pdf = programas.EsperarArgumentos("xdg-open");
+  pdf.erase(pdf.find_last_not_of('\n') + 1);
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
+  const std::string texto = testsupport::RunProgramOrThrow({"pdftotext", "-layout", pdf, "-"});
+  EXPECT_NE(texto.find("FORMA DE PAGAMENTO: DINHEIRO"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("SANGRIA"), std::string::npos);
+
+  // "19*", the analytic model: the supervisor is a free user and takes the proposed dates and user.
+  const auto papel = raiz_->Path() / "LOJA" / "Impressora" / "impressora.prn";
+  LiberaPeloSupervisor();
+  auto ok = [](const char* valor) {
+    test::AnswerNextModal([valor](TForm& form) {
+      if (valor != nullptr) test::Find<TEdit>(form, "Value").SetText(valor);
+      test::Find<TButton>(form, "OK").Click();
+    });
+  };
+  for (const char* resposta : {"1", static_cast<const char*>(nullptr), static_cast<const char*>(nullptr),
+                               static_cast<const char*>(nullptr)})
+    ok(resposta);
+  Digita("19*");
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Impressão concluída");
+  const auto r = testsupport::RunProgram({LV_PAPEL_VIRTUAL_EXE, papel.string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string transcricao = testsupport::ReadFile(papel.string() + ".txt");
+  const std::size_t resumo = transcricao.find("Resumo de Cixaa");
+  ASSERT_NE(resumo, std::string::npos) << transcricao;
+  EXPECT_NE(transcricao.find("Dinheiro     R$ |           35,00|", resumo), std::string::npos) << transcricao;
+  EXPECT_NE(transcricao.find("[CORTE TOTAL]", resumo), std::string::npos);
 }
 
 }  // namespace
