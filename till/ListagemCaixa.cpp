@@ -14,10 +14,10 @@
 #include "platform/rtl/System.h"
 #include "platform/vcl/Dialogs.h"
 #include "sale/ApoioVenda.h"
+#include "till/ApoioCaixa.h"
 #include "till/ApoioListagens.h"
 #include "till/TdmRela.h"
 #include "till/TotaisCaixa.h"
-#include "till/ApoioCaixa.h"
 
 namespace till {
 

@@ -7,10 +7,10 @@
 #include "platform/rtl/SysUtils.h"
 #include "sale/ApoioVenda.h"
 #include "sale/TfPesquisas2.h"
+#include "till/ApoioCaixa.h"
 #include "till/ApoioListagens.h"
 #include "till/TfR_Caix01.h"
 #include "till/TfR_Caix02.h"
-#include "till/ApoioCaixa.h"
 
 namespace till {
 
