@@ -21,6 +21,7 @@
 #include "sale/InstalaVenda.h"
 #include "sale/Tdmv.h"
 #include "sale/TfPesquisas2.h"
+#include "till/BaixaTitulos.h"
 #include "till/InstalaListagens.h"
 #include "till/InstalaMovimentos.h"
 #include "till/TdmRV.h"
@@ -81,6 +82,7 @@ void InstalaGanchos(TfPrincipal& principal) {
   checkout::InstalaSAT(principal);
   checkout::InstalaFinalizacao(principal);
   till::InstalaMovimentos(principal);
+  till::InstalaBaixas(principal);
   till::InstalaListagens(principal);
 }
 

@@ -149,6 +149,9 @@ void ConfirmaNoRecibo(const dev::TVUDaTEFDResp& resp) {
     tefc.FieldByName("FPG_CODIGO").SetAsInteger(forma);
     tefc.FieldByName("LOJ_CODIGO").SetAsInteger(LojaLogada());
     tefc.FieldByName("TEF_QTDPARCELAS").SetAsInteger(resp.QtdParcelas() > 0 ? resp.QtdParcelas() : 1);
+    // The receipt batch the card paid, when its reference names one.
+    if (p.size() >= 5 && p[0] == "R" && rtl::StrToIntDef(p[4], 0) > 0)
+      tefc.FieldByName("TEF_LOTE").SetAsInteger(rtl::StrToIntDef(p[4], 0));
   } else {
     return;
   }

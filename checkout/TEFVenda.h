@@ -36,7 +36,8 @@ platform::devices::TVUDaTEFD& VUDaTEFD1();
 // sModeloTef as a number (1 when it is not one).
 int NumeroGerenciadorTEF();
 // What the component keeps with the next transactions: "V:<sale>" for the sale in hand,
-// "R:<customer>:<form>:<user>" for a receipt.
+// "R:<customer>:<form>:<user>" for a receipt (the settlement adds ":<batch>", which the card's TEFCXA
+// row then carries).
 std::string ReferenciaTEF();
 
 // Sets the component up from the TEF settings and starts the configured manager (1 or 4): "TEF

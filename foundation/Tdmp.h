@@ -16,6 +16,7 @@ class Tdmp {
     cdsPesqProd.SetProvider(&dspPesqProd);
     cdsPesqCaix.SetProvider(&dspPesqCaix);
     cdsPesqDavs.SetProvider(&dspPesqDavs);
+    cdsPesqBaix.SetProvider(&dspPesqBaix);
   }
   Tdmp(const Tdmp&) = delete;
   Tdmp& operator=(const Tdmp&) = delete;
@@ -56,6 +57,15 @@ class Tdmp {
   platform::data::TSQLQuery qrPesqDavs;
   platform::data::TDataSetProvider dspPesqDavs{qrPesqDavs};
   platform::data::TClientDataSet cdsPesqDavs;
+
+  // Receivables of a customer found by the settlement's selection screen; the query text is set by
+  // that screen.
+  platform::data::TSQLQuery qrPesqBaix;
+  platform::data::TDataSetProvider dspPesqBaix{qrPesqBaix};
+  platform::data::TClientDataSet cdsPesqBaix;
+  // The selection screen's working list of those receivables, in memory; its fields are made on first
+  // use.
+  platform::data::TClientDataSet cdsBaix;
 };
 
 inline Tdmp* dmp = nullptr;

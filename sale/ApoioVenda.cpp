@@ -53,18 +53,18 @@ void LiberaDireito(const std::string& textoDigital, const std::string& textoSenh
   Tela().SolicitaSenhaSupervisor("USU_PERFIS", posicao);
 }
 
-bool LiberaDesconto(platform::rtl::Currency percentual, int posicao) {
+bool LiberaDesconto(platform::rtl::Currency percentual, int posicao, const std::string& campo) {
   dma->nDesconto = percentual;
-  dma->sCampo = "USU_PERCDESCPDV";
+  dma->sCampo = campo;
   dma->lResposta = false;
   foundation::TfSenha2* tela = nullptr;
   uf::AbreFormulario(tela, "USU_PERFIS", posicao);
   return dma->lResposta;
 }
 
-bool LiberaDescontoPorDigital(platform::rtl::Currency percentual) {
+bool LiberaDescontoPorDigital(platform::rtl::Currency percentual, const std::string& campo) {
   dma->nDesconto = percentual;
-  dma->sCampo = "USU_PERCDESCPDV";
+  dma->sCampo = campo;
   dma->lResposta = false;
   Display("Autorização", "Informe sua digital:");
   // The capture screen goes once the answer is known, whatever happens on the way.

@@ -46,12 +46,13 @@ bool TemDireitoUsuario(int posicao);
 void LiberaDireito(const std::string& textoDigital, const std::string& textoSenha, const std::string& segundaLinha,
                    int posicao);
 // The supervisor's release of a discount percentage above the operator's limit (TfSenha2, opened for
-// an operator holding the right at `posicao`); true when released (also in Tdma.lResposta).
-bool LiberaDesconto(platform::rtl::Currency percentual, int posicao = 199);
+// an operator holding the right at `posicao`), the supervisor's limit read from the users' column
+// campo; true when released (also in Tdma.lResposta).
+bool LiberaDesconto(platform::rtl::Currency percentual, int posicao = 199, const std::string& campo = "USU_PERCDESCPDV");
 // The same by a fingerprint: the finger identified among the users must be of a user whose limit
-// (USU_PERCDESCPDV) holds the percentage; the capture screen is freed afterwards. True when released
+// (column campo) holds the percentage; the capture screen is freed afterwards. True when released
 // (also in Tdma.lResposta; Tdma.cdsUsua is then on the releasing user).
-bool LiberaDescontoPorDigital(platform::rtl::Currency percentual);
+bool LiberaDescontoPorDigital(platform::rtl::Currency percentual, const std::string& campo = "USU_PERCDESCPDV");
 
 // The sale in hand: Tdmv.cdsSaia open on a row; pending: in state 1.
 bool VendaEmMaos();
