@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "platform/vcl/Testing.h"
+#include "sale/TfPesquisas2.h"
 #include "tests/support/Artifacts.h"
 #include "tests/till/ListagensTeste.h"
 #include "till/TfR_Caix01.h"
@@ -107,7 +108,18 @@ TEST_F(ListagemCaixaTest, TheSyntheticListingSumsEachFormWithThePreviousBalanceI
     EXPECT_EQ(f.edtCodigoUsu->Text(), "");
     EXPECT_EQ(f.rgModelo->ItemIndex(), 1);
     f.edtCodigoLoj->SetText("1");
-    Confirma(f.edtCodigoUsu, "2", &till::TfM_Caix01::edtCodigoUsuKeyDown, f);
+    // The user picked in the users' search; its nickname comes with Enter.
+    test::AnswerNextModal([](TForm& busca) {
+      auto& t = dynamic_cast<sale::TfPesquisas2&>(busca);
+      EXPECT_EQ(t.plDescricao->Caption(), "Usuários");
+      t.edtTexto->SetFocus();
+      test::TypeText(busca, "BEATRIZ");
+      test::PressKey(busca, VK_RETURN);
+      test::PressKey(busca, VK_RETURN);
+    });
+    f.btnPesqUsuaClick();
+    EXPECT_EQ(f.edtCodigoUsu->Text(), "2");
+    Confirma(f.edtCodigoUsu, f.edtCodigoUsu->Text(), &till::TfM_Caix01::edtCodigoUsuKeyDown, f);
     EXPECT_EQ(f.edtUsuario->Text(), "BEATRIZ");
     Word enter = VK_RETURN;
     f.edtAteKeyDown(enter);  // Enter in the end date lists
