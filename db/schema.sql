@@ -481,6 +481,9 @@ CREATE EXCEPTION E_COPIA 'Cópia de dados entre os bancos recusada';
 CREATE EXCEPTION E_RECEBER_BAIXADO 'Venda com contas a receber já baixadas: estorne a baixa antes';
 CREATE EXCEPTION E_BAIXA 'Baixa de títulos recusada';
 
+/* The loading of a DAV into a sale: a sale number of store, terminal and sequence that does not fit. */
+CREATE EXCEPTION E_DAV 'Número da venda do DAV inválido: loja, terminal (até 2 dígitos) e sequência excedem o limite';
+
 SET TERM ^ ;
 
 /* The per-store generators of DAV and NFC-e numbers (GEN_NUMDAV<n>, GEN_NUMERONFCE<n>) exist for every

@@ -129,7 +129,7 @@ void TeclaInsert() {
   }
   if (rtl::Copy(dma->cdsLogin.FieldByName("USU_PERFIS").AsString(), 141, 1) == "N") {
     TFiltroVendas filtro = FiltroVendasPendentes(dma->Loj_CodigoI, dma->Usu_CodigoI, uf::dDataServidor);
-    filtro.Condicoes.push_back({"SDA.SDA_ESPECIE", "=", {data::Variant(std::string(EmiteNfce() ? "9" : "0"))}});
+    filtro.Condicoes.push_back({"SDA.SDA_ESPECIE", "=", {data::Variant(EspecieVenda())}});
     uf::iRetorno = PesquisaVendas(filtro);
     if (uf::iRetorno > 0) {
       uf::AbreCdsParametro(saia, std::to_string(uf::iRetorno), "SDA_NUMERO", "I");
@@ -230,6 +230,21 @@ void AbreCupom() {
   CriaCupom();
 }
 
+int NumeroSessaoLivre() {
+  while (true) {
+    int numero = uf::NumeroAleatorio();
+    data::TSQLQuery& sess = dmv->qrInfoSess;
+    sess.Close();
+    sess.ParamByName("LOJ_CODIGO").SetAsInteger(dma->Loj_CodigoI);
+    sess.ParamByName("SDA_NUMEROSESSAO").SetAsInteger(numero);
+    sess.ParamByName("SDA_NUMEROSAT").SetAsString(NumeroSerieSat());
+    sess.Open();
+    bool usado = !sess.IsEmpty();
+    sess.Close();
+    if (!usado) return numero;
+  }
+}
+
 void CriaCupom() {
   foundation::TfPrincipal& tela = Tela();
   data::TClientDataSet& saia = dmv->cdsSaia;
@@ -237,18 +252,7 @@ void CriaCupom() {
   try {
     tela.EscreveRodape(" ");
     if (!saia.Active()) uf::AbreCdsParametro(saia, "", "SDA_NUMERO", "I");
-    do {
-      uf::iNumeroSessao = uf::NumeroAleatorio();
-      data::TSQLQuery& sess = dmv->qrInfoSess;
-      sess.Close();
-      sess.ParamByName("LOJ_CODIGO").SetAsInteger(dma->Loj_CodigoI);
-      sess.ParamByName("SDA_NUMEROSESSAO").SetAsInteger(uf::iNumeroSessao);
-      sess.ParamByName("SDA_NUMEROSAT").SetAsString(NumeroSerieSat());
-      sess.Open();
-      bool usado = !sess.IsEmpty();
-      sess.Close();
-      if (!usado) break;
-    } while (true);
+    uf::iNumeroSessao = NumeroSessaoLivre();
 
     int cliente = uf::iRetorno >= 1 ? uf::iRetorno : 1;
     saia.Append();
@@ -269,7 +273,7 @@ void CriaCupom() {
     campo("SDA_DATA").SetAsDateTime(uf::dDataServidor);
     campo("SDA_DATAEMISSAONF").SetAsDateTime(uf::dDataServidor);
     campo("SDA_SERIE").SetAsString("1");
-    campo("SDA_ESPECIE").SetAsString(nfce ? "9" : "0");
+    campo("SDA_ESPECIE").SetAsString(EspecieVenda());
     campo("SDA_FORMAEMISSAO").SetAsString("0");
     campo("SDA_FORMAEMISSAODESCRICAO").SetAsString("SEM EMISSÃO");
     for (const char* n : {"SDA_TOTAL", "SDA_QUANTIDADE", "SDA_DESCONTO", "SDA_PERCDESC", "SDA_PERCACRESC", "SDA_ACRESCIMO",

@@ -13,6 +13,8 @@ void TeclaInsert();
 void AbreCupom();
 // Creates the sale row (state 1) and writes it; iRetorno is then its SDA_NUMERO.
 void CriaCupom();
+// A random session number of the fiscal device that no sale of the logged store carries yet.
+int NumeroSessaoLivre();
 // Puts the customer on the sale in hand, after its events, overdue receivables and credit limit.
 void AtribuiCliente(int codigo);
 // The overdue receivables of the customer against the store's limits: "PDV" with the days overdue,

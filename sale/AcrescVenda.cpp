@@ -14,15 +14,15 @@ namespace uf = foundation::uFuncoes;
 using foundation::dma;
 using platform::rtl::Currency;
 
-TfAcrescVendas::TfAcrescVendas(TComponent* Owner) : TfAjusteTotalVenda(Owner) {
+TfAcrescVendas::TfAcrescVendas(TComponent* Owner) : TfAjusteTotalVenda(Owner, dmv->cdsSaia) {
   SetName("fAcrescVendas");
   SetCaption("[ Acréscimos ]");
-  dsSaia.SetAutoEdit(false);
-  edtBruto = CampoSaia("edtBruto", "SDA_TOTAL", "Valor Bruto", "shpValorBruto", 0, false);
+  dsCabecalho.SetAutoEdit(false);
+  edtBruto = CampoCabecalho("edtBruto", "SDA_TOTAL", "Valor Bruto", "shpValorBruto", 0, false);
   edtPercAcrescimo =
-      CampoSaia("edtPercAcrescimo", "SDA_PERCACRESC", "(%) Perc. de Acréscimo", "shpPercAcrescimo", 1, true);
-  edtAcrescimo = CampoSaia("edtAcrescimo", "SDA_ACRESCIMO", "Valor Acréscimo", "shpValorAcrescimo", 2, true);
-  edtTotalLiquido = CampoSaia("edtTotalLiquido", "SDA_LIQUIDO", "Valor Líquido", "shpValorLiquido", 3, false, true);
+      CampoCabecalho("edtPercAcrescimo", "SDA_PERCACRESC", "(%) Perc. de Acréscimo", "shpPercAcrescimo", 1, true);
+  edtAcrescimo = CampoCabecalho("edtAcrescimo", "SDA_ACRESCIMO", "Valor Acréscimo", "shpValorAcrescimo", 2, true);
+  edtTotalLiquido = CampoCabecalho("edtTotalLiquido", "SDA_LIQUIDO", "Valor Líquido", "shpValorLiquido", 3, false, true);
   Rodape("< Enter p/ Acréscimo > < F6 | Esc - Sair >");
   Par(edtPercAcrescimo, edtAcrescimo);
 
@@ -32,7 +32,7 @@ TfAcrescVendas::TfAcrescVendas(TComponent* Owner) : TfAjusteTotalVenda(Owner) {
   edtAcrescimo->OnEnter = [](TComponent*) {
     if (dma->loj_perfil249 == "1") Display("ACRÉSCIMO", "Informe o valor do acréscimo (R$): ");
   };
-  edtTotalLiquido->OnEnter = [](TComponent*) {
+  edtTotalLiquido->OnEnter = [this](TComponent*) {
     Display("VL.BRT:" + Valor("SDA_TOTAL") + " VL.ACR:" + Valor("SDA_ACRESCIMO") + " VL.LIQ:" + Valor("SDA_LIQUIDO"),
             "Digite uma Nova Operacao: ");
   };

@@ -10,7 +10,8 @@ using namespace platform::vcl;
 namespace data = platform::data;
 namespace uf = foundation::uFuncoes;
 
-TfAjusteTotalVenda::TfAjusteTotalVenda(TComponent* Owner) : TForm(Owner), dsSaia(&dmv->cdsSaia) {
+TfAjusteTotalVenda::TfAjusteTotalVenda(TComponent* Owner, data::TClientDataSet& cabecalho)
+    : TForm(Owner), dsCabecalho(&cabecalho), cabecalho_(cabecalho) {
   SetPosition(TPosition::poScreenCenter);
   SetKeyPreview(true);
   SetBounds(0, 0, 460, 400);
@@ -18,15 +19,15 @@ TfAjusteTotalVenda::TfAjusteTotalVenda(TComponent* Owner) : TForm(Owner), dsSaia
     if (Key == VK_F4 && (Shift & ssAlt)) {
       Key = 0;
     } else if (Key == VK_ESCAPE) {
-      if (VendaEmEdicao()) Cancela();
+      if (EmEdicao()) Cancela();
       SetModalResult(mrCancel);
-    } else if (Key == VK_F6 && VendaEmEdicao()) {
+    } else if (Key == VK_F6 && EmEdicao()) {
       TeclaF6();
     }
   };
 }
 
-TDBEdit* TfAjusteTotalVenda::CampoSaia(const char* nome, const char* campo, const char* rotulo, const char* moldura,
+TDBEdit* TfAjusteTotalVenda::CampoCabecalho(const char* nome, const char* campo, const char* rotulo, const char* moldura,
                                        int linha, bool entrada, bool parada) {
   int topo = 12 + linha * 56;
   auto* quadro = new TPanel(this);
@@ -37,7 +38,7 @@ TDBEdit* TfAjusteTotalVenda::CampoSaia(const char* nome, const char* campo, cons
   l->SetBounds(8, 4, 260, 18);
   auto* e = new TDBEdit(this, quadro);
   e->SetName(nome);
-  e->SetDataSource(&dsSaia);
+  e->SetDataSource(&dsCabecalho);
   e->SetDataField(campo);
   e->SetAlignment(TAlignment::taRightJustify);
   e->SetBounds(260, 12, 176, 28);
@@ -45,7 +46,7 @@ TDBEdit* TfAjusteTotalVenda::CampoSaia(const char* nome, const char* campo, cons
   if (!entrada && !parada) e->SetTabStop(false);
   if (parada)
     e->OnKeyDown = [this](TComponent*, Word& Key, TShiftState) {
-      if (Key == VK_RETURN && VendaEmEdicao()) Aplica();
+      if (Key == VK_RETURN && EmEdicao()) Aplica();
     };
   return e;
 }
@@ -58,8 +59,7 @@ void TfAjusteTotalVenda::Entrada(TDBEdit* campo, bool entrada) {
 }
 
 void TfAjusteTotalVenda::Inicia() {
-  data::TClientDataSet& saia = dmv->cdsSaia;
-  saia.Edit();
+  cabecalho_.Edit();
   valor_->Field()->SetAsCurrency(0);
   percentual_->Field()->SetAsCurrency(0);
   bool percentual = Perfil() == "2";
@@ -75,7 +75,19 @@ void TfAjusteTotalVenda::Rodape(const char* texto) {
   rodape->SetBounds(0, Height() - 36, Width(), 36);
 }
 
-platform::rtl::Currency TfAjusteTotalVenda::V(const char* campo) { return dmv->cdsSaia.FieldByName(campo).AsCurrency(); }
+platform::rtl::Currency TfAjusteTotalVenda::V(const char* campo) const {
+  return cabecalho_.FieldByName(campo).AsCurrency();
+}
+
+bool TfAjusteTotalVenda::EmEdicao() const {
+  data::TDataSetState s = cabecalho_.State();
+  return s == data::TDataSetState::dsEdit || s == data::TDataSetState::dsInsert;
+}
+
+void TfAjusteTotalVenda::DesfazEdicao() {
+  cabecalho_.Cancel();
+  if (cabecalho_.ChangeCount() > 0) cabecalho_.CancelUpdates();
+}
 
 void TfAjusteTotalVenda::Recusa(const char* display, const char* caixa) {
   Display(display, "Digite uma nova operação:");
@@ -83,8 +95,8 @@ void TfAjusteTotalVenda::Recusa(const char* display, const char* caixa) {
   Foca(CampoEntrada());
 }
 
-std::string TfAjusteTotalVenda::Valor(const char* campo) {
-  return uf::FormataValor(dmv->cdsSaia.FieldByName(campo).AsFloat());
+std::string TfAjusteTotalVenda::Valor(const char* campo) const {
+  return uf::FormataValor(cabecalho_.FieldByName(campo).AsFloat());
 }
 
 }  // namespace sale

@@ -5,7 +5,9 @@
 #include "foundation/TfPrincipal.h"
 #include "foundation/TfSenha2.h"
 #include "foundation/TfSh.h"
+#include "platform/os/Sounds.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/SysUtils.h"
 #include "foundation/uFuncoes.h"
 #include "sale/Tdmv.h"
 
@@ -15,6 +17,18 @@ namespace uf = foundation::uFuncoes;
 using foundation::dma;
 
 foundation::TfPrincipal& Tela() { return *foundation::fPrincipal; }
+
+bool LeNumero(const std::string& texto, platform::rtl::Currency& valor) {
+  platform::rtl::TFormatSettings fs = platform::rtl::FormatSettings;
+  fs.DecimalSeparator = ',';
+  fs.ThousandSeparator = '.';
+  return platform::rtl::TryStrToCurr(platform::rtl::Trim(uf::PontoParaVirgula(texto)), valor, fs);
+}
+
+void Bipa() {
+  (foundation::TfPrincipal::Sons != nullptr ? foundation::TfPrincipal::Sons : platform::os::Sounds::Default())
+      ->MessageBeep(16);
+}
 
 void Mensagem(const std::string& linha1, const std::string& linha2) { Tela().Mensagens(linha1, linha2); }
 
@@ -124,5 +138,7 @@ bool AlgumItem(const std::function<bool(const platform::data::TClientDataSet& it
 }
 
 bool EmiteNfce() { return uf::lEmissaoNfce || uf::sEmissor == "NFCE"; }
+
+std::string EspecieVenda() { return EmiteNfce() ? "9" : "0"; }
 
 }  // namespace sale

@@ -36,6 +36,12 @@ void DisplayCentralizado(const std::string& linha1, const std::string& linha2);
 // The same left-aligned; the second line only when not empty.
 void Display(const std::string& linha1, const std::string& linha2);
 
+// A number typed by the operator with the decimal comma (a point read as the comma); false when it is
+// not one.
+bool LeNumero(const std::string& texto, platform::rtl::Currency& valor);
+// The terminal's beep of a refused entry.
+void Bipa();
+
 // Someone is logged in (Tdma.cdsLogin open on a row).
 bool UsuarioLogado();
 // The logged user holds the right (the plain character of USU_PERFIS).
@@ -70,5 +76,7 @@ bool AlgumItem(const std::function<bool(const platform::data::TClientDataSet& it
 
 // The terminal issues NFC-e (68* switched on, or the NFC-e emitter); otherwise CF-e.
 bool EmiteNfce();
+// The document kind of a new sale on this terminal: "9" NFC-e, "0" CF-e.
+std::string EspecieVenda();
 
 }  // namespace sale

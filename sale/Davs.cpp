@@ -18,9 +18,11 @@
 #include "sale/AberturaVenda.h"
 #include "sale/ApoioVenda.h"
 #include "sale/BalancaVenda.h"
+#include "sale/DescDavs.h"
 #include "sale/PesquisaVendas.h"
 #include "sale/Tdmv.h"
 #include "sale/TfAbreCab.h"
+#include "sale/TfAtalhosGer.h"
 #include "sale/TfPesquisas2.h"
 #include "sale/TfPesquisas3.h"
 
@@ -330,9 +332,12 @@ void TfDavs::FormShow() {
 void TfDavs::FormKeyDown(Word& Key, TShiftState Shift) {
   switch (Key) {
     case VK_F1:
+    {
       dma->sTipo = "DAV";
-      Mensagens(kNaoDisponivel);
+      TfAtalhosGer* atalhos = nullptr;
+      uf::AbreFormulario(atalhos, "USU_PERFIS", 202);
       break;
+    }
     case VK_END:
       LePesoBalanca();
       break;
@@ -744,6 +749,36 @@ void TfDavs::AbreDavDaLista() {
   Foca(edtCodigoPro);
 }
 
+bool TfDavs::ItemComAjuste() {
+  data::TClientDataSet& itdv = dmv->cdsItdv;
+  if (!itdv.Active()) return false;
+  bool achou = false;
+  int linha = itdv.RecNo();
+  itdv.DisableControls();
+  for (itdv.First(); !itdv.Eof() && !achou; itdv.Next())
+    achou = itdv.FieldByName("IVD_DESCONTO").AsCurrency() > Currency(0) ||
+            itdv.FieldByName("IVD_ACRESCIMO").AsCurrency() > Currency(0);
+  if (linha > 0 && linha <= itdv.RecordCount()) itdv.SetRecNo(linha);
+  itdv.EnableControls();
+  return achou;
+}
+
+void TfDavs::EfetuaDesconto() {
+  if (!uf::ValidaDocumentoAberto(dmv->cdsDavs)) return;
+  if (ItemComAjuste()) return Mensagens("DAV já possui descontos nos itens!");
+  if (dmv->cdsDavs.FieldByName("VEN_COMERCIO").AsCurrency() <= Currency(0))
+    return Mensagens("Nenhum valor disponível p/ desconto");
+  TfDescDavs* tela = nullptr;
+  uf::AbreFormulario(tela, "USU_PERFIS", 202);
+}
+
+void TfDavs::EfetuaAcrescimo() {
+  if (!uf::ValidaDocumentoAberto(dmv->cdsDavs)) return;
+  if (ItemComAjuste()) return Mensagens("Venda já possui descontos nos itens!");
+  TfAcrescDav* tela = nullptr;
+  uf::AbreFormulario(tela, "USU_PERFIS", 202);
+}
+
 void ModoDav() {
   foundation::TfPrincipal& tela = Tela();
   tela.LimpaEntrada();
@@ -754,13 +789,5 @@ void ModoDav() {
   sale::AtivaBalanca("D");
   sale::AtivaBalanca("A");
 }
-
-}  // namespace sale
-
-namespace sale {
-
-void TfDavs::ImprimeDav() { Mensagens(kNaoDisponivel); }
-void TfDavs::EfetuaDesconto() { Mensagens(kNaoDisponivel); }
-void TfDavs::EfetuaAcrescimo() { Mensagens(kNaoDisponivel); }
 
 }  // namespace sale

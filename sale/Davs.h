@@ -107,8 +107,8 @@ class TfDavs : public platform::vcl::TForm {
   void TeclaF8(platform::vcl::Word& Key);
   void TeclaF9();
   void TeclaF12();
-  // Every item of the current DAV visited without moving the grid; the current item kept.
-  bool AlgumItemCom(const char* campo);
+  // Some item of the current DAV carries a discount or surcharge (the grid and the current item kept).
+  bool ItemComAjuste();
   // The DAV state changed to printed once its print went through.
   void MarcaImpresso();
   void CancelaItemPendente();

@@ -5,7 +5,6 @@
 #include "foundation/Tdma.h"
 #include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
-#include "platform/os/Sounds.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -26,26 +25,9 @@ using rtl::Currency;
 
 namespace {
 
-rtl::TFormatSettings Virgula() {
-  rtl::TFormatSettings fs = rtl::FormatSettings;
-  fs.DecimalSeparator = ',';
-  fs.ThousandSeparator = '.';
-  return fs;
-}
-
-// A number typed with the decimal comma (a point read as the comma); false when it is not one.
-bool LeNumero(const std::string& texto, Currency& valor) {
-  return rtl::TryStrToCurr(rtl::Trim(uf::PontoParaVirgula(texto)), valor, Virgula());
-}
-
 Currency Quantidade(const std::string& texto) {
   Currency q;
   return LeNumero(texto, q) ? q : Currency(0);
-}
-
-void Bipa() {
-  (foundation::TfPrincipal::Sons != nullptr ? foundation::TfPrincipal::Sons : platform::os::Sounds::Default())
-      ->MessageBeep(16);
 }
 
 bool Pendente(data::TClientDataSet& cds) {

@@ -18,24 +18,24 @@ namespace uf = foundation::uFuncoes;
 using foundation::dma;
 using platform::rtl::Currency;
 
-TfDescVendas::TfDescVendas(TComponent* Owner) : TfAjusteTotalVenda(Owner) {
+TfDescVendas::TfDescVendas(TComponent* Owner) : TfAjusteTotalVenda(Owner, dmv->cdsSaia) {
   SetName("fDescVendas");
   SetCaption("Lumivendo-e - Descontos");
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetBorderIcons(false);
-  edtBruto = CampoSaia("edtBruto", "SDA_TOTAL", "Valor Bruto", "shpValorBruto", 0, false);
-  edtPercDesconto = CampoSaia("edtPercDesconto", "SDA_PERCDESC", "(%) Perc. de Desconto", "shpPercDesconto", 1, true);
-  edtDesconto = CampoSaia("edtDesconto", "SDA_DESCONTO", "Valor do Desconto", "shpValorDesconto", 2, true);
-  edtTotalLiquido = CampoSaia("edtTotalLiquido", "SDA_LIQUIDO", "Valor Líquido", "shpValorLiquido", 3, false, true);
+  edtBruto = CampoCabecalho("edtBruto", "SDA_TOTAL", "Valor Bruto", "shpValorBruto", 0, false);
+  edtPercDesconto = CampoCabecalho("edtPercDesconto", "SDA_PERCDESC", "(%) Perc. de Desconto", "shpPercDesconto", 1, true);
+  edtDesconto = CampoCabecalho("edtDesconto", "SDA_DESCONTO", "Valor do Desconto", "shpValorDesconto", 2, true);
+  edtTotalLiquido = CampoCabecalho("edtTotalLiquido", "SDA_LIQUIDO", "Valor Líquido", "shpValorLiquido", 3, false, true);
   edtTotalPromocional =
-      CampoSaia("edtTotalPromocional", "SDA_PROMOCIONAL", "Valor Promocional", "shpValorPromocional", 4, false);
-  edtVlrComercial = CampoSaia("edtVlrComercial", "SDA_COMERCIO", "Valor Comercial", "shpValorComercial", 5, false);
+      CampoCabecalho("edtTotalPromocional", "SDA_PROMOCIONAL", "Valor Promocional", "shpValorPromocional", 4, false);
+  edtVlrComercial = CampoCabecalho("edtVlrComercial", "SDA_COMERCIO", "Valor Comercial", "shpValorComercial", 5, false);
   Rodape("< Enter p/ Desconto > < F6 | Esc - Sair >");
   Par(edtPercDesconto, edtDesconto);
 
   edtPercDesconto->OnEnter = [](TComponent*) { Display("DESCONTO", "Informe o Percentual (%): "); };
   edtDesconto->OnEnter = [](TComponent*) { Display("DESCONTO", "Informe o valor do desconto(R$): "); };
-  edtTotalLiquido->OnEnter = [](TComponent*) {
+  edtTotalLiquido->OnEnter = [this](TComponent*) {
     Display("VL.BRT:" + Valor("SDA_TOTAL") + " VL.DSC:" + Valor("SDA_DESCONTO") + " VL.LIQ:" + Valor("SDA_LIQUIDO"),
             "Digite uma Nova Operacao: ");
   };

@@ -16,6 +16,7 @@
 #include "sale/AberturaVenda.h"
 #include "sale/ApoioVenda.h"
 #include "sale/BalancaVenda.h"
+#include "sale/CarregaDav.h"
 #include "sale/Davs.h"
 #include "sale/DescontosVenda.h"
 #include "sale/EdicoesVenda.h"
@@ -41,11 +42,6 @@ namespace {
 
 platform::os::Network& Rede() {
   return foundation::TfPrincipal::Rede != nullptr ? *foundation::TfPrincipal::Rede : *platform::os::Network::Default();
-}
-
-void Bipa() {
-  (foundation::TfPrincipal::Sons != nullptr ? foundation::TfPrincipal::Sons : platform::os::Sounds::Default())
-      ->MessageBeep(16);
 }
 
 void Reinicia() { Tela().LimpaEntrada(); }
@@ -228,7 +224,8 @@ std::vector<TOperacaoVenda> MontaOperacoes() {
   codigo("01*", Indisponivel(G::Nenhuma));
   codigo("28*", Operacao(G::Nenhuma, RecalculaCupom));
   codigo("29*", Operacao(G::Nenhuma, AjustaValoresCupom));
-  for (const char* c : {"30*", "25*"}) codigo(c, Indisponivel(G::Nenhuma));
+  codigo("30*", Indisponivel(G::Nenhuma));
+  codigo("25*", Operacao(G::Nenhuma, ConsultaAtendimentosPendentes));
   codigo("54*", Operacao(G::Nenhuma, MostraDescontoExtra));
   codigo("55*", Operacao(G::Nenhuma, EfetuaDescontoExtra));
   codigo("56*", Operacao(G::Nenhuma, DesfazDescontoExtra));
@@ -243,7 +240,8 @@ std::vector<TOperacaoVenda> MontaOperacoes() {
   codigo("202*", [](const std::string&) { ModoDav(); });
   for (const char* c : {"02*", "03*", "04*"}) codigo(c, Indisponivel(G::Caixa));
   codigo("06*", Indisponivel(G::Nenhuma));
-  for (const char* c : {"07*", "08*", "09*", "10*"}) codigo(c, Indisponivel(G::Caixa));
+  codigo("07*", Operacao(G::Caixa, CarregaDavPorNumero));
+  for (const char* c : {"08*", "09*", "10*"}) codigo(c, Indisponivel(G::Caixa));
   codigo("11*", Indisponivel(G::Nenhuma));
   codigo("12*", Indisponivel(G::Caixa));
   codigo("13*", Exclusao);
@@ -557,8 +555,8 @@ void edtQtdeKeyDown(Word& Key) {
 }
 
 const std::vector<Word>& TeclasVenda() {
-  static const std::vector<Word> teclas = {VK_ESCAPE, VK_F1, VK_F2, VK_F3, VK_F4, VK_F6,
-                                           VK_F8,     VK_F9, VK_F12, VK_INSERT, VK_END};
+  static const std::vector<Word> teclas = {VK_ESCAPE, VK_F1,  VK_F2,  VK_F3,  VK_F4,     VK_F6, VK_F7,
+                                           VK_F8,     VK_F9,  VK_F10, VK_F12, VK_INSERT, VK_END};
   return teclas;
 }
 
@@ -589,11 +587,19 @@ void TeclaVenda(Word& Key, TShiftState Shift) {
     case VK_F6:
       TeclaF6();
       break;
+    case VK_F7:
+      actCarregarDAVExecute();
+      tela.LimpaEntrada();
+      break;
     case VK_F8:
       TeclaF8(Key);
       break;
     case VK_F9:
       TeclaF9();
+      break;
+    case VK_F10:
+      actCarregarCartaoExecute();
+      tela.LimpaEntrada();
       break;
     case VK_F12:
       TeclaF12();

@@ -24,14 +24,6 @@ using rtl::Currency;
 
 namespace {
 
-// A number typed in an adjustment, a point read as the decimal comma; false when it is not one.
-bool LeNumero(const std::string& texto, Currency& valor) {
-  rtl::TFormatSettings fs = rtl::FormatSettings;
-  fs.DecimalSeparator = ',';
-  fs.ThousandSeparator = '.';
-  return rtl::TryStrToCurr(rtl::Trim(uf::PontoParaVirgula(texto)), valor, fs);
-}
-
 // The quantity field as a number with the decimal comma; def when it is not one.
 Currency LeQuantidade(const std::string& texto, Currency def) {
   Currency q;

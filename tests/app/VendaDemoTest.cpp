@@ -33,6 +33,7 @@
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Testing.h"
+#include "sale/Davs.h"
 #include "sale/EntregasVenda.h"
 #include "sale/EstadoVenda.h"
 #include "sale/PesquisaVendas.h"
@@ -82,7 +83,8 @@ class VendaDemo : public ::testing::Test {
     testsupport::CreateDatabase(raiz_->Path() / "LOJA" / "Banco" / "CENTRAL.FDB", {"schema.sql", "demo-store.sql"});
     testsupport::WriteFile(raiz_->Path() / "LOJA" / "exec" / "Endereco.ini",
                            "[BD]\r\nCONEXAO1=c:\\Quenrivosa\\LOJA\\Banco\\CENTRAL.FDB\r\n[PSW]\r\nATUALIZAPDV=N\r\n"
-                           "[TERMINAL]\r\nNUMERO=1\r\nEMISSOR=NFCE\r\n");
+                           "[TERMINAL]\r\nNUMERO=1\r\nEMISSOR=NFCE\r\n"
+                           "[INF]\r\nMODELODAV=1\r\nPORTA=FILE:c:\\Quenrivosa\\LOJA\\exec\\DAV.txt\r\n");
   }
   static void TearDownTestSuite() {
     delete raiz_;
@@ -303,6 +305,57 @@ TEST_F(VendaDemo, TheSupervisorFindsAProductKeepsADeliveryAndListsTheDaysSales) 
   TDBGrid& grade = *pesquisa.dbgPesqVend;
   ASSERT_EQ(grade.RowCount(), 1);
   EXPECT_EQ(grade.Cell(0, 2) + " " + grade.Cell(0, 4), std::to_string(venda) + " PENDENTE");
+}
+
+TEST_F(VendaDemo, TheSupervisorMakesAndPrintsADavAndASaleLoadsIt) {
+  Inicia();
+  Entra(true);
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  Digita("33*");
+
+  // The DAV screen: Insert for the consumer, an item, "26*" to the terminal's DAV port, "98*".
+  int numdav = 0;
+  test::AnswerNextModal([&numdav](TForm& form) {
+    auto& davs = dynamic_cast<sale::TfDavs&>(form);
+    auto digita = [&davs](const std::string& texto) {
+      davs.edtCodigoPro->SetText(texto);
+      Word enter = VK_RETURN;
+      davs.edtCodigoProKeyDown(enter);
+    };
+    test::AnswerNextModal([](TForm& cab) { test::PressKey(cab, VK_RETURN); });
+    test::PressKey(form, VK_INSERT);
+    ASSERT_TRUE(sale::TfDavs::DavAberto());
+    davs.edtQtde->SetText("3");
+    digita("1001");
+    numdav = static_cast<int>(sale::dmv->cdsDavs.FieldByName("VEN_NUMDAV").AsLargeInt());
+    test::AnswerNextModal([](TForm& picker) {
+      auto& grade = test::Find<TDBGrid>(picker, "dbgImpressoras");
+      grade.SetFocus();
+      test::PressKey(picker, VK_RETURN);
+    });
+    digita("26*");
+    EXPECT_EQ(davs.LbMensagens->Caption(), "Impressão concluída");
+    digita("98*");
+  });
+  Digita("202*");
+  ASSERT_GT(numdav, 0);
+  std::string impresso = testsupport::ReadFile(raiz_->Path() / "LOJA" / "exec" / "DAV.txt");
+  EXPECT_NE(impresso.find("PEDIDO N." + uf::InteiroComZeros(numdav, 13)), std::string::npos);
+  std::string dav = Valor("select VEN_NUMERO from VENDAS where VEN_NUMDAV = " + std::to_string(numdav));
+  EXPECT_EQ(Valor("select SIT_CODIGO || VEN_STATUS from VENDAS where VEN_NUMERO = " + dav), "2I");
+
+  // The sale screen loads it by its number.
+  test::AnswerNextModal([dav](TForm& form) {
+    test::Find<TEdit>(form, "Value").SetText(dav);
+    test::Find<TButton>(form, "OK").Click();
+  });
+  Digita("07*");
+  ASSERT_TRUE(sale::dmv->cdsSaia.Active() && !sale::dmv->cdsSaia.IsEmpty());
+  EXPECT_EQ(sale::dmv->cdsSaia.FieldByName("VEN_NUMERO").AsString(), dav);
+  EXPECT_EQ(sale::dmv->cdsItsa.RecordCount(), 1);
+  EXPECT_EQ(sale::dmv->cdsItsa.FieldByName("PRO_CODIGO").AsString(), "1001");
+  EXPECT_EQ(Valor("select SDA_NUMERO from VENDAS where VEN_NUMERO = " + dav),
+            sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsString());
 }
 
 }  // namespace

@@ -214,8 +214,8 @@ TEST_F(BlocosVendaTest, ABlockTheDatabaseRefusesLeavesEveryRowAsItWas) {
 
   // A kind this program does not build fails the same way and touches nothing.
   RespondeMensagem(&caixa);
-  EXPECT_FALSE(Bloco(1));
-  EXPECT_EQ(uf::sMensagemErro, "ERRO: Procedimento de banco não disponível: 1");
+  EXPECT_FALSE(Bloco(7));
+  EXPECT_EQ(uf::sMensagemErro, "ERRO: Procedimento de banco não disponível: 7");
   EXPECT_EQ(Linhas(), linhas);
 }
 

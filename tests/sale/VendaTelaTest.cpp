@@ -419,7 +419,7 @@ TEST_F(VendaTelaTest, CodesAndKeysAnswerWithTheirFirstMessage) {
       {"27* fora de contingência", "1", "27*", "Modo Venda sem Emissão"},
       {"60* sem TEF", "1", "60*", "Terminal sem função de TEF"},
       {"24* inválido", "1", "24*12345678900", "Documento Inválido"},
-      {"código de outra parte", "1", "25*", "Operação ainda não disponível"},
+      {"código de outra parte", "1", "26*", "Operação ainda não disponível"},
   };
   int venda = v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
   for (const Caso& c : casos) {

@@ -22,6 +22,20 @@ void TProgramasSubstitutos::Criar(const std::string& nome, int codigo, const std
   fs::remove(dir_ / (nome + ".args"));
 }
 
+void TProgramasSubstitutos::CriarLeitor(const std::string& nome, int codigo) {
+  const fs::path p = dir_ / nome;
+  WriteFile(p, "#!/bin/sh\n/bin/cat > \"" + (dir_ / (nome + ".in")).string() + "\"\nprintf '%s\\n' \"$@\" > \"" +
+                   (dir_ / (nome + ".args")).string() + "\"\nexit " + std::to_string(codigo) + "\n");
+  fs::permissions(p, fs::perms::owner_all);
+  fs::remove(dir_ / (nome + ".args"));
+  fs::remove(dir_ / (nome + ".in"));
+}
+
+std::string TProgramasSubstitutos::Entrada(const std::string& nome) const {
+  const fs::path p = dir_ / (nome + ".in");
+  return fs::exists(p) ? ReadFile(p) : "";
+}
+
 void TProgramasSubstitutos::Remover(const std::string& nome) { fs::remove(dir_ / nome); }
 
 std::string TProgramasSubstitutos::Argumentos(const std::string& nome) const {

@@ -20,6 +20,10 @@ class TProgramasSubstitutos {
   // A program that writes its arguments, one a line, for Argumentos, prints saida on its standard
   // output and exits with codigo.
   void Criar(const std::string& nome, int codigo = 0, const std::string& saida = "");
+  // A program that writes its arguments, as Criar, keeps what it is sent on its standard input, for
+  // Entrada, and exits with codigo.
+  void CriarLeitor(const std::string& nome, int codigo = 0);
+  std::string Entrada(const std::string& nome) const;
   void Remover(const std::string& nome);
   // What the program was last given ("" when it has not run).
   std::string Argumentos(const std::string& nome) const;
