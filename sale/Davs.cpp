@@ -269,6 +269,10 @@ TfDavs::TfDavs(TComponent* Owner)
 
   OnKeyDown = [this](TComponent*, Word& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnShow = [this](TComponent*) { FormShow(); };
+  // The item grid's columns: their titles' widths, the rest shared by field size.
+  OnResize = [this](TComponent*) {
+    if (foundation::fPrincipal != nullptr) foundation::fPrincipal->AjustaColunasGrade(*dbgItens);
+  };
 }
 
 TfDavs::~TfDavs() {

@@ -3,6 +3,9 @@
 // customer's checks and "202*" from the sale screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/vcl/Testing.h"
 #include "tests/sale/DavTeste.h"
 
@@ -277,6 +280,39 @@ TEST_F(DavsTest, CodeFromTheSaleScreenShowsTheScreenUntil98) {
   Digita("202*");
   EXPECT_NE(mostrada, nullptr);
   EXPECT_FALSE(v_->cdsDavs.Active());
+}
+
+TEST_F(DavsTest, ThePeriodSearchHoldsARestrictedUserToTheOwnDavsOfTheOwnStore) {
+  int meu = NovoDav();
+  Loga(2);
+  Direito(a_->cdsLogin, 2, 202, 'S');
+  int dele = NovoDav();
+  int outraLoja = NovoDav();
+  Executa("update VENDAS set LOJ_CODIGO = 2 where VEN_NUMERO = " + std::to_string(outraLoja));
+  auto lista = [] {
+    std::vector<int> n;
+    auto& l = p_->cdsPesqDavs;
+    for (l.First(); !l.Eof(); l.Next()) n.push_back(l.FieldByName("VEN_NUMERO").AsInteger());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  // Restricted: the own DAVs of the own store, whatever store is typed; only the pending question.
+  davs_->edtCodigo1->SetText("2");
+  RespondeDialogo(7);
+  davs_->btnPesqDataClick();
+  EXPECT_EQ(lista(), std::vector<int>{dele});
+  // Free: every user's, of the store typed or of all; "Individualiza ?" first.
+  Loga(1);
+  davs_->edtCodigo1->Clear();
+  RespondeDialogo(7);
+  RespondeDialogo(7);
+  davs_->btnPesqDataClick();
+  EXPECT_EQ(lista(), (std::vector<int>{meu, dele, outraLoja}));
+  EXPECT_EQ(davs_->lblQtdeDavs->Caption(), "Qtde. de DAVs: 3");
+  // Enter on a row opens that DAV.
+  ASSERT_TRUE(p_->cdsPesqDavs.Locate("VEN_NUMERO", platform::data::Variant(int64_t{meu})));
+  davs_->AbreDavDaLista();
+  EXPECT_EQ(v_->cdsDavs.FieldByName("VEN_NUMERO").AsInteger(), meu);
 }
 
 }  // namespace

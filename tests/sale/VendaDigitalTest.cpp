@@ -5,6 +5,7 @@
 #include "foundation/TfCapturaDigital.h"
 #include "platform/vcl/Testing.h"
 #include "sale/AberturaVenda.h"
+#include "sale/Davs.h"
 #include "sale/TfAbreCab.h"
 #include "tests/sale/DigitalTeste.h"
 #include "tests/sale/TelaTeste.h"
@@ -95,6 +96,43 @@ TEST_F(VendaDigitalTest, ADiscountAboveTheLimitIsReleasedByTheFingerOfASuperviso
   EXPECT_EQ(Dinheiro("select SDA_DESCONTO" + onde), 4);
   EXPECT_EQ(Valor("select USU_CODIGO from LOGS where LOG_NOREGISTRO = " + std::to_string(venda)), "1");
   EXPECT_EQ(foundation::fCapturaDigital, nullptr);
+}
+
+TEST_F(VendaDigitalTest, TheDavsCustomerEventIsReleasedByFingerprint) {
+  uf::sBiometria = "SIM";
+  Executa("insert into CLIENTES (CLI_CODIGO, CLI_NOME, CLI_BLOQUEIO, CLI_LIMITE, CLI_SITUACAO) "
+          "values (3902, 'CLIENTE BLOQUEADO', 'S', 0, 'A')");
+  sale::TfDavs davs(nullptr);
+  sale::fDavs = &davs;
+  davs.Show();
+  test::Activate(davs);
+  Identificacao("");
+  test::PressKey(davs, VK_INSERT);
+  ASSERT_TRUE(sale::TfDavs::DavAberto());
+  std::string dav = v_->cdsDavs.FieldByName("VEN_NUMERO").AsString();
+  auto cliente = [&davs] {
+    davs.edtCodigoPro->SetText("17*");
+    Word enter = VK_RETURN;
+    davs.edtCodigoProKeyDown(enter);
+  };
+  // Nobody's finger: refused, the DAV keeps the consumer.
+  std::string caixa;
+  RespondeEntrada("3902");
+  PoeDedo(77);
+  RespondeMensagem(&caixa);
+  cliente();
+  EXPECT_EQ(caixa, "Digital não confere");
+  EXPECT_EQ(davs.LbMensagens->Caption(), "Operação não autorizada");
+  EXPECT_EQ(Valor("select CLI_CODIGO from VENDAS where VEN_NUMERO = " + dav), "1");
+  EXPECT_EQ(foundation::fCapturaDigital, nullptr);
+  // The supervisor's finger releases the blocked customer.
+  RespondeEntrada("3902");
+  PoeDedo(11);
+  cliente();
+  EXPECT_EQ(davs.LbMensagens->Caption(), "Operação realizada com sucesso");
+  EXPECT_EQ(Valor("select CLI_CODIGO from VENDAS where VEN_NUMERO = " + dav), "3902");
+  EXPECT_EQ(foundation::fCapturaDigital, nullptr);
+  sale::fDavs = nullptr;
 }
 
 }  // namespace
