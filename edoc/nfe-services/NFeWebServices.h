@@ -21,6 +21,7 @@ class NotaFiscal;
 class TConfiguracoesNFe;
 class TNFeEnvEvento;
 class TNFeInutilizacao;
+class TNFeConsultaCadastro;
 
 using nfe::TdfModeloDF;
 using nfe::TdfVersaoDF;
@@ -310,6 +311,7 @@ class TWebServices {
   TNFeEnvioWebService& EnvioWebService() { return *envioWebService_; }
   TNFeEnvEvento& EnvEvento();
   TNFeInutilizacao& Inutilizacao();
+  TNFeConsultaCadastro& ConsultaCadastro();
 
   // Sends the lot and, for a lot answered with a receipt, polls its result. A refused lot raises
   // with the service's Msg (or returns false when the log handler marked it handled). A failure
@@ -336,6 +338,7 @@ class TWebServices {
   std::unique_ptr<TNFeEnvioWebService> envioWebService_;
   std::unique_ptr<TNFeEnvEvento> envEvento_;
   std::unique_ptr<TNFeInutilizacao> inutilizacao_;
+  std::unique_ptr<TNFeConsultaCadastro> consultaCadastro_;
 };
 
 }  // namespace edoc::nfe_services

@@ -9,6 +9,7 @@
 
 #include "platform/dfe/TDFeSSL.h"
 #include "tools/sefaz-peer/PeerTexto.h"
+#include "tools/sefaz-peer/PeerXml.h"
 
 namespace tools::sefazpeer {
 
@@ -52,19 +53,6 @@ std::string Dump(xmlDoc* doc, xmlNode* n) {
   return r;
 }
 
-
-struct Doc {
-  explicit Doc(const std::string& xml)
-      : doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)) {}
-  ~Doc() {
-    if (doc) xmlFreeDoc(doc);
-  }
-  Doc(const Doc&) = delete;
-  Doc& operator=(const Doc&) = delete;
-  xmlNode* Root() const { return doc ? xmlDocGetRootElement(doc) : nullptr; }
-  xmlDoc* doc;
-};
 
 // The signature of the element `inf` inside the text, checked with the certificate it carries.
 bool AssinaturaConfere(const std::string& xml, const char* inf) {

@@ -10,6 +10,7 @@
 #include <libxml/tree.h>
 
 #include "tools/sefaz-peer/PeerTexto.h"
+#include "tools/sefaz-peer/PeerXml.h"
 
 namespace tools::sefazpeer {
 
@@ -49,20 +50,6 @@ std::string Motivo(int cStat) {
 bool Processed(int cStat) {
   return cStat == 100 || cStat == 110 || cStat == 150 || cStat == 301 || cStat == 302 || cStat == 303;
 }
-
-// libxml2 document freed with the object.
-struct Doc {
-  explicit Doc(const std::string& text)
-      : doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)) {}
-  ~Doc() {
-    if (doc) xmlFreeDoc(doc);
-  }
-  Doc(const Doc&) = delete;
-  Doc& operator=(const Doc&) = delete;
-  xmlNode* Root() const { return doc ? xmlDocGetRootElement(doc) : nullptr; }
-  xmlDoc* doc;
-};
 
 bool Named(const xmlNode* n, const char* name) {
   return n && n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;

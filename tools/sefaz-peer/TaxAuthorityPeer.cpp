@@ -303,6 +303,10 @@ struct TaxAuthorityPeer::Impl {
     for (xmlNode* n = FirstElement(env); n; n = n->next)
       if (Is(n, "Body", kSoap12)) bodyNode = n;
     xmlNode* dados = Is(env, "Envelope", kSoap12) ? FirstElement(bodyNode) : nullptr;
+    if (dados) req.bodyElement = reinterpret_cast<const char*>(dados->name);
+    // Some services name the operation in the body, with nfeDadosMsg inside it.
+    if (dados && !Is(dados, "nfeDadosMsg", nullptr) && Is(FirstElement(dados), "nfeDadosMsg", nullptr))
+      dados = FirstElement(dados);
     if (!dados || !Is(dados, "nfeDadosMsg", nullptr) || !dados->ns) {
       xmlFreeDoc(doc);
       return Reply(c, 400, Fault("Envelope SOAP 1.2 com nfeDadosMsg esperado", true));

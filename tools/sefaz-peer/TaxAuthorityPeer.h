@@ -1,7 +1,8 @@
 // A peer that answers like the state tax authority's NF-e web services, for tests and the demo:
 // HTTPS on 127.0.0.1 only, a client certificate required and verified against a CA file, SOAP 1.2.
 // Services are a table of name -> handler; the name is the last part of the namespace of the
-// request's nfeDadosMsg element ("NFeStatusServico4").
+// request's nfeDadosMsg element ("NFeStatusServico4"), which stands in the SOAP body or inside an
+// element there that names the operation.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@ struct SoapRequest {
   std::string data;           // the document inside nfeDadosMsg, as XML text
   std::string clientSubject;  // subject of the verified client certificate
   std::string envelope;       // the whole request body
+  std::string bodyElement;    // name of the SOAP body's element (nfeDadosMsg or the operation)
 };
 
 // Returns the result document placed inside nfeResultMsg. A handler may throw SoapFault.
