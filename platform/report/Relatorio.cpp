@@ -530,6 +530,10 @@ void TPreparacao::NovaPagina() {
   TPagina p;
   p.LarguraMm = r_.LarguraPapelMm;
   p.AlturaMm = r_.AlturaPapelMm;
+  p.MargemEsquerda = r_.MargemEsquerda;
+  p.MargemSuperior = r_.MargemSuperior;
+  p.MargemDireita = r_.MargemDireita;
+  p.MargemInferior = r_.MargemInferior;
   paginas_->push_back(std::move(p));
   r_.paginaAtual_ = static_cast<int>(paginas_->size());
   y_ = r_.MargemSuperior * kPixelsPorMilimetro;
@@ -547,7 +551,10 @@ void TPreparacao::FecharPagina() {
   for (const auto& it : itensRelatorio_)
     if (it.Banda && it.Banda->BandType == TTipoBanda::btRodape) ImprimirBanda(*it.Banda, false);
   emRodape_ = false;
-  if (continuo_) paginas_->back().AlturaMm = (y_ + r_.MargemInferior * kPixelsPorMilimetro) / kPixelsPorMilimetro;
+  if (continuo_) {
+    paginas_->back().AlturaMm = (y_ + r_.MargemInferior * kPixelsPorMilimetro) / kPixelsPorMilimetro;
+    paginas_->back().Continua = true;
+  }
 }
 
 // ---- controls ---------------------------------------------------------------------------------
@@ -742,6 +749,21 @@ int TRelatorio::LarguraUtil() const {
 bool TRelatorio::Preparar() {
   TPreparacao p(*this);
   return p.Executar(paginas_);
+}
+
+void AlterarMargens(TPagina& pagina, double esquerda, double superior, double direita, double inferior) {
+  const double dx = esquerda > 0 ? esquerda - pagina.MargemEsquerda : 0;
+  const double dy = superior > 0 ? superior - pagina.MargemSuperior : 0;
+  const double dInferior = inferior > 0 ? inferior - pagina.MargemInferior : 0;
+  for (TOperacaoPagina& op : pagina.Operacoes) {
+    op.X += dx * kPixelsPorMilimetro;
+    op.Y += dy * kPixelsPorMilimetro;
+  }
+  if (esquerda > 0) pagina.MargemEsquerda = esquerda;
+  if (superior > 0) pagina.MargemSuperior = superior;
+  if (direita > 0) pagina.MargemDireita = direita;
+  if (inferior > 0) pagina.MargemInferior = inferior;
+  if (pagina.Continua) pagina.AlturaMm = std::max(1.0, pagina.AlturaMm + dy + dInferior);
 }
 
 std::string TextoPaginas(const TPaginas& paginas) {

@@ -315,8 +315,17 @@ struct TOperacaoPagina {
 struct TPagina {
   double LarguraMm = 0;
   double AlturaMm = 0;
+  // The margins the page was laid out with.
+  double MargemEsquerda = 0, MargemSuperior = 0, MargemDireita = 0, MargemInferior = 0;
+  // Continuous paper: as tall as its content.
+  bool Continua = false;
   std::vector<TOperacaoPagina> Operacoes;
 };
+
+// Gives a prepared page new margins (millimetres; 0 or less keeps that margin): what it holds moves by
+// the change of the left and top margins; a page of continuous paper grows or shrinks by the change of
+// the top and bottom ones.
+void AlterarMargens(TPagina& pagina, double esquerda, double superior, double direita, double inferior);
 
 using TPaginas = std::vector<TPagina>;
 
@@ -374,6 +383,10 @@ class TRelatorio : public TSecao {
   int paginaAtual_ = 0;
 };
 
+// Prepared pages shown and printed as TRelatorio::Visualizar and TRelatorio::Imprimir do.
+std::string VisualizarPaginas(const TPaginas& paginas, const std::string& titulo);
+void ImprimirPaginas(const TPaginas& paginas, const std::string& titulo, const TImpressoraRelatorio& impressora);
+
 // Writes prepared pages to a file. Raises platform::rtl::Exception when the file cannot be written;
 // a file written before stays as it was until the new one is complete.
 class TFiltroRelatorio {
@@ -387,7 +400,9 @@ class TFiltroRelatorio {
 
 class TFiltroPDF : public TFiltroRelatorio {
  public:
-  std::string Creator;
+  // The document's information; an empty Title takes the report's title, an empty Producer the
+  // painter's own.
+  std::string Title, Subject, Keywords, Author, Creator, Producer;
   std::string Extensao() const override { return ".pdf"; }
   void Gravar(const TPaginas& paginas, const std::string& titulo) const override;
 };

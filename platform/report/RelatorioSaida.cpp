@@ -2,6 +2,7 @@
 // and sent to the printer.
 #include <QBuffer>
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -11,7 +12,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -111,23 +114,95 @@ QPageSize TamanhoPagina(const TPagina& p) {
                    QPageSize::ExactMatch);
 }
 
-void GravarPDF(QIODevice& saida, const TPaginas& paginas, const std::string& titulo, const TFiltroPDF* filtro) {
-  QPdfWriter w(&saida);
-  w.setResolution(96);
-  w.setTitle(Q(titulo));
-  if (filtro) w.setCreator(Q(filtro->Creator));
-  w.setPageMargins(QMarginsF(0, 0, 0, 0));
-  if (!paginas.empty()) w.setPageSize(TamanhoPagina(paginas.front()));
-  QPainter p;
-  if (!p.begin(&w)) throw rtl::Exception("Erro ao gerar PDF");
-  for (std::size_t i = 0; i < paginas.size(); ++i) {
-    if (i > 0) {
-      w.setPageSize(TamanhoPagina(paginas[i]));
-      w.newPage();
+// A PDF text string: ASCII as a literal, anything else as UTF-16 with its byte-order mark.
+QByteArray TextoPDF(const std::string& texto) {
+  const QString q = Q(texto);
+  bool ascii = true;
+  for (QChar c : q)
+    if (c.unicode() < 32 || c.unicode() > 126) ascii = false;
+  if (ascii) {
+    QByteArray r = "(";
+    for (QChar c : q) {
+      if (c == '(' || c == ')' || c == '\\') r += '\\';
+      r += static_cast<char>(c.unicode());
     }
-    PintarPagina(p, paginas[i]);
+    return r + ")";
   }
-  p.end();
+  QByteArray r = "<FEFF";
+  for (QChar c : q) r += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+  return r + ">";
+}
+
+// The information dictionary the painter has no setters for, appended as an update of the file: a
+// new information object, its cross-reference section and a trailer pointing back at the painter's.
+void AcrescentarInformacoes(QByteArray& pdf, const TFiltroPDF& f, const std::string& titulo) {
+  const int fim = pdf.lastIndexOf("startxref");
+  const int trailer = pdf.lastIndexOf("trailer");
+  if (fim < 0 || trailer < 0 || trailer > fim) throw rtl::Exception("Erro ao gerar PDF");
+  const QByteArray dicionario = pdf.mid(trailer, fim - trailer);
+  auto valor = [&](const char* chave) {
+    const int i = dicionario.indexOf(chave);
+    if (i < 0) return QByteArray();
+    int j = i + static_cast<int>(std::strlen(chave));
+    while (j < dicionario.size() && dicionario[j] == ' ') ++j;
+    int k = j;
+    while (k < dicionario.size() && (std::isdigit(static_cast<unsigned char>(dicionario[k])) || dicionario[k] == ' ' ||
+                                     dicionario[k] == 'R'))
+      ++k;
+    return dicionario.mid(j, k - j).trimmed();
+  };
+  const QByteArray tamanho = valor("/Size"), raiz = valor("/Root");
+  bool ok = false;
+  const int objeto = tamanho.toInt(&ok);
+  const QByteArray anterior = pdf.mid(fim + 9).trimmed().split('\n').value(0).trimmed();
+  if (!ok || raiz.isEmpty() || anterior.isEmpty()) throw rtl::Exception("Erro ao gerar PDF");
+  if (!pdf.endsWith('\n')) pdf += '\n';
+  const qsizetype inicio = pdf.size();
+  QByteArray info = QByteArray::number(objeto) + " 0 obj\n<<\n";
+  auto item = [&](const char* chave, const std::string& v) {
+    if (!v.empty()) info += QByteArray("/") + chave + " " + TextoPDF(v) + "\n";
+  };
+  item("Title", f.Title.empty() ? titulo : f.Title);
+  item("Subject", f.Subject);
+  item("Keywords", f.Keywords);
+  item("Author", f.Author);
+  item("Creator", f.Creator);
+  item("Producer", f.Producer);
+  info += "/CreationDate (D:" + QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toLatin1() + "Z)\n";
+  info += ">>\nendobj\n";
+  pdf += info;
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n" + QByteArray::number(objeto) + " 1\n" +
+         QByteArray::number(static_cast<qlonglong>(inicio)).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<<\n/Size " + QByteArray::number(objeto + 1) + "\n/Info " + QByteArray::number(objeto) +
+         " 0 R\n/Root " + raiz + "\n/Prev " + anterior + "\n>>\nstartxref\n" +
+         QByteArray::number(static_cast<qlonglong>(xref)) + "\n%%EOF\n";
+}
+
+void GravarPDF(QIODevice& saida, const TPaginas& paginas, const std::string& titulo, const TFiltroPDF* filtro) {
+  QByteArray pdf;
+  {
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buffer);
+    w.setResolution(96);
+    w.setTitle(Q(filtro && !filtro->Title.empty() ? filtro->Title : titulo));
+    if (filtro) w.setCreator(Q(filtro->Creator));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    if (!paginas.empty()) w.setPageSize(TamanhoPagina(paginas.front()));
+    QPainter p;
+    if (!p.begin(&w)) throw rtl::Exception("Erro ao gerar PDF");
+    for (std::size_t i = 0; i < paginas.size(); ++i) {
+      if (i > 0) {
+        w.setPageSize(TamanhoPagina(paginas[i]));
+        w.newPage();
+      }
+      PintarPagina(p, paginas[i]);
+    }
+    p.end();
+  }
+  if (filtro) AcrescentarInformacoes(pdf, *filtro, titulo);
+  if (saida.write(pdf) != pdf.size()) throw rtl::Exception("Erro ao gerar PDF");
 }
 
 void GravarArquivoPDF(const std::string& arquivo, const TPaginas& paginas, const std::string& titulo,
@@ -342,31 +417,54 @@ void TFiltroPNG::Gravar(const TPaginas& paginas, const std::string&) const {
   }
 }
 
-std::string TRelatorio::Visualizar() {
-  if (!Preparar()) return "";
-  const std::string arquivo = (PastaPrivada("visualizacao") / NomeArquivoSeguro(Titulo.empty() ? nome_ : Titulo)).string();
-  GravarArquivoPDF(arquivo, paginas_, Titulo, nullptr);
+namespace {
+
+std::string Visualizar(const TPaginas& paginas, const std::string& titulo, const std::string& nome) {
+  const std::string arquivo = (PastaPrivada("visualizacao") / NomeArquivoSeguro(nome)).string();
+  GravarArquivoPDF(arquivo, paginas, titulo, nullptr);
   if (os::ProgramInPath("xdg-open")) os::RunProgram({"xdg-open", arquivo}, false);
   return arquivo;
 }
 
-void TRelatorio::Imprimir() {
-  if (!Preparar()) return;
+void Imprimir(const TPaginas& paginas, const std::string& titulo, const std::string& nome,
+              const TImpressoraRelatorio& impressora) {
   if (!os::ProgramInPath("lp")) throw rtl::Exception("Impressão indisponível: o programa lp não está instalado");
-  const std::string arquivo = (PastaPrivada("impressao") / NomeArquivoSeguro(Titulo.empty() ? nome_ : Titulo)).string();
-  GravarArquivoPDF(arquivo, paginas_, Titulo, nullptr);
+  const std::string arquivo = (PastaPrivada("impressao") / NomeArquivoSeguro(nome)).string();
+  GravarArquivoPDF(arquivo, paginas, titulo, nullptr);
   std::vector<std::string> args{"lp"};
-  if (!Impressora.Nome.empty()) args.insert(args.end(), {"-d", Impressora.Nome});
-  args.insert(args.end(), {"-n", std::to_string(std::max(1, Impressora.Copias)), "-o",
-                           Impressora.Duplex ? "sides=two-sided-long-edge" : "sides=one-sided"});
-  if (!Titulo.empty()) args.insert(args.end(), {"-t", Titulo});
+  if (!impressora.Nome.empty()) args.insert(args.end(), {"-d", impressora.Nome});
+  args.insert(args.end(), {"-n", std::to_string(std::max(1, impressora.Copias)), "-o",
+                           impressora.Duplex ? "sides=two-sided-long-edge" : "sides=one-sided"});
+  if (!titulo.empty()) args.insert(args.end(), {"-t", titulo});
   args.push_back(arquivo);
   const int rc = os::RunProgram(args, true);
   std::error_code ec;
   std::filesystem::remove(arquivo, ec);
   if (rc != 0)
-    throw rtl::Exception("Erro ao imprimir" + (Impressora.Nome.empty() ? std::string() : " em " + Impressora.Nome) +
+    throw rtl::Exception("Erro ao imprimir" + (impressora.Nome.empty() ? std::string() : " em " + impressora.Nome) +
                          ": lp terminou com o código " + std::to_string(rc));
+}
+
+std::string NomeOuRelatorio(const std::string& titulo) { return titulo.empty() ? std::string("relatorio") : titulo; }
+
+}  // namespace
+
+std::string VisualizarPaginas(const TPaginas& paginas, const std::string& titulo) {
+  return Visualizar(paginas, titulo, NomeOuRelatorio(titulo));
+}
+
+void ImprimirPaginas(const TPaginas& paginas, const std::string& titulo, const TImpressoraRelatorio& impressora) {
+  Imprimir(paginas, titulo, NomeOuRelatorio(titulo), impressora);
+}
+
+std::string TRelatorio::Visualizar() {
+  if (!Preparar()) return "";
+  return report::Visualizar(paginas_, Titulo, Titulo.empty() ? nome_ : Titulo);
+}
+
+void TRelatorio::Imprimir() {
+  if (!Preparar()) return;
+  report::Imprimir(paginas_, Titulo, Titulo.empty() ? nome_ : Titulo, Impressora);
 }
 
 }  // namespace platform::report
