@@ -155,5 +155,24 @@ TEST_F(DescDavsTest, SurchargeByAmountOrPercentage) {
   EXPECT_EQ(Dav(dav, "VEN_TOTALACRESC || '/' || VEN_PERCACRESC || '/' || VEN_TOTALLIQUIDO"), "10.0000/10.0000/110.0000");
 }
 
+TEST_F(DescDavsTest, AHeaderDiscountOrSurchargeStaysAtItsPercentageWhenItemsChange) {
+  a_->loj_perfil61 = "2";
+  int dav = DavDeCem();
+  RespondeAjuste("5", "edtDesconto");
+  RespondeMensagem();
+  DigitaDav("15*");
+  DigitaDav("E39A");
+  EXPECT_EQ(Cabecalho(dav), "10.0000/5.0000/190.0000");
+  RespondeEntrada("2");
+  DigitaDav("13*");
+  EXPECT_EQ(Cabecalho(dav), "5.0000/5.0000/95.0000");
+
+  int outro = DavDeCem();
+  RespondeAjuste("10", "edtAcrescimo");
+  DigitaDav("40*");
+  DigitaDav("E39A");
+  EXPECT_EQ(Dav(outro, "VEN_TOTALACRESC || '/' || VEN_PERCACRESC || '/' || VEN_TOTALLIQUIDO"), "20.0000/10.0000/220.0000");
+}
+
 }  // namespace
 }  // namespace saletest
