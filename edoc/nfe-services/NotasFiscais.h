@@ -61,6 +61,14 @@ class NotaFiscal {
   // EDUZaZIvException for a text that is not an NF-e; the model is then left as it was.
   bool LerXML(const std::string& xml);
 
+  // Fills the model from an INI text or the name of an INI file (the INI form of the document)
+  // and generates the XML. Raises the loader's, a date's or a number's error, or the XML
+  // generation's; the model keeps what was read until then.
+  bool LerArqIni(const std::string& AIniString);
+  // The model in the INI form; raises "NFe Inconsistente para gerar INI. Chave Inválida." (NFCe
+  // under that model) while infNFe.ID is not a valid access key.
+  std::string GerarNFeIni() const;
+
   const std::string& XML() const { return xmlOriginal_; }
   void SetXML(const std::string& xml) { LerXML(xml); }
   // XMLOriginal (generated when empty) in place of the stream's contents.
@@ -141,6 +149,11 @@ class TNotasFiscais {
   // The same from a file; the documents it added get NomeArq := the path. Raises
   // EDUZaZIvException when the file cannot be read.
   bool LoadFromFile(const std::string& caminho, bool gerarNovamente = false);
+  // Adds one document read from an INI text or file (NotaFiscal::LerArqIni). A document that
+  // does not read is not kept and its failure propagates. True when the list is not empty.
+  bool LoadFromIni(const std::string& AIniString);
+  // The INI form of the first document; empty for an empty list.
+  std::string GerarIni() const;
   // Every document through the linked DANFE; raises "Componente DANFE não associado." without one.
   void Imprimir();
   void ImprimirCancelado();

@@ -1,5 +1,5 @@
-// An INI text held in memory (built-in lists such as the tax authorities' addresses): read only,
-// section and key names found without regard to (ASCII) case.
+// An INI text held in memory (built-in lists such as the tax authorities' addresses, documents
+// handed over as INI text): section and key names found without regard to (ASCII) case.
 #pragma once
 
 #include <string>
@@ -27,7 +27,13 @@ class TMemIniFile {
   void ReadSection(std::string_view section, std::vector<std::string>& keys) const;
   void ReadSections(std::vector<std::string>& sections) const;
 
+  // Sets the key (added at the end of its section, the section at the end when new).
+  void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+  // "[section]" and "key=value" lines in the order first written, a blank line after each section.
+  std::vector<std::string> GetStrings() const;
+
  private:
+  friend void CarregarIniArquivoOuTexto(std::string_view IniArquivoOuTexto, TMemIniFile& ini);
   struct Secao {
     std::string nome;
     std::vector<std::pair<std::string, std::string>> valores;
@@ -37,10 +43,16 @@ class TMemIniFile {
   std::vector<Secao> secoes_;
 };
 
-// Loads an INI file or INI text into ini: a text with a line break is the INI itself, anything
-// else a file name (read as UTF-8, or as Windows-1252 when it is not valid UTF-8). Raises
-// Exception "Arquivo: <name> não encontrado." for a file that cannot be read and "String INI
-// informada não é válida." for a text without any section; ini is left as it was then.
+// Loads an INI file or INI text into ini: a text with a line break, or holding "[", "]" and "=",
+// is the INI itself, anything else a file name (read as UTF-8, or as Windows-1252 when it is not
+// valid UTF-8). In the values "\xHH" stands for the Windows-1252 character of hexadecimal code HH
+// (EscaparValorIni writes it). Raises Exception "Arquivo: <name> não encontrado." for a file that
+// cannot be read and "String INI informada não é válida." for a text without any section or a
+// name that cannot be a file's (empty, 255 characters or more, or holding both "<" and ">");
+// ini is left as it was then.
 void CarregarIniArquivoOuTexto(std::string_view IniArquivoOuTexto, TMemIniFile& ini);
+// The value in the form that the loader reads back as it stands: line breaks, outer blanks and a
+// backslash before "x" written as "\xHH".
+std::string EscaparValorIni(std::string_view valor);
 
 }  // namespace platform::rtl
