@@ -3,6 +3,7 @@
 #include "checkout/MontaCFe.h"
 #include "edoc/frame/TROReVIz.h"
 #include "edoc/frame/TVUZuDezerarezi.h"
+#include "edoc/nfe-services/TDUZaZIv.h"
 #include "edoc/sat/TVUDaSAT.h"
 #include "foundation/PaginaConfig.h"
 #include "foundation/Tdma.h"
@@ -527,8 +528,14 @@ void ConsultaSessaoIntegrador() {
   Tela().EscreveRodape(foundation::fSh->VUZuDezerarezi1.ConsultarNumeroSessaoIntegrador(sessao));
 }
 
+void DUZaZIv1GerarLog(const std::string& linha, bool& tratado) {
+  Tela().mLog->AddLine(linha);
+  tratado = false;
+}
+
 void InstalaSAT(foundation::TfPrincipal& principal) {
   CriaControlesSAT(principal);
+  principal.DUZaZIv1->OnGerarLog = DUZaZIv1GerarLog;
   auto& op = principal.Operacoes;
   op.RegistraCodigo("301*", [] {
     AtivaMFe();

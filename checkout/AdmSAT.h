@@ -81,6 +81,10 @@ void AplicaConfiguracaoAssinatura();
 void btnCriarAssinaturaClick();
 void btnCopiarClick();
 
+// The NF-e component's log handler: each line on the log page, left unhandled (an error the
+// component reports still raises).
+void DUZaZIv1GerarLog(const std::string& linha, bool& tratado);
+
 // 301* (for a logged user holding right 53, as "Ativar SAT") and 26*.
 void AtivaMFe();
 void ConsultaSessaoIntegrador();

@@ -13,6 +13,7 @@
 #include "foundation/TfPrincipal.h"
 #include "foundation/TfSh.h"
 #include "edoc/frame/TVUZuDezerarezi.h"
+#include "edoc/nfe-services/TDUZaZIv.h"
 #include "platform/dfe/DFeUtil.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exception.h"
@@ -568,6 +569,12 @@ TEST_F(AdmSATTest, TheIntegradorAnswersASessionOnTheStatusBar) {
   EXPECT_NE(Rodape().find("AssociarAssinatura"), std::string::npos) << Rodape();
   RespondeEntrada("x");
   EXPECT_THROW(checkout::ConsultaSessaoIntegrador(), rtl::Exception);
+}
+
+// The NF-e component's lines reach the log page and stay unhandled: its errors still raise.
+TEST_F(AdmSATTest, TheNFeComponentsLinesReachTheLogAndItsErrorsStillRaise) {
+  EXPECT_THROW(tela_->DUZaZIv1->GerarException("Falha do componente"), std::exception);
+  EXPECT_NE(Log().find("ERRO: Falha do componente"), std::string::npos) << Log();
 }
 
 }  // namespace
