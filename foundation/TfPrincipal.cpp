@@ -764,9 +764,7 @@ void TfPrincipal::EfetuaLogin() {
   if (dma->cdsLoja.Active() &&
       dma->cdsLoja.Locate("LOJ_CODIGO", platform::data::Variant(int64_t{dma->cdsLogin.FieldByName("LOJ_CODIGO").AsInteger()})))
     EscreveRodape("Loja: " + dma->cdsLoja.FieldByName("LOJ_NOMEABR").AsString());
-  if (uf::SoDigitos(edtCNPJSoftwareHouse->Text()).empty() && dma->cdsSoft.Active() && !dma->cdsSoft.IsEmpty())
-    edtCNPJSoftwareHouse->SetText(dma->cdsSoft.FieldByName("SOF_CNPJ").AsString());
-  if (uf::SoDigitos(edtCNPJCliente->Text()).empty()) edtCNPJCliente->SetText(dma->Loj_Cnpj);
+  PreencheCNPJsAssinatura();
   DefineFormatosItens();
   if (!uf::sModeloTef.empty() && uf::sModeloTef != "0") InicializaTEF();
   if (InicializaCaixa()) VerificaCaixa("V");

@@ -233,6 +233,9 @@ class TfPrincipal : public platform::vcl::TForm {
   // The password of the certificate that signs the software house's link code, and the MF-e's own
   // activation code (8 digits, for 301*): secrets, masked and stored protected.
   platform::vcl::TEdit *edtSenhaCertificado, *edtCodigoAtivacaoMFe;
+  // The link signature's CNPJs, when the settings have none: the software house's and the logged
+  // store's (after the login and after each reading of the settings).
+  void PreencheCNPJsAssinatura();
   platform::vcl::TLabel* lImpressora;
   platform::vcl::TCheckBox *cbLogoLateral, *cbQRCodeLateral, *cbUsarFortes, *cbUsarEscPos, *cbPreview,
       *cbMostrarSetup;

@@ -351,8 +351,19 @@ void TfPrincipal::btLerParamsClick() {
   };
   esquemaPadrao(edSchemaVendaAPL, "CfeDadosVendaAPL_0007.xsd");
   esquemaPadrao(edSchemaVendaSAT, "CfeDadosVendaSAT_0007.xsd");
+  PreencheCNPJsAssinatura();
 
   bInicializarClick();
+}
+
+void TfPrincipal::PreencheCNPJsAssinatura() {
+  if (dma == nullptr) return;
+  auto preenche = [](TEdit* campo, const std::string& cnpj) {
+    if (uf::SoDigitos(campo->Text()).empty() && !uf::SoDigitos(cnpj).empty()) campo->SetText(cnpj);
+  };
+  if (dma->cdsSoft.Active() && !dma->cdsSoft.IsEmpty())
+    preenche(edtCNPJSoftwareHouse, dma->cdsSoft.FieldByName("SOF_CNPJ").AsString());
+  preenche(edtCNPJCliente, dma->Loj_Cnpj);
 }
 
 void TfPrincipal::btSalvarParamsClick() {

@@ -32,6 +32,9 @@
 #include "platform/rtl/ParamStr.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
 #include "sale/Davs.h"
 #include "sale/EntregasVenda.h"
@@ -666,6 +669,98 @@ TEST_F(VendaDemoF6, AfterAWithdrawalTheListingOpensAsAPdfAndTheSummaryIsOnTheVir
   ASSERT_NE(resumo, std::string::npos) << transcricao;
   EXPECT_NE(transcricao.find("Dinheiro     R$ |           35,00|", resumo), std::string::npos) << transcricao;
   EXPECT_NE(transcricao.find("[CORTE TOTAL]", resumo), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo store on a terminal set to "SAT", the emulated device's library installed beside the
+// program as scripts/run installs it: the supervisor types the activation code and the software
+// house's signature on the configuration tab, starts the component, activates the device and
+// associates the signature from the "Ativações" menu, rings up a sale and F6 issues its CF-e, whose
+// extract is on the printer's file and its virtual paper.
+class VendaDemoSAT : public VendaDemo {
+ protected:
+  static void SetUpTestSuite() {
+    Raiz();
+    const auto loja = raiz_->Path() / "LOJA";
+    const auto feito = testsupport::RunProgram({"env", "QUENRIVOSA_ROOT=" + raiz_->Path().string(),
+                                                "QUENRIVOSA_BASE=LOJA", std::string(LV_SOURCE_DIR) + "/scripts/demo-store"});
+    ASSERT_EQ(feito.status, 0) << feito.output;
+    const std::string exe = std::filesystem::path(rtl::ParamStr0()).filename().string();
+    for (const char* tipo : {"SAT", "NFCe"})
+      std::filesystem::copy_file(loja / "exec" / (std::string("lumivendo-e") + tipo + ".ini"),
+                                 loja / "exec" / (exe + tipo + ".ini"));
+    std::string terminal = testsupport::ReadFile(loja / "exec" / "Endereco.ini");
+    const std::size_t i = terminal.find("EMISSOR=NFCE");
+    ASSERT_NE(i, std::string::npos) << terminal;
+    terminal.replace(i, 12, "EMISSOR=SAT");
+    testsupport::WriteFile(loja / "exec" / "Endereco.ini", terminal);
+    std::filesystem::copy_file(LV_SAT_EMULADOR, loja / "exec" / "sat-emulador.so");
+    setenv("LUMIVENDO_SAT_EMULADOR", (loja / "SATEmulador").c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    unsetenv("LUMIVENDO_SAT_EMULADOR");
+    VendaDemo::TearDownTestSuite();
+  }
+  static TMenuItem& Item(const char* nome) {
+    auto* item = dynamic_cast<TMenuItem*>(fPrincipal->FindComponent(nome));
+    if (item == nullptr) throw std::runtime_error(std::string("sem o item ") + nome);
+    return *item;
+  }
+  static std::string Estado(const std::string& nome) {
+    const std::string texto = "\n" + testsupport::ReadFile(raiz_->Path() / "LOJA" / "SATEmulador" / "estado");
+    const std::size_t i = texto.find("\n" + nome + "=");
+    if (i == std::string::npos) return "";
+    const std::size_t inicio = i + nome.size() + 2;
+    return texto.substr(inicio, texto.find('\n', inicio) - inicio);
+  }
+};
+
+TEST_F(VendaDemoSAT, TheSupervisorActivatesTheDeviceAndASalePaidWithF6HasItsCFeExtractOnTheVirtualPaper) {
+  Inicia();
+  Entra(true);
+  ASSERT_EQ(uf::sEmissor, "SAT");
+  fPrincipal->edtCodigoAtivacao->SetText("Demo@123456");
+  fPrincipal->edtSwHAssinatura->SetText(std::string(340, 'D') + "EMO=");
+  fPrincipal->btSalvarParams->Click();
+  fPrincipal->bInicializar->Click();
+  ASSERT_EQ(fPrincipal->sbMensagensRodape->PanelText(1), "MFe Inicializado com sucesso.");
+  Item("AtivarSAT1").Click();
+  EXPECT_EQ(fPrincipal->StatusBar1->PanelText(1), "4000") << fPrincipal->mLog->Text();
+  Item("AssociarAssinatura1").Click();
+  EXPECT_EQ(fPrincipal->StatusBar1->PanelText(1), "13000") << fPrincipal->mLog->Text();
+  EXPECT_EQ(Estado("cnpj"), "11222333000181");
+
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  Digita("33*");
+  Digita("1001");
+  const int venda = sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
+  test::AnswerNextModal([](TForm& form) {
+    for (int i = 0; i < 2000 && QApplication::activeWindow() != form.Widget(); ++i) {
+      Application->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    test::Find<TDBEdit>(form, "edtObs").SetFocus();
+    test::PressKey(form, VK_RETURN);
+  });
+  fPrincipal->edtCodigoPro->SetFocus();
+  test::PressKey(*fPrincipal, VK_F6);
+  EXPECT_EQ(Valor("select SIT_CODIGO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)), "2")
+      << fPrincipal->mLog->Text();
+  const std::string chave = Valor("select SDA_CHAVE from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda));
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_EQ(Estado("ultimoDocumento"), chave);
+
+  const auto papel = raiz_->Path() / "LOJA" / "Impressora" / "impressora.prn";
+  ASSERT_TRUE(std::filesystem::exists(papel));
+  const auto r = testsupport::RunProgram({LV_PAPEL_VIRTUAL_EXE, papel.string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto qr = testsupport::RunProgram({"zbarimg", "--raw", "-q", papel.string() + ".png"});
+  EXPECT_EQ(qr.status, 0) << qr.output;
+  // The extract's QR code begins with the key.
+  EXPECT_NE(qr.output.find(chave + "|"), std::string::npos) << qr.output;
 }
 
 }  // namespace
