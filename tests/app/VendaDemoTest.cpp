@@ -80,6 +80,20 @@ class VendaDemo : public ::testing::Test {
     testsupport::UsePrivateFirebirdEnvironment();
     setenv("QUENRIVOSA_KEY_FILE", (raiz_->Path() / "machine.key").c_str(), 1);
   }
+  // A root of the suite's own with the demo store made by scripts/demo-store in its base "LOJA", the
+  // settings files copied under this executable's name; the base folder.
+  static std::filesystem::path LojaDemo() {
+    Raiz();
+    const auto loja = raiz_->Path() / "LOJA";
+    const auto feito = testsupport::RunProgram({"env", "QUENRIVOSA_ROOT=" + raiz_->Path().string(),
+                                                "QUENRIVOSA_BASE=LOJA", std::string(LV_SOURCE_DIR) + "/scripts/demo-store"});
+    EXPECT_EQ(feito.status, 0) << feito.output;
+    const std::string exe = std::filesystem::path(rtl::ParamStr0()).filename().string();
+    for (const char* tipo : {"SAT", "NFCe"})
+      std::filesystem::copy_file(loja / "exec" / (std::string("lumivendo-e") + tipo + ".ini"),
+                                 loja / "exec" / (exe + tipo + ".ini"));
+    return loja;
+  }
   static void SetUpTestSuite() {
     Raiz();
     for (const char* pasta : {"Banco", "Dados", "exec"}) std::filesystem::create_directories(raiz_->Path() / "LOJA" / pasta);
@@ -144,6 +158,19 @@ class VendaDemo : public ::testing::Test {
       }
     });
     Digita("111*");
+  }
+  // F6: the cash line the payment screen proposes for the balance, taken with Enter.
+  static void PagaComF6() {
+    test::AnswerNextModal([](TForm& form) {
+      for (int i = 0; i < 2000 && QApplication::activeWindow() != form.Widget(); ++i) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      test::Find<TDBEdit>(form, "edtObs").SetFocus();
+      test::PressKey(form, VK_RETURN);
+    });
+    fPrincipal->edtCodigoPro->SetFocus();
+    test::PressKey(*fPrincipal, VK_F6);
   }
   static std::string Valor(const std::string& sql) {
     platform::data::TSQLQuery q(foundation::dmCon->sqlCon);
@@ -372,16 +399,7 @@ namespace {
 class VendaDemoF6 : public VendaDemo {
  protected:
   static void SetUpTestSuite() {
-    Raiz();
-    const auto loja = raiz_->Path() / "LOJA";
-    const auto feito = testsupport::RunProgram({"env", "QUENRIVOSA_ROOT=" + raiz_->Path().string(),
-                                                "QUENRIVOSA_BASE=LOJA", std::string(LV_SOURCE_DIR) + "/scripts/demo-store"});
-    ASSERT_EQ(feito.status, 0) << feito.output;
-    // The settings files are named after the executable: this one's.
-    const std::string exe = std::filesystem::path(rtl::ParamStr0()).filename().string();
-    for (const char* tipo : {"SAT", "NFCe"})
-      std::filesystem::copy_file(loja / "exec" / (std::string("lumivendo-e") + tipo + ".ini"),
-                                 loja / "exec" / (exe + tipo + ".ini"));
+    const auto loja = LojaDemo();
     const auto pki = loja / "Certificados" / "demo";
     porta_ = testsupport::FreeLoopbackPort();
     const std::string url = "https://127.0.0.1:" + std::to_string(porta_) + "/ws/";
@@ -427,17 +445,7 @@ class VendaDemoF6 : public VendaDemo {
     Digita("33*");
     Digita("1001");
     const int venda = sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
-    // F6: the cash line the payment screen proposes for the balance, taken with Enter.
-    test::AnswerNextModal([](TForm& form) {
-      for (int i = 0; i < 2000 && QApplication::activeWindow() != form.Widget(); ++i) {
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      test::Find<TDBEdit>(form, "edtObs").SetFocus();
-      test::PressKey(form, VK_RETURN);
-    });
-    fPrincipal->edtCodigoPro->SetFocus();
-    test::PressKey(*fPrincipal, VK_F6);
+    PagaComF6();
     EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Caixa Livre");
     EXPECT_EQ(Valor("select SIT_CODIGO || '/' || SDA_FORMAEMISSAO from SAIDAS_APOIO where SDA_NUMERO = " +
                     std::to_string(venda)),
@@ -683,15 +691,7 @@ namespace {
 class VendaDemoSAT : public VendaDemo {
  protected:
   static void SetUpTestSuite() {
-    Raiz();
-    const auto loja = raiz_->Path() / "LOJA";
-    const auto feito = testsupport::RunProgram({"env", "QUENRIVOSA_ROOT=" + raiz_->Path().string(),
-                                                "QUENRIVOSA_BASE=LOJA", std::string(LV_SOURCE_DIR) + "/scripts/demo-store"});
-    ASSERT_EQ(feito.status, 0) << feito.output;
-    const std::string exe = std::filesystem::path(rtl::ParamStr0()).filename().string();
-    for (const char* tipo : {"SAT", "NFCe"})
-      std::filesystem::copy_file(loja / "exec" / (std::string("lumivendo-e") + tipo + ".ini"),
-                                 loja / "exec" / (exe + tipo + ".ini"));
+    const auto loja = LojaDemo();
     std::string terminal = testsupport::ReadFile(loja / "exec" / "Endereco.ini");
     const std::size_t i = terminal.find("EMISSOR=NFCE");
     ASSERT_NE(i, std::string::npos) << terminal;
@@ -737,16 +737,7 @@ TEST_F(VendaDemoSAT, TheSupervisorActivatesTheDeviceAndASalePaidWithF6HasItsCFeE
   Digita("33*");
   Digita("1001");
   const int venda = sale::dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
-  test::AnswerNextModal([](TForm& form) {
-    for (int i = 0; i < 2000 && QApplication::activeWindow() != form.Widget(); ++i) {
-      Application->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    test::Find<TDBEdit>(form, "edtObs").SetFocus();
-    test::PressKey(form, VK_RETURN);
-  });
-  fPrincipal->edtCodigoPro->SetFocus();
-  test::PressKey(*fPrincipal, VK_F6);
+  PagaComF6();
   EXPECT_EQ(Valor("select SIT_CODIGO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)), "2")
       << fPrincipal->mLog->Text();
   const std::string chave = Valor("select SDA_CHAVE from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda));
