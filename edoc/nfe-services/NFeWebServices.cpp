@@ -8,6 +8,7 @@
 
 #include "edoc/frame/EROReVIzException.h"
 #include "edoc/frame/dfAuxiliar.h"
+#include "edoc/nfe-services/NFeAdministrarCSC.h"
 #include "edoc/nfe-services/NFeConsultaCadastro.h"
 #include "edoc/nfe-services/NFeEventosWebServices.h"
 #include "edoc/nfe-services/NFeWebServicesUtil.h"

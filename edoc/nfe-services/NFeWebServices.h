@@ -22,6 +22,7 @@ class TConfiguracoesNFe;
 class TNFeEnvEvento;
 class TNFeInutilizacao;
 class TNFeConsultaCadastro;
+class TAdministrarCSCNFCe;
 
 using nfe::TdfModeloDF;
 using nfe::TdfVersaoDF;
@@ -312,6 +313,7 @@ class TWebServices {
   TNFeEnvEvento& EnvEvento();
   TNFeInutilizacao& Inutilizacao();
   TNFeConsultaCadastro& ConsultaCadastro();
+  TAdministrarCSCNFCe& AdministrarCSCNFCe();
 
   // Sends the lot and, for a lot answered with a receipt, polls its result. A refused lot raises
   // with the service's Msg (or returns false when the log handler marked it handled). A failure
@@ -339,6 +341,7 @@ class TWebServices {
   std::unique_ptr<TNFeEnvEvento> envEvento_;
   std::unique_ptr<TNFeInutilizacao> inutilizacao_;
   std::unique_ptr<TNFeConsultaCadastro> consultaCadastro_;
+  std::unique_ptr<TAdministrarCSCNFCe> administrarCSCNFCe_;
 };
 
 }  // namespace edoc::nfe_services

@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -135,6 +136,7 @@ void ConsultasBook::ForcarCSC(int cStat, const std::string& xMotivo) {
 void ConsultasBook::SetCodigosCSC(std::map<int, std::string> codigos) {
   std::lock_guard<std::mutex> g(mutex_);
   codigos_ = std::move(codigos);
+  if (!codigos_.empty()) ultimoId_ = std::max(ultimoId_, codigos_.rbegin()->first);
 }
 
 std::map<int, std::string> ConsultasBook::CodigosCSC() const {
@@ -218,11 +220,11 @@ struct ConsultasHandlers {
       cStat = 150;
       motivo = "Consulta CSC realizada com sucesso";
     } else if (valido && indOp == "2") {
-      const int id = book.codigos_.empty() ? 1 : book.codigos_.rbegin()->first + 1;
       if (book.codigos_.size() >= 2) {
         cStat = 153;
         motivo = "Solicitacao de novo CSC nao realizada: ja existem dois CSC ativos";
       } else {
+        const int id = ++book.ultimoId_;
         book.codigos_[id] = "NOVOCSC" + std::string(9 - std::to_string(id).size(), '0') + std::to_string(id);
         cStat = 151;
         motivo = "Solicitacao de novo CSC realizada com sucesso";

@@ -43,7 +43,7 @@ class ConsultasBook {
   void SetCadastro(int cStat, std::vector<RegistroCadastro> registros);
   // The next CSC request gets this answer (and no codes) instead of being carried out (once).
   void ForcarCSC(int cStat, const std::string& xMotivo);
-  // The active codes: id -> code. A new code gets the next id; a revoked one leaves.
+  // The active codes: id -> code. A new code gets an id never given before; a revoked one leaves.
   void SetCodigosCSC(std::map<int, std::string> codigos);
   std::map<int, std::string> CodigosCSC() const;
   // The distribution's answer (137 with no documents, 138 with them).
@@ -60,6 +60,7 @@ class ConsultasBook {
   std::vector<RegistroCadastro> registros_;
   std::pair<int, std::string> cscForcado_{0, ""};
   std::map<int, std::string> codigos_;
+  int ultimoId_ = 0;
   int distStat_ = 137;
   std::vector<DocumentoDistribuido> documentos_;
   std::string ultNSU_ = "000000000000000", maxNSU_ = "000000000000000";
