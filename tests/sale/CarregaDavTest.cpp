@@ -195,5 +195,26 @@ TEST_F(CarregaDavTest, PendingAttendancesOfTheDayAreOnlyShown) {
   EXPECT_EQ(Ligada(dav), "0");
 }
 
+TEST_F(CarregaDavTest, TheListsSearchFindsOnlyPrintedDavsNotYetLoaded) {
+  int pendente = NovoDav(1);
+  int impresso = NovoDav(2);
+  int carregado = NovoDav(2, 1, 0, "SDA_NUMERO = 1");
+  a_->loj_perfil118 = "1";
+  std::vector<int> antes, depois;
+  test::AnswerNextModal([&antes, &depois](TForm& form) {
+    auto& lista = dynamic_cast<sale::TfPesquisaDavs&>(form);
+    auto& l = foundation::dmp->cdsPesqDavs;
+    for (l.First(); !l.Eof(); l.Next()) antes.push_back(l.FieldByName("VEN_NUMERO").AsInteger());
+    lista.btnPesqDataClick();
+    for (l.First(); !l.Eof(); l.Next()) depois.push_back(l.FieldByName("VEN_NUMERO").AsInteger());
+    test::PressKey(form, VK_ESCAPE);
+  });
+  Tecla(VK_F7);
+  EXPECT_EQ(antes, std::vector<int>{pendente});
+  EXPECT_EQ(depois, std::vector<int>{impresso});
+  EXPECT_EQ(Ligada(carregado), "1");
+  EXPECT_EQ(uf::iRetorno, 0);
+}
+
 }  // namespace
 }  // namespace saletest

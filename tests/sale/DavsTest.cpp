@@ -315,5 +315,26 @@ TEST_F(DavsTest, ThePeriodSearchHoldsARestrictedUserToTheOwnDavsOfTheOwnStore) {
   EXPECT_EQ(v_->cdsDavs.FieldByName("VEN_NUMERO").AsInteger(), meu);
 }
 
+TEST_F(DavsTest, TheSalespersonAskedByTheStoreMustBeRegistered) {
+  a_->loj_vendedor = "S";
+  int antes = std::stoi(Valor("select coalesce(max(VEN_NUMERO), 0) from VENDAS"));
+  std::string aviso;
+  Identificacao("");
+  RespondeEntrada("99");
+  RespondeMensagem(&aviso);
+  test::PressKey(*davs_, VK_INSERT);
+  EXPECT_EQ(aviso, "VENDEDOR não cadastrado");
+  EXPECT_EQ(std::stoi(Valor("select coalesce(max(VEN_NUMERO), 0) from VENDAS")), antes);
+  // Another registered salesperson, or the operator's own when nothing is typed.
+  Identificacao("");
+  RespondeEntrada("2");
+  test::PressKey(*davs_, VK_INSERT);
+  EXPECT_EQ(v_->cdsDavs.FieldByName("FUN_CODIGO").AsString(), "2");
+  Identificacao("");
+  RespondeEntrada("");
+  test::PressKey(*davs_, VK_INSERT);
+  EXPECT_EQ(v_->cdsDavs.FieldByName("FUN_CODIGO").AsString(), "1");
+}
+
 }  // namespace
 }  // namespace saletest
