@@ -48,6 +48,10 @@ class NotaFiscal {
   void Validar();
   // False with ErroValidacao when the signature does not verify; never raises for a bad one.
   bool VerificarAssinatura();
+  // The authority's rules that can be judged locally (RegrasDeNegocioNFe.h), against the
+  // component's clock: false with every failure in ErroRegrasdeNegocios, after a header line
+  // with the number; true with it empty. Never raises for a refused document.
+  bool ValidarRegrasdeNegocios();
 
   // Folder + name: the name defaults to the access key + "-nfe.xml" (raises "ID Inválido.
   // Impossível Salvar XML" without a 44-digit key), the folder to the NF-e folder of the
@@ -93,6 +97,7 @@ class NotaFiscal {
   const std::string& Alertas() const { return alertas_; }
   const std::string& ErroValidacao() const { return erroValidacao_; }
   const std::string& ErroValidacaoCompleto() const { return erroValidacaoCompleto_; }
+  const std::string& ErroRegrasdeNegocios() const { return erroRegrasdeNegocios_; }
   const std::string& NomeArq() const { return nomeArq_; }
   void SetNomeArq(const std::string& v) { nomeArq_ = v; }
 
@@ -117,6 +122,7 @@ class NotaFiscal {
   // The tree Assinar signed, while XMLAssinado is the text made from it.
   std::unique_ptr<platform::dfe::TDocumentoXML> arvoreAssinada_;
   std::string alertas_, erroValidacao_, erroValidacaoCompleto_;
+  std::string erroRegrasdeNegocios_;
   std::string nomeArq_;
 };
 
@@ -140,6 +146,9 @@ class TNotasFiscais {
   void Validar();
   // False with the failing documents' ErroValidacao, one a line ("Nenhuma NFe carregada" when empty).
   bool VerificarAssinatura(std::string& erros);
+  // Each document's rule check; false with the failing documents' ErroRegrasdeNegocios, each
+  // followed by CR LF. True for an empty list.
+  bool ValidarRegrasdeNegocios(std::string& erros);
   // Adds one document per NFe (or nfeProc) found in the text, in order; with regenerate each is
   // written again from its model. A piece that does not read is not kept and its failure
   // propagates. True when the list is not empty afterwards.

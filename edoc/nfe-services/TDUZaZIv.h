@@ -16,6 +16,7 @@
 #include "edoc/nfe-services/TEventoNFe.h"
 #include "edoc/nfe-services/TinutNFe.h"
 #include "edoc/nfe/TROReVIzDANFeReport.h"
+#include "platform/os/Clock.h"
 
 namespace edoc::nfe_services {
 
@@ -81,6 +82,10 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   // The situation of the key (the documents are cleared first), or of every loaded document.
   // True when every consult was answered as processed or cancelled.
   bool Consultar(const std::string& chave = "", bool extrairEventos = false);
+
+  // The clock the documents' checks read (the machine's unless one is set; not owned).
+  platform::os::Clock& Relogio() const { return *relogio_; }
+  void SetRelogio(platform::os::Clock* relogio) { relogio_ = relogio ? relogio : platform::os::Clock::Default(); }
 
   TStatusDUZaZIv Status() const { return status_; }
   // A change is reported once through OnStatusChange.
@@ -169,6 +174,7 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   TCartaCorrecao cartaCorrecao_;
   nfe::TROReVIzDANFeReport* danfe_ = nullptr;
   TStatusDUZaZIv status_ = TStatusDUZaZIv::stIdle;
+  platform::os::Clock* relogio_ = platform::os::Clock::Default();
   TListaServicos listaServicos_;
   std::unique_ptr<TWebServices> webServices_;
 };
