@@ -173,10 +173,7 @@ void CriaControlesSAT(foundation::TfPrincipal& tela) {
   c.tbAtivacoes->SetName("tbAtivacoes");
   c.tbAtivacoes->SetCaption("Ativações");
   c.tbAtivacoes->SetBounds(8, 8, 120, 28);
-  c.tbAtivacoes->OnClick = [](vcl::TComponent*) {
-    TButton& b = *ControlesSAT.tbAtivacoes;
-    ControlesSAT.popSat->Popup(b.Left(), b.Top() + b.Height());
-  };
+  c.tbAtivacoes->OnClick = [](vcl::TComponent*) { ControlesSAT.popSat->Popup(*ControlesSAT.tbAtivacoes); };
   c.btnLimpar = new TButton(&tela, c.tsMetodos);
   c.btnLimpar->SetName("btnLimpar");
   c.btnLimpar->SetCaption("Limpar Retornos");

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPoint>
 #include <QString>
+#include <QWidget>
 
 namespace platform::vcl {
 
@@ -41,6 +42,12 @@ void TPopupMenu::Popup(int x, int y) {
   menu.exec(QPoint(x, y));
   // The item runs after the menu closed, outside Qt's signal.
   if (escolhido != nullptr) escolhido->Click();
+}
+
+void TPopupMenu::Popup(const TControl& abaixoDe) {
+  const QWidget* w = abaixoDe.Widget();
+  const QPoint p = w->mapToGlobal(QPoint(0, w->height()));
+  Popup(p.x(), p.y());
 }
 
 }  // namespace platform::vcl

@@ -36,6 +36,8 @@ class TPopupMenu : public TComponent {
   TMenuItem& Items() { return raiz_; }
   // Shows the menu at the screen position and runs the item chosen (nothing when none is).
   void Popup(int x, int y);
+  // The same, under the control (a tool button's drop-down).
+  void Popup(const TControl& abaixoDe);
 
  private:
   TMenuItem raiz_;

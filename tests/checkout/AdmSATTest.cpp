@@ -114,6 +114,26 @@ class AdmSATTest : public CFeTeste {
   }
 };
 
+// The drop-down of "Ativações": its groups and their commands, in order.
+TEST_F(AdmSATTest, TheMenuHoldsTheCommandsInTheirGroups) {
+  std::vector<std::string> arvore;
+  vcl::TMenuItem& raiz = ControlesSAT.popSat->Items();
+  for (int i = 0; i < raiz.Count(); ++i) {
+    std::string linha = raiz.Items(i)->Caption() + ":";
+    for (int j = 0; j < raiz.Items(i)->Count(); ++j) linha += " " + raiz.Items(i)->Items(j)->Name();
+    arvore.push_back(linha);
+  }
+  const std::vector<std::string> esperada = {
+      "Ativação: AtivarSAT1 ComunicarCertificado1 AssociarAssinatura1 BloquearSAT1 DesbloquearSAT1 "
+      "rocaCdigodeAtivao1",
+      "Consultas: ConsultarStatusOperacional1 ConsultarSAT1 ConsultarNumeroSesso1",
+      "Configuração: AtualizarSoftwareSAT1 LerXMLInterfaceRede1 GerarXMLInterfaceRede1 ConfigurarInterfaceRede1",
+      "Diversos: esteFimaFim1 ExtrairLogs1",
+      "Limpar:"};
+  EXPECT_EQ(arvore, esperada);
+  EXPECT_EQ(ControlesSAT.tbAtivacoes->Caption(), "Ativações");
+}
+
 // Everything that changes the device needs right 53; nobody logged in is told so by the commands
 // that say it, the others do nothing; the consultations stay open to every operator.
 TEST_F(AdmSATTest, CommandsThatChangeTheDeviceNeedTheRight) {
