@@ -179,6 +179,10 @@ class TEventoNFe {
   bool LerXMLFromString(const std::string& AXML);
   // The same from a file; a missing or unreadable file raises EROReVIzException.
   bool LerXML(const std::string& CaminhoArquivo);
+  // Replaces the events with those an INI text or file describes (EVENTO001, EVENTO002 ... up to
+  // the first without chNFe); with CCe every one is a correction letter. The loader's and a
+  // date's errors are raised and leave the lot as it was.
+  bool LerFromIni(const std::string& AIniStr, bool CCe = false);
 };
 
 // The correction letters the component prepares before sending them as its event lot.
