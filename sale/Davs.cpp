@@ -431,6 +431,8 @@ void TfDavs::InformaCliente() {
 }
 
 bool TfDavs::TeclaInsert(bool presetVendedor) {
+  // Only a salesperson typed now goes on the DAV.
+  uf::sCodigoVendedor.clear();
   uf::iRetorno = -1;
   uf::lConsumidorIdentificado = false;
   uf::AbreFormulario(

@@ -316,6 +316,10 @@ TEST_F(DavsTest, ThePeriodSearchHoldsARestrictedUserToTheOwnDavsOfTheOwnStore) {
 }
 
 TEST_F(DavsTest, TheSalespersonAskedByTheStoreMustBeRegistered) {
+  // One typed for a sale earlier does not reach a DAV of a store that asks for none.
+  uf::sCodigoVendedor = "3";
+  NovoDav();
+  EXPECT_EQ(v_->cdsDavs.FieldByName("FUN_CODIGO").AsString(), "1");
   a_->loj_vendedor = "S";
   int antes = std::stoi(Valor("select coalesce(max(VEN_NUMERO), 0) from VENDAS"));
   std::string aviso;
