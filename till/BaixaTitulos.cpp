@@ -55,8 +55,18 @@ bool TEFPronto() {
   auto pronto = [&] {
     return (gerenciador == 1 && tef.TEFDial.Inicializado) || (gerenciador == 4 && tef.TEFCliSiTef.Inicializado);
   };
-  if ((gerenciador == 1 || gerenciador == 4) && !pronto()) checkout::InicializaTEF();
+  if ((gerenciador == 1 || gerenciador == 4) && !pronto()) {
+    try {
+      tef.Inicializar(dev::TipoTEF(gerenciador));
+    } catch (const std::exception& e) {
+      sale::Tela().EscreveRodape(e.what());
+    }
+  }
   return pronto();
+}
+
+void Passo(const char* passo) {
+  if (TEST_AoPassoF5) TEST_AoPassoF5(passo);
 }
 
 // The card transaction of one payment line of the receipt batch; true when approved. Its response
@@ -212,6 +222,7 @@ void actBaixaTitulosExecute() {
     return Cancelada();
   }
 
+  Passo("aprovado");
   dma->lResposta = true;
   tela.IniciaTransacao();
   try {
@@ -221,6 +232,7 @@ void actBaixaTitulosExecute() {
                      dma->nDesconto.ToDouble(), "SEL", dma->Usu_CodigoI, 3);
     }
     GravaBaixaTitulos("I", lote);
+    Passo("gravado");
     foundation::TransacaoAtual->Commit();
     foundation::TransacaoAtual.reset();
     tela.Mensagens("Títulos Baixados com Sucesso", kInformeOperacao);
@@ -234,6 +246,7 @@ void actBaixaTitulosExecute() {
     tela.DesfazTransacao("FINA");
     return;
   }
+  Passo("quitado");
   // The cards are confirmed, their vouchers printed and their rows written, only now.
   if (usouTef) checkout::VUDaTEFD1().ImprimirTransacoesPendentes();
   uf::iRetorno = lote;

@@ -3,6 +3,7 @@
 // batch in one transaction, the receipt and the drawer.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace foundation {
@@ -27,6 +28,10 @@ void GravaBaixaTitulos(const std::string& tipo, int lote = 0);
 // Whether the receipt batch named by a card transaction's reference ("R:<customer>:<form>:<user>:
 // <batch>") was settled: its till rows are in the database.
 bool ReciboQuitado(const std::string& referencia);
+
+// Tests only: F5 tells its steps: "aprovado" (every card line approved), "gravado" (the batch written,
+// not committed), "quitado" (committed, the cards not confirmed yet).
+inline std::function<void(const std::string& passo)> TEST_AoPassoF5;
 
 // F5 on the sale screen and checkout's hook that asks whether a receipt card left pending by a crash
 // belongs to a settled batch; app/ calls it after the till's other installers.

@@ -49,6 +49,7 @@
 #include "tests/support/Substitutos.h"
 #include "tests/support/TempDir.h"
 #include "till/AbaCaixas.h"
+#include "till/TfBaixasCR.h"
 #include "till/TfFluxos.h"
 #include "till/TfM_Caix01.h"
 #include "till/core/Tdmr.h"
@@ -677,6 +678,52 @@ TEST_F(VendaDemoF6, AfterAWithdrawalTheListingOpensAsAPdfAndTheSummaryIsOnTheVir
   ASSERT_NE(resumo, std::string::npos) << transcricao;
   EXPECT_NE(transcricao.find("Dinheiro     R$ |           35,00|", resumo), std::string::npos) << transcricao;
   EXPECT_NE(transcricao.find("[CORTE TOTAL]", resumo), std::string::npos);
+}
+
+// F5 in the demo run: the supervisor selects the demo customer's two instalments and settles them in
+// cash (the line the payment screen proposes); the receipt of the batch is on the virtual paper.
+TEST_F(VendaDemoF6, TheDemoCustomersInstalmentsAreSettledInCashAndTheReceiptIsOnTheVirtualPaper) {
+  Inicia();
+  Entra(true);
+  test::AnswerNextModal([](TForm& form) { dynamic_cast<foundation::TFCaixaDialogo&>(form).btnSim->Click(); });
+  Digita("33*");
+  test::AnswerNextModal([](TForm& form) {
+    auto& selecao = dynamic_cast<till::TfBaixasCR&>(form);
+    test::Activate(selecao);
+    selecao.edtCodigoCli->SetText("3");
+    Word enter = VK_RETURN;
+    selecao.edtCodigoCliKeyDown(enter);
+    // The demo store starts with nothing selected (profile 179 "N"): F11 selects both.
+    test::PressKey(selecao, VK_F11);
+    EXPECT_EQ(selecao.lblVlrDocS->Caption(), "240,00");
+    test::PressKey(selecao, VK_F6);
+    if (selecao.ModalResult() == mrNone) selecao.SetModalResult(mrCancel);
+  });
+  test::AnswerNextModal([](TForm& form) {
+    test::Activate(form);
+    test::Find<TDBEdit>(form, "edtObs").SetFocus();
+    test::PressKey(form, VK_RETURN);
+  });
+  fPrincipal->edtCodigoPro->SetFocus();
+  test::SetStrictModal(true);
+  test::PressKey(*fPrincipal, VK_F5);
+  test::SetStrictModal(false);
+  EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Impressão Concluída.");
+  EXPECT_EQ(Valor("select list(REC_SITUACAO, '') from CONTASRECEBER where REC_NUMERO in (1, 2)"), "LL");
+
+  const auto papel = raiz_->Path() / "LOJA" / "Impressora" / "impressora.prn";
+  const auto r = testsupport::RunProgram({LV_PAPEL_VIRTUAL_EXE, papel.string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string transcricao = testsupport::ReadFile(papel.string() + ".txt");
+  // The instalment due 15 days ago carries the interest of the year's monthly rate.
+  const std::string total = uf::FormataValor(
+      rtl::StrToCurr(Valor("select cast(240 + round(120 * JME_JUROS / 100 / 30 * 15, 2) as numeric(18,2)) from "
+                           "JUROSMENSAL where JME_ANO = cast(extract(year from current_date) as varchar(4))"))
+          .ToDouble());
+  for (const std::string& linha : {std::string("          Comprovante de Recebimento            \n"),
+                                   std::string("Recebemos de (3)\n"), std::string("RECEBIMENTO Francisca das Chagas Lima\n"),
+                                   "a Importância de " + total + "\n"})
+    EXPECT_NE(transcricao.find(linha), std::string::npos) << linha << transcricao;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
+#include "platform/devices/TVUDaTEFD.h"
 
 namespace checkouttest {
 
@@ -36,6 +38,18 @@ std::string ModulosFilho::Valor(const std::string& sql) {
   q.SetSQL(sql);
   q.Open();
   return q.IsEmpty() ? "" : q.Fields(0).AsString();
+}
+
+void TefDiscadoFilho(platform::devices::TVUDaTEFD& tef, const std::filesystem::path& dir) {
+  const std::filesystem::path pasta = dir / "dial";
+  tef.TEFDial.ArqReq = (pasta / "req/intpos.001").string();
+  tef.TEFDial.ArqTemp = (pasta / "req/intpos.tmp").string();
+  tef.TEFDial.ArqResp = (pasta / "resp/intpos.001").string();
+  tef.TEFDial.ArqSTS = (pasta / "resp/intpos.sts").string();
+  tef.EsperaSTS = 20;
+  tef.PathBackup = (dir / "pendentes").string();
+  foundation::uFuncoes::sModeloTef = "1";
+  foundation::uFuncoes::sUsaTef = "S";
 }
 
 std::string Ambiente(const char* nome) {

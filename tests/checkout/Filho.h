@@ -16,6 +16,10 @@
 #include "foundation/Tdmp.h"
 #include "sale/Tdmv.h"
 
+namespace platform::devices {
+class TVUDaTEFD;
+}
+
 namespace checkouttest {
 
 // The child program's data modules on the database dir/LUMIVENDO.FDB.
@@ -35,6 +39,10 @@ struct ModulosFilho {
   std::unique_ptr<sale::Tdmv> v;
   std::unique_ptr<foundation::Tdma> a;
 };
+
+// A child's TEF component on the file exchange of dir/dial with tools/tef-manager (manager "1"), its
+// pending responses in dir/pendentes.
+void TefDiscadoFilho(platform::devices::TVUDaTEFD& tef, const std::filesystem::path& dir);
 
 // A variable of the environment, "" when unset.
 std::string Ambiente(const char* nome);

@@ -76,16 +76,7 @@ struct Programa : ModulosFilho {
     checkout::InstalaTEF(*tela);
     checkout::TempoDestaqueViaMs = 0;
     checkout::InstalaFinalizacao(*tela);
-    dev::TVUDaTEFD& tef = *tela->VUDaTEFD1;
-    const fs::path pasta = dir / "dial";
-    tef.TEFDial.ArqReq = (pasta / "req/intpos.001").string();
-    tef.TEFDial.ArqTemp = (pasta / "req/intpos.tmp").string();
-    tef.TEFDial.ArqResp = (pasta / "resp/intpos.001").string();
-    tef.TEFDial.ArqSTS = (pasta / "resp/intpos.sts").string();
-    tef.EsperaSTS = 20;
-    tef.PathBackup = (dir / "pendentes").string();
-    uf::sModeloTef = "1";
-    uf::sUsaTef = "S";
+    TefDiscadoFilho(*tela->VUDaTEFD1, dir);
     uf::sClientSitef = "S";
     tela->Show();
     test::SetStrictModal(true);  // a box nobody answers ends the run instead of waiting

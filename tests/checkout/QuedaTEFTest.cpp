@@ -58,18 +58,9 @@ struct Programa : ModulosFilho {
     tela->OnShow = nullptr;
     checkout::InstalaTEF(*tela);
     checkout::TempoDestaqueViaMs = 0;
-    dev::TVUDaTEFD& tef = *tela->VUDaTEFD1;
-    fs::path pasta = dir / "dial";
-    tef.TEFDial.ArqReq = (pasta / "req/intpos.001").string();
-    tef.TEFDial.ArqTemp = (pasta / "req/intpos.tmp").string();
-    tef.TEFDial.ArqResp = (pasta / "resp/intpos.001").string();
-    tef.TEFDial.ArqSTS = (pasta / "resp/intpos.sts").string();
-    tef.EsperaSTS = 20;
-    tef.PathBackup = (dir / "pendentes").string();
+    TefDiscadoFilho(*tela->VUDaTEFD1, dir);
     tela->cbxModeloPosPrinter->SetItemIndex(1);
     tela->cbxPorta->SetText("FILE:" + (dir / "impressora.prn").string());
-    uf::sModeloTef = "1";
-    uf::sUsaTef = "S";
     uf::iFormaPagTef = 3;
   }
   ~Programa() {

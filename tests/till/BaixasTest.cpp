@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "foundation/TFCaixaMensagem.h"
+#include "foundation/TfCapturaDigital.h"
 #include "foundation/uFuncoes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/vcl/Testing.h"
+#include "tests/sale/DigitalTeste.h"
 #include "tests/till/MovimentosTeste.h"
 #include "till/BaixaTitulos.h"
 #include "till/TfBaixasCR.h"
@@ -440,6 +442,46 @@ TEST_F(FinanceCRTest, ASupervisorReleasesOnlyADiscountTheirOwnLimitHolds) {
   }
 }
 
+
+class FinanceCRDigitalTest : public FinanceCRTest {
+ protected:
+  static void SetUpTestSuite() {
+    FinanceCRTest::SetUpTestSuite();
+    saletest::LeitorDigitalTeste::Prepara(con_->sqlCon);
+  }
+  static void TearDownTestSuite() {
+    saletest::LeitorDigitalTeste::Libera();
+    FinanceCRTest::TearDownTestSuite();
+  }
+};
+
+TEST_F(FinanceCRDigitalTest, TheFingerOfASupervisorWhoseLimitHoldsTheDiscountReleasesIt) {
+  uf::sBiometria = "SIM";
+  a_->cdsUsua.Locate("USU_CODIGO", platform::data::Variant(int64_t{1}));
+  a_->cdsUsua.Edit();
+  a_->cdsUsua.FieldByName("USU_DESC_CAIXA").SetAsCurrency(Currency(60));
+  a_->cdsUsua.Post();
+  struct Caso {
+    unsigned dedo;
+    bool liberado;
+  } casos[] = {{77, false}, {11, true}};  // nobody's finger, then the supervisor's
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.dedo);
+    Limites("40", "0");
+    Registro("100", "10");
+    std::string caixa;
+    Pagamento([&](TfFinanceCR& f) {
+      Digita(f, f.edtVlrDesconto, "5");
+      saletest::LeitorDigitalTeste::PoeDedo(c.dedo);
+      if (!c.liberado) RespondeMensagem(&caixa);
+      Confirma(f);
+    });
+    EXPECT_EQ(uf::lConfirmado, c.liberado);
+    EXPECT_EQ(till::iUsuarioDesconto, c.liberado ? 1 : 0);
+    EXPECT_EQ(caixa, c.liberado ? "" : "Digital não confere!!!");
+    EXPECT_EQ(foundation::fCapturaDigital, nullptr);
+  }
+}
 
 // F5 on the sale screen, with the logged supervisor's till open.
 class F5Test : public FinanceCRTest {
