@@ -162,15 +162,8 @@ void TNFeConsultaCadastro::FinalizarServico() {
 }
 
 void TNFeConsultaCadastro::DefinirURL() {
-  FPVersaoServico.clear();
-  FPURL.clear();
-  FPServico.clear();
-  FPSoapAction.clear();
-  double versao = nfe::VersaoDFToDbl(FPConfiguracoesNFe.Geral().VersaoDF());
   if (FUF.empty()) FUF = FPConfiguracoesNFe.WebServices().UF();
-  FPDUZaZIv.LerServicoDeParams(FPDUZaZIv.GetNomeModeloDFe(), FUF, FPConfiguracoesNFe.WebServices().Ambiente(),
-                               nfe::LayOutToServico(FPLayout), versao, FPURL, FPServico, FPSoapAction);
-  FPVersaoServico = VersaoServicoToStr(versao);
+  DefinirURLDaSecao(FPDUZaZIv.GetNomeModeloDFe(), FUF);
 }
 
 void TNFeConsultaCadastro::DefinirServicoEAction() {

@@ -10,6 +10,7 @@
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe-services/NFeAdministrarCSC.h"
 #include "edoc/nfe-services/NFeConsultaCadastro.h"
+#include "edoc/nfe-services/NFeDistribuicaoDFe.h"
 #include "edoc/nfe-services/NFeEventosWebServices.h"
 #include "edoc/nfe-services/NFeWebServicesUtil.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
@@ -89,6 +90,17 @@ void TNFeWebService::DefinirURL() {
   FPSoapAction.clear();
   double versao = 0;
   FPDUZaZIv.LerServicoDeParams(FPLayout, versao, FPURL, FPServico, FPSoapAction);
+  FPVersaoServico = VersaoServicoToStr(versao);
+}
+
+void TNFeWebService::DefinirURLDaSecao(const std::string& prefixoModelo, const std::string& uf) {
+  FPVersaoServico.clear();
+  FPURL.clear();
+  FPServico.clear();
+  FPSoapAction.clear();
+  double versao = nfe::VersaoDFToDbl(FPConfiguracoesNFe.Geral().VersaoDF());
+  FPDUZaZIv.LerServicoDeParams(prefixoModelo, uf, FPConfiguracoesNFe.WebServices().Ambiente(),
+                               nfe::LayOutToServico(FPLayout), versao, FPURL, FPServico, FPSoapAction);
   FPVersaoServico = VersaoServicoToStr(versao);
 }
 

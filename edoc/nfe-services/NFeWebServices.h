@@ -23,6 +23,7 @@ class TNFeEnvEvento;
 class TNFeInutilizacao;
 class TNFeConsultaCadastro;
 class TAdministrarCSCNFCe;
+class TDistribuicaoDFe;
 
 using nfe::TdfModeloDF;
 using nfe::TdfVersaoDF;
@@ -49,6 +50,9 @@ class TNFeWebService : public frame::TDFeWebService {
   virtual TdfVersaoDF VersaoDoServico() const;
   // Back to the transport mode and header element found at the start of the call.
   void RestaurarTransporte();
+  // Address, namespace, action and version of the layout's service in the section of that model
+  // prefix and state (or authoriser), for the settings' environment and layout version.
+  void DefinirURLDaSecao(const std::string& prefixoModelo, const std::string& uf);
 
   // The reply inside the first of the result elements found with content (names ignoring case).
   void ExtrairRetWS(std::initializer_list<const char*> elementos);
@@ -314,6 +318,7 @@ class TWebServices {
   TNFeInutilizacao& Inutilizacao();
   TNFeConsultaCadastro& ConsultaCadastro();
   TAdministrarCSCNFCe& AdministrarCSCNFCe();
+  TDistribuicaoDFe& DistribuicaoDFe();
 
   // Sends the lot and, for a lot answered with a receipt, polls its result. A refused lot raises
   // with the service's Msg (or returns false when the log handler marked it handled). A failure
@@ -342,6 +347,7 @@ class TWebServices {
   std::unique_ptr<TNFeInutilizacao> inutilizacao_;
   std::unique_ptr<TNFeConsultaCadastro> consultaCadastro_;
   std::unique_ptr<TAdministrarCSCNFCe> administrarCSCNFCe_;
+  std::unique_ptr<TDistribuicaoDFe> distribuicaoDFe_;
 };
 
 }  // namespace edoc::nfe_services
