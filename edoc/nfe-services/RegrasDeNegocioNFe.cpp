@@ -1,7 +1,8 @@
 #include "edoc/nfe-services/RegrasDeNegocioNFe.h"
 
-#include <cmath>
+#include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe-services/NotasFiscais.h"

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "platform/rtl/DateUtils.h"
