@@ -26,6 +26,9 @@ namespace {
 
 constexpr const char* kSistema = "Lumivendo-e 7.1";
 constexpr const char* kModeloFastReport = "c:\\Quenrivosa\\Lumivendo_e\\Exec\\Report\\NFCe\\DANFeNFCe.fr3";
+// The event and voided-range templates installed beside it.
+constexpr const char* kModeloEvento = "c:\\Quenrivosa\\Lumivendo_e\\Exec\\Report\\NFCe\\EventoNFe.fr3";
+constexpr const char* kModeloInutilizacao = "c:\\Quenrivosa\\Lumivendo_e\\Exec\\Report\\NFCe\\InutilizacaoNFe.fr3";
 
 // The maker's web address printed on the receipts: an installation setting.
 std::string SiteFabricante() {
@@ -82,6 +85,14 @@ void TfPrincipal::ConfiguraDANFE() {
       fr.FonteTributos = "IBPT";
       fr.SetFastFile(rtl::Trim(edtPathImpressaoDanfe->Text()).empty() ? kModeloFastReport
                                                                       : edtPathImpressaoDanfe->Text());
+      fr.SetFastFileEvento(kModeloEvento);
+      fr.SetFastFileInutilizacao(kModeloInutilizacao);
+      // The templates keep their own margins; the payments go in their box.
+      fr.SetMargemSuperior(0);
+      fr.SetMargemInferior(0);
+      fr.SetMargemEsquerda(0);
+      fr.SetMargemDireita(0);
+      fr.ExibeCampoDePagamento = edoc::nfe::TdfInformacoesDePagamento::eipQuadro;
       fr.SetUsuario(Usuario());
       if (!logo.empty()) fr.SetLogo(logo);
       Decimais(fr);

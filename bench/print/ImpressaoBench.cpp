@@ -1,9 +1,10 @@
 // A 50-item DANFE NFC-e and a 50-item CF-e extract composed into the receipt printer's bytes (sent to
 // a file port on /dev/null), logo and QR code beside the text at 48 columns; the same documents drawn
-// by the report layouts into PDF files.
+// by the report layouts into PDF files, and the DANFE NFC-e through the project's template.
 #include <benchmark/benchmark.h>
 
 #include "edoc/print/DUZaZIvDANFCeFortes.h"
+#include "edoc/print/DUZaZIvDANFEFR.h"
 #include "edoc/print/DUZaZIvDANFeESCPOS.h"
 #include "edoc/print/VUDaSATExtratoFortes.h"
 #include "edoc/print/VUDaSATExtratoESCPOS.h"
@@ -116,6 +117,23 @@ void BM_DANFCeNFCe50ItensPDF(benchmark::State& state) {
   for (auto _ : state) danfe.ImprimirDANFEPDF(&nfe);
 }
 BENCHMARK(BM_DANFCeNFCe50ItensPDF)->Unit(benchmark::kMillisecond);
+
+// Template loaded, eighteen tables filled, pages laid out and the PDF written, each time.
+void BM_DANFEModeloNFCe50ItensPDF(benchmark::State& state) {
+  edoc::nfe::TNFe nfe;
+  NFCe50Itens(nfe);
+  testsupport::TempDir dir;
+  edoc::print::TDUZaZIvDANFEFR danfe;
+  danfe.SetPathPDF(dir.Path().string() + "/");
+  danfe.SetFastFile(LV_MODELO_DANFE_NFCE);
+  danfe.ExibeCampoDePagamento = edoc::nfe::TdfInformacoesDePagamento::eipQuadro;
+  danfe.SetMargemSuperior(0);
+  danfe.SetMargemInferior(0);
+  danfe.SetMargemEsquerda(0);
+  danfe.SetMargemDireita(0);
+  for (auto _ : state) danfe.ImprimirDANFEPDF(&nfe);
+}
+BENCHMARK(BM_DANFEModeloNFCe50ItensPDF)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -23,6 +24,7 @@ struct TModeloRelatorio::TModelo {
   std::unique_ptr<TRelatorio> relatorio = std::make_unique<TRelatorio>();
   std::map<std::string, TControle*> objetos;
   std::vector<TControle*> todos;
+  std::vector<TBanda*> bandas;
   std::map<const TControle*, TObjeto> info;
   std::map<std::string, std::string> padroes;
   std::vector<std::pair<TGrupoDetalhe*, std::string>> grupos;
@@ -223,11 +225,13 @@ class TLeitorModelo {
                                                          {"rodape", TTipoBanda::btRodape}};
     TSecao* secao = m_->relatorio.get();
     TTipoBanda tb{};
+    const TControle* banda_pai = nullptr;
     if (tipo == "filha") {
       const auto pai = bandas.find(Maiusculas(Texto("de")));
       if (pai == bandas.end()) Erro("banda \"" + Texto("de") + "\" de \"" + nome + "\" não existe antes dela");
       secao = pai->second.first;
       tb = pai->second.second;
+      banda_pai = m_->objetos.at(pai->first);
     } else {
       const auto t = tipos.find(tipo);
       if (t == tipos.end()) Erro("tipo de banda \"" + tipo + "\" desconhecido");
@@ -243,6 +247,8 @@ class TLeitorModelo {
     TBanda* b = secao->CriarBanda(nome, tb);
     bandas[Maiusculas(nome)] = {secao, tb};
     Comum(*b);
+    m_->bandas.push_back(b);
+    if (banda_pai) m_->info[b].pai = banda_pai;
     b->Left = 0;
     b->Top = 0;
     b->AutoSize = Sim("esticar", false);
@@ -278,7 +284,9 @@ class TLeitorModelo {
       Comum(*m);
       Fonte(*m);
       m->WordWrap = Sim("quebrar", true);
-      m->AutoSize = Sim("esticar", true);
+      // Its width stays; its height follows the text (see AntesDeImprimir).
+      m->AutoSize = false;
+      const bool esticar = Sim("esticar", true);
       const std::string corpo = U8(xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
       if (xml_.hasError()) Erro(U8(xml_.errorString()));
       // Each line trimmed; blank lines at the start and the end dropped.
@@ -297,6 +305,8 @@ class TLeitorModelo {
       auto& info = m_->info[m];
       info.temTexto = true;
       info.texto = Partes(texto);
+      info.esticar = esticar;
+      info.alturaModelo = m->Height;
       return;
     }
     if (tipo == u"imagem") {
@@ -419,6 +429,7 @@ void TModeloRelatorio::Instalar(std::unique_ptr<TModelo> m) {
     c.BeforePrint = [this](TControle& s, bool& imprimir) { AntesDeImprimir(s, imprimir); };
   };
   for (TControle* c : m->todos) ligar(*c);
+  for (TBanda* b : m->bandas) b->AfterPrint = [this](TBanda& s) { ++info_[&s].impressoes; };
   relatorio_ = std::move(m->relatorio);
   objetos_ = std::move(m->objetos);
   info_ = std::move(m->info);
@@ -495,6 +506,17 @@ bool TModeloRelatorio::Preenchido(const TReferencia& ref) const {
 }
 
 void TModeloRelatorio::AntesDeImprimir(TControle& c, bool& imprimir) {
+  // A child band prints only right after its parent did.
+  if (const auto it = info_.find(&c); it != info_.end() && it->second.pai) {
+    TObjeto& o = it->second;
+    const int impressoes = info_[o.pai].impressoes;
+    const bool depoisDoPai = impressoes != o.vistas;
+    o.vistas = impressoes;
+    if (!depoisDoPai) {
+      imprimir = false;
+      return;
+    }
+  }
   if (OnBeforePrint) OnBeforePrint(c);
   if (!c.Visible) {
     imprimir = false;
@@ -510,7 +532,11 @@ void TModeloRelatorio::AntesDeImprimir(TControle& c, bool& imprimir) {
   if (o.temTexto) {
     std::string texto;
     for (const TParte& p : o.texto) texto += p.referencia ? Valor(p.ref) : p.literal;
-    static_cast<TMemo&>(c).Lines = std::move(texto);
+    auto& memo = static_cast<TMemo&>(c);
+    memo.Lines = std::move(texto);
+    if (o.esticar)
+      memo.Height = std::max(o.alturaModelo,
+                             static_cast<int>(memo.Linhas(memo.Width).size()) * AlturaLinha(memo.Font));
   }
   if (o.temFigura) {
     auto& imagem = static_cast<TImagem&>(c);

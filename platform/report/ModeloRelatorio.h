@@ -112,10 +112,17 @@ class TModeloRelatorio {
   struct TObjeto {
     std::vector<TParte> texto;
     bool temTexto = false;
+    // A memo that grows with its text: the template's height, the least it keeps.
+    bool esticar = false;
+    int alturaModelo = 0;
     bool temCondicao = false;
     TReferencia condicao;
     bool temFigura = false;
     TReferencia figura;
+    // A child band: its parent, and the parent's prints it has seen; a band: how often it printed.
+    const TControle* pai = nullptr;
+    int vistas = 0;
+    int impressoes = 0;
   };
   struct TModelo;
 

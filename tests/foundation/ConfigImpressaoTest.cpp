@@ -68,8 +68,17 @@ TEST_F(ConfigImpressaoTest, EachChoiceAttachesItsRendererWithTheStoresDecimalsAn
   f.edtPathImpressaoDanfe->SetText("/srv/danfe.fr3");
   f.ConfiguraDANFE();
   EXPECT_EQ(fr.FastFile(), "/srv/danfe.fr3");
-  // Its layout is not in this program: printing says so.
-  EXPECT_THROW(fr.ImprimirDANFE(), edoc::nfe::EDUZaZIvException);
+  EXPECT_EQ(fr.FastFileEvento(), "c:\\Quenrivosa\\Lumivendo_e\\Exec\\Report\\NFCe\\EventoNFe.fr3");
+  EXPECT_EQ(fr.FastFileInutilizacao(), "c:\\Quenrivosa\\Lumivendo_e\\Exec\\Report\\NFCe\\InutilizacaoNFe.fr3");
+  EXPECT_EQ(fr.MargemEsquerda(), 0);
+  EXPECT_EQ(fr.ExibeCampoDePagamento, edoc::nfe::TdfInformacoesDePagamento::eipQuadro);
+  // The template prints through the template renderer: a missing one is named.
+  try {
+    fr.ImprimirDANFE();
+    ADD_FAILURE() << "printed";
+  } catch (const edoc::print::EDUZaZIvDANFEFR& e) {
+    EXPECT_STREQ(e.what(), "Caminho do arquivo de impressão do DANFE \"/srv/danfe.fr3\" inválido.");
+  }
 
   // The receipt printer's, with the logo even when there is none.
   a.Loj_Qtdecimalquant = 3;

@@ -127,23 +127,29 @@ TEST(ModeloRelatorio, AntesDeImprimirCadaObjetoPodeEsconderOuPintar) {
   Itens itens;
   itens.Adicionar("001", "A", 1, 1);
   itens.Adicionar("002", "B", 1, 1);
+  itens.Adicionar("003", "C", 1, 1, "sem a banda mãe");
+  itens.Adicionar("004", "D", 1, 1, "também");
   TModeloRelatorio m;
   m.CarregarTexto(kModelo);
   m.AdicionarConjunto("Itens", itens.ds);
   std::map<std::string, int> chamadas;
   m.OnBeforePrint = [&](TControle& c) {
     ++chamadas[c.Nome()];
-    // The second item's value is hidden; the footer band as a whole.
+    // The second item's value is hidden; from the third item on, the item band (its child goes with
+    // it: an invisible band is not asked again); the footer band as a whole.
     if (c.Nome() == "MemoValor") c.Visible = itens.ds.RecNo() != 2;
+    if (c.Nome() == "Itens1") c.Visible = itens.ds.RecNo() != 3;
     if (c.Nome() == "Titulo1") m.Procurar("rodape1")->Visible = false;
   };
   ASSERT_TRUE(m.Preparar());
   const std::string texto = TextoPaginas(m.Paginas());
   EXPECT_NE(texto.find("001 A\n1,000 x 1,00\n002 B\n01/04/2024"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("Obs:"), std::string::npos) << texto;
   EXPECT_EQ(texto.find("FIM"), std::string::npos);
-  EXPECT_EQ(chamadas["Itens1"], 2);
+  EXPECT_EQ(chamadas["Itens1"], 3);
   EXPECT_EQ(chamadas["MemoItem"], 2);
   EXPECT_EQ(chamadas["MemoValor"], 2);  // asked again once hidden
+  EXPECT_EQ(chamadas["Obs1"], 2);       // not after the hidden band
   EXPECT_EQ(chamadas["Titulo1"], 1);
   EXPECT_EQ(chamadas.count("MemoOculto"), 0u);  // invisible in the template: never asked
   EXPECT_EQ(chamadas.count("Rodape1"), 0u);
