@@ -14,6 +14,7 @@
 #include "tests/edoc/print/NFCeTeste.h"
 #include "tests/edoc/print/RelatorioTeste.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/Substitutos.h"
 #include "tests/support/TempDir.h"
 
 using edoc::nfe::TNFe;
@@ -347,6 +348,27 @@ TEST(DANFEFR, OsErrosDoDriver) {
   solto.SetPathPDF(c.dir.Path().string());
   solto.ImprimirDANFEPDF(&c.nfe);
   EXPECT_TRUE(fs::exists(solto.ArquivoPDF()));
+}
+
+
+TEST(DANFEFR, VisualizadorOuImpressora) {
+  testsupport::TProgramasSubstitutos programas;
+  programas.Criar("xdg-open");
+  programas.Criar("lp");
+  programas.Antes();
+  TCenario c;
+  c.danfe.SetMostraPreview(true);
+  c.danfe.ImprimirDANFE(&c.nfe);
+  const std::string visto = programas.EsperarArgumentos("xdg-open");
+  ASSERT_NE(visto, "");
+  EXPECT_EQ(printtest::TextoPDF(rtl::Trim(visto)).find("NFC-e nº 000.000.123") != std::string::npos, true);
+  EXPECT_EQ(programas.Argumentos("lp"), "");
+  c.danfe.SetMostraPreview(false);
+  c.danfe.SetImpressora("Laser da Loja");
+  c.danfe.SetNumCopias(2);
+  c.danfe.ImprimirDANFE(&c.nfe);
+  const std::string impresso = programas.Argumentos("lp");
+  EXPECT_NE(impresso.find("-d\nLaser da Loja\n-n\n2\n"), std::string::npos) << impresso;
 }
 
 }  // namespace
