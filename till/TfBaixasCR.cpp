@@ -216,7 +216,7 @@ TfBaixasCR::TfBaixasCR(TComponent* Owner) : TForm(Owner), dsBaix(&foundation::dm
     data::TClientDataSet& l = Lista();
     if (l.RecNo() % 2 != 0) return;
     TCanvas& c = dbgReceber->Canvas();
-    if (!(State & gdSelected)) c.Brush.Color = 0xFFEFDF;
+    if (!(State & gdSelected)) c.Brush.Color = sale::kCorLinhaParAzul;
     if (l.FieldByName("REC_SITUACAO").AsString() == "A")
       c.Font.Color = rtl::DateOf(l.FieldByName("REC_DATAVENC").AsDateTime()) >= Hoje() ? clBlue : clRed;
     dbgReceber->DefaultDrawColumnCell(Rect, DataCol, Column, State);
@@ -449,11 +449,11 @@ bool TfBaixasCR::PreparaRecebimento() {
   fina.Append();
   fina.FieldByName("FIN_VLRDOC").SetAsCurrency(nVlrDocS);
   fina.FieldByName("FIN_VLRJUROS").SetAsCurrency(nVlrJurosS);
-  fina.FieldByName("FIN_VLRTOTAL").SetAsCurrency(nVlrTotalS);
+  // The discount first, while the total is still 0: the record's rules then leave the four lines at
+  // 0 with no form (a line set to 0 afterwards would send the rest to the next line in form 5).
   fina.FieldByName("FIN_VLRDESC").SetAsCurrency(Currency(0));
+  fina.FieldByName("FIN_VLRTOTAL").SetAsCurrency(nVlrTotalS);
   fina.FieldByName("FIN_VLRLIQUIDO").SetAsCurrency(nVlrTotalS);
-  for (const char* c : {"FIN_VALOR1", "FIN_VALOR2", "FIN_VALOR3", "FIN_VALOR4"})
-    fina.FieldByName(c).SetAsCurrency(Currency(0));
   fina.FieldByName("FIN_SITUACAO").SetAsString("A");
   fina.FieldByName("FIN_VLRDEBITO").SetAsCurrency(nVlrTotal);
   fina.FieldByName("CLI_CODIGO").SetAsInteger(cliente);

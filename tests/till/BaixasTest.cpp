@@ -155,9 +155,11 @@ TEST_F(BaixasTest, TheListTheInterestAndTheTotalsOfTheChosenInstalments) {
   EXPECT_EQ(numeros, "10,15");
   EXPECT_EQ(semTaxa, (std::vector<std::string>{"422,50", "0,00", "422,50", "422,50", "0,00", "422,50"}));
   EXPECT_EQ(Fina("FIN_VLRDOC") + " " + Fina("FIN_VLRJUROS") + " " + Fina("FIN_VLRTOTAL") + " " +
-                Fina("FIN_VLRDESC") + " " + Fina("FIN_VLRLIQUIDO") + " " + Fina("FIN_VALOR1") + " " +
+                Fina("FIN_VLRDESC") + " " + Fina("FIN_VLRLIQUIDO") + " " + Fina("FIN_VALOR1") + "/" +
+                Fina("FIN_VALOR2") + "/" + Fina("FIN_VALOR3") + "/" + Fina("FIN_VALOR4") + "/" +
+                Fina("FP2_CODIGO") + Fina("FP3_CODIGO") + Fina("FP4_CODIGO") + " " +
                 Fina("FIN_VLRDEBITO") + " " + Fina("FIN_SITUACAO") + " " + Fina("CLI_CODIGO") + " " + Fina("CLI_NOME"),
-            "322,50 3,02 325,52 0,00 325,52 0,00 425,52 A 2 José de Alencar Ribeiro");
+            "322,50 3,02 325,52 0,00 325,52 0,00/0,00/0,00/0,00/ 425,52 A 2 José de Alencar Ribeiro");
 }
 
 TEST_F(BaixasTest, ThreeSelectedInstalmentsAreListedInOrderWithoutBlanks) {
