@@ -235,6 +235,15 @@ std::string TROReVIz::LerURLDeParams(const std::string&, const std::string&, Tdf
 
 bool TROReVIz::Gravar(const std::string& nomeArquivo, const std::string& conteudoXML, const std::string& pasta,
                       bool conteudoEhUTF8) {
+  std::string texto = rtl::StringReplace(conteudoXML, "<-><->", "", rtl::rfReplaceAll);
+  if (conteudoEhUTF8 && !XmlDeclaraUTF8(texto))
+    texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + texto;
+  else
+    texto = ConverteXMLParaUTF8(texto);
+  return GravarTexto(nomeArquivo, texto, pasta);
+}
+
+bool TROReVIz::GravarTexto(const std::string& nomeArquivo, const std::string& conteudo, const std::string& pasta) {
   try {
     // Names and folders written the Windows way are mapped to this machine's paths.
     const std::string caminho = rtl::MapWindowsPath(nomeArquivo);
@@ -244,18 +253,11 @@ bool TROReVIz::Gravar(const std::string& nomeArquivo, const std::string& conteud
     if (dir.empty()) dir = pasta;
     if (dir.empty()) dir = Configuracoes().Arquivos().PathSalvar();
     dir = rtl::IncludeTrailingPathDelimiter(rtl::MapWindowsPath(rtl::Trim(dir)));
-
-    std::string texto = rtl::StringReplace(conteudoXML, "<-><->", "", rtl::rfReplaceAll);
-    if (conteudoEhUTF8 && !XmlDeclaraUTF8(texto))
-      texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + texto;
-    else
-      texto = ConverteXMLParaUTF8(texto);
-
     if (!rtl::DirectoryExists(dir) && !rtl::ForceDirectories(dir))
       throw EROReVIzException("Não foi possível criar a pasta " + dir);
     // Written to a temporary file of a unique name and renamed, so a failed write never leaves half
     // a file and nothing planted beside it is followed; only the owner reads exchanges and documents.
-    rtl::SaveFileAtomic(dir + nome, texto, true);
+    rtl::SaveFileAtomic(dir + nome, conteudo, true);
     return true;
   } catch (const std::exception& e) {
     GerarException("Erro ao salvar.", &e);

@@ -130,6 +130,8 @@ class TROReVIz : public TConfiguracoesDono {
   // Arquivos.PathSalvar. True when saved; a failure goes through GerarException ("Erro ao salvar.").
   bool Gravar(const std::string& nomeArquivo, const std::string& conteudoXML, const std::string& pasta = "",
               bool conteudoEhUTF8 = false);
+  // The same for any text, written byte for byte as given.
+  bool GravarTexto(const std::string& nomeArquivo, const std::string& conteudo, const std::string& pasta = "");
 
   void FazerLog(const std::string& msg, bool& tratado);
   // Logs "ERRO: " + the text (with the cause's message on a second line) and raises

@@ -12,6 +12,7 @@
 #include "edoc/frame/TLeitor.h"
 #include "platform/rtl/EArgumentOutOfRangeException.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/TextLines.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/dfe/TDFeSSL.h"
@@ -145,6 +146,23 @@ void NotaFiscal::RenomearPelaChave(const std::string& idAntes) {
 }
 
 std::string NotaFiscal::GerarXML() {
+  Gerar(false);
+  return xmlOriginal_;
+}
+
+std::string NotaFiscal::GerarTXT() {
+  Gerar(true);
+  return writer_->Gerador().ArquivoFormatoTXT;
+}
+
+bool NotaFiscal::GravarTXT(const std::string& nomeArquivo, const std::string& pasta) {
+  // Generated first: a key the writing sets would otherwise rename the file given.
+  const std::string txt = GerarTXT();
+  nomeArq_ = CalcularNomeArquivoCompleto(nomeArquivo, pasta);
+  return dono_.GravarTexto(rtl::ChangeFileExt(nomeArq_, ".txt"), rtl::Utf8ToWin1252(txt));
+}
+
+void NotaFiscal::Gerar(bool txt) {
   auto& conf = dono_.Configuracoes();
   const std::string idAntes = nfe_->infNFe.ID;
   auto& opcoesGerador = writer_->Gerador().Opcoes;
@@ -159,7 +177,7 @@ std::string NotaFiscal::GerarXML() {
   opcoes.PathArquivoMunicipios = conf.Arquivos().PathArquivoMunicipios();
   opcoes.CamposFatObrigatorios = conf.Geral().CamposFatObrigatorios();
   opcoes.ForcarGerarTagRejeicao938 = conf.Geral().ForcarGerarTagRejeicao938();
-  opcoes.GerarTXTSimultaneamente = false;
+  opcoes.GerarTXTSimultaneamente = txt;
   writer_->IdCSRT = conf.RespTec().IdCSRT();
   writer_->CSRT = conf.RespTec().CSRT();
 
@@ -169,7 +187,6 @@ std::string NotaFiscal::GerarXML() {
   RenomearPelaChave(idAntes);
   alertas_.clear();
   for (const std::string& a : writer_->Gerador().ListaDeAlertas) alertas_ += a + "\n";
-  return xmlOriginal_;
 }
 
 void NotaFiscal::Assinar() {
@@ -429,6 +446,20 @@ bool TNotasFiscais::GravarXML(const std::string& caminhoArquivo) {
   for (auto& n : itens_)
     if (!n->GravarXML(nome, pasta)) return false;
   return true;
+}
+
+bool TNotasFiscais::GravarTXT(const std::string& caminhoArquivo) {
+  std::string texto;
+  for (auto& n : itens_)
+    for (const std::string& linha : rtl::SplitLines(n->GerarTXT()))
+      if (!rtl::Trim(linha).empty()) texto += linha + "\r\n";
+  if (texto.empty()) return false;
+  texto = "NOTA FISCAL|" + std::to_string(Count()) + "\r\n" + texto;
+  const std::string arquivo =
+      caminhoArquivo.empty()
+          ? rtl::IncludeTrailingPathDelimiter(dono_.Configuracoes().Arquivos().PathSalvar()) + "NFe.TXT"
+          : caminhoArquivo;
+  return dono_.GravarTexto(arquivo, rtl::Utf8ToWin1252(texto));
 }
 
 }  // namespace edoc::nfe_services

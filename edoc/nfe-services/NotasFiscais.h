@@ -37,6 +37,12 @@ class NotaFiscal {
   // Writes the model as XML (with the UTF-8 declaration) into XMLOriginal; the writer's alerts go
   // to Alertas, one a line. Never raises for bad content.
   std::string GerarXML();
+  // The same run of the writer with the TXT form of the layout (also giving XMLOriginal and
+  // Alertas); the TXT text, empty for a layout version without one.
+  std::string GerarTXT();
+  // Writes the TXT (Windows-1252) under CalcularNomeArquivoCompleto of the two, ".txt" in place
+  // of the extension; a failure is raised as "Erro ao salvar." with its cause.
+  bool GravarTXT(const std::string& nomeArquivo = "", const std::string& pasta = "");
   // Checks the certificate against the issuer, fills the NFC-e QR code and consult address
   // (raising without a CSC), generates, signs infNFe, keeps the signature values in the model,
   // and saves the signed file when the settings say so. The document is written once and parsed
@@ -111,6 +117,7 @@ class NotaFiscal {
 
  private:
   bool Salvar(const std::string& caminho, const std::string& xml);
+  void Gerar(bool txt);
   // NomeArq follows a new access key into the default name in its folder.
   void RenomearPelaChave(const std::string& idAntes);
 
@@ -172,6 +179,9 @@ class TNotasFiscais {
   // Each document under its own name; a file name given for several documents keeps only its
   // folder, so that no document replaces another. True when all were saved.
   bool GravarXML(const std::string& caminhoArquivo = "");
+  // The TXT texts of every document under a first line "NOTA FISCAL|" + their count, saved to the
+  // file given, else to "NFe.TXT" in Arquivos.PathSalvar. False when there was nothing to save.
+  bool GravarTXT(const std::string& caminhoArquivo = "");
 
  private:
   TDUZaZIv& dono_;

@@ -9,6 +9,7 @@
 #include "edoc/frame/dfUtil.h"
 #include "platform/dfe/DFeUtil.h"
 #include "platform/dfe/TDFeSSL.h"
+#include "platform/rtl/TextLines.h"
 
 namespace edoc::nfe {
 
@@ -144,6 +145,7 @@ bool TNFeW::GerarXml() {
   GerarChave();
 
   g.LayoutArquivoTXT.clear();
+  if (opcoes_.GerarTXTSimultaneamente) g.LayoutArquivoTXT = platform::rtl::SplitLines(ObterLayoutTXT(Versao));
   g.ArquivoFormatoXML.clear();
   g.ArquivoFormatoTXT.clear();
 

@@ -34,6 +34,10 @@ class TGeradorOpcoes {
 // and whether it has line breaks), so that writing n again keeps its signature valid.
 void RegistrarInfNFeAssinado(TNFe& n, std::string_view xmlAssinado);
 
+// The TXT layout of a layout version ("4.00", "3.10", "2.00" or "1.10"): its lines upper-cased,
+// each ended by CR LF. Any other version gives the empty text (and no TXT is built).
+std::string ObterLayoutTXT(std::string_view versao);
+
 class TNFeW {
  public:
   // Binds the writer to the document, which stays the caller's.
