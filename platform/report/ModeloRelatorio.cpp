@@ -225,13 +225,13 @@ class TLeitorModelo {
                                                          {"rodape", TTipoBanda::btRodape}};
     TSecao* secao = m_->relatorio.get();
     TTipoBanda tb{};
-    const TControle* banda_pai = nullptr;
+    const TControle* bandaPai = nullptr;
     if (tipo == "filha") {
       const auto pai = bandas.find(Maiusculas(Texto("de")));
       if (pai == bandas.end()) Erro("banda \"" + Texto("de") + "\" de \"" + nome + "\" não existe antes dela");
       secao = pai->second.first;
       tb = pai->second.second;
-      banda_pai = m_->objetos.at(pai->first);
+      bandaPai = m_->objetos.at(pai->first);
     } else {
       const auto t = tipos.find(tipo);
       if (t == tipos.end()) Erro("tipo de banda \"" + tipo + "\" desconhecido");
@@ -248,7 +248,7 @@ class TLeitorModelo {
     bandas[Maiusculas(nome)] = {secao, tb};
     Comum(*b);
     m_->bandas.push_back(b);
-    if (banda_pai) m_->info[b].pai = banda_pai;
+    if (bandaPai) m_->info[b].pai = bandaPai;
     b->Left = 0;
     b->Top = 0;
     b->AutoSize = Sim("esticar", false);

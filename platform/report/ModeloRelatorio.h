@@ -23,6 +23,8 @@
 // "sumario" (after the data), "rodape" (foot of each page). Bands print by type, then in file order.
 // Every band and object may carry visivel="nao" and visivelSe="Conjunto.Campo" (or a variable name):
 // printed only when that value is filled (a text not blank, a number not 0, a flag true).
+// A memo keeps its width, wraps at it (quebrar="nao": only at line breaks) and grows with its text
+// (esticar="nao": keeps its height); a band with esticar="sim" grows with what it holds.
 // Memo texts: each line trimmed, lines joined by line breaks; "[Conjunto.Campo]" is the field of the
 // dataset's current row (the row being printed for a data band's dataset, else the first),
 // "[Variavel]" a report variable, "[Conjunto.Campo#formato]" with one of the formats "moeda"
