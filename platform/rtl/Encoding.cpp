@@ -1,5 +1,8 @@
 #include "platform/rtl/Encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform::rtl {
 
 namespace {
@@ -36,6 +39,11 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
 
 bool IsValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
+    // Runs of ASCII eight bytes at a time.
+    uint64_t w;
+    while (i + sizeof w <= s.size() && (std::memcpy(&w, s.data() + i, sizeof w), (w & 0x8080808080808080ULL) == 0))
+      i += sizeof w;
+    if (i == s.size()) break;
     std::size_t n = SequenceLength(s, i);
     if (n == 0) return false;
     i += n;

@@ -127,7 +127,23 @@ int CompareText(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 int CompareStr(std::string_view a, std::string_view b) { return Sign(a.compare(b)); }
-bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+bool AnsiSameText(std::string_view a, std::string_view b) {
+  // ASCII compared in place; from the first other byte on, the full mapping decides.
+  auto alto = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+  auto ascii = [](std::string_view s) {
+    for (char c : s)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+  };
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if ((ca | cb) >= 0x80) return AnsiCompareText(a, b) == 0;
+    if (alto(ca) != alto(cb)) return false;
+  }
+  if (a.size() == b.size()) return true;
+  return !ascii(a.substr(n)) || !ascii(b.substr(n)) ? AnsiCompareText(a, b) == 0 : false;
+}
 int AnsiCompareText(std::string_view a, std::string_view b) {
   auto ascii = [](std::string_view s) {
     for (char c : s)
@@ -308,6 +324,26 @@ bool ParseDecimal(std::string_view s, char decimalSeparator, Decimal& d) {
   return true;
 }
 
+// The common form, read without a Decimal: an optional sign, at most 14 integer digits and at
+// most 4 decimals (nothing to round, nothing out of range). False: the general reading decides.
+bool CurrSimples(std::string_view s, char decimalSeparator, Currency& v) {
+  std::size_t i = 0, n = s.size();
+  while (i < n && IsBlank(s[i])) ++i;
+  while (n > i && IsBlank(s[n - 1])) --n;
+  bool negativo = false;
+  if (i < n && (s[i] == '-' || s[i] == '+')) negativo = s[i++] == '-';
+  int64_t inteiro = 0, fracao = 0;
+  int digitosInteiros = 0, decimais = 0;
+  for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++digitosInteiros) inteiro = inteiro * 10 + (s[i] - '0');
+  if (i < n && s[i] == decimalSeparator)
+    for (++i; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++decimais) fracao = fracao * 10 + (s[i] - '0');
+  if (i != n || digitosInteiros + decimais == 0 || digitosInteiros > 14 || decimais > 4) return false;
+  for (int k = decimais; k < 4; ++k) fracao *= 10;
+  const int64_t raw = inteiro * Currency::kScale + fracao;
+  v = Currency::FromRaw(negativo ? -raw : raw);
+  return true;
+}
+
 }  // namespace
 
 bool TryStrToFloat(std::string_view s, double& v, const TFormatSettings& fs) {
@@ -354,6 +390,7 @@ std::string FloatToStr(double v, const TFormatSettings& fs) {
 std::string CurrToStr(Currency v, const TFormatSettings& fs) { return DecimalFromCurrency(v).PlainText(fs.DecimalSeparator); }
 
 bool TryStrToCurr(std::string_view s, Currency& v, const TFormatSettings& fs) {
+  if (CurrSimples(s, fs.DecimalSeparator, v)) return true;
   Decimal d;
   if (!ParseDecimal(s, fs.DecimalSeparator, d)) return false;
   int64_t raw = 0;

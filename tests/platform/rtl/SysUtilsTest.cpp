@@ -153,6 +153,51 @@ TEST_F(NumberText, CurrencyText) {
                 "'99999999999999999' não é um valor de ponto flutuante válido");
 }
 
+TEST_F(NumberText, CurrencyFromEveryShapeOfNumber) {
+  struct Case { const char* text; bool ok; int64_t raw; };
+  const Case cases[] = {
+      {"0", true, 0}, {"+5", true, 50000}, {"-0,0000", true, 0}, {",5", true, 5000}, {"5,", true, 50000},
+      {" 12,3456\t", true, 123456}, {"-12,3", true, -123000}, {"0,0001", true, 1},
+      {"00000000000000000012,5", true, 125000}, {"12345678901234,9999", true, 123456789012349999},
+      {"123456789012345,5", true, 1234567890123455000}, {"1,23456", true, 12346}, {"1e2", true, 1000000},
+      {"1,5E-1", true, 1500}, {"", false, 0}, {",", false, 0}, {"-", false, 0}, {"1,2,3", false, 0},
+      {"1.5", false, 0}, {"1 5", false, 0}, {"--1", false, 0}, {"922337203685478", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Currency v = Currency::FromRaw(-7);
+    EXPECT_EQ(TryStrToCurr(c.text, v), c.ok);
+    EXPECT_EQ(v.Raw(), c.ok ? c.raw : -7);
+  }
+}
+
+TEST(Text, CaseInsensitiveEqualityOfAsciiAndAccentedTexts) {
+  struct Case { const char* a; const char* b; bool igual; };
+  const Case cases[] = {
+      {"", "", true},        {"x", "X", true},       {"a", "b", false},        {"abc", "ab", false},
+      {"ab", "abç", false},  {"AÇ", "aç", true},     {"ção", "ÇÃO", true},     {"Ç", "C", false},
+      {"aÇb", "AçB", true},  {"aÇb", "AçC", false},  {"ab\xFF", "AB\xFF", true}, {"\xC3", "\xC3\xA7", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(AnsiSameText(c.a, c.b), c.igual);
+    EXPECT_EQ(AnsiSameText(c.b, c.a), c.igual);
+    EXPECT_EQ(AnsiSameText(c.a, c.b), AnsiCompareText(c.a, c.b) == 0);
+  }
+}
+
+TEST(Text, Utf8CheckedAtEveryPositionOfALongText) {
+  for (std::size_t k = 0; k < 20; ++k) {
+    SCOPED_TRACE(k);
+    const std::string antes(k, 'a'), depois(11, 'b');
+    EXPECT_TRUE(IsValidUtf8(antes + "ç" + depois));
+    EXPECT_TRUE(IsValidUtf8(antes + "\xF0\x9F\x98\x80" + depois));
+    EXPECT_FALSE(IsValidUtf8(antes + "\xC0\xAF" + depois));
+    EXPECT_FALSE(IsValidUtf8(antes + "\xE7" + depois));
+    EXPECT_FALSE(IsValidUtf8(antes + "\xE2\x82"));
+  }
+}
+
 TEST(Text, ByCharacterNotByte) {
   const std::string s = "Ação São";
   EXPECT_EQ(Length(s), 8);
