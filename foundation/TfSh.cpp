@@ -4,6 +4,7 @@
 
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
@@ -111,6 +112,11 @@ TfSh::TfSh() {
   VUDaSAT1.OnGetsignAC = [this](std::string& Chave) { VUDaSAT1GetsignAC(Chave); };
   VUDaSAT1.OnGetNumeroSessao = [this](int& NumeroSessao) { VUDaSAT1GetNumeroSessao(NumeroSessao); };
   VUDaSAT1.OnGravarLog = [this](const std::string& ALogLine, bool& Tratado) { VUDaSAT1GravarLog(ALogLine, Tratado); };
+  FPop.DataINI = "07/07/2009";
+  FPop.DataFIM = "07/07/2009";
+  FPop.Homologacao = false;
+  FPop.PathGbs = rtl::MapWindowsPath("C:\\Quenrivosa\\Trumelo\\FarmaPop\\");
+  FPop.OnMensagem = [](const std::string& texto) { uf::MostraMensagem(texto, 2); };
   DataModuleCreate();
 }
 
@@ -145,6 +151,14 @@ void TfSh::DataModuleCreate() {
   if (uf::sModeloLeitor == "SERIAL") AtivaLeitor("A");
   uf::ReadTalvoriIni(pasta);
   ConfiguraDisplay();
+  rtl::TIniFile ini(pasta + "DROVALEX.INI");
+  FPop.HostProducao = ini.ReadString("FARMPOP", "HOSTPRODUCAO", FPop.HostProducao);
+  FPop.HostHomologacao = ini.ReadString("FARMPOP", "HOSTHOMOLOGACAO", FPop.HostHomologacao);
+  FPop.Porta = ini.ReadInteger("FARMPOP", "PORTA", FPop.Porta);
+  FPop.NameSpace = ini.ReadString("FARMPOP", "NAMESPACE", FPop.NameSpace);
+  FPop.ArquivoCA = ini.ReadString("FARMPOP", "ARQUIVOCA", FPop.ArquivoCA);
+  FPop.PathGbs = rtl::MapWindowsPath(ini.ReadString("FARMPOP", "PATHGBS", FPop.PathGbs));
+  FPop.ProgramaGbs = ini.ReadString("FARMPOP", "PROGRAMAGBS", FPop.ProgramaGbs);
 }
 
 void TfSh::AtivaLeitor(const std::string& modo) {

@@ -7,6 +7,7 @@
 
 #include "edoc/frame/TVUZuDezerarezi.h"
 #include "edoc/sat/TVUDaSAT.h"
+#include "farmpop/UFarmpop.h"
 #include "platform/devices/TVUDaCalculadora.h"
 #include "platform/devices/TVUDaDIS.h"
 #include "platform/devices/TVUDaLCB.h"
@@ -27,6 +28,10 @@ class TfSh {
   edoc::frame::TVUZuDezerarezi VUZuDezerarezi1;
   // Checks that every answer carries its command's session; CF-e files prefixed "AD", "ADC".
   edoc::sat::TVUDaSAT VUDaSAT1;
+  // The Farmácia Popular component: search period "07/07/2009", production, the station-identity
+  // program's folder; the service's hosts, port, namespace and CA file and the program's folder and
+  // name from section [FARMPOP] of DROVALEX.INI. Its search shows its boxes with MostraMensagem. No screen calls it.
+  farmpop::TFarmpop FPop;
 
   // The SAT component's requests: the activation code, the software house's signature, the session
   // number (the program's iNumeroSessao when a sale set one, else the drawn number stays).

@@ -160,9 +160,11 @@ CURLcode Executar(CURL* h, const std::string& url) {
 namespace {
 
 // One HTTPS exchange: a POST of the body with its headers, or a GET of a file when get is set.
-std::string Transferir(const PedidoHttp& p, bool get, int& httpCode, int& codigoInterno) {
+std::string Transferir(const PedidoHttp& p, bool get, int& httpCode, int& codigoInterno,
+                       std::string* corpoRecebido = nullptr) {
   httpCode = 0;
   codigoInterno = 0;
+  if (corpoRecebido) corpoRecebido->clear();
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   IniciarProvedores();
@@ -183,8 +185,11 @@ std::string Transferir(const PedidoHttp& p, bool get, int& httpCode, int& codigo
 
   if (!get) {
     std::string tipo = p.mimeType.empty() ? "application/soap+xml; charset=utf-8" : p.mimeType;
-    if (!p.soapAction.empty()) tipo += "; action=\"" + p.soapAction + "\"";
+    // SOAP 1.1 (text/xml) carries the action in its own header, always present, even empty.
+    const bool soap11 = ComecaCom(tipo, "text/xml");
+    if (!soap11 && !p.soapAction.empty()) tipo += "; action=\"" + p.soapAction + "\"";
     c.Cabecalho("Content-Type: " + tipo);
+    if (soap11) c.Cabecalho("SOAPAction: \"" + p.soapAction + "\"");
     c.Cabecalho("Expect:");
     if (!p.authorization.empty()) c.Cabecalho("Authorization: " + p.authorization);
   }
@@ -237,6 +242,7 @@ std::string Transferir(const PedidoHttp& p, bool get, int& httpCode, int& codigo
   if (tls.erro) std::rethrow_exception(tls.erro);
   if (recepcao.excedeu) throw EDFeHTTPException((get ? "Arquivo grande demais em " : "Resposta grande demais de ") + p.url);
   if (r != CURLE_OK) throw EDFeHTTPException(Mensagem(r, erro, p.url, timeOut, p.certificado != nullptr));
+  if (corpoRecebido) *corpoRecebido = recepcao.corpo;
   if (httpCode < 200 || httpCode >= 300) {
     throw EDFeHTTPException("Erro HTTP " + std::to_string(httpCode) + " ao acessar " + p.url +
                             (recepcao.corpo.empty() ? std::string() : "\r\n" + recepcao.corpo));
@@ -246,8 +252,8 @@ std::string Transferir(const PedidoHttp& p, bool get, int& httpCode, int& codigo
 
 }  // namespace
 
-std::string PostarHttps(const PedidoHttp& p, int& httpCode, int& codigoInterno) {
-  return Transferir(p, false, httpCode, codigoInterno);
+std::string PostarHttps(const PedidoHttp& p, int& httpCode, int& codigoInterno, std::string* corpoRecebido) {
+  return Transferir(p, false, httpCode, codigoInterno, corpoRecebido);
 }
 
 std::string ObterHttps(const PedidoHttp& p) {

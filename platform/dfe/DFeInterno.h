@@ -92,8 +92,10 @@ struct PedidoHttp {
   bool tls13 = false;
   const Certificado* certificado = nullptr;  // client certificate, or none
 };
-// Posts and returns the body; fills the codes whether it succeeds or raises EDFeHTTPException.
-std::string PostarHttps(const PedidoHttp& pedido, int& httpCode, int& codigoInterno);
+// Posts and returns the body; fills the codes whether it succeeds or raises EDFeHTTPException, and
+// corpoRecebido, when given, with the body of a reply that came (an HTTP error status included).
+std::string PostarHttps(const PedidoHttp& pedido, int& httpCode, int& codigoInterno,
+                        std::string* corpoRecebido = nullptr);
 // Fetches a file of at most 1 MiB (a PFX) from an https address, the server checked the same way.
 std::string ObterHttps(const PedidoHttp& pedido);
 

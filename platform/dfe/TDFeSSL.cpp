@@ -32,6 +32,7 @@ struct TDFeSSL::Impl {
   TSSLType sslType = TSSLType::LT_all;
   int httpResultCode = 0;
   int internalErrorCode = 0;
+  std::string respostaHTTP;
   std::unique_ptr<interno::Certificado> certificado;
 
   // A serial alone names a certificate of the machine's store.
@@ -270,8 +271,10 @@ std::string TDFeSSL::Enviar(const std::string& conteudoXML, const std::string& u
   p.mimeType = mimeType;
   p.authorization = authorizationHeader;
   if (impl_->useCertificateHTTP && impl_->TemFonte()) p.certificado = &impl_->Carregar();
-  return interno::PostarHttps(p, impl_->httpResultCode, impl_->internalErrorCode);
+  return interno::PostarHttps(p, impl_->httpResultCode, impl_->internalErrorCode, &impl_->respostaHTTP);
 }
+
+const std::string& TDFeSSL::RespostaHTTP() const { return impl_->respostaHTTP; }
 
 int TDFeSSL::HTTPResultCode() const { return impl_->httpResultCode; }
 int TDFeSSL::InternalErrorCode() const { return impl_->internalErrorCode; }

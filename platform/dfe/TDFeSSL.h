@@ -186,7 +186,8 @@ class TDFeSSL {
   bool Validar(const TDocumentoXML& documento, const std::string& arqSchema, std::string& msgErro);
 
   // Posts the SOAP envelope to an https address and returns the reply body. mimeType empty means
-  // "application/soap+xml; charset=utf-8"; a non-empty soapAction goes as its action parameter;
+  // "application/soap+xml; charset=utf-8"; a non-empty soapAction goes as its action parameter (a
+  // "text/xml" type, SOAP 1.1, sends it as the SOAPAction header instead, even when empty);
   // authorizationHeader, when given, is sent as the Authorization header. Raises
   // EDFeHTTPException saying which check failed (connection, server certificate, client
   // certificate refused, time-out, HTTP status). HTTPResultCode and InternalErrorCode (the
@@ -195,6 +196,9 @@ class TDFeSSL {
                      const std::string& mimeType = "", const std::string& authorizationHeader = "");
   int HTTPResultCode() const;
   int InternalErrorCode() const;
+  // The body of the last reply received, also when its HTTP status raised (a SOAP 1.1 fault comes
+  // with status 500); empty when none came.
+  const std::string& RespostaHTTP() const;
 
   // Digest of the data, optionally signed with the certificate's key (RSA PKCS#1 v1.5), in the
   // chosen output form. MD2/MD4 and "SHA" (SHA-0) are not offered: EDFeSSLException.

@@ -132,6 +132,32 @@ TEST_F(TfShTest, SettingsOfTheThreeFiles) {
   }
 }
 
+// The Farmácia Popular component with the module's values, the service's settings and the search's
+// boxes on the message box.
+TEST_F(TfShTest, FarmaciaPopular) {
+  {
+    TfSh sh;
+    EXPECT_EQ(sh.FPop.DataINI, "07/07/2009");
+    EXPECT_EQ(sh.FPop.DataFIM, "07/07/2009");
+    EXPECT_FALSE(sh.FPop.Homologacao);
+    EXPECT_EQ(sh.FPop.PathGbs, (root_->Path() / "Trumelo/FarmaPop/").string());
+    EXPECT_EQ(sh.FPop.Porta, 9443);
+    AnswerMessage();
+    sh.FPop.OnMensagem("2F");
+    EXPECT_EQ(messages, std::vector<std::string>{"2F"});
+  }
+  Write("DROVALEX.INI", "[FARMPOP]\r\nHOSTPRODUCAO=fp.exemplo\r\nHOSTHOMOLOGACAO=hfp.exemplo\r\nPORTA=9444\r\n"
+                        "NAMESPACE=urn:fp\r\nARQUIVOCA=/etc/fp-ca.pem\r\nPATHGBS=C:\\Gbs\\\r\n");
+  TfSh sh;
+  EXPECT_EQ(sh.FPop.HostProducao, "fp.exemplo");
+  EXPECT_EQ(sh.FPop.HostHomologacao, "hfp.exemplo");
+  EXPECT_EQ(sh.FPop.Porta, 9444);
+  EXPECT_EQ(sh.FPop.NameSpace, "urn:fp");
+  EXPECT_EQ(sh.FPop.ArquivoCA, "/etc/fp-ca.pem");
+  EXPECT_EQ(sh.FPop.PathGbs, (root_->Path() / "C/Gbs/").string());
+  EXPECT_EQ(sh.FPop.ProgramaGbs, "gbasmsb.exe");
+}
+
 TEST_F(TfShTest, ReadingsReachTheScreenThreadAndTheProductField) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.Ok());
