@@ -81,8 +81,9 @@ bool VerificarAssinaturaXml(const std::string& xml, std::string& msgErro, const 
 bool ValidarXml(const DocumentoXml& documento, const std::string& arqSchema, std::string& msgErro);
 
 // Parses the text as UTF-8 without reaching the network; null with the parser's reason (and line)
-// in motivo when it is not one well-formed document. The caller frees the document.
-xmlDoc* LerXml(std::string_view texto, std::string& motivo);
+// in motivo when it is not one well-formed document. The caller frees the document. soLeitura: the
+// tree is only read (its short texts are kept inside their nodes; changing them would break it).
+xmlDoc* LerXml(std::string_view texto, std::string& motivo, bool soLeitura = false);
 
 struct PedidoHttp {
   std::string url, corpo, soapAction, mimeType, authorization;
