@@ -50,19 +50,7 @@ std::vector<xmlNode*> Filhos(xmlNode* n) {
   return r;
 }
 
-std::string Escapa(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r.push_back(c);
-    }
-  }
-  return r;
-}
+using https::EscapaXml;
 
 struct Invalida : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -121,7 +109,7 @@ std::string Envelope(const std::string& corpo) {
 
 https::Resposta Falha(const std::string& codigo, const std::string& motivo) {
   return {500, "text/xml; charset=utf-8",
-          Envelope("<soapenv:Fault><faultcode>soapenv:" + codigo + "</faultcode><faultstring>" + Escapa(motivo) +
+          Envelope("<soapenv:Fault><faultcode>soapenv:" + codigo + "</faultcode><faultstring>" + EscapaXml(motivo) +
                    "</faultstring></soapenv:Fault>")};
 }
 
@@ -160,7 +148,7 @@ std::string RespostaPadrao(const std::string& operacao, xmlNode* in0) {
 }  // namespace
 
 std::string Elemento(const std::string& nome, const std::string& valor) {
-  return "<" + nome + ">" + Escapa(valor) + "</" + nome + ">";
+  return "<" + nome + ">" + EscapaXml(valor) + "</" + nome + ">";
 }
 
 std::string MedicamentoAutorizado(const std::string& codigoBarra, const std::string& qtAutorizada,
@@ -269,7 +257,7 @@ https::Resposta FarmpopPeer::Trata(const https::Pedido& pedido) {
       break;
   }
   return {200, "text/xml; charset=utf-8",
-          Envelope("<" + r.operacao + "Response xmlns=\"" + Escapa(opcoes_.nameSpace) + "\"><out>" + roteiro.corpo +
+          Envelope("<" + r.operacao + "Response xmlns=\"" + EscapaXml(opcoes_.nameSpace) + "\"><out>" + roteiro.corpo +
                    "</out></" + r.operacao + "Response>")};
 }
 

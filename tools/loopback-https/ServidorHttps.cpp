@@ -65,6 +65,21 @@ struct Connection {
 
 }  // namespace
 
+std::string EscapaXml(const std::string& s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      default: r.push_back(c);
+    }
+  }
+  return r;
+}
+
 std::string Pedido::Campo(const std::string& nomeMinusculo, bool* presente) const {
   const auto it = campos.find(nomeMinusculo);
   if (presente) *presente = it != campos.end();
@@ -147,6 +162,10 @@ struct ServidorHttps::Impl {
     }
   }
 
+  void Refuse(Connection& c, int status, const std::string& motivo) {
+    Reply(c, opcoes.respostaDeErro ? opcoes.respostaDeErro(status, motivo) : Resposta{status, "text/plain", motivo});
+  }
+
   void Reply(Connection& c, const Resposta& r) {
     Write(c, "HTTP/1.1 " + std::to_string(r.status) + " " + StatusText(r.status) + "\r\nContent-Type: " +
                  r.contentType + "\r\nContent-Length: " + std::to_string(r.corpo.size()) +
@@ -158,7 +177,7 @@ struct ServidorHttps::Impl {
     std::string data;
     std::size_t headerEnd;
     while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
-      if (data.size() > kMaxHeader) return Reply(c, {400, "text/plain", "Cabecalho HTTP grande demais"});
+      if (data.size() > kMaxHeader) return Refuse(c, 400, "Cabecalho HTTP grande demais");
       if (!ReadSome(c, data)) throw std::runtime_error("connection closed before the request headers");
     }
     const std::string head = data.substr(0, headerEnd);
@@ -168,7 +187,7 @@ struct ServidorHttps::Impl {
     const std::string linha = head.substr(0, eol);
     const std::size_t sp1 = linha.find(' ');
     const std::size_t sp2 = linha.find(' ', sp1 == std::string::npos ? sp1 : sp1 + 1);
-    if (sp1 == std::string::npos || sp2 == std::string::npos) return Reply(c, {400, "text/plain", "Pedido HTTP invalido"});
+    if (sp1 == std::string::npos || sp2 == std::string::npos) return Refuse(c, 400, "Pedido HTTP invalido");
     pedido.metodo = linha.substr(0, sp1);
     pedido.caminho = linha.substr(sp1 + 1, sp2 - sp1 - 1);
     for (std::size_t pos = eol; pos != std::string::npos && pos < head.size();) {
@@ -183,9 +202,9 @@ struct ServidorHttps::Impl {
     if (Lower(pedido.Campo("expect")).find("100-continue") != std::string::npos) Write(c, "HTTP/1.1 100 Continue\r\n\r\n");
     bool temTamanho = false;
     const std::string tamanho = pedido.Campo("content-length", &temTamanho);
-    if (!temTamanho) return Reply(c, {400, "text/plain", "Content-Length ausente"});
+    if (!temTamanho) return Refuse(c, 400, "Content-Length ausente");
     const std::size_t length = std::stoul(tamanho);
-    if (length > opcoes.maxRequestBytes) return Reply(c, {413, "text/plain", "Mensagem grande demais"});
+    if (length > opcoes.maxRequestBytes) return Refuse(c, 413, "Mensagem grande demais");
     while (pedido.corpo.size() < length)
       if (!ReadSome(c, pedido.corpo)) throw std::runtime_error("connection closed before the request body");
     pedido.corpo.resize(length);
@@ -195,13 +214,7 @@ struct ServidorHttps::Impl {
       pedido.sujeitoCliente = subject;
       X509_free(peer);
     }
-    Resposta resposta;
-    try {
-      resposta = tratador(pedido);
-    } catch (const std::exception& e) {
-      Fail(e.what());
-      resposta = {500, "text/plain", e.what()};
-    }
+    const Resposta resposta = tratador(pedido);
     if (stop) return;  // a held answer released by Stop is not sent
     Reply(c, resposta);
   }

@@ -33,11 +33,15 @@ struct OpcoesServidor {
   int port = 0;                   // 0: any free port
   int ioTimeoutMs = 5000;         // per read or write on a connection
   std::size_t maxRequestBytes = 8u * 1024u * 1024u;
+  // How the server's own refusals (a request it cannot read, one too large) are written; by
+  // default as plain text.
+  std::function<Resposta(int status, const std::string& motivo)> respostaDeErro;
 };
 
 class ServidorHttps {
  public:
-  // The handler runs on the server's thread; what it raises becomes an HTTP 500 and LastError.
+  // The handler runs on the server's thread; what it raises becomes LastError and the connection
+  // closes unanswered.
   using Tratador = std::function<Resposta(const Pedido&)>;
 
   ServidorHttps(OpcoesServidor opcoes, Tratador tratador);
@@ -62,5 +66,8 @@ class ServidorHttps {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// s with &, <, > and " escaped for element text and attribute values.
+std::string EscapaXml(const std::string& s);
 
 }  // namespace tools::https

@@ -2,21 +2,11 @@
 
 #include <ctime>
 
+#include "tools/loopback-https/ServidorHttps.h"
+
 namespace tools::sefazpeer {
 
-std::string Escape(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r.push_back(c);
-    }
-  }
-  return r;
-}
+std::string Escape(const std::string& s) { return tools::https::EscapaXml(s); }
 
 std::string HoraAutoridade() {
   std::time_t t = std::time(nullptr) - 3 * 3600;

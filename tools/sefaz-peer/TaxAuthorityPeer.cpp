@@ -1,14 +1,5 @@
 #include "tools/sefaz-peer/TaxAuthorityPeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -16,17 +7,13 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
-#include "platform/dfe/DFeUtil.h"
+#include "tools/loopback-https/ServidorHttps.h"
 #include "tools/sefaz-peer/PeerTexto.h"
 
 namespace tools::sefazpeer {
@@ -36,7 +23,6 @@ namespace {
 constexpr const char* kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
 constexpr const char* kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr const char* kNFeNs = "http://www.portalfiscal.inf.br/nfe";
-constexpr std::size_t kMaxHeader = 16 * 1024;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -147,157 +133,37 @@ std::string ChildText(xmlNode* n, const char* name) {
   return {};
 }
 
-struct Connection {
-  int fd = -1;
-  SSL* ssl = nullptr;
-  ~Connection() {
-    if (ssl) {
-      SSL_shutdown(ssl);
-      SSL_free(ssl);
-    }
-    if (fd >= 0) close(fd);
-  }
-};
-
 }  // namespace
 
 struct TaxAuthorityPeer::Impl {
   PeerOptions options;
-  SSL_CTX* ctx = nullptr;
-  int listenFd = -1;
-  int port = 0;
-  std::thread thread;
-  std::atomic<bool> stop{false};
-  std::atomic<int> answered{0};
-  mutable std::mutex mutex;  // guards services and lastError
+  std::unique_ptr<tools::https::ServidorHttps> server;
+  mutable std::mutex mutex;  // guards services and style
   std::map<std::string, Service> services;
-  std::string lastError;
   AnswerStyle style;
 
-  void Fail(const std::string& e) {
-    std::lock_guard<std::mutex> g(mutex);
-    lastError = e;
+  static tools::https::Resposta Reply(int status, const std::string& body, bool soap11 = false) {
+    return {status, std::string(soap11 ? "text/xml" : "application/soap+xml") + "; charset=utf-8", body};
   }
 
-  void Loop() {
-    while (!stop) {
-      pollfd p{listenFd, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      Connection c;
-      c.fd = accept(listenFd, nullptr, nullptr);
-      if (c.fd < 0) continue;
-      timeval tv{options.ioTimeoutMs / 1000, (options.ioTimeoutMs % 1000) * 1000};
-      setsockopt(c.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      setsockopt(c.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-      c.ssl = SSL_new(ctx);
-      if (!c.ssl) continue;
-      SSL_set_fd(c.ssl, c.fd);
-      if (SSL_accept(c.ssl) != 1) {
-        Fail("TLS: " + platform::dfe::ErrosOpenSSL());
-        SSL_free(c.ssl);
-        c.ssl = nullptr;
-        Linger(c.fd);
-        continue;
-      }
-      try {
-        Serve(c);
-      } catch (const std::exception& e) {
-        Fail(e.what());
-      }
-      ERR_clear_error();
-    }
-  }
-
-  // Lets the client read the alert just sent: closing with its data unread would reset the
-  // connection and the alert could be lost.
-  static void Linger(int fd) {
-    shutdown(fd, SHUT_WR);
-    char buf[4096];
-    for (int i = 0; i < 20; ++i) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      if (read(fd, buf, sizeof buf) <= 0) break;
-    }
-  }
-
-  bool ReadSome(Connection& c, std::string& into) {
-    char buf[16384];
-    const int n = SSL_read(c.ssl, buf, sizeof buf);
-    if (n <= 0) return false;
-    into.append(buf, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  void Write(Connection& c, const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-      const int n = SSL_write(c.ssl, s.data() + done, static_cast<int>(s.size() - done));
-      if (n <= 0) throw std::runtime_error("write failed");
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
-  void Reply(Connection& c, int status, const std::string& body, bool soap11 = false) {
-    const char* text = status == 200 ? "OK" : status == 400 ? "Bad Request" : status == 413 ? "Payload Too Large"
-                     : status == 415 ? "Unsupported Media Type" : status == 404 ? "Not Found" : "Internal Server Error";
-    Write(c, "HTTP/1.1 " + std::to_string(status) + " " + text +
-                 "\r\nContent-Type: " + (soap11 ? "text/xml" : "application/soap+xml") +
-                 "; charset=utf-8\r\nContent-Length: " +
-                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    ++answered;
-  }
-
-  void Serve(Connection& c) {
-    std::string data;
-    std::size_t headerEnd;
-    while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
-      if (data.size() > kMaxHeader) return Reply(c, 400, Fault("Cabecalho HTTP grande demais", true));
-      if (!ReadSome(c, data)) throw std::runtime_error("connection closed before the request headers");
-    }
-    const std::string head = data.substr(0, headerEnd);
-    std::string body = data.substr(headerEnd + 4);
-    const std::string lowerHead = Lower(head);
-    if (lowerHead.rfind("post ", 0) != 0) return Reply(c, 400, Fault("Somente POST", true));
-    std::size_t length = 0;
-    bool hasLength = false;
-    std::string contentType, action;
-    std::size_t pos = 0;
-    while ((pos = lowerHead.find("\r\n", pos)) != std::string::npos) {
-      pos += 2;
-      const std::size_t eol = lowerHead.find("\r\n", pos);
-      const std::string line = lowerHead.substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
-      const std::string original = head.substr(pos, line.size());
-      if (line.rfind("content-length:", 0) == 0) {
-        length = std::stoul(line.substr(15));
-        hasLength = true;
-      } else if (line.rfind("content-type:", 0) == 0) {
-        contentType = line.substr(13);
-        const auto a = original.find("action=\"");
-        if (a != std::string::npos) action = original.substr(a + 8, original.find('"', a + 8) - a - 8);
-      } else if (line.rfind("expect:", 0) == 0 && line.find("100-continue") != std::string::npos) {
-        Write(c, "HTTP/1.1 100 Continue\r\n\r\n");
-      }
-    }
-    if (!hasLength) return Reply(c, 400, Fault("Content-Length ausente", true));
-    if (length > options.maxRequestBytes) return Reply(c, 413, Fault("Mensagem grande demais", true));
-    while (body.size() < length)
-      if (!ReadSome(c, body)) throw std::runtime_error("connection closed before the request body");
-    body.resize(length);
+  tools::https::Resposta Serve(const tools::https::Pedido& p) {
+    if (p.metodo != "POST") return Reply(400, Fault("Somente POST", true));
+    const std::string contentType = Lower(p.Campo("content-type"));
+    std::string action;
+    const std::string original = p.Campo("content-type");
+    const auto a = original.find("action=\"");
+    if (a != std::string::npos) action = original.substr(a + 8, original.find('"', a + 8) - a - 8);
+    const std::string& body = p.corpo;
     if (contentType.find("application/soap+xml") == std::string::npos)
-      return Reply(c, 415, Fault("Content-Type deve ser application/soap+xml (SOAP 1.2)", true));
+      return Reply(415, Fault("Content-Type deve ser application/soap+xml (SOAP 1.2)", true));
 
     SoapRequest req;
     req.action = action;
     req.envelope = body;
-    if (X509* peer = SSL_get1_peer_certificate(c.ssl)) {
-      char subject[512];
-      X509_NAME_oneline(X509_get_subject_name(peer), subject, sizeof subject);
-      req.clientSubject = subject;
-      X509_free(peer);
-    }
+    req.clientSubject = p.sujeitoCliente;
     xmlDoc* doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return Reply(c, 400, Fault("XML mal formado", true));
+    if (!doc) return Reply(400, Fault("XML mal formado", true));
     xmlNode* env = xmlDocGetRootElement(doc);
     xmlNode* bodyNode = nullptr;
     for (xmlNode* n = FirstElement(env); n; n = n->next)
@@ -309,7 +175,7 @@ struct TaxAuthorityPeer::Impl {
       dados = FirstElement(dados);
     if (!dados || !Is(dados, "nfeDadosMsg", nullptr) || !dados->ns) {
       xmlFreeDoc(doc);
-      return Reply(c, 400, Fault("Envelope SOAP 1.2 com nfeDadosMsg esperado", true));
+      return Reply(400, Fault("Envelope SOAP 1.2 com nfeDadosMsg esperado", true));
     }
     req.serviceNs = reinterpret_cast<const char*>(dados->ns->href);
     req.service = req.serviceNs.substr(req.serviceNs.rfind('/') + 1);
@@ -322,12 +188,12 @@ struct TaxAuthorityPeer::Impl {
       auto it = services.find(req.service);
       if (it != services.end()) handler = it->second;
     }
-    if (!handler) return Reply(c, 404, Fault("Servico desconhecido: " + req.service, true));
+    if (!handler) return Reply(404, Fault("Servico desconhecido: " + req.service, true));
     std::string result;
     try {
       result = handler(req);
     } catch (const SoapFault& f) {
-      return Reply(c, f.httpStatus, Fault(f.reason, f.httpStatus < 500));
+      return Reply(f.httpStatus, Fault(f.reason, f.httpStatus < 500));
     }
     AnswerStyle st;
     {
@@ -335,7 +201,7 @@ struct TaxAuthorityPeer::Impl {
       st = style;
     }
     if (st.escaped) result = Escape(Restyle(result, st));
-    Reply(c, 200, Restyle(Envelope("<nfeResultMsg xmlns=\"" + req.serviceNs + "\">" + result + "</nfeResultMsg>",
+    return Reply(200, Restyle(Envelope("<nfeResultMsg xmlns=\"" + req.serviceNs + "\">" + result + "</nfeResultMsg>",
                                    st.soap11, st.declaration),
                           st),
           st.soap11);
@@ -359,65 +225,35 @@ void TaxAuthorityPeer::SetAnswerStyle(AnswerStyle style) {
 }
 
 void TaxAuthorityPeer::Start() {
-  if (impl_->thread.joinable()) return;
-  // A client that hangs up mid-answer must not end the process hosting the peer.
-  std::signal(SIGPIPE, SIG_IGN);
-  auto& o = impl_->options;
-  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-  if (!ctx) throw std::runtime_error("SSL_CTX_new: " + platform::dfe::ErrosOpenSSL());
-  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-  if (SSL_CTX_use_certificate_chain_file(ctx, o.certFile.c_str()) != 1 ||
-      SSL_CTX_use_PrivateKey_file(ctx, o.keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
-      SSL_CTX_check_private_key(ctx) != 1 || SSL_CTX_load_verify_locations(ctx, o.caFile.c_str(), nullptr) != 1) {
-    const std::string e = platform::dfe::ErrosOpenSSL();
-    SSL_CTX_free(ctx);
-    throw std::runtime_error("peer certificates: " + e);
+  if (!impl_->server) {
+    const PeerOptions& o = impl_->options;
+    tools::https::OpcoesServidor so;
+    so.certFile = o.certFile;
+    so.keyFile = o.keyFile;
+    so.clientCaFile = o.caFile;
+    so.port = o.port;
+    so.ioTimeoutMs = o.ioTimeoutMs;
+    so.maxRequestBytes = o.maxRequestBytes;
+    so.respostaDeErro = [](int status, const std::string& motivo) { return Impl::Reply(status, Fault(motivo, true)); };
+    impl_->server = std::make_unique<tools::https::ServidorHttps>(
+        so, [this](const tools::https::Pedido& p) { return impl_->Serve(p); });
   }
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
-  impl_->ctx = ctx;
-
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
-  int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(o.port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
-    close(fd);
-    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(o.port) + ": " + std::strerror(errno));
-  }
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  impl_->listenFd = fd;
-  impl_->port = ntohs(addr.sin_port);
-  impl_->stop = false;
-  impl_->thread = std::thread([this] { impl_->Loop(); });
+  impl_->server->Start();
 }
 
 void TaxAuthorityPeer::Stop() {
-  if (!impl_->thread.joinable()) return;
-  impl_->stop = true;
-  impl_->thread.join();
-  close(impl_->listenFd);
-  impl_->listenFd = -1;
-  SSL_CTX_free(impl_->ctx);
-  impl_->ctx = nullptr;
+  if (impl_->server) impl_->server->Stop();
 }
 
-int TaxAuthorityPeer::Port() const { return impl_->port; }
+int TaxAuthorityPeer::Port() const { return impl_->server ? impl_->server->Port() : 0; }
 
 std::string TaxAuthorityPeer::Url(const std::string& service) const {
-  return "https://127.0.0.1:" + std::to_string(impl_->port) + "/ws/" + service + ".asmx";
+  return "https://127.0.0.1:" + std::to_string(Port()) + "/ws/" + service + ".asmx";
 }
 
-int TaxAuthorityPeer::Answered() const { return impl_->answered; }
+int TaxAuthorityPeer::Answered() const { return impl_->server ? impl_->server->Answered() : 0; }
 
-std::string TaxAuthorityPeer::LastError() const {
-  std::lock_guard<std::mutex> g(impl_->mutex);
-  return impl_->lastError;
-}
+std::string TaxAuthorityPeer::LastError() const { return impl_->server ? impl_->server->LastError() : std::string(); }
 
 const PeerOptions& TaxAuthorityPeer::Options() const { return impl_->options; }
 
