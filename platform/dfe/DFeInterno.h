@@ -81,9 +81,10 @@ bool VerificarAssinaturaXml(const std::string& xml, std::string& msgErro, const 
 bool ValidarXml(const DocumentoXml& documento, const std::string& arqSchema, std::string& msgErro);
 
 // Parses the text as UTF-8 without reaching the network; null with the parser's reason (and line)
-// in motivo when it is not one well-formed document. The caller frees the document. soLeitura: the
-// tree is only read (its short texts are kept inside their nodes; changing them would break it).
-xmlDoc* LerXml(std::string_view texto, std::string& motivo, bool soLeitura = false);
+// in motivo when it is not one well-formed document. The caller frees the document. compacto: short
+// texts are kept inside their nodes (fewer allocations); libxml2's and xmlsec's own calls handle
+// such nodes, but no code may write or free a text node's content field itself.
+xmlDoc* LerXml(std::string_view texto, std::string& motivo, bool compacto = false);
 
 struct PedidoHttp {
   std::string url, corpo, soapAction, mimeType, authorization;

@@ -522,7 +522,7 @@ DocumentoXml::~DocumentoXml() { xmlFreeDoc(doc); }
 
 void DocumentoXml::Ler() {
   xmlFreeDoc(doc);
-  doc = LerXml(texto, motivo);
+  doc = LerXml(texto, motivo, true);
 }
 
 TAssinaturaXML AssinarXml(const Certificado& cert, DocumentoXml& documento, const std::string& docElement,

@@ -74,7 +74,7 @@ void IniciarLeitor() {
 
 namespace interno {
 
-xmlDoc* LerXml(std::string_view texto, std::string& motivo, bool soLeitura) {
+xmlDoc* LerXml(std::string_view texto, std::string& motivo, bool compacto) {
   IniciarLeitor();
   motivo.clear();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -84,7 +84,7 @@ xmlDoc* LerXml(std::string_view texto, std::string& motivo, bool soLeitura) {
   }
   // The text is UTF-8 here whatever its declaration says.
   xmlDoc* doc = xmlCtxtReadMemory(ctxt, texto.data(), static_cast<int>(texto.size()), nullptr, "UTF-8",
-                                  kOpcoesLeitura | (soLeitura ? XML_PARSE_COMPACT : 0));
+                                  kOpcoesLeitura | (compacto ? XML_PARSE_COMPACT : 0));
   if (doc && !xmlDocGetRootElement(doc)) {
     xmlFreeDoc(doc);
     doc = nullptr;
@@ -289,7 +289,6 @@ XmlDocumento::XmlDocumento(std::string_view texto) : impl_(std::make_unique<Impl
   const std::size_t inicio = texto.find_first_not_of(" \t\r\n");
   texto.remove_prefix(inicio == std::string_view::npos ? texto.size() : inicio);
   std::string motivo;
-  // Nothing changes the text nodes of this tree: short texts are kept inside their nodes.
   impl_->doc = interno::LerXml(texto, motivo, true);
   if (!impl_->doc) throw EDFeXmlException("XML inválido: " + motivo);
 }
