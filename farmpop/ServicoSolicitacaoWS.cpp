@@ -7,6 +7,7 @@
 #include "platform/dfe/DFeSSLErros.h"
 #include "platform/dfe/TDFeSSL.h"
 #include "platform/dfe/XmlDocumento.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace farmpop {
 
@@ -16,31 +17,18 @@ using platform::dfe::XmlElemento;
 
 namespace {
 
+std::string EscapaXml(std::string_view s) { return platform::rtl::EscaparXml(s, true); }
+
 constexpr const char* kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr const char* kXsi = "http://www.w3.org/2001/XMLSchema-instance";
 
-std::string Escapa(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      case '\r': r += "&#13;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
 
 // ---- writing ----
 
 template <class T>
 void EscreveObjeto(std::string& out, const T& obj);
 
-void EscreveValor(std::string& out, const std::string& v) { out += Escapa(v); }
+void EscreveValor(std::string& out, const std::string& v) { out += EscapaXml(v); }
 void EscreveValor(std::string& out, double v) {
   if (!std::isfinite(v)) throw EFarmpopErro("Quantidade inválida para o serviço Farmácia Popular");
   char buf[64];
@@ -269,7 +257,7 @@ std::string EnvelopeRequisicao(std::string_view operacao, std::string_view ns, c
   out += kXsi;
   out += "\"><soapenv:Body><";
   out += operacao;
-  out += " xmlns=\"" + Escapa(ns) + "\"><in0>";
+  out += " xmlns=\"" + EscapaXml(ns) + "\"><in0>";
   EscreveObjeto(out, in0);
   out += "</in0><in1>";
   EscreveObjeto(out, in1);

@@ -22,6 +22,7 @@
 #include "platform/report/QtRelatorio.h"
 #include "platform/report/Relatorio.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace platform::report {
 
@@ -215,20 +216,6 @@ void GravarArquivoPDF(const std::string& arquivo, const TPaginas& paginas, const
   if (!f.commit()) ErroGravacao(arquivo);
 }
 
-std::string EscaparHTML(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
 
 std::string Px(double v) {
   char b[32];
@@ -246,7 +233,7 @@ std::string FamiliaCSS(const std::string& nome) {
   if (nome == "Arial") return "'Liberation Sans', Arial, sans-serif";
   if (nome == "Courier New") return "'Liberation Mono', 'Courier New', monospace";
   if (nome == "Lucida Console") return "'DejaVu Sans Mono', 'Lucida Console', monospace";
-  return "'" + EscaparHTML(nome) + "', sans-serif";
+  return "'" + platform::rtl::EscaparXml(nome) + "', sans-serif";
 }
 
 std::string PNGBase64(const QImage& img) {
@@ -261,7 +248,7 @@ std::string HTML(const TPaginas& paginas, const std::string& titulo) {
   std::string h =
       "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
       "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n<title>" +
-      EscaparHTML(titulo) +
+      platform::rtl::EscaparXml(titulo) +
       "</title>\n<style type=\"text/css\">\n"
       "body { margin: 0; background: #808080; }\n"
       "div.pagina { position: relative; overflow: hidden; background: #FFFFFF; margin: 8px auto; }\n"
@@ -279,7 +266,7 @@ std::string HTML(const TPaginas& paginas, const std::string& titulo) {
                ";font-family:" + FamiliaCSS(f.Nome) + ";font-size:" + Px(f.Altura) +
                (f.Negrito ? ";font-weight:bold" : "") + (f.Italico ? ";font-style:italic" : "") +
                (f.Sublinhado ? ";text-decoration:underline" : "") + ";color:" + CorCSS(op.Cor) + "\">" +
-               EscaparHTML(op.Texto) + "</div>\n";
+               platform::rtl::EscaparXml(op.Texto) + "</div>\n";
           break;
         }
         case TOperacaoPagina::TTipo::Retangulo:

@@ -87,4 +87,25 @@ std::string PadCenter(std::string_view s, int width, char fill) {
   return StringOfChar(fill, left) + std::string(s) + StringOfChar(fill, width - n - left);
 }
 
+std::string EscaparXml(std::string_view s, bool cr) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      case '\r':
+        if (cr) {
+          r += "&#13;";
+          break;
+        }
+        [[fallthrough]];
+      default: r += c;
+    }
+  }
+  return r;
+}
+
 }  // namespace platform::rtl

@@ -33,5 +33,8 @@ int AnsiIndexText(std::string_view s, std::initializer_list<std::string_view> va
 std::string PadLeft(std::string_view s, int width, char fill = ' ');
 std::string PadRight(std::string_view s, int width, char fill = ' ');
 std::string PadCenter(std::string_view s, int width, char fill = ' ');
+// The text with & < > " as XML references, for element text and attribute values; with cr, a CR
+// as "&#13;" too, so that it survives a parser's line-end normalisation.
+std::string EscaparXml(std::string_view s, bool cr = false);
 
 }  // namespace platform::rtl

@@ -40,6 +40,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
 #include "tools/integrador/MFe.h"
 
 namespace fs = std::filesystem;
@@ -94,22 +95,9 @@ long long AgoraMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string Escapar(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
 
 std::string Elemento(const std::string& nome, const std::string& valor) {
-  return "<" + nome + ">" + Escapar(valor) + "</" + nome + ">";
+  return "<" + nome + ">" + platform::rtl::EscaparXml(valor) + "</" + nome + ">";
 }
 
 std::string TextoDe(xmlNodePtr n) {
@@ -211,7 +199,7 @@ class Integrador {
 
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Integrador><Identificador>" +
                       Elemento("Valor", std::to_string(c.identificador)) + "</Identificador><Componente Nome=\"" +
-                      Escapar(c.componente) + "\"><Metodo Nome=\"" + Escapar(c.metodo) + "\"><IntegradorResposta>" +
+                      platform::rtl::EscaparXml(c.componente) + "\"><Metodo Nome=\"" + platform::rtl::EscaparXml(c.metodo) + "\"><IntegradorResposta>" +
                       Elemento("Codigo", r.codigo) + Elemento("Valor", r.valor) + "</IntegradorResposta>";
     if (!r.erro.empty()) xml += "<Erro>" + Elemento("Valor", r.erro) + "</Erro>";
     else xml += "<Resposta>" + r.corpo + "</Resposta>";

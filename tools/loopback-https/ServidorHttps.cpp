@@ -65,20 +65,6 @@ struct Connection {
 
 }  // namespace
 
-std::string EscapaXml(const std::string& s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r.push_back(c);
-    }
-  }
-  return r;
-}
 
 std::string Pedido::Campo(const std::string& nomeMinusculo, bool* presente) const {
   const auto it = campos.find(nomeMinusculo);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/StrUtils.h"
+
 namespace tools::https {
 
 struct Pedido {
@@ -68,6 +70,6 @@ class ServidorHttps {
 };
 
 // s with &, <, > and " escaped for element text and attribute values.
-std::string EscapaXml(const std::string& s);
+inline std::string EscapaXml(const std::string& s) { return platform::rtl::EscaparXml(s); }
 
 }  // namespace tools::https

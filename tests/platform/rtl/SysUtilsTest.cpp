@@ -224,6 +224,11 @@ TEST(Text, ByCharacterNotByte) {
   EXPECT_EQ(PadCenter("ab", 5, '*'), "*ab**");
 }
 
+TEST(Text, XmlReferences) {
+  EXPECT_EQ(EscaparXml("a&b<c>\"d\"'\r\nç"), "a&amp;b&lt;c&gt;&quot;d&quot;'\r\nç");
+  EXPECT_EQ(EscaparXml("l1\rl2", true), "l1&#13;l2");
+}
+
 TEST(Text, CaseTrimQuoteReplace) {
   EXPECT_EQ(AnsiUpperCase("ação é ÿ ñ œ"), "AÇÃO É Ÿ Ñ Œ");
   EXPECT_EQ(AnsiLowerCase("AÇÃO É"), "ação é");
