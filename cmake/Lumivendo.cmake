@@ -115,6 +115,8 @@ function(lv_test name)
     LV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LV_ARTIFACTS_DIR="${LV_ARTIFACTS_DIR}")
   lv_warnings(${name})
+  # Each test runs in a home, store root and temporary folder of its own (tests/support/isolated).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tests/support/isolated")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
