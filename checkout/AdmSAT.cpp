@@ -97,6 +97,17 @@ std::string Linha(const char* rotulo, const std::string& valor) { return std::st
 std::string DataHora(rtl::TDateTime dt) { return dt == 0 ? "" : rtl::DateTimeToStr(dt); }
 std::string Data(rtl::TDateTime dt) { return dt == 0 ? "" : rtl::DateToStr(dt); }
 
+// An administration command takes the session the component draws, never the pending sale's: a
+// session the device has answered cannot carry the sale's CF-e afterwards.
+void ComSessaoPropria(void (*acao)()) {
+  struct Restaura {
+    int sessao = uf::iNumeroSessao;
+    ~Restaura() { uf::iNumeroSessao = sessao; }
+  } restaura;
+  uf::iNumeroSessao = 0;
+  acao();
+}
+
 void CriaMenu(foundation::TfPrincipal& tela) {
   auto* menu = new vcl::TPopupMenu(&tela);
   menu->SetName("popSat");
@@ -104,7 +115,7 @@ void CriaMenu(foundation::TfPrincipal& tela) {
     auto* i = new vcl::TMenuItem(&tela);
     i->SetName(nome);
     i->SetCaption(texto);
-    if (acao != nullptr) i->OnClick = [acao](vcl::TComponent*) { acao(); };
+    if (acao != nullptr) i->OnClick = [acao](vcl::TComponent*) { ComSessaoPropria(acao); };
     pai.Add(i);
     return i;
   };

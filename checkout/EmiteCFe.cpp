@@ -21,6 +21,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/data/Query.h"
 #include "platform/vcl/StdCtrls.h"
+#include "sale/AberturaVenda.h"
 #include "sale/ApoioVenda.h"
 #include "sale/EstadoVenda.h"
 #include "sale/Tdmv.h"
@@ -86,6 +87,14 @@ void MarcaVenda(int venda, int sessao) {
     if (l.rfind(PrefixoVenda(venda), 0) != 0) texto += l + "\n";
   if (sessao > 0) texto += PrefixoVenda(venda) + std::to_string(sessao) + "\n";
   rtl::SaveFileAtomic(ArquivoEnvioCFe(), texto);
+}
+
+// The device's answer that is no issue, to the cashier: its code and its text ("06003 - SAT não
+// vinculado ao AC"). The sale stays pending for the next F6.
+void InformaRecusa(TVUDaSAT& sat) {
+  char codigo[16];
+  std::snprintf(codigo, sizeof codigo, "%05d", sat.Resposta().codigoDeRetorno());
+  Informa(std::string(codigo) + " - " + sat.Resposta().mensagemRetorno());
 }
 
 // A session answered by the device with a sale's refusal (06001 ... 06099): nothing was issued under it.
@@ -174,7 +183,7 @@ bool EmiteMFe() {
     v.qrInfoSess.Close();
     v.qrInfoSess.ParamByName("SDA_NUMEROSESSAO").SetAsInteger(Sessao());
     v.qrInfoSess.ParamByName("LOJ_CODIGO").SetAsInteger(Saia().FieldByName("LOJ_CODIGO").AsInteger());
-    v.qrInfoSess.ParamByName("SDA_NUMEROSAT").SetAsString(rtl::Trim(Tela().edtNumMFESAT->Text()));
+    v.qrInfoSess.ParamByName("SDA_NUMEROSAT").SetAsString(sale::SerieDispositivoFiscal());
     v.qrInfoSess.Open();
     const bool emitido = !v.qrInfoSess.IsEmpty();
     const std::string numero = emitido ? v.qrInfoSess.FieldByName("SDA_NUMERONF").AsString() : "";
@@ -247,7 +256,10 @@ bool EmiteCFe() {
     sat.ConsultarNumeroSessao(Sessao());
     const int codigo = sat.Resposta().codigoDeRetorno();
     if (codigo == kVendaEmitida) return ConcluiEmitido();
-    if (codigo != kSessaoDesconhecida && !VendaRecusada(codigo)) return false;
+    if (codigo != kSessaoDesconhecida && !VendaRecusada(codigo)) {
+      InformaRecusa(sat);
+      return false;
+    }
     NovaSessaoCFe();
   }
 
@@ -257,7 +269,10 @@ bool EmiteCFe() {
   Passo("enviando");
   sat.EnviarDadosVenda(ControlesSAT.mVendaEnviar->Text());
   Passo("respondido");
-  if (sat.Resposta().codigoDeRetorno() != kVendaEmitida) return false;
+  if (sat.Resposta().codigoDeRetorno() != kVendaEmitida) {
+    InformaRecusa(sat);
+    return false;
+  }
   return ConcluiEmitido();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "sale/ApoioVenda.h"
 #include "sale/EstadoVenda.h"
 #include "sale/PesquisaVendas.h"
@@ -71,9 +72,6 @@ void LiberaEventoFinanceiro(const std::string& prefixo, const std::string& event
   else
     LiberaDireito(prefixo + " PPDA - " + d + " dias ", prefixo + " PPDA - " + d + " dias ", "Informe sua senha: ", 36);
 }
-
-// The fiscal device's serial typed in the SAT settings; the settings tab does not hold it yet.
-std::string NumeroSerieSat() { return ""; }
 
 int CfopDaLoja() {
   data::TClientDataSet& cplo = dma->cdsCplo;
@@ -230,14 +228,23 @@ void AbreCupom() {
   CriaCupom();
 }
 
-int NumeroSessaoLivre() {
+std::string SerieDispositivoFiscal() {
+  std::string serie = rtl::Trim(Tela().edtNumMFESAT->Text());
+  if (!serie.empty() && serie.size() < 9 && uf::ApenasNumeros(serie) == serie) serie.insert(0, 9 - serie.size(), '0');
+  return serie;
+}
+
+int NumeroSessaoLivre(const std::function<int()>& sorteia) {
+  const std::string serie = SerieDispositivoFiscal();
   while (true) {
-    int numero = uf::NumeroAleatorio();
+    int numero = sorteia ? sorteia() : uf::NumeroAleatorio();
+    // Session 0 is no session: the issue would draw another one, unchecked.
+    if (numero <= 0) continue;
     data::TSQLQuery& sess = dmv->qrInfoSess;
     sess.Close();
     sess.ParamByName("LOJ_CODIGO").SetAsInteger(dma->Loj_CodigoI);
     sess.ParamByName("SDA_NUMEROSESSAO").SetAsInteger(numero);
-    sess.ParamByName("SDA_NUMEROSAT").SetAsString(NumeroSerieSat());
+    sess.ParamByName("SDA_NUMEROSAT").SetAsString(serie);
     sess.Open();
     bool usado = !sess.IsEmpty();
     sess.Close();

@@ -3,6 +3,7 @@
 // a customer put on an open sale; the sale screen's state from the sale in hand.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace sale {
@@ -13,8 +14,12 @@ void TeclaInsert();
 void AbreCupom();
 // Creates the sale row (state 1) and writes it; iRetorno is then its SDA_NUMERO.
 void CriaCupom();
-// A random session number of the fiscal device that no sale of the logged store carries yet.
-int NumeroSessaoLivre();
+// A session number drawn (NumeroAleatorio by default) until it is one above 0 that no sale of the
+// logged store carries yet for the terminal's fiscal device.
+int NumeroSessaoLivre(const std::function<int()>& sorteia = {});
+// The SAT/MF-e serial typed in the SAT settings, as the access keys carry it (characters 23 to 31):
+// a shorter number is filled with zeros on the left.
+std::string SerieDispositivoFiscal();
 // Puts the customer on the sale in hand, after its events, overdue receivables and credit limit.
 void AtribuiCliente(int codigo);
 // The overdue receivables of the customer against the store's limits: "PDV" with the days overdue,

@@ -20,6 +20,7 @@
 #include "platform/devices/TVUDaTEFDRoteiro.h"
 #include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Testing.h"
 #include "sale/EstadoVenda.h"
 #include "tests/checkout/CFeTeste.h"
@@ -82,6 +83,7 @@ class FinalizaVendaTest : public NFCeTeste {
     testsupport::WriteFile(*dirTef_ / "roteiro.txt", roteiro);
     diario_ = (*dirTef_ / "diario.txt").string();
     dev::TVUDaTEFD& tef = *tela_->VUDaTEFD1;
+    tef.TEFCliSiTef.NomeBiblioteca = LV_TEF_BIBLIOTECA;
     tef.TEFCliSiTef.ArqRoteiro = (*dirTef_ / "roteiro.txt").string();
     tef.TEFCliSiTef.ArqDiario = diario_;
     uf::sUsaTef = "S";
@@ -282,6 +284,21 @@ TEST_F(FinalizaVendaTest, ACfeTerminalIssuesTheCfeOfThePaidSale) {
     EXPECT_EQ(ambiente.VendasEmitidas(), 1);
     EXPECT_EQ(Papel("f6-cfe").QRCodes().size(), 1u);
     EXPECT_TRUE(tela_->Enabled());
+
+    // The device refuses the next sale: the cashier sees its code and text, the sale stays pending
+    // and the next F6 issues it, without the payment screen.
+    const int recusada = Venda({{}});
+    ambiente.Controle({"codigo 06003"});
+    F6(Paga(1, "10,00"));
+    EXPECT_EQ(Linha(), "06003 - SAT não vinculado ao AC");
+    EXPECT_EQ(tela_->sbMensagensRodape->PanelText(1), "06003 - SAT não vinculado ao AC");
+    EXPECT_EQ(Campo(recusada, "SIT_CODIGO"), "1");
+    EXPECT_EQ(ambiente.VendasEmitidas(), 1);
+    ambiente.Controle({});
+    Tecla(vcl::VK_F6);
+    EXPECT_EQ(Campo(recusada, "SIT_CODIGO"), "2");
+    EXPECT_EQ(Campo(recusada, "SDA_CHAVE"), sat.CFe().infCFe.ID);
+    EXPECT_EQ(ambiente.VendasEmitidas(), 2);
     sat.DesInicializar();
   }
   if (raizAnterior.empty())
