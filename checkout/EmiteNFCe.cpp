@@ -499,11 +499,30 @@ void ImprimeConfirmacaoContingencia() {
   tela.Mensagens("Impressão Concluída.", kNovaOperacao);
 }
 
+void ConsultaStatusServico() {
+  foundation::TfPrincipal& tela = Tela();
+  std::string motivo;
+  try {
+    edoc::nfe_services::TNFeStatusServico& status = tela.DUZaZIv1->WebServices().StatusServico();
+    status.Executar();
+    motivo = status.xMotivo();
+  } catch (const std::exception& e) {
+    motivo = e.what();
+  }
+  tela.Mensagens(motivo, kNovaOperacao);
+  tela.EscreveRodape("Status: " + motivo);
+}
+
 void InstalaNFCe(foundation::TfPrincipal& principal) {
   LeResponsavelTecnico(rtl::ExecFolder(rtl::ParamStr0()) + "Endereco.ini");
   auto& op = principal.Operacoes;
   op.RegistraCodigo("01*", [] {
     EmiteNFCeContingencia();
+    Tela().LimpaEntrada();
+  });
+  op.RegistraCodigo("10*", [] {
+    if (!Tela().VerificaCaixa("V")) return;
+    ConsultaStatusServico();
     Tela().LimpaEntrada();
   });
   op.RegistraCodigo("27*", [] {

@@ -56,10 +56,13 @@ void actEnviarNFCeContigenciaExecute();
 void EnviaNFCeContingencia(int lote, const std::string& chave);
 // 27*: the sale in hand, kept in contingency, sent as F11 sends it.
 void ReenviaNFCeContingencia();
+// 10*: the authority's status service; its xMotivo (or the failure) on the operator line and, after
+// "Status: ", in the footer.
+void ConsultaStatusServico();
 // The confirmation receipt of a contingency document sent, for the sale in hand.
 void ImprimeConfirmacaoContingencia();
 
-// The NFC-e part of the main screen: 01*, 27* and F11, and the technical-responsible settings of the
+// The NFC-e part of the main screen: 01*, 10*, 27* and F11, and the technical-responsible settings of the
 // terminal's Endereco.ini. Called once by app/ after the sale's installer.
 void InstalaNFCe(foundation::TfPrincipal& principal);
 

@@ -6,6 +6,7 @@
 #include "foundation/Tdma.h"
 #include "foundation/Tdmp.h"
 #include "foundation/TfPrincipal.h"
+#include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
 #include "platform/os/Network.h"
@@ -199,6 +200,12 @@ void Entregas(const std::string&) {
   if (situacao == 1 || situacao == 2) AbreEntregas();
 }
 
+// 88*: the calculator of the devices module.
+void Calculadora(const std::string&) {
+  if (foundation::fSh != nullptr) foundation::fSh->VUDaCalculadora1.Execute();
+  Reinicia();
+}
+
 void FechaPrograma(const std::string&) {
   Reinicia();
   Tela().Close();
@@ -261,7 +268,7 @@ std::vector<TOperacaoVenda> MontaOperacoes() {
   prefixo("71*", FinalizaEntrega);
   prefixo("72*", CancelaEntrega);
   prefixo("75*", ReimprimeEntrega);
-  codigo("88*", Indisponivel(G::Nenhuma));
+  codigo("88*", Calculadora);
   codigo("98*", FechaPrograma);
   codigo("99*", DesligaComputador);
   for (const char* c : {"100*", "101*", "301*", "111*"}) codigo(c, Indisponivel(G::Nenhuma));
