@@ -274,6 +274,11 @@ void InstalaTEF(foundation::TfPrincipal& principal) {
                       if (uf::MostraDialogo("Confirma Canc. Transação Pendente ?", 3, 3, 1) == mrYes)
                         DesfazCartoesPendentes();
                     }));
+  op.RegistraCodigo("64*", comTef([] {
+                      Tela().Mensagens("Confirma Transação Pendente.", kNovaOperacao);
+                      if (uf::MostraDialogo("Confirma Transação Pendente? ", 3, 3, 1) == mrYes)
+                        VUDaTEFD1().ConfirmarTransacoesPendentes(true);
+                    }));
   op.RegistraCodigo("65*", comTef([] {
                       Tela().Mensagens("Confirma Impressão Transação Pendente: ", kNovaOperacao);
                       if (uf::MostraDialogo("Confirma Impressão Transação Pendente ?", 3, 3, 1) == mrYes)

@@ -1,6 +1,7 @@
 // The TEF operations the operator types in the product field: the manager's administrative menu
 // (60*), the cancellation of an earlier card transaction (61*), the manager brought forward (62*),
-// the pending transactions cancelled (08*, 63*) or printed (65*), and the card mode (66*, 67*).
+// the pending transactions cancelled (08*, 63*), confirmed (64*) or printed (65*), and the card mode
+// (66*, 67*).
 #pragma once
 
 #include <string>

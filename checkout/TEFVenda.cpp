@@ -197,11 +197,20 @@ void InicializaTEF() {
   sTextoCampo777 = ini.ReadString("TEF", "CAMPO777", kTextoCampo777Padrao);
   int gerenciador = NumeroGerenciadorTEF();
   if (uf::sClientSitef == "S") {
-    tef.TEFDial.ArqReq = ini.ReadString("TEF", "ARQREQ", "");
-    tef.TEFDial.ArqResp = ini.ReadString("TEF", "ARQRESP", "");
-    tef.TEFDial.ArqSTS = ini.ReadString("TEF", "ARQSTS", "");
-    tef.TEFDial.ArqTemp = ini.ReadString("TEF", "ARQTEMP", "");
-    tef.SetGPAtual(dev::TipoTEF(gerenciador));
+    // The dial-TEF client's files as the file holds them; another manager of the file exchange keeps
+    // its own folders where the file names none.
+    const dev::TVUDaTEFDTipo tipo = dev::TipoTEF(gerenciador);
+    const bool outro = tipo != dev::TVUDaTEFDTipo::gpTefDial && dev::TVUDaTEFD::Meio(tipo) == dev::TVUDaTEFD::TMeio::Arquivos;
+    dev::TVUDaTEFDTEFDial& arquivos = outro ? tef.TEFArquivos(tipo) : tef.TEFDial;
+    auto le = [&](const char* chave, std::string& arquivo) {
+      std::string valor = ini.ReadString("TEF", chave, "");
+      if (!outro || !valor.empty()) arquivo = valor;
+    };
+    le("ARQREQ", arquivos.ArqReq);
+    le("ARQRESP", arquivos.ArqResp);
+    le("ARQSTS", arquivos.ArqSTS);
+    le("ARQTEMP", arquivos.ArqTemp);
+    tef.SetGPAtual(tipo);
   }
   if (tef.Identificacao.RazaoSocial.empty() && dma != nullptr && dma->cdsLoja.Active() &&
       dma->cdsLoja.Locate("LOJ_CODIGO", data::Variant(LojaLogada())))

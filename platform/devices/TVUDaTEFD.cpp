@@ -72,22 +72,60 @@ bool TVUDaTEFDResp::TemComprovante() const {
 TVUDaTEFD::TVUDaTEFD() = default;
 TVUDaTEFD::~TVUDaTEFD() = default;
 
+TVUDaTEFDTEFDial::TVUDaTEFDTEFDial(const std::string& pasta, const std::string& programa)
+    : ArqReq(pasta + "\\req\\intpos.001"),
+      ArqResp(pasta + "\\resp\\intpos.001"),
+      ArqSTS(pasta + "\\resp\\intpos.sts"),
+      ArqTemp(pasta + "\\req\\intpos.tmp"),
+      GPExeName(pasta + "\\" + programa) {}
+
+TVUDaTEFD::TMeio TVUDaTEFD::Meio(TVUDaTEFDTipo gp) {
+  using enum TVUDaTEFDTipo;
+  switch (gp) {
+    case gpTefDial: case gpTefDisc: case gpHiperTef: case gpTefGpu: case gpBanese: case gpTefAuttar:
+    case gpGoodCard: case gpFoxWin: case gpPetrocard: case gpCrediShop: case gpTicketCar: case gpConvCard:
+    case gpPayGo:
+      return TMeio::Arquivos;
+    case gpVeSPague:
+      return TMeio::TCP;
+    case gpCliSiTef: case gpCliDTEF: case gpPayGoWeb:
+      return TMeio::Biblioteca;
+    default:
+      return TMeio::Nenhum;
+  }
+}
+
+TVUDaTEFDTEFDial& TVUDaTEFD::TEFArquivos(TVUDaTEFDTipo gp) {
+  if (Meio(gp) != TMeio::Arquivos) throw EVUDaTEFDErro("Gerenciador TEF " + NomeTipoTEF(gp) + " não troca arquivos");
+  if (gp == TVUDaTEFDTipo::gpTefDial) return TEFDial;
+  auto it = arquivos_.find(gp);
+  if (it == arquivos_.end()) {
+    // gpTefDisc: C:\TEF_DISC\..., its program tef_disc.exe.
+    std::string nome = rtl::UpperCase(NomeTipoTEF(gp).substr(2));
+    if (nome.rfind("TEF", 0) == 0) nome = nome.substr(3);
+    it = arquivos_.emplace(gp, TVUDaTEFDTEFDial("C:\\TEF_" + nome, "tef_" + rtl::LowerCase(nome) + ".exe")).first;
+  }
+  return it->second;
+}
+
+TVUDaTEFDBibliotecaTEF& TVUDaTEFD::TEFBiblioteca(TVUDaTEFDTipo gp) {
+  if (gp == TVUDaTEFDTipo::gpCliSiTef) return TEFCliSiTef;
+  if (gp == TVUDaTEFDTipo::gpCliDTEF) return TEFCliDTEF;
+  if (gp == TVUDaTEFDTipo::gpPayGoWeb) return TEFPayGoWeb;
+  throw EVUDaTEFDErro("Gerenciador TEF " + NomeTipoTEF(gp) + " não é uma biblioteca");
+}
+
 TVUDaTEFDGerenciador& TVUDaTEFD::Gerenciador(TVUDaTEFDTipo gp) {
-  if (gp == TVUDaTEFDTipo::gpTefDial) {
-    if (!dial_) dial_ = NovoGerenciadorDial(*this);
-    return *dial_;
-  }
-  if (gp == TVUDaTEFDTipo::gpCliSiTef) {
-    if (!cliSiTef_) cliSiTef_ = NovoGerenciadorRoteiro(*this);
-    return *cliSiTef_;
-  }
-  throw EVUDaTEFDErro("Gerenciador TEF " + NomeTipoTEF(gp) + " não disponível neste sistema");
+  auto it = gerenciadores_.find(gp);
+  if (it != gerenciadores_.end()) return *it->second;
+  auto g = NovoGerenciador(*this, gp);
+  if (!g) throw EVUDaTEFDErro("Gerenciador TEF " + NomeTipoTEF(gp) + " não disponível neste sistema");
+  return *gerenciadores_.emplace(gp, std::move(g)).first->second;
 }
 
 bool TVUDaTEFD::Inicializado(TVUDaTEFDTipo gp) const {
-  if (gp == TVUDaTEFDTipo::gpTefDial) return dial_ && dial_->Inicializado();
-  if (gp == TVUDaTEFDTipo::gpCliSiTef) return cliSiTef_ && cliSiTef_->Inicializado();
-  return false;
+  auto it = gerenciadores_.find(gp);
+  return it != gerenciadores_.end() && it->second->Inicializado();
 }
 
 bool TVUDaTEFD::Aguarda(const std::string& arquivoOuFase, int segundos) {
@@ -194,8 +232,13 @@ void TVUDaTEFD::Inicializar(TVUDaTEFDTipo gp) {
   TVUDaTEFDGerenciador& g = Gerenciador(gp);
   gpAtual_ = gp;
   auto mostra = [&] {
-    TEFDial.Inicializado = Inicializado(TVUDaTEFDTipo::gpTefDial);
-    TEFCliSiTef.Inicializado = Inicializado(TVUDaTEFDTipo::gpCliSiTef);
+    bool inicializado = g.Inicializado();
+    switch (Meio(gp)) {
+      case TMeio::Arquivos: TEFArquivos(gp).Inicializado = inicializado; break;
+      case TMeio::Biblioteca: TEFBiblioteca(gp).Inicializado = inicializado; break;
+      case TMeio::TCP: TEFVeSPague.Inicializado = inicializado; break;
+      case TMeio::Nenhum: break;
+    }
   };
   g.SetInicializado(false);
   mostra();
@@ -218,10 +261,8 @@ void TVUDaTEFD::Inicializar(TVUDaTEFDTipo gp) {
 }
 
 void TVUDaTEFD::RecuperaPendentes(TVUDaTEFDTipo gp) {
-  bool& feito = gp == TVUDaTEFDTipo::gpTefDial ? recuperadoDial_ : recuperadoCliSiTef_;
   TVUDaTEFDGerenciador& g = Gerenciador(gp);
-  if (!feito) {
-    feito = true;
+  if (recuperados_.insert(gp).second) {
     TVUDaTEFDRespostasPendentes perguntar;
     std::vector<TVUDaTEFDResp> confirmar, desfazer;
     for (auto& r : LePendentes()) {
@@ -440,6 +481,31 @@ void TVUDaTEFD::Desfaz(std::vector<TVUDaTEFDResp> lista, bool avisa) {
 void TVUDaTEFD::CancelarTransacoesPendentes() {
   std::vector<TVUDaTEFDResp> lista(pendentes_.begin(), pendentes_.end());
   Desfaz(lista, true);
+}
+
+void TVUDaTEFD::ConfirmarTransacoesPendentes(bool avisa) {
+  std::vector<TVUDaTEFDResp> lista(pendentes_.begin(), pendentes_.end());
+  auto conhecida = [&](const TVUDaTEFDResp& r) {
+    return std::any_of(lista.begin(), lista.end(), [&](const TVUDaTEFDResp& p) { return p.ID() == r.ID(); });
+  };
+  for (auto& r : LePendentes()) {
+    if (recuperados_.count(r.gp_) != 0 || r.estado_ == 'D' || conhecida(r)) continue;
+    lista.push_back(r);
+    pendentes_.Itens().push_back(r);
+  }
+  if (lista.empty()) return;
+  // The operator's confirmation answers for them: the start below asks the host nothing.
+  const TVUDaTEFDTipo atual = gpAtual_;
+  for (const auto& r : lista) recuperados_.insert(r.gp_);
+  for (const auto& r : lista)
+    if (!Gerenciador(r.gp_).Inicializado()) Inicializar(r.gp_);
+  gpAtual_ = atual;
+  Finaliza(lista, false);
+  if (!avisa) return;
+  for (const auto& r : lista)
+    if (r.TransacaoAprovada())
+      ExibeMsg(TVUDaTEFDOperacaoMensagem::opmOK, "Transação TEF confirmada. Rede: " + r.Rede() + " NSU: " + r.NSU() +
+                                                     " Valor: " + ValorTexto(r.ValorTotal()));
 }
 
 void TVUDaTEFD::ImprimirTransacoesPendentes() {

@@ -4,9 +4,10 @@
 // everything it cannot do itself (messages, menus, field prompts, waits, coupon state, input lock,
 // QR codes), by events answered on the caller's thread.
 //
-// Two managers are reached: gpTefDial, a manager program exchanging request, status and response
-// files in the folders the dial-TEF settings name; gpCliSiTef, an in-process manager playing the
-// script its settings name (see TVUDaTEFDRoteiro.h). Any other manager type is refused when started.
+// The managers are reached in three ways (Meio): a manager program exchanging request, status and
+// response files in the folders its settings name; VeSPague over TCP; a manager library loaded at run
+// time and called in process. The manager's menus, prompts, waits, messages and QR codes reach the
+// host's events whichever the way. gpCappta (and gpNenhum) is refused when started.
 //
 // Every response taken from the manager is written to a file of its own in PathBackup before the
 // caller hears of it, and removed only once it is confirmed and the host has recorded it, or undone.
@@ -16,8 +17,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,8 +144,13 @@ class TVUDaTEFDRespostasPendentes {
 using TVUDaTEFDExibeMenu = std::function<void(const std::string& titulo, const std::vector<std::string>& opcoes,
                                               int& itemSelecionado, bool& voltarMenu)>;
 
-// The file-exchange manager's files (Windows paths as the settings hold them, mapped below the root).
+// A file-exchange manager's files (Windows paths as the settings hold them, mapped below the root).
+// Each manager of the family has its own, in a folder of its own.
 struct TVUDaTEFDTEFDial {
+  TVUDaTEFDTEFDial() = default;
+  // ArqReq PASTA\req\intpos.001, ArqResp PASTA\resp\intpos.001, ArqSTS PASTA\resp\intpos.sts,
+  // ArqTemp PASTA\req\intpos.tmp, GPExeName PASTA\programa.
+  TVUDaTEFDTEFDial(const std::string& pasta, const std::string& programa);
   std::string ArqReq = "C:\\TEF_DIAL\\req\\intpos.001";
   std::string ArqResp = "C:\\TEF_DIAL\\resp\\intpos.001";
   std::string ArqSTS = "C:\\TEF_DIAL\\resp\\intpos.sts";
@@ -151,8 +159,25 @@ struct TVUDaTEFDTEFDial {
   bool Inicializado = false;
 };
 
-// The in-process manager's settings and events.
-struct TVUDaTEFDCliSiTef {
+// A field the manager asks for: resposta holds the current value and takes the typed one; digitado
+// false cancels.
+using TVUDaTEFDObtemCampo =
+    std::function<void(const std::string& titulo, int tamanhoMinimo, int tamanhoMaximo, int tipoCampo,
+                       TVUDaTEFDCliSiTefOperacaoCampo operacao, std::string& resposta, bool& digitado, bool& voltarMenu)>;
+
+// What every manager loaded as a library has: the library (a path; a bare name is looked for beside
+// the program), and the script and journal its stand-in plays and keeps (empty: "RoteiroTEF.txt"
+// and "DiarioTEF.txt" beside the program: the executable's folder under the root, else the base
+// folder's exec). Menus and fields the host has no event for are the manager's own screens.
+struct TVUDaTEFDBibliotecaTEF {
+  std::string NomeBiblioteca;
+  std::string ArqRoteiro, ArqDiario;
+  bool Inicializado = false;
+};
+
+// The CliSiTef client's settings and events.
+struct TVUDaTEFDCliSiTef : TVUDaTEFDBibliotecaTEF {
+  TVUDaTEFDCliSiTef() { NomeBiblioteca = "libclisitef.so"; }
   std::string EnderecoIP = "localhost";
   std::string CodigoLoja = "00000000";
   std::string NumeroTerminal = "SE000001";
@@ -160,23 +185,26 @@ struct TVUDaTEFDCliSiTef {
   std::string ArqLog = "LogsTef.log";
   std::string Restricoes;
   std::string CNPJEstabelecimento, CNPJSoftwareHouse;
-  // The script the manager plays and its journal; empty: "RoteiroTEF.txt" and "DiarioTEF.txt" beside
-  // the program (the executable's folder under the root, else the base folder's exec).
-  std::string ArqRoteiro, ArqDiario;
-  bool Inicializado = false;
   // The manager's menu: itemSelecionado the chosen option (from 0), -1 cancels; voltarMenu asks for
   // the previous step.
   TVUDaTEFDExibeMenu OnExibeMenu;
-  // A field the manager asks for: resposta holds the current value and takes the typed one;
-  // digitado false cancels.
-  std::function<void(const std::string& titulo, int tamanhoMinimo, int tamanhoMaximo, int tipoCampo,
-                     TVUDaTEFDCliSiTefOperacaoCampo operacao, std::string& resposta, bool& digitado,
-                     bool& voltarMenu)>
-      OnObtemCampo;
+  TVUDaTEFDObtemCampo OnObtemCampo;
 };
 
-struct TVUDaTEFDCliDTEF {
+struct TVUDaTEFDCliDTEF : TVUDaTEFDBibliotecaTEF {
+  TVUDaTEFDCliDTEF() { NomeBiblioteca = "libclidtef.so"; }
   TVUDaTEFDExibeMenu OnExibeMenu;
+};
+
+struct TVUDaTEFDPayGoWeb : TVUDaTEFDBibliotecaTEF {
+  TVUDaTEFDPayGoWeb() { NomeBiblioteca = "libpaygoweb.so"; }
+};
+
+// The VeSPague manager, reached over TCP (see TVUDaTEFDTroca.h).
+struct TVUDaTEFDVeSPague {
+  std::string EnderecoIP = "localhost";
+  int Porta = 60906;
+  bool Inicializado = false;
 };
 
 struct TVUDaTEFDIdentificacao {
@@ -210,12 +238,26 @@ class TVUDaTEFD {
   TVUDaTEFDTEFDial TEFDial;
   TVUDaTEFDCliSiTef TEFCliSiTef;
   TVUDaTEFDCliDTEF TEFCliDTEF;
+  TVUDaTEFDPayGoWeb TEFPayGoWeb;
+  TVUDaTEFDVeSPague TEFVeSPague;
+
+  // How each manager is reached: files exchanged in folders of its own (gpTefDial, gpTefDisc,
+  // gpHiperTef, gpTefGpu, gpBanese, gpTefAuttar, gpGoodCard, gpFoxWin, gpPetrocard, gpCrediShop,
+  // gpTicketCar, gpConvCard, gpPayGo), TCP (gpVeSPague) or a library loaded at run time (gpCliSiTef,
+  // gpCliDTEF, gpPayGoWeb). gpNenhum and gpCappta have none here.
+  enum class TMeio { Nenhum, Arquivos, TCP, Biblioteca };
+  static TMeio Meio(TVUDaTEFDTipo gp);
+  // The file settings of a manager of the file-exchange family (TEFDial for gpTefDial; for the others
+  // C:\TEF_<NAME>\... by default); raises EVUDaTEFDErro for any other manager.
+  TVUDaTEFDTEFDial& TEFArquivos(TVUDaTEFDTipo gp);
+  // The settings of a manager loaded as a library; raises EVUDaTEFDErro for any other manager.
+  TVUDaTEFDBibliotecaTEF& TEFBiblioteca(TVUDaTEFDTipo gp);
 
   TVUDaTEFDTipo GPAtual() const { return gpAtual_; }
   void SetGPAtual(TVUDaTEFDTipo gp) { gpAtual_ = gp; }
 
-  // Starts the manager (and makes it the current one): the dial-TEF manager must acknowledge an ATV
-  // within EsperaSTS and approve it; the in-process one reads its script. Raises EVUDaTEFDErro with
+  // Starts the manager (and makes it the current one): it must acknowledge an ATV (within EsperaSTS
+  // for the file and TCP exchanges) and approve it; a library is loaded and started first. Raises EVUDaTEFDErro with
   // the reason when the manager does not start or has no back-end here. Responses a crash left in
   // PathBackup then go to OnTransacoesPendentesAoIniciar (once per component).
   void Inicializar(TVUDaTEFDTipo gp = TVUDaTEFDTipo::gpNenhum);
@@ -234,10 +276,15 @@ class TVUDaTEFD {
   bool CNC(const std::string& rede, const std::string& nsu, platform::rtl::TDateTime dataHoraTransacao,
            platform::rtl::Currency valor, const std::string& codigoAutorizacaoTransacao = "");
   // Brings the manager to the front: the dial-TEF manager's program (GPExeName) is started; raises
-  // when it is not there. Nothing to do for the in-process manager.
+  // when it is not there. Nothing to do for the TCP and library managers.
   void AtivarGP(TVUDaTEFDTipo gp = TVUDaTEFDTipo::gpNenhum);
   // Undoes every pending response, telling the operator each one.
   void CancelarTransacoesPendentes();
+  // Confirms every pending response at its manager without printing: those of this run and those a
+  // crash left in PathBackup that no start of their manager resolved yet (the manager is started for
+  // them when it is not). The host hears of them by OnDepoisConfirmarTransacoes; avisa tells the
+  // operator each approved one.
+  void ConfirmarTransacoesPendentes(bool avisa);
   // Prints the vouchers of every pending response, confirms them at the manager and raises
   // OnDepoisConfirmarTransacoes with them. A voucher the host cannot print is offered again; when
   // the operator gives up, every pending response is undone instead.
@@ -304,11 +351,13 @@ class TVUDaTEFD {
   std::string indiceAtual_;
   TVUDaTEFDRespostasPendentes pendentes_;
   bool bloqueado_ = false;
-  bool recuperadoDial_ = false, recuperadoCliSiTef_ = false;
-  std::unique_ptr<TVUDaTEFDGerenciador> dial_, cliSiTef_;
+  // Managers whose responses left by a crash were resolved in this run.
+  std::set<TVUDaTEFDTipo> recuperados_;
+  std::map<TVUDaTEFDTipo, std::unique_ptr<TVUDaTEFDGerenciador>> gerenciadores_;
+  std::map<TVUDaTEFDTipo, TVUDaTEFDTEFDial> arquivos_;
 };
 
-// A manager back-end (file exchange or in-process script).
+// A manager back-end (file exchange, TCP or library).
 class TVUDaTEFDGerenciador {
  public:
   virtual ~TVUDaTEFDGerenciador() = default;

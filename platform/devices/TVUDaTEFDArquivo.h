@@ -1,5 +1,5 @@
 // The TEF exchange's records: numbered fields "FFF-SSS = value" (field, sequence), as the request,
-// status and response files of the file exchange hold them and as the in-process manager answers.
+// status and response files of the file exchange hold them and as the TCP and library managers answer.
 // A record sent or received is complete only when its last line is "999-999 = 0".
 //
 // Fields of the exchange:

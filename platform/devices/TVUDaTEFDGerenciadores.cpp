@@ -5,17 +5,26 @@
 // ArqResp. A response counts only once complete; it stays in ArqResp until the component has kept
 // it. CNF and NCN are acknowledged by the status file alone.
 //
-// In-process: the script of TEFCliSiTef.ArqRoteiro is played as the manager, its menus, prompts,
-// waits, messages and QR codes going to the component's events.
+// TCP (VeSPague): the exchange of TVUDaTEFDTroca.h, one connection a request.
+//
+// Library: the manager's library (TVUDaTEFDBiblioteca.h) loaded with the dynamic loader from the
+// path its settings name and called in process.
+//
+// Whichever the way, the manager's menus, prompts, waits, messages and QR codes go to the
+// component's events (InteracaoComponente).
 #include "platform/devices/TVUDaTEFDGerenciadores.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
+#include "platform/devices/TVUDaTEFDBiblioteca.h"
 #include "platform/devices/TVUDaTEFDRoteiro.h"
+#include "platform/devices/TVUDaTEFDTroca.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ParamStr.h"
@@ -34,18 +43,38 @@ int SegundosAte(Relogio::time_point fim) {
   return s <= 0 ? 0 : static_cast<int>(std::ceil(s));
 }
 
-class GerenciadorDial : public TVUDaTEFDGerenciador {
+// A manager that is sent CNF and NCN as requests of their own, acknowledged like any request.
+class GerenciadorPorRequisicao : public TVUDaTEFDGerenciador {
  public:
-  explicit GerenciadorDial(TVUDaTEFD& tef) : tef_(tef) {}
+  void Finaliza(const TVUDaTEFDResp& resp, bool confirma) override {
+    TVUDaTEFDArquivo req;
+    req.GravaInformacao(0, 0, confirma ? "CNF" : "NCN");
+    req.GravaInformacao(1, 0, std::to_string(NovoId()));
+    req.GravaInformacao(10, 0, resp.Rede());
+    req.GravaInformacao(12, 0, resp.NSU());
+    req.GravaInformacao(27, 0, resp.Finalizacao());
+    std::string motivo;
+    if (!Troca(req, motivo)) throw EVUDaTEFDErro(motivo);
+  }
+
+ private:
+  // Identification of a confirmation: its own sequence, apart from the component's requests.
+  int NovoId() { return 900000 + (++confirmacoes_ % 100000); }
+  int confirmacoes_ = static_cast<int>(Relogio::now().time_since_epoch().count() % 50000);
+};
+
+class GerenciadorDial : public GerenciadorPorRequisicao {
+ public:
+  GerenciadorDial(TVUDaTEFD& tef, TVUDaTEFDTipo gp) : tef_(tef), gp_(gp) {}
 
   void Inicializar() override {
     // A request of ours the manager never took belongs to a run that is over.
-    rtl::DeleteFile(Caminho(tef_.TEFDial.ArqReq));
-    rtl::DeleteFile(Caminho(tef_.TEFDial.ArqTemp));
+    rtl::DeleteFile(Caminho(Cfg().ArqReq));
+    rtl::DeleteFile(Caminho(Cfg().ArqTemp));
   }
 
   std::optional<TVUDaTEFDArquivo> Troca(const TVUDaTEFDArquivo& req, std::string& motivo) override {
-    const auto& cfg = tef_.TEFDial;
+    const auto& cfg = Cfg();
     const std::string arqReq = Caminho(cfg.ArqReq), arqTemp = Caminho(cfg.ArqTemp), arqSts = Caminho(cfg.ArqSTS),
                       arqResp = Caminho(cfg.ArqResp);
     const std::string header = req.LeInformacao(0), id = req.LeInformacao(1);
@@ -108,30 +137,20 @@ class GerenciadorDial : public TVUDaTEFDGerenciador {
     recebida_.clear();
   }
 
-  void Finaliza(const TVUDaTEFDResp& resp, bool confirma) override {
-    TVUDaTEFDArquivo req;
-    req.GravaInformacao(0, 0, confirma ? "CNF" : "NCN");
-    req.GravaInformacao(1, 0, std::to_string(NovoId()));
-    req.GravaInformacao(10, 0, resp.Rede());
-    req.GravaInformacao(12, 0, resp.NSU());
-    req.GravaInformacao(27, 0, resp.Finalizacao());
-    std::string motivo;
-    if (!Troca(req, motivo)) throw EVUDaTEFDErro(motivo);
-  }
-
   void AtivarGP() override {
-    std::string exe = Caminho(tef_.TEFDial.GPExeName);
+    std::string exe = Caminho(Cfg().GPExeName);
     if (access(exe.c_str(), X_OK) != 0) throw EVUDaTEFDErro("Gerenciador Padrão não encontrado: " + exe);
     if (platform::os::RunProgram({exe}, false) != 0) throw EVUDaTEFDErro("Gerenciador Padrão não pôde ser ativado: " + exe);
   }
 
   std::vector<TVUDaTEFDArquivo> RespostasAvulsas() override {
-    ColheAvulsa(Caminho(tef_.TEFDial.ArqResp), "");
+    ColheAvulsa(Caminho(Cfg().ArqResp), "");
     return std::exchange(avulsas_, {});
   }
 
  private:
   static std::string Caminho(const std::string& s) { return rtl::MapWindowsPath(s); }
+  TVUDaTEFDTEFDial& Cfg() { return tef_.TEFArquivos(gp_); }
 
   // A complete response of another request found in the manager's answer file.
   void ColheAvulsa(const std::string& arqResp, const std::string& idAtual) {
@@ -141,58 +160,25 @@ class GerenciadorDial : public TVUDaTEFDGerenciador {
     rtl::DeleteFile(arqResp);
   }
 
-  // Identification of a confirmation: its own sequence, apart from the component's requests.
-  int NovoId() { return 900000 + (++confirmacoes_ % 100000); }
-
   TVUDaTEFD& tef_;
+  TVUDaTEFDTipo gp_;
   std::string recebida_;
   std::vector<TVUDaTEFDArquivo> avulsas_;
-  int confirmacoes_ = static_cast<int>(Relogio::now().time_since_epoch().count() % 50000);
 };
 
-class GerenciadorRoteiro : public TVUDaTEFDGerenciador, private TTEFInteracao {
+// A file beside the program unless the setting names one (a Windows path as the settings hold it).
+std::string AoLadoDoPrograma(const std::string& nome, const char* padrao) {
+  if (nome.empty()) return rtl::ExecFolder(rtl::ParamStr0()) + padrao;
+  std::string c = rtl::MapWindowsPath(nome);
+  return !c.empty() && c[0] == '/' ? c : rtl::ExecFolder(rtl::ParamStr0()) + c;
+}
+
+// What a manager asks of the operator, handed to the component's events: menus and fields to the
+// events of that manager's client, or the manager's own pick when the host has none.
+class InteracaoComponente : public TTEFInteracao {
  public:
-  explicit GerenciadorRoteiro(TVUDaTEFD& tef) : tef_(tef) {}
+  InteracaoComponente(TVUDaTEFD& tef, TVUDaTEFDTipo gp) : tef_(tef), gp_(gp) {}
 
-  void Inicializar() override {
-    const auto& cfg = tef_.TEFCliSiTef;
-    std::string exec = rtl::ExecFolder(rtl::ParamStr0());
-    std::string roteiro = cfg.ArqRoteiro.empty() ? exec + "RoteiroTEF.txt" : rtl::MapWindowsPath(cfg.ArqRoteiro);
-    std::string diario = cfg.ArqDiario.empty() ? exec + "DiarioTEF.txt" : rtl::MapWindowsPath(cfg.ArqDiario);
-    try {
-      gerenciador_ = std::make_unique<TTEFGerenciadorRoteiro>(TTEFRoteiro::LeArquivo(roteiro), diario);
-    } catch (const ETEFRoteiro& e) {
-      gerenciador_.reset();
-      throw EVUDaTEFDErro(e.Message());
-    }
-  }
-
-  std::optional<TVUDaTEFDArquivo> Troca(const TVUDaTEFDArquivo& req, std::string& motivo) override {
-    if (!gerenciador_) throw EVUDaTEFDErro("Gerenciador Padrão não inicializado");
-    // No file answer is awaited here: the waits are the manager's phases (OnAguardaResp).
-    const TTEFBloco* bloco = nullptr;
-    auto resp = gerenciador_->Responde(req, *this, &bloco);
-    if (!resp)
-      motivo = bloco && bloco->desfecho == TTEFBloco::Desfecho::SemStatus
-                   ? "Gerenciador Padrão não está ativo"
-                   : "Tempo esgotado aguardando a resposta do Gerenciador Padrão";
-    else
-      tef_.MudaEstadoResp(TVUDaTEFDRespEstado::respProcessando);
-    return resp;
-  }
-
-  void Finaliza(const TVUDaTEFDResp& resp, bool confirma) override {
-    if (!gerenciador_) throw EVUDaTEFDErro("Gerenciador Padrão não inicializado");
-    try {
-      gerenciador_->Finaliza(resp.Finalizacao(), resp.NSU(), resp.Rede(), confirma);
-    } catch (const ETEFRoteiro& e) {
-      throw EVUDaTEFDErro(e.Message());
-    }
-  }
-
-  void AtivarGP() override {}
-
- private:
   bool Aguarda(const std::string& fase, int segundosRestantes) override { return tef_.Aguarda(fase, segundosRestantes); }
 
   void Mensagem(const std::string& texto) override {
@@ -200,13 +186,17 @@ class GerenciadorRoteiro : public TVUDaTEFDGerenciador, private TTEFInteracao {
   }
 
   int Menu(const TTEFPasso& passo, bool& voltar) override {
+    const TVUDaTEFDExibeMenu* evento = gp_ == TVUDaTEFDTipo::gpCliSiTef ? &tef_.TEFCliSiTef.OnExibeMenu
+                                       : gp_ == TVUDaTEFDTipo::gpCliDTEF ? &tef_.TEFCliDTEF.OnExibeMenu
+                                                                          : nullptr;
+    if (evento == nullptr || !*evento) return passo.escolha;
     int item = -1;
-    if (tef_.TEFCliSiTef.OnExibeMenu) tef_.TEFCliSiTef.OnExibeMenu(passo.texto, passo.opcoes, item, voltar);
+    (*evento)(passo.texto, passo.opcoes, item, voltar);
     return item;
   }
 
   bool Campo(const TTEFPasso& passo, std::string& valor, bool& voltar) override {
-    if (!tef_.TEFCliSiTef.OnObtemCampo) return false;
+    if (gp_ != TVUDaTEFDTipo::gpCliSiTef || !tef_.TEFCliSiTef.OnObtemCampo) return true;  // the manager's own prompt
     static const std::pair<const char*, TVUDaTEFDCliSiTefOperacaoCampo> tipos[] = {
         {"tcString", TVUDaTEFDCliSiTefOperacaoCampo::tcString},   {"tcDouble", TVUDaTEFDCliSiTefOperacaoCampo::tcDouble},
         {"tcCMC7", TVUDaTEFDCliSiTefOperacaoCampo::tcCMC7},       {"tcBarCode", TVUDaTEFDCliSiTefOperacaoCampo::tcBarCode},
@@ -222,23 +212,225 @@ class GerenciadorRoteiro : public TVUDaTEFDGerenciador, private TTEFInteracao {
   }
 
   void QRCode(const std::string& dados) override {
-    // The manager hands QR codes to the host only when asked to; otherwise it shows them itself.
-    if (tef_.TEFCliSiTef.Restricoes.find("DevolveStringQRCode=1") == std::string::npos) return;
+    // The CliSiTef client hands QR codes to the host only when asked to; otherwise it shows them itself.
+    if (gp_ == TVUDaTEFDTipo::gpCliSiTef &&
+        tef_.TEFCliSiTef.Restricoes.find("DevolveStringQRCode=1") == std::string::npos)
+      return;
     if (tef_.OnExibeQRCode) tef_.OnExibeQRCode(dados);
   }
 
+ private:
   TVUDaTEFD& tef_;
-  std::unique_ptr<TTEFGerenciadorRoteiro> gerenciador_;
+  TVUDaTEFDTipo gp_;
+};
+
+class GerenciadorVeSPague : public GerenciadorPorRequisicao {
+ public:
+  explicit GerenciadorVeSPague(TVUDaTEFD& tef) : tef_(tef), interacao_(tef, TVUDaTEFDTipo::gpVeSPague) {}
+
+  void Inicializar() override {}
+
+  std::optional<TVUDaTEFDArquivo> Troca(const TVUDaTEFDArquivo& req, std::string& motivo) override {
+    const auto& cfg = tef_.TEFVeSPague;
+    const int espera = std::max(1, tef_.EsperaSTS) * 1000;
+    std::string erro;
+    auto canal = TTEFCanal::Conecta(cfg.EnderecoIP, cfg.Porta, espera, erro);
+    motivo = "Gerenciador Padrão não está ativo";
+    if (!canal) return std::nullopt;
+    const std::string header = req.LeInformacao(0);
+    try {
+      canal->Envia(req);
+      auto sts = canal->Recebe(espera);
+      if (!sts || sts->LeInformacao(0) != header || sts->LeInformacao(1) != req.LeInformacao(1)) return std::nullopt;
+    } catch (const ETEFCanal&) {
+      return std::nullopt;
+    }
+    if (header == "CNF" || header == "NCN") return TVUDaTEFDArquivo();
+    // The manager's own phases are the waits here (OnAguardaResp), as for a library.
+    auto resp = AtendeCanal(*canal, header, interacao_, std::max(1, tef_.TempoEsperaResposta) * 1000);
+    if (!resp || resp->LeInformacao(1) != req.LeInformacao(1)) {
+      motivo = "Tempo esgotado aguardando a resposta do Gerenciador Padrão";
+      return std::nullopt;
+    }
+    tef_.MudaEstadoResp(TVUDaTEFDRespEstado::respProcessando);
+    return resp;
+  }
+
+  void AtivarGP() override {}
+
+ private:
+  TVUDaTEFD& tef_;
+  InteracaoComponente interacao_;
+};
+
+class GerenciadorBiblioteca : public TVUDaTEFDGerenciador {
+ public:
+  GerenciadorBiblioteca(TVUDaTEFD& tef, TVUDaTEFDTipo gp) : tef_(tef), gp_(gp), interacao_(tef, gp) {}
+  ~GerenciadorBiblioteca() override { Libera(); }
+
+  void Inicializar() override {
+    const TVUDaTEFDBibliotecaTEF& cfg = tef_.TEFBiblioteca(gp_);
+    const std::string caminho = AoLadoDoPrograma(cfg.NomeBiblioteca, "");
+    if (caminho != caminho_) Carrega(caminho);
+    std::string config = "ArqRoteiro=" + AoLadoDoPrograma(cfg.ArqRoteiro, "RoteiroTEF.txt") + "\n" +
+                         "ArqDiario=" + AoLadoDoPrograma(cfg.ArqDiario, "DiarioTEF.txt") + "\n";
+    auto linha = [&config](const char* nome, std::string valor) {
+      for (char& c : valor)
+        if (c == '\n' || c == '\r') c = ' ';
+      config += std::string(nome) + "=" + valor + "\n";
+    };
+    if (gp_ == TVUDaTEFDTipo::gpCliSiTef) {
+      const auto& c = tef_.TEFCliSiTef;
+      linha("EnderecoIP", c.EnderecoIP);
+      linha("CodigoLoja", c.CodigoLoja);
+      linha("NumeroTerminal", c.NumeroTerminal);
+      linha("Operador", c.Operador);
+      linha("ArqLog", c.ArqLog);
+      linha("Restricoes", c.Restricoes);
+      linha("CNPJEstabelecimento", c.CNPJEstabelecimento);
+      linha("CNPJSoftwareHouse", c.CNPJSoftwareHouse);
+    }
+    linha("NomeAplicacao", tef_.Identificacao.NomeAplicacao);
+    linha("VersaoAplicacao", tef_.Identificacao.VersaoAplicacao);
+    if (iniciar_(h_, config.c_str()) != 1) throw EVUDaTEFDErro(Texto(erro_));
+  }
+
+  std::optional<TVUDaTEFDArquivo> Troca(const TVUDaTEFDArquivo& req, std::string& motivo) override {
+    if (h_ == nullptr) throw EVUDaTEFDErro("Gerenciador TEF " + NomeTipoTEF(gp_) + " não inicializado");
+    TTEFHost host{};
+    host.contexto = &interacao_;
+    host.Aguarda = [](void* c, const char* fase, int segundos) {
+      return static_cast<TTEFInteracao*>(c)->Aguarda(fase ? fase : "", segundos) ? 1 : 0;
+    };
+    host.Mensagem = [](void* c, const char* texto) { static_cast<TTEFInteracao*>(c)->Mensagem(texto ? texto : ""); };
+    host.Menu = [](void* c, const char* titulo, const char* const* opcoes, int n, int padrao, int* voltar) {
+      TTEFPasso p;
+      p.tipo = TTEFPasso::Tipo::Menu;
+      p.texto = titulo ? titulo : "";
+      for (int i = 0; i < n; ++i) p.opcoes.emplace_back(opcoes[i] ? opcoes[i] : "");
+      p.escolha = padrao;
+      bool v = false;
+      int r = static_cast<TTEFInteracao*>(c)->Menu(p, v);
+      if (voltar) *voltar = v ? 1 : 0;
+      return r;
+    };
+    host.Campo = [](void* c, const char* titulo, int minimo, int maximo, const char* tipo, char* valor, int tamanho,
+                    int* voltar) {
+      TTEFPasso p;
+      p.tipo = TTEFPasso::Tipo::Campo;
+      p.texto = titulo ? titulo : "";
+      p.minimo = minimo;
+      p.maximo = maximo;
+      p.tipoCampo = tipo ? tipo : "";
+      std::string v = valor ? valor : "";
+      bool volta = false;
+      bool ok = static_cast<TTEFInteracao*>(c)->Campo(p, v, volta);
+      if (voltar) *voltar = volta ? 1 : 0;
+      if (ok && valor && tamanho > 0) {
+        std::size_t n = std::min(v.size(), static_cast<std::size_t>(tamanho - 1));
+        v.copy(valor, n);
+        valor[n] = '\0';
+      }
+      return ok ? 1 : 0;
+    };
+    host.QRCode = [](void* c, const char* dados) { static_cast<TTEFInteracao*>(c)->QRCode(dados ? dados : ""); };
+    const std::string texto = req.Texto();
+    if (transacao_(h_, texto.c_str(), &host) != 1) {
+      motivo = Texto(erro_);
+      return std::nullopt;
+    }
+    TVUDaTEFDArquivo resp;
+    if (!resp.Carrega(Texto(resposta_))) {
+      motivo = "Resposta do gerenciador TEF " + NomeTipoTEF(gp_) + " incompleta";
+      return std::nullopt;
+    }
+    tef_.MudaEstadoResp(TVUDaTEFDRespEstado::respProcessando);
+    return resp;
+  }
+
+  void Finaliza(const TVUDaTEFDResp& resp, bool confirma) override {
+    if (h_ == nullptr) throw EVUDaTEFDErro("Gerenciador TEF " + NomeTipoTEF(gp_) + " não inicializado");
+    if (finalizar_(h_, resp.Finalizacao().c_str(), resp.NSU().c_str(), resp.Rede().c_str(), confirma ? 1 : 0) != 1)
+      throw EVUDaTEFDErro(Texto(erro_));
+  }
+
+  void AtivarGP() override {}
+
+ private:
+  std::string Texto(TEFTextoFn f) const {
+    const char* t = f != nullptr && h_ != nullptr ? f(h_) : nullptr;
+    return t != nullptr ? std::string(t) : std::string();
+  }
+
+  // The library at that path, opened as it is: the loader's search path is never consulted.
+  void Carrega(const std::string& caminho) {
+    Libera();
+    const std::string nome = NomeTipoTEF(gp_);
+    dlerror();
+    void* lib = dlopen(caminho.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+      const char* e = dlerror();
+      throw EVUDaTEFDErro("Biblioteca do gerenciador TEF " + nome + " não carregada: " + (e ? e : caminho));
+    }
+    lib_ = lib;
+    auto funcao = [&](const char* f) {
+      void* p = dlsym(lib_, f);
+      if (p == nullptr) {
+        Libera();
+        throw EVUDaTEFDErro("Biblioteca do gerenciador TEF " + nome + " sem a função " + f + ": " + caminho);
+      }
+      return p;
+    };
+    auto criar = reinterpret_cast<TEFCriarFn>(funcao("TEFCriar"));
+    destruir_ = reinterpret_cast<TEFDestruirFn>(funcao("TEFDestruir"));
+    iniciar_ = reinterpret_cast<TEFIniciarFn>(funcao("TEFIniciar"));
+    transacao_ = reinterpret_cast<TEFTransacaoFn>(funcao("TEFTransacao"));
+    finalizar_ = reinterpret_cast<TEFFinalizarFn>(funcao("TEFFinalizar"));
+    resposta_ = reinterpret_cast<TEFTextoFn>(funcao("TEFUltimaResposta"));
+    erro_ = reinterpret_cast<TEFTextoFn>(funcao("TEFUltimoErro"));
+    h_ = criar();
+    if (h_ == nullptr) {
+      Libera();
+      throw EVUDaTEFDErro("Biblioteca do gerenciador TEF " + nome + " não iniciou: " + caminho);
+    }
+    caminho_ = caminho;
+  }
+
+  void Libera() {
+    if (h_ != nullptr && destruir_ != nullptr) destruir_(h_);
+    h_ = nullptr;
+    if (lib_ != nullptr) dlclose(lib_);
+    lib_ = nullptr;
+    caminho_.clear();
+  }
+
+  TVUDaTEFD& tef_;
+  TVUDaTEFDTipo gp_;
+  InteracaoComponente interacao_;
+  std::string caminho_;
+  void* lib_ = nullptr;
+  void* h_ = nullptr;
+  TEFDestruirFn destruir_ = nullptr;
+  TEFIniciarFn iniciar_ = nullptr;
+  TEFTransacaoFn transacao_ = nullptr;
+  TEFFinalizarFn finalizar_ = nullptr;
+  TEFTextoFn resposta_ = nullptr, erro_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<TVUDaTEFDGerenciador> NovoGerenciadorDial(TVUDaTEFD& tef) {
-  return std::make_unique<GerenciadorDial>(tef);
-}
-
-std::unique_ptr<TVUDaTEFDGerenciador> NovoGerenciadorRoteiro(TVUDaTEFD& tef) {
-  return std::make_unique<GerenciadorRoteiro>(tef);
+std::unique_ptr<TVUDaTEFDGerenciador> NovoGerenciador(TVUDaTEFD& tef, TVUDaTEFDTipo gp) {
+  switch (TVUDaTEFD::Meio(gp)) {
+    case TVUDaTEFD::TMeio::Arquivos:
+      return std::make_unique<GerenciadorDial>(tef, gp);
+    case TVUDaTEFD::TMeio::TCP:
+      return std::make_unique<GerenciadorVeSPague>(tef);
+    case TVUDaTEFD::TMeio::Biblioteca:
+      return std::make_unique<GerenciadorBiblioteca>(tef, gp);
+    case TVUDaTEFD::TMeio::Nenhum:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace platform::devices

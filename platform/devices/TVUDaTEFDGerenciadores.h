@@ -1,4 +1,4 @@
-// The TEF component's managers: the file exchange and the in-process script.
+// The TEF component's managers: the file exchange, VeSPague over TCP and the manager libraries.
 #pragma once
 
 #include <memory>
@@ -7,7 +7,7 @@
 
 namespace platform::devices {
 
-std::unique_ptr<TVUDaTEFDGerenciador> NovoGerenciadorDial(TVUDaTEFD& tef);
-std::unique_ptr<TVUDaTEFDGerenciador> NovoGerenciadorRoteiro(TVUDaTEFD& tef);
+// The back-end of a manager as TVUDaTEFD::Meio says; null for a manager with none.
+std::unique_ptr<TVUDaTEFDGerenciador> NovoGerenciador(TVUDaTEFD& tef, TVUDaTEFDTipo gp);
 
 }  // namespace platform::devices

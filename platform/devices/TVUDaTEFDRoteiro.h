@@ -1,6 +1,6 @@
-// A TEF manager played from a script: the in-process manager of the TEF component and the
-// file-exchange manager program of tools/ answer requests with the same script and keep the same
-// journal of what they were asked, confirmed and undone.
+// A TEF manager played from a script: the stand-ins of tools/ (the manager library, the
+// file-exchange manager program and the same program over TCP) answer requests with the same script
+// and keep the same journal of what they were asked, confirmed and undone.
 //
 // Script (one statement a line; "#" starts a comment; blank lines are ignored):
 //   inicio falha [message]         the manager refuses to start (ATV and Inicializar fail)
@@ -77,7 +77,7 @@ struct TTEFRoteiro {
   const TTEFBloco* Bloco(const std::string& header, int n) const;
 };
 
-// What the manager asks of its operator while it works: the in-process manager hands it to the
+// What the manager asks of its operator while it works: the library and TCP stand-ins hand it to the
 // component's events, the file manager answers from the script itself.
 class TTEFInteracao {
  public:

@@ -176,6 +176,8 @@ TEST_F(Inicio, TheDemoTerminalStartsTEFAndShowsTheManagersMenu) {
   for (const char* arquivo : {"SELVINT.INI", "RoteiroTEF.txt"})
     std::filesystem::copy_file(std::filesystem::path(LV_SOURCE_DIR) / "tools" / "tef-manager" / "demo" / arquivo,
                                Exec(arquivo), std::filesystem::copy_options::overwrite_existing);
+  // The manager's library beside the program, as scripts/run installs it.
+  std::filesystem::copy_file(LV_TEF_BIBLIOTECA, Exec("libclisitef.so"), std::filesystem::copy_options::overwrite_existing);
   Start();
   EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "TEF Inicializado");
   EXPECT_TRUE(fPrincipal->imgTEFVerde->Visible());
@@ -191,7 +193,8 @@ TEST_F(Inicio, TheDemoTerminalStartsTEFAndShowsTheManagersMenu) {
   EXPECT_EQ(opcoes, (std::vector<std::string>{"Reimpressão do último comprovante", "Cancelamento de transação",
                                               "Resumo de vendas"}));
   EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "ADM executado com sucesso");
-  for (const char* arquivo : {"SELVINT.INI", "RoteiroTEF.txt", "DiarioTEF.txt"}) std::filesystem::remove(Exec(arquivo));
+  for (const char* arquivo : {"SELVINT.INI", "RoteiroTEF.txt", "DiarioTEF.txt", "libclisitef.so"})
+    std::filesystem::remove(Exec(arquivo));
 }
 
 TEST_F(Inicio, TheClockTakesTheServersMillisecondsAndIsNotSteppedWithinASecond) {

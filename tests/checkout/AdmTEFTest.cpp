@@ -171,6 +171,45 @@ TEST_F(AdmTEFTest, PendingCardsAreCancelledBy08) {
   EXPECT_EQ(Pendentes(), 0);
 }
 
+// A card a crash left pending is confirmed by 64* on the next run, before any start resolved it:
+// confirmed at the manager once, its row written, the operator told; a second 64* has nothing to do.
+TEST_F(AdmTEFTest, APendingCardIsConfirmedBy64AfterARestart) {
+  EmProcesso("");
+  const int venda = NovaVenda();
+  LinhaPagamento(3, "12,00");
+  checkout::EfetuaCartaoTEF(true);
+  ASSERT_EQ(Pendentes(), 1);
+  const std::string nsu = Tef().RespostasPendentes()[0].NSU();
+
+  // The next run: a component of its own on the same folders, its manager not started yet.
+  const std::string pendentes = Tef().PathBackup;
+  tela_->VUDaTEFD1 = std::make_unique<dev::TVUDaTEFD>();
+  Tef().MultiplosCartoes = true;
+  Tef().PathBackup = pendentes;
+  checkout::LigaEventosTEF(Tef());
+  EmProcesso("");
+  uf::AbreCdsParametro(v_->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I");
+  std::string pergunta, aviso;
+  RespondeDialogo(6, &pergunta);
+  test::AnswerNextModal([&aviso](TForm& f) {
+    aviso = test::Find<TLabel>(f, "Message").Caption();
+    f.SetModalResult(mrOk);
+  });
+  Digita("64*");
+  EXPECT_EQ(pergunta, "Confirma Transação Pendente? ");
+  EXPECT_EQ(aviso, "Transação TEF confirmada. Rede: REDECARD NSU: " + nsu + " Valor: 12,00");
+  EXPECT_EQ(Conta(LeDiario(), "CONFIRMADA"), 1);
+  EXPECT_EQ(Pendentes(), 0);
+  EXPECT_EQ(Valor("select count(*) from TEFSDA where SDA_NUMERO = " + std::to_string(venda) + " and TEF_NSU = '" + nsu +
+                  "' and TEF_SITUACAO = 'A'"),
+            "1");
+
+  RespondeDialogo(6);
+  Digita("64*");
+  EXPECT_EQ(Conta(LeDiario(), "CONFIRMADA"), 1);
+  EXPECT_EQ(Valor("select count(*) from TEFSDA where SDA_NUMERO = " + std::to_string(venda)), "1");
+}
+
 TEST_F(AdmTEFTest, TheFileManagerIsStartedAndBroughtForwardBy62) {
   Discado("");
   fs::path marca = *dirTef_ / "ativado";

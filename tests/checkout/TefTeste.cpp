@@ -81,6 +81,7 @@ void TefTeste::EmProcesso(const std::string& roteiro) {
   fs::path arq = *dirTef_ / "roteiro.txt";
   testsupport::WriteFile(arq, roteiro);
   diario_ = (*dirTef_ / "diario.txt").string();
+  Tef().TEFCliSiTef.NomeBiblioteca = LV_TEF_BIBLIOTECA;
   Tef().TEFCliSiTef.ArqRoteiro = arq.string();
   Tef().TEFCliSiTef.ArqDiario = diario_;
   Tef().TEFCliSiTef.Restricoes = "{DevolveStringQRCode=1}";

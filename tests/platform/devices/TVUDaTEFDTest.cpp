@@ -1,5 +1,6 @@
-// The TEF component against its two managers: the file-exchange manager program of tools/ over real
-// folders, and the in-process manager playing the same script.
+// The TEF component against its managers, each playing the same script: two of the file-exchange
+// family (the manager program of tools/ over real folders), VeSPague over TCP (the same program on a
+// loopback port) and the three manager libraries (the stand-in library of tools/).
 #include "platform/devices/TVUDaTEFD.h"
 
 #include <gtest/gtest.h>
@@ -72,39 +73,78 @@ struct Host {
   }
 };
 
-// The file-exchange manager: tools/tef-manager over the folders of a temporary folder.
-struct Dial {
-  static constexpr TVUDaTEFDTipo kTipo = TVUDaTEFDTipo::gpTefDial;
+// A manager of the file-exchange family: tools/tef-manager over the folders of a temporary folder.
+template <TVUDaTEFDTipo T>
+struct Arquivos {
+  static constexpr TVUDaTEFDTipo kTipo = T;
   std::unique_ptr<testsupport::BackgroundProgram> programa;
   std::string diario;
+  fs::path pasta;
 
-  void Inicia(const testsupport::TempDir& dir, const std::string& roteiro, TVUDaTEFD& tef) {
-    fs::path pasta = dir / "dial";
+  void Inicia(const testsupport::TempDir& dir, const std::string& roteiro) {
+    pasta = dir / "troca";
     fs::create_directories(pasta / "req");
     fs::create_directories(pasta / "resp");
     diario = (pasta / "diario.txt").string();
     programa = std::make_unique<testsupport::BackgroundProgram>(
         std::vector<std::string>{LV_TEF_MANAGER_EXE, "--roteiro", roteiro, "--pasta", pasta.string()}, "");
-    tef.TEFDial.ArqReq = (pasta / "req/intpos.001").string();
-    tef.TEFDial.ArqTemp = (pasta / "req/intpos.tmp").string();
-    tef.TEFDial.ArqResp = (pasta / "resp/intpos.001").string();
-    tef.TEFDial.ArqSTS = (pasta / "resp/intpos.sts").string();
+  }
+  void Aplica(TVUDaTEFD& tef) const {
+    dev::TVUDaTEFDTEFDial& a = tef.TEFArquivos(T);
+    a.ArqReq = (pasta / "req/intpos.001").string();
+    a.ArqTemp = (pasta / "req/intpos.tmp").string();
+    a.ArqResp = (pasta / "resp/intpos.001").string();
+    a.ArqSTS = (pasta / "resp/intpos.sts").string();
+    tef.EsperaSTS = 10;
+  }
+};
+using Dial = Arquivos<TVUDaTEFDTipo::gpTefDial>;
+using Disc = Arquivos<TVUDaTEFDTipo::gpTefDisc>;
+
+// The manager over TCP: tools/tef-manager on a free loopback port.
+struct VeSPague {
+  static constexpr TVUDaTEFDTipo kTipo = TVUDaTEFDTipo::gpVeSPague;
+  std::unique_ptr<testsupport::BackgroundProgram> programa;
+  std::string diario;
+  int porta = 0;
+
+  void Inicia(const testsupport::TempDir& dir, const std::string& roteiro) {
+    diario = (dir / "diario.txt").string();
+    porta = testsupport::FreeLoopbackPort();
+    programa = std::make_unique<testsupport::BackgroundProgram>(
+        std::vector<std::string>{LV_TEF_MANAGER_EXE, "--roteiro", roteiro, "--porta", std::to_string(porta), "--diario",
+                                 diario},
+        "");
+    ASSERT_TRUE(testsupport::WaitForLoopbackPort(porta, 10000));
+  }
+  void Aplica(TVUDaTEFD& tef) const {
+    tef.TEFVeSPague.EnderecoIP = "127.0.0.1";
+    tef.TEFVeSPague.Porta = porta;
     tef.EsperaSTS = 10;
   }
 };
 
-// The in-process manager playing the script.
-struct EmProcesso {
-  static constexpr TVUDaTEFDTipo kTipo = TVUDaTEFDTipo::gpCliSiTef;
-  std::string diario;
+// A manager library: the stand-in library of tools/ playing the script in process.
+template <TVUDaTEFDTipo T>
+struct Biblioteca {
+  static constexpr TVUDaTEFDTipo kTipo = T;
+  std::string diario, roteiro;
 
-  void Inicia(const testsupport::TempDir& dir, const std::string& roteiro, TVUDaTEFD& tef) {
+  void Inicia(const testsupport::TempDir& dir, const std::string& arquivo) {
     diario = (dir / "diario.txt").string();
-    tef.TEFCliSiTef.ArqRoteiro = roteiro;
-    tef.TEFCliSiTef.ArqDiario = diario;
+    roteiro = arquivo;
+  }
+  void Aplica(TVUDaTEFD& tef) const {
+    dev::TVUDaTEFDBibliotecaTEF& b = tef.TEFBiblioteca(T);
+    b.NomeBiblioteca = LV_TEF_BIBLIOTECA;
+    b.ArqRoteiro = roteiro;
+    b.ArqDiario = diario;
     tef.TEFCliSiTef.Restricoes = "{DevolveStringQRCode=1}";
   }
 };
+using EmProcesso = Biblioteca<TVUDaTEFDTipo::gpCliSiTef>;
+using CliDTEF = Biblioteca<TVUDaTEFDTipo::gpCliDTEF>;
+using PayGoWeb = Biblioteca<TVUDaTEFDTipo::gpPayGoWeb>;
 
 template <typename G>
 class TefTest : public ::testing::Test {
@@ -115,15 +155,11 @@ class TefTest : public ::testing::Test {
     if (!iniciado_) {
       fs::path arq = dir_ / "roteiro.txt";
       testsupport::WriteFile(arq, roteiro);
-      gerenciador_.Inicia(dir_, arq.string(), modelo_);
+      gerenciador_.Inicia(dir_, arq.string());
       iniciado_ = true;
     }
     auto tef = std::make_unique<TVUDaTEFD>();
-    tef->TEFDial = modelo_.TEFDial;
-    tef->TEFCliSiTef.ArqRoteiro = modelo_.TEFCliSiTef.ArqRoteiro;
-    tef->TEFCliSiTef.ArqDiario = modelo_.TEFCliSiTef.ArqDiario;
-    tef->TEFCliSiTef.Restricoes = modelo_.TEFCliSiTef.Restricoes;
-    tef->EsperaSTS = modelo_.EsperaSTS;
+    gerenciador_.Aplica(*tef);
     tef->PathBackup = (dir_ / "pendentes").string();
     tef->MultiplosCartoes = true;
     tef->SetGPAtual(G::kTipo);
@@ -147,12 +183,11 @@ class TefTest : public ::testing::Test {
 
   testsupport::TempDir dir_;
   G gerenciador_;
-  TVUDaTEFD modelo_;
   Host host_;
   bool iniciado_ = false;
 };
 
-using Gerenciadores = ::testing::Types<Dial, EmProcesso>;
+using Gerenciadores = ::testing::Types<Dial, Disc, VeSPague, EmProcesso, CliDTEF, PayGoWeb>;
 TYPED_TEST_SUITE(TefTest, Gerenciadores);
 
 const char* const kDuasVias = R"(
@@ -378,7 +413,7 @@ fim
   EXPECT_FALSE(tef->CRT(Currency(10), "02", "9"));
   EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(6));
   EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
-  if (TypeParam::kTipo == TVUDaTEFDTipo::gpTefDial) {
+  if (TVUDaTEFD::Meio(TypeParam::kTipo) == TVUDaTEFD::TMeio::Arquivos) {
     // The manager still answers once its phase is over: nobody took that response, so the next
     // request finds it and has it undone.
     this->host_.interrompe = nullptr;
@@ -545,7 +580,7 @@ TEST_F(TefEmProcessoTest, AMissingOrBrokenScriptIsAFailedStart) {
   } catch (const dev::EVUDaTEFDErro& e) {
     EXPECT_NE(e.Message().find("não encontrado"), std::string::npos);
   }
-  EXPECT_THROW(tef->Inicializar(TVUDaTEFDTipo::gpPayGo), dev::EVUDaTEFDErro);
+  EXPECT_THROW(tef->Inicializar(TVUDaTEFDTipo::gpCappta), dev::EVUDaTEFDErro);
 }
 
 // ---- records and scripts
