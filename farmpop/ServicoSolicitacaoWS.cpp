@@ -147,10 +147,14 @@ XmlElemento CorpoSoap(const XmlDocumento& doc) {
   return primeiro;
 }
 
-// TDateTime of the local date and time parts of t.
-TDateTime DeTm(const std::tm& t, int msec) {
-  return rtl::EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) +
-         rtl::EncodeTime(t.tm_hour, t.tm_min, t.tm_sec, msec);
+// TDateTime of the local date and time parts of t; false when the date is outside years 1..9999.
+bool DeTm(const std::tm& t, int msec, TDateTime& v) {
+  TDateTime data = 0, hora = 0;
+  if (!rtl::TryEncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, data) ||
+      !rtl::TryEncodeTime(t.tm_hour, t.tm_min, t.tm_sec, msec, hora))
+    return false;
+  v = data + hora;
+  return true;
 }
 
 template <class In0>
@@ -364,9 +368,11 @@ TDateTime ParseXSDateTime(std::string_view texto) {
   u.tm_min = n;
   u.tm_sec = s;
   const std::time_t utc = timegm(&u) - static_cast<std::time_t>(offset) * 60;
+  // The offset may move the instant past year 9999 or before year 1.
   std::tm local{};
-  localtime_r(&utc, &local);
-  return DeTm(local, ms);
+  TDateTime v = 0;
+  if (!localtime_r(&utc, &local) || !DeTm(local, ms, v)) return invalido();
+  return v;
 }
 
 }  // namespace farmpop

@@ -334,9 +334,12 @@ bool CurrSimples(std::string_view s, char decimalSeparator, Currency& v) {
   if (i < n && (s[i] == '-' || s[i] == '+')) negativo = s[i++] == '-';
   int64_t inteiro = 0, fracao = 0;
   int digitosInteiros = 0, decimais = 0;
-  for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++digitosInteiros) inteiro = inteiro * 10 + (s[i] - '0');
+  // Digits past the fast path's limits are only counted: the general reader takes those texts.
+  for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++digitosInteiros)
+    if (digitosInteiros < 14) inteiro = inteiro * 10 + (s[i] - '0');
   if (i < n && s[i] == decimalSeparator)
-    for (++i; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++decimais) fracao = fracao * 10 + (s[i] - '0');
+    for (++i; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++decimais)
+      if (decimais < 4) fracao = fracao * 10 + (s[i] - '0');
   if (i != n || digitosInteiros + decimais == 0 || digitosInteiros > 14 || decimais > 4) return false;
   for (int k = decimais; k < 4; ++k) fracao *= 10;
   const int64_t raw = inteiro * Currency::kScale + fracao;

@@ -48,7 +48,9 @@ TEST(Mensagens, DataHoraIdaEVolta) {
   const std::string t = FormatXSDateTime(v);
   EXPECT_EQ(t.substr(0, 19), "2026-07-09T08:07:06");
   EXPECT_EQ(ParseXSDateTime(t), v);
-  for (const char* ruim : {"", "2026-07-09", "2026-07-09 08:07:06", "2026-13-09T08:07:06", "2026-07-09T08:07:06+3"})
+  for (const char* ruim : {"", "2026-07-09", "2026-07-09 08:07:06", "2026-13-09T08:07:06", "2026-07-09T08:07:06+3",
+                           // offsets that move the instant past year 9999 or before year 1
+                           "9999-12-31T23:59:59-23:59", "0001-01-01T00:00:00+23:59"})
     EXPECT_THROW(ParseXSDateTime(ruim), EFarmpopErro) << ruim;
 }
 

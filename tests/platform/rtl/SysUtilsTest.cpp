@@ -162,6 +162,9 @@ TEST_F(NumberText, CurrencyFromEveryShapeOfNumber) {
       {"123456789012345,5", true, 1234567890123455000}, {"1,23456", true, 12346}, {"1e2", true, 1000000},
       {"1,5E-1", true, 1500}, {"", false, 0}, {",", false, 0}, {"-", false, 0}, {"1,2,3", false, 0},
       {"1.5", false, 0}, {"1 5", false, 0}, {"--1", false, 0}, {"922337203685478", false, 0},
+      // more digits than a signed 64-bit integer holds, before and after the separator
+      {"1234567890123456789012,5", false, 0}, {"-99999999999999999999999", false, 0},
+      {"1,99999999999999999999", true, 20000}, {"0000000000000000000000001", true, 10000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
