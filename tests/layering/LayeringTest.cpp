@@ -225,7 +225,10 @@ TEST(Layering, TheBuildRefusesAnUpwardInclude) {
     EXPECT_EQ(status, 0) << output;
     output = RunCommand(CompileCommandFor(c.library, bad), status);
     EXPECT_NE(status, 0) << output;
-    EXPECT_NE(output.find(std::string(c.upward) + ": No such file or directory"), std::string::npos) << output;
+    // gcc says "x.h: No such file or directory", clang "'x.h' file not found".
+    const bool naoAchado = output.find(std::string(c.upward) + ": No such file or directory") != std::string::npos ||
+                           output.find("'" + std::string(c.upward) + "' file not found") != std::string::npos;
+    EXPECT_TRUE(naoAchado) << output;
     // What the build says, for whoever reads this test's output.
     std::printf("%s including %s: %s", c.library, c.upward, output.substr(0, output.find('\n') + 1).c_str());
   }
