@@ -21,6 +21,7 @@
 #include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/Testing.h"
 #include "sale/EstadoVenda.h"
 #include "tests/checkout/CFeTeste.h"
@@ -286,7 +287,7 @@ TEST_F(FinalizaVendaTest, ACfeTerminalIssuesTheCfeOfThePaidSale) {
     EXPECT_TRUE(tela_->Enabled());
 
     // The device refuses the next sale: the cashier sees its code and text, the sale stays pending
-    // and the next F6 issues it, without the payment screen.
+    // and the next F6 issues it, without the payment screen, after an administration command too.
     const int recusada = Venda({{}});
     ambiente.Controle({"codigo 06003"});
     F6(Paga(1, "10,00"));
@@ -295,6 +296,12 @@ TEST_F(FinalizaVendaTest, ACfeTerminalIssuesTheCfeOfThePaidSale) {
     EXPECT_EQ(Campo(recusada, "SIT_CODIGO"), "1");
     EXPECT_EQ(ambiente.VendasEmitidas(), 1);
     ambiente.Controle({});
+    // An administration command in between runs on a session of its own, not the pending sale's.
+    auto* consulta = dynamic_cast<vcl::TMenuItem*>(tela_->FindComponent("ConsultarSAT1"));
+    ASSERT_NE(consulta, nullptr);
+    const int sessaoVenda = uf::iNumeroSessao;
+    consulta->Click();
+    EXPECT_NE(sat.Resposta().numeroSessao(), sessaoVenda);
     Tecla(vcl::VK_F6);
     EXPECT_EQ(Campo(recusada, "SIT_CODIGO"), "2");
     EXPECT_EQ(Campo(recusada, "SDA_CHAVE"), sat.CFe().infCFe.ID);
