@@ -289,6 +289,18 @@ TEST_F(AdmTEFTest, TheStartReadsTheFileManagersSettingsAndTheStoreCode) {
   fs::remove(exec / "SELVINT.INI");
   checkout::sTextoCampo777 = checkout::kTextoCampo777Padrao;
 
+  // Another manager of the file exchange takes the files the settings name; a key left empty keeps
+  // that manager's own folder. It is not started here (only 1 and 4 are).
+  testsupport::WriteFile(exec / "SELVINT.INI", "[TEF]\r\nARQREQ=C:\\OUTRO\\req.001\r\nARQRESP=\r\n");
+  uf::sModeloTef = "2";
+  checkout::InicializaTEF();
+  EXPECT_EQ(tef.GPAtual(), dev::TVUDaTEFDTipo::gpTefDisc);
+  EXPECT_EQ(tef.TEFArquivos(dev::TVUDaTEFDTipo::gpTefDisc).ArqReq, "C:\\OUTRO\\req.001");
+  EXPECT_EQ(tef.TEFArquivos(dev::TVUDaTEFDTipo::gpTefDisc).ArqResp, "C:\\TEF_DISC\\resp\\intpos.001");
+  EXPECT_FALSE(tef.Inicializado(dev::TVUDaTEFDTipo::gpTefDisc));
+  fs::remove(exec / "SELVINT.INI");
+  uf::sModeloTef = "1";
+
   // The in-process manager's store code: "000000" becomes "00000000".
   for (const char* codigo : {"000000", "12345678"}) {
     EmProcesso("");

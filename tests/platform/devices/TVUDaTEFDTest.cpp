@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "platform/devices/TVUDaTEFDRoteiro.h"
+#include "platform/devices/TVUDaTEFDTroca.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -581,6 +587,104 @@ TEST_F(TefEmProcessoTest, AMissingOrBrokenScriptIsAFailedStart) {
     EXPECT_NE(e.Message().find("não encontrado"), std::string::npos);
   }
   EXPECT_THROW(tef->Inicializar(TVUDaTEFDTipo::gpCappta), dev::EVUDaTEFDErro);
+}
+
+// ---- how each manager is reached
+
+TEST(TVUDaTEFDMeioTest, EachManagerOfTheListHasItsWayAndTheFileOnesTheirOwnFolders) {
+  using M = TVUDaTEFD::TMeio;
+  for (int n = 0; n <= 18; ++n) {
+    SCOPED_TRACE(n);
+    const TVUDaTEFDTipo gp = dev::TipoTEF(n);
+    const M esperado = n == 0 || n == 16 ? M::Nenhum
+                       : n == 6           ? M::TCP
+                       : n == 4 || n == 11 || n == 18 ? M::Biblioteca
+                                                      : M::Arquivos;
+    EXPECT_EQ(TVUDaTEFD::Meio(gp), esperado);
+  }
+  TVUDaTEFD tef;
+  EXPECT_EQ(&tef.TEFArquivos(TVUDaTEFDTipo::gpTefDial), &tef.TEFDial);
+  EXPECT_EQ(tef.TEFDial.ArqReq, "C:\\TEF_DIAL\\req\\intpos.001");
+  const dev::TVUDaTEFDTEFDial& hiper = tef.TEFArquivos(TVUDaTEFDTipo::gpHiperTef);
+  EXPECT_EQ(hiper.ArqReq, "C:\\TEF_HIPERTEF\\req\\intpos.001");
+  EXPECT_EQ(hiper.ArqResp, "C:\\TEF_HIPERTEF\\resp\\intpos.001");
+  EXPECT_EQ(hiper.ArqSTS, "C:\\TEF_HIPERTEF\\resp\\intpos.sts");
+  EXPECT_EQ(hiper.ArqTemp, "C:\\TEF_HIPERTEF\\req\\intpos.tmp");
+  EXPECT_EQ(hiper.GPExeName, "C:\\TEF_HIPERTEF\\tef_hipertef.exe");
+  EXPECT_EQ(tef.TEFArquivos(TVUDaTEFDTipo::gpBanese).ArqReq, "C:\\TEF_BANESE\\req\\intpos.001");
+  EXPECT_THROW(tef.TEFArquivos(TVUDaTEFDTipo::gpCliSiTef), dev::EVUDaTEFDErro);
+  EXPECT_EQ(&tef.TEFBiblioteca(TVUDaTEFDTipo::gpCliDTEF), &tef.TEFCliDTEF);
+  EXPECT_THROW(tef.TEFBiblioteca(TVUDaTEFDTipo::gpVeSPague), dev::EVUDaTEFDErro);
+  try {
+    tef.Inicializar(TVUDaTEFDTipo::gpCappta);
+    FAIL();
+  } catch (const dev::EVUDaTEFDErro& e) {
+    EXPECT_EQ(e.Message(), "Gerenciador TEF gpCappta não disponível neste sistema");
+  }
+}
+
+TEST(TVUDaTEFDMeioTest, ALibraryThatIsNotThereIsAFailedStartThatSaysSo) {
+  testsupport::TempDir dir;
+  TVUDaTEFD tef;
+  tef.PathBackup = (dir / "pendentes").string();
+  tef.TEFCliDTEF.NomeBiblioteca = (dir / "nenhuma.so").string();
+  try {
+    tef.Inicializar(TVUDaTEFDTipo::gpCliDTEF);
+    FAIL();
+  } catch (const dev::EVUDaTEFDErro& e) {
+    EXPECT_EQ(e.Message().rfind("Biblioteca do gerenciador TEF gpCliDTEF não carregada: ", 0), 0u) << e.Message();
+  }
+  EXPECT_FALSE(tef.Inicializado(TVUDaTEFDTipo::gpCliDTEF));
+}
+
+// A peer on the TCP exchange that acknowledges the request, then answers with what is no record and
+// closes: the request ends as unanswered, the component's wait is over at once.
+TEST(TVUDaTEFDMeioTest, ATCPManagerThatAnswersNoRecordIsNoResponse) {
+  int servidor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(servidor, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(::getsockname(servidor, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  ASSERT_EQ(::listen(servidor, 4), 0);
+  std::thread peer([servidor] {
+    for (int i = 0; i < 2; ++i) {
+      int c = ::accept(servidor, nullptr, nullptr);
+      if (c < 0) return;
+      dev::TTEFCanal canal(c);
+      auto pedido = canal.Recebe(5000);
+      if (!pedido) return;
+      dev::TVUDaTEFDArquivo sts;
+      sts.GravaInformacao(0, 0, pedido->LeInformacao(0));
+      sts.GravaInformacao(1, 0, pedido->LeInformacao(1));
+      if (pedido->LeInformacao(0) == "ATV") {
+        dev::TVUDaTEFDArquivo r = sts;
+        r.GravaInformacao(9, 0, "0");
+        canal.Envia(sts);
+        canal.Envia(r);
+        continue;
+      }
+      canal.Envia(sts);
+      const char lixo[] = "isto não é um registro\r\n999-999 = 0\r\n";
+      (void)!::send(c, lixo, sizeof lixo - 1, MSG_NOSIGNAL);
+    }
+  });
+  testsupport::TempDir dir;
+  TVUDaTEFD tef;
+  Host host;
+  host.Liga(tef);
+  tef.PathBackup = (dir / "pendentes").string();
+  tef.TEFVeSPague.EnderecoIP = "127.0.0.1";
+  tef.TEFVeSPague.Porta = ntohs(a.sin_port);
+  tef.Inicializar(TVUDaTEFDTipo::gpVeSPague);
+  auto inicio = std::chrono::steady_clock::now();
+  EXPECT_FALSE(tef.CRT(Currency(10), "02", "1"));
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
+  EXPECT_EQ(host.mensagens, std::vector<std::string>{"Tempo esgotado aguardando a resposta do Gerenciador Padrão"});
+  EXPECT_EQ(tef.RespostasPendentes().Count(), 0);
+  peer.join();
+  ::close(servidor);
 }
 
 // ---- records and scripts
