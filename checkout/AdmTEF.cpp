@@ -157,8 +157,7 @@ void AtivaGPTEF() {
 void CancelaTEFPendente() {
   foundation::TfPrincipal& tela = Tela();
   tela.Mensagens("Aguarde. Cancelando...", kNovaOperacao);
-  DesfazCartoesPendentes();
-  tela.Mensagens("Cancelamento Concluído", kNovaOperacao);
+  if (DesfazCartoesPendentes()) tela.Mensagens("Cancelamento Concluído", kNovaOperacao);
 }
 
 void DefineModoCartao(const std::string& modo) {

@@ -17,6 +17,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ParamStr.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/data/Query.h"
@@ -52,6 +53,7 @@ int Sessao() { return Saia().FieldByName("SDA_NUMEROSESSAO").AsInteger(); }
 
 void Passo(const char* passo) {
   if (TEST_AoPassoCFe) TEST_AoPassoCFe(passo);
+  rtl::PassoTeste(std::string("cfe-") + passo);
 }
 
 void Informa(const std::string& texto) {
@@ -236,6 +238,25 @@ int NovaSessao() {
 void NovaSessaoCFe() {
   NovaSessao();
   GravaVenda([](data::TDataSet& s) { s.FieldByName("SDA_NUMEROSESSAO").SetAsInteger(uf::iNumeroSessao); });
+}
+
+TSituacaoChave SituacaoSessaoEnviada(bool& registrada) {
+  registrada = false;
+  data::TClientDataSet& saia = Saia();
+  if (saia.FieldByName("SIT_CODIGO").AsInteger() != 1 || Sessao() <= 0 || !EnvioPendente(Venda(), Sessao()))
+    return TSituacaoChave::NaoEncontrada;
+  uf::iNumeroSessao = Sessao();
+  MontaCFe(Venda(), "E");
+  TVUDaSAT& sat = Sat();
+  sat.ConsultarNumeroSessao(Sessao());
+  const int codigo = sat.Resposta().codigoDeRetorno();
+  if (codigo == kVendaEmitida) {
+    registrada = ConcluiEmitido();
+    return TSituacaoChave::Autorizada;
+  }
+  if (codigo == kSessaoDesconhecida || VendaRecusada(codigo)) return TSituacaoChave::NaoEncontrada;
+  throw rtl::Exception("A sessão " + std::to_string(Sessao()) + " da venda " + std::to_string(Venda()) +
+                       " não pôde ser consultada: " + sat.Resposta().mensagemRetorno());
 }
 
 bool EmiteCFe() {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "checkout/EmiteNFCe.h"
+
 namespace checkout {
 
 // Prints the credit-sale duplicate of the sale in hand (filled by the till's receipts); empty: none.
@@ -39,6 +41,12 @@ bool EmiteCFe();
 // sale holds its key (the document exists although this call reported a failure). Errors of the MF-e
 // path are caught and told ("Problemas com SAT/MFE. ..."): false.
 bool EmiteViaIntegrador(const std::string& emissor);
+
+// Where the device stands on the send marked for the pending sale in hand under its session: nothing
+// marked, or the device holds nothing under it (unknown session, a refusal) -- NaoEncontrada; it
+// issued the CF-e -- Autorizada, recorded now as the issue records it (registrada: the row written).
+// Raises when the device cannot tell.
+TSituacaoChave SituacaoSessaoEnviada(bool& registrada);
 
 // A new session number (1 to 999999) in iNumeroSessao, which the SAT component takes for its next command.
 int NovaSessao();

@@ -1,7 +1,13 @@
 // Card payments of the sale screen through the TEF component.
 #include "checkout/TEFVenda.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "checkout/ApoioFechamento.h"
+#include "checkout/EmiteCFe.h"
+#include "checkout/EmiteNFCe.h"
+#include "checkout/RegrasFiscais.h"
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
@@ -170,6 +176,32 @@ void RetiraCartaoDaVenda(const dev::TVUDaTEFDResp& resp) {
   if (fisa.Locate("FIN_NSU", data::Variant(resp.NSU()))) {
     fisa.Delete();
     Grava(fisa);
+  }
+}
+
+// What becomes of a sale's pending card: the document the sale holds decides, not its state alone.
+enum class TDestinoCartao { Confirma, Desfaz, Incerto };
+
+// The sale of a pending card opened and its document settled: issued, the card stays; pending with a key
+// it sent (NFC-e) or a send marked under its session (CF-e), the authority or the device is asked first,
+// and a document it holds is recorded now (the card then stays); nothing held, or denied, undoes the
+// card. Incerto when the authority or the device could not be asked (the reason on the footer).
+TDestinoCartao DestinoCartao(int sda) {
+  if (sda <= 0 || !AbreVenda(sda)) return TDestinoCartao::Desfaz;
+  data::TClientDataSet& saia = dmv->cdsSaia;
+  const int situacao = saia.FieldByName("SIT_CODIGO").AsInteger();
+  if (situacao == 2) return TDestinoCartao::Confirma;
+  if (situacao != 1) return TDestinoCartao::Desfaz;
+  try {
+    bool registrada = false;
+    const TSituacaoChave s =
+        uf::sEmissor == "NFCE" ? SituacaoChaveEnviada(registrada) : SituacaoSessaoEnviada(registrada);
+    AbreVenda(sda);
+    return s == TSituacaoChave::Autorizada ? TDestinoCartao::Confirma : TDestinoCartao::Desfaz;
+  } catch (const std::exception& e) {
+    fPrincipal->EscreveRodape(e.what());
+    AbreVenda(sda);
+    return TDestinoCartao::Incerto;
   }
 }
 
@@ -345,7 +377,9 @@ void VUDaTEFD1TransacoesPendentesAoIniciar(dev::TVUDaTEFDRespostasPendentes& Res
     } else if (origem == "R") {
       resp.Confirmar = ReciboQuitado && ReciboQuitado(resp.Referencia());
     } else {
-      resp.Confirmar = sda > 0 && AbreVenda(sda) && saia.FieldByName("SIT_CODIGO").AsInteger() == 2;
+      // A document that could not be asked about keeps the card with its line: the sale, paid, is issued
+      // by the next F6, which asks first.
+      resp.Confirmar = DestinoCartao(sda) != TDestinoCartao::Desfaz;
       // The card is undone: its row and payment line go with it.
       if (!resp.Confirmar && sda > 0 && !saia.IsEmpty() && saia.FieldByName("SIT_CODIGO").AsInteger() == 1)
         RetiraCartaoDaVenda(resp);
@@ -363,17 +397,41 @@ void VUDaTEFD1TransacoesPendentesAoIniciar(dev::TVUDaTEFDRespostasPendentes& Res
   uf::MostraMensagem(texto, 2);
 }
 
-void DesfazCartoesPendentes() {
+bool DesfazCartoesPendentes() {
   dev::TVUDaTEFD& tef = VUDaTEFD1();
   data::TClientDataSet& saia = dmv->cdsSaia;
   const int emMaos = saia.Active() && !saia.IsEmpty() ? saia.FieldByName("SDA_NUMERO").AsInteger() : 0;
-  for (const dev::TVUDaTEFDResp& resp : tef.RespostasPendentes()) {
-    if (resp.Header() != "CRT" || Origem(resp) != "V") continue;
+  auto cartoesDeVendas = [&tef] {
+    std::vector<dev::TVUDaTEFDResp> r;
+    for (const dev::TVUDaTEFDResp& resp : tef.RespostasPendentes())
+      if (resp.Header() == "CRT" && Origem(resp) == "V") r.push_back(resp);
+    return r;
+  };
+  // First the documents of the cards' sales: one the authority or the device holds is recorded and the
+  // pending cards confirmed (the component confirms them all at once); when one cannot be asked
+  // about, nothing is undone.
+  std::vector<int> vistas;
+  for (const dev::TVUDaTEFDResp& resp : cartoesDeVendas()) {
+    const int sda = VendaDe(resp);
+    if (std::find(vistas.begin(), vistas.end(), sda) != vistas.end()) continue;
+    vistas.push_back(sda);
+    const TDestinoCartao destino = DestinoCartao(sda);
+    if (destino == TDestinoCartao::Incerto) {
+      if (emMaos > 0) AbreVenda(emMaos);
+      fPrincipal->Mensagens("Transações TEF não desfeitas: o documento da venda " + std::to_string(sda) +
+                                " não pôde ser consultado",
+                            kNovaOperacao);
+      return false;
+    }
+    if (destino == TDestinoCartao::Confirma) ImprimeTransacoesPendentes();
+  }
+  for (const dev::TVUDaTEFDResp& resp : cartoesDeVendas()) {
     const int sda = VendaDe(resp);
     if (sda > 0 && AbreVenda(sda) && saia.FieldByName("SIT_CODIGO").AsInteger() == 1) RetiraCartaoDaVenda(resp);
   }
   if (emMaos > 0) AbreVenda(emMaos);
   tef.CancelarTransacoesPendentes();
+  return true;
 }
 
 void CopiaCartaoParaPagamento() {

@@ -53,13 +53,18 @@ void EfetuaCartaoTEF(bool lFinalizando = true);
 // the row of a cancelled transaction marked "C". A transaction already recorded (a confirmation
 // told again after a restart) writes nothing.
 void VUDaTEFD1DepoisConfirmarTransacoes(platform::devices::TVUDaTEFDRespostasPendentes& RespostasPendentes);
-// Transactions a crash left pending: a sale's card is confirmed when its sale is issued, a receipt's
-// when the receipt is settled, cancellations and administrative operations always; the others are
-// undone, their payment lines removed; the operator is told.
+// Transactions a crash left pending: a sale's card is confirmed when its sale is issued, or when the
+// document it sent (the NFC-e's key, the CF-e's marked session) is held by the authority or the
+// device, which is asked first and the document recorded; also when it cannot be asked (the next F6
+// asks again before issuing). A receipt's card when the receipt is settled; cancellations and
+// administrative operations always; the others are undone, their payment lines removed; the operator
+// is told.
 void VUDaTEFD1TransacoesPendentesAoIniciar(platform::devices::TVUDaTEFDRespostasPendentes& RespostasPendentes);
 // The pending card transactions undone at the manager; the cards of a pending sale leave it first
-// (their TEFSDA rows and payment lines).
-void DesfazCartoesPendentes();
+// (their TEFSDA rows and payment lines). A sale that sent its document is asked about first, as at
+// the restart: one the authority or the device holds is recorded and its cards confirmed instead;
+// when it cannot be asked, nothing is undone and false is returned (the operator told).
+bool DesfazCartoesPendentes();
 // The card data of the current payment line's TEFSDA row (same sale, NSU) copied into the line; the
 // row takes the line's payment form when they differ.
 void CopiaCartaoParaPagamento();
