@@ -9,6 +9,7 @@
 #include "checkout/PosVenda.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe-services/NFeEventosWebServices.h"
+#include "edoc/nfe-services/NFeWebServices.h"
 #include "edoc/nfe-services/NotasFiscais.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
 #include "edoc/sat/TVUDaSAT.h"
@@ -19,6 +20,7 @@
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -196,6 +198,26 @@ bool Confirma() {
 // An event answer that cancels the document: registered, also outside the deadline.
 bool Cancelou(int cStat) { return cStat == 135 || cStat == 155; }
 
+// An answer that leaves open whether the authority holds the cancellation: the event already
+// registered (573, a duplicate), the document already cancelled (218), or no answer at all.
+bool CancelamentoIncerto(int cStat) { return cStat == 573 || cStat == 218 || cStat == 0; }
+
+// The document asked about at the authority: true when it answers it cancelled (101, 151), with the
+// cancellation event in the answer. A consultation that fails gives false (the reason on the footer).
+bool CanceladaNaAutoridade(ns::TDUZaZIv& c, const std::string& chave) {
+  try {
+    if (c.NotasFiscais().Count() > 0)
+      c.Consultar();
+    else
+      c.Consultar(chave);
+  } catch (const std::exception& e) {
+    Tela().EscreveRodape(e.what());
+    return false;
+  }
+  const int cStat = c.WebServices().Consulta().cStat();
+  return cStat == 101 || cStat == 151;
+}
+
 void CancelaNFCe() {
   data::TClientDataSet& saia = dmv->cdsSaia;
   const int venda = Venda();
@@ -235,8 +257,12 @@ void CancelaNFCe() {
   } catch (const std::exception& e) {
     erro = e.what();
   }
+  rtl::PassoTeste("cancelamento-respondido");
   const ns::TRetInfEvento& resposta = c.EventoNFe().Evento.Items(0)->RetInfEvento;
-  if (!Cancelou(resposta.cStat)) {
+  // A lost answer, or one saying the cancellation is already there: the document itself tells.
+  const bool cancelada = Cancelou(resposta.cStat) ||
+                         (CancelamentoIncerto(resposta.cStat) && CanceladaNaAutoridade(c, chave));
+  if (!cancelada) {
     const ns::TNFeEnvEvento& envio = c.WebServices().EnvEvento();
     if (resposta.cStat != 0)
       Tela().EscreveRodape(std::to_string(resposta.cStat) + "-" + resposta.xMotivo);
@@ -249,11 +275,16 @@ void CancelaNFCe() {
     return;
   }
 
-  if (RegistraCancelamento(venda, nullptr) && ConcluiEstorno(venda)) Mensagem("Documento Cancelado com sucesso");
+  if (RegistraCancelamento(venda, nullptr)) {
+    rtl::PassoTeste("cancelamento-gravado");
+    if (ConcluiEstorno(venda)) Mensagem("Documento Cancelado com sucesso");
+    rtl::PassoTeste("cancelamento-estornado");
+  }
   ReabreVenda(venda);
   try {
     ImprimeComDANFE([&c] { c.NotasFiscais().ImprimirCancelado(); });
     Tela().EscreveRodape("Cancelamento Autorizado.");
+    rtl::PassoTeste("cancelamento-impresso");
   } catch (const std::exception& e) {
     Tela().EscreveRodape("Cancelamento Autorizado. " + std::string(e.what()));
   }
@@ -308,6 +339,7 @@ void CancelaCFe() {
   Mensagem("Cancelamento em Andamento.");
   const int sessao = NovaSessao();
   sat.CancelarUltimaVenda(chCanc, cancelamento);
+  rtl::PassoTeste("cancelamento-cfe-respondido");
   if (sat.Resposta().codigoDeRetorno() == kCFeCancelado) {
     MostraXML(sat.CFeCanc().AsXMLString(), ControlesSAT.mRecebido);
     const std::string chaveCanc = sat.CFeCanc().infCFe.ID;
@@ -315,7 +347,11 @@ void CancelaCFe() {
       s.FieldByName("SDA_CHAVECANC").SetAsString(chaveCanc);
       s.FieldByName("SDA_NUMEROSESSAOCANC").SetAsInteger(sessao);
     });
-    if (registrado && ConcluiEstorno(venda)) Mensagem("Documento Cancelado com Sucesso");
+    if (registrado) {
+      rtl::PassoTeste("cancelamento-cfe-gravado");
+      if (ConcluiEstorno(venda)) Mensagem("Documento Cancelado com Sucesso");
+      rtl::PassoTeste("cancelamento-cfe-estornado");
+    }
     ReabreVenda(venda);
     try {
       ImprimeComExtrato([](edoc::sat::TVUDaSAT& s) { s.ImprimirExtratoCancelamento(); });
@@ -435,6 +471,7 @@ void CancelaCupomPendente() {
             s.FieldByName("SDA_DATACANC").SetAsDateTime(uf::dDataServidor);
           })) {
         t.Commit();
+        rtl::PassoTeste("pendente-cancelado");
         ReabreVenda(venda);
         return;
       }

@@ -16,6 +16,7 @@
 #include "platform/os/Network.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ParamStr.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -46,6 +47,7 @@ ns::TDUZaZIv& Componente() { return *Tela().DUZaZIv1; }
 
 void Passo(const char* passo) {
   if (TEST_AoPassoNFCe) TEST_AoPassoNFCe(passo);
+  rtl::PassoTeste(std::string("nfce-") + passo);
 }
 
 // The operator line and the footer with the same text.

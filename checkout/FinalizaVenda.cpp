@@ -15,6 +15,7 @@
 #include "platform/devices/TVUDaTEFD.h"
 #include "platform/os/Network.h"
 #include "platform/rtl/ParamStr.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/System.h"
@@ -44,6 +45,7 @@ foundation::TfPrincipal& Tela() { return *foundation::fPrincipal; }
 
 void Passo(const char* passo) {
   if (TEST_AoPassoF6) TEST_AoPassoF6(passo);
+  platform::rtl::PassoTeste(passo);
 }
 data::TClientDataSet& Saia() { return dmv->cdsSaia; }
 data::TClientDataSet& Fisa() { return dmv->cdsFisa; }

@@ -13,6 +13,7 @@
 #include "foundation/uFuncoes.h"
 #include "platform/os/Network.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/rtl/SysUtils.h"
 #include "sale/ApoioVenda.h"
 #include "sale/Tdmv.h"
@@ -527,6 +528,7 @@ bool MontaNFCe(int /*numeroVenda*/, int64_t numeroNFCe, const std::string& modoE
       return false;
     }
     if (TEST_AoPassoNFCe) TEST_AoPassoNFCe("codigo");
+    platform::rtl::PassoTeste("nfce-codigo");
   }
 
   const int numeroLoja = Inteiro(saia, "LOJ_CODIGO");

@@ -12,6 +12,7 @@
 #include "foundation/uFuncoes.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/devices/TVUDaTEFD.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "sale/AberturaVenda.h"
@@ -67,6 +68,7 @@ bool TEFPronto() {
 
 void Passo(const char* passo) {
   if (TEST_AoPassoF5) TEST_AoPassoF5(passo);
+  platform::rtl::PassoTeste(std::string("f5-") + passo);
 }
 
 // The card transaction of one payment line of the receipt batch; true when approved. Its response

@@ -6,6 +6,7 @@
 
 #include "platform/devices/TVUDaTEFDGerenciadores.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/rtl/Paths.h"
 
 namespace platform::devices {
@@ -150,6 +151,7 @@ void TVUDaTEFD::MudaEstadoReq(TVUDaTEFDReqEstado estado) {
 
 void TVUDaTEFD::Passo(const std::string& passo) {
   if (TEST_AoPasso) TEST_AoPasso(passo);
+  rtl::PassoTeste("tef-" + passo);
 }
 
 void TVUDaTEFD::BloquearMouseTeclado(bool bloqueia) {

@@ -144,6 +144,67 @@ TEST_F(CancelaDocumentoTest, OnlyRegisteredCancellationsCancelTheSale) {
   }
 }
 
+// The authority registered the cancellation but its answer was lost: the document is asked about,
+// and the sale is cancelled, its stock returned and its receivables cancelled exactly once, by the
+// 02* that lost the answer when the consult already tells, else by the retry answered 573.
+TEST_F(CancelaDocumentoTest, ACancellationWhoseAnswerWasLostIsRecordedOnceFromTheConsult) {
+  for (const bool consultaAtrasada : {false, true}) {
+    SCOPED_TRACE(consultaAtrasada ? "the consult tells only at the retry" : "the consult tells at once");
+    const int venda = Emitida(consultaAtrasada ? 701 : 700);
+    const std::string chave = Campo(venda, "SDA_CHAVE");
+    const Currency estoque = Estoque();
+    const int registrados = eventos_->EventosRegistrados();
+    ASSERT_EQ(Receber(venda), 1);
+    eventos_->PerderRespostas(1);
+    // A consult that does not yet know of the registration (the authority's own delay).
+    if (consultaAtrasada) eventos_->AoCancelar = nullptr;
+    RespondeCancelamento();
+    checkout::CancelaDocumento();
+    EXPECT_EQ(eventos_->EventosRegistrados(), registrados + 1);
+    if (consultaAtrasada) {
+      EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "2");
+      EXPECT_EQ(Linha(), "Documento Não Cancelado.");
+      EXPECT_EQ(Estoque(), estoque);
+      cenarios_->Cancel(chave);
+      RespondeCancelamento();
+      checkout::CancelaDocumento();
+      eventos_->AoCancelar = [c = cenarios_](const std::string& k) { c->Cancel(k); };
+    }
+    EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "3");
+    EXPECT_EQ(Campo(venda, "CSD_CODIGO"), "2");
+    EXPECT_EQ(Campo(venda, "SDA_ESTORNOPENDENTE"), "N");
+    EXPECT_EQ(Estoque(), estoque + Currency(1));
+    EXPECT_EQ(Receber(venda), 0);
+    EXPECT_EQ(Linha(), "Documento Cancelado com sucesso");
+    EXPECT_EQ(eventos_->EventosRegistrados(), registrados + 1);
+    // A further 02* changes nothing.
+    checkout::CancelaDocumento();
+    EXPECT_EQ(Linha(), "DOCUMENTO já está cancelado");
+    EXPECT_EQ(Estoque(), estoque + Currency(1));
+  }
+}
+
+// 573 and 218 say the cancellation may already be there: the consult decides.
+TEST_F(CancelaDocumentoTest, ADuplicateOrAlreadyCancelledAnswerCancelsOnlyWhenTheConsultSaysCancelled) {
+  int numero = 710;
+  for (const int cStat : {573, 218}) {
+    for (const bool cancelada : {true, false}) {
+      SCOPED_TRACE(std::to_string(cStat) + (cancelada ? " cancelled" : " not cancelled"));
+      const int venda = Emitida(++numero);
+      const Currency estoque = Estoque();
+      const std::string chave = Campo(venda, "SDA_CHAVE");
+      if (cancelada) cenarios_->Cancel(chave);
+      eventos_->ForcarEvento(chave, cStat, "Rejeição");
+      RespondeCancelamento();
+      checkout::CancelaDocumento();
+      EXPECT_EQ(Campo(venda, "SIT_CODIGO"), cancelada ? "3" : "2");
+      EXPECT_EQ(Estoque(), cancelada ? estoque + Currency(1) : estoque);
+      EXPECT_EQ(Receber(venda), cancelada ? 0 : 1);
+      std::filesystem::remove(raiz_->Path() / "impressora.prn");
+    }
+  }
+}
+
 TEST_F(CancelaDocumentoTest, RefusalsBeforeTheAuthorityChangeAndSendNothing) {
   const int venda = Emitida(620);
   const Currency estoque = Estoque();

@@ -1,16 +1,22 @@
 #include "tests/checkout/Filho.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
+#include "foundation/TdmBin.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
 #include "platform/devices/TVUDaTEFD.h"
+#include "platform/rtl/PassoTeste.h"
 
 namespace checkouttest {
 
@@ -29,6 +35,18 @@ ModulosFilho::ModulosFilho(const std::filesystem::path& dir) {
 ModulosFilho::~ModulosFilho() {
   foundation::dmp = nullptr;
   foundation::dmCon = nullptr;
+}
+
+void ModulosFilho::LogaSupervisor(const std::filesystem::path& dir) {
+  namespace uf = foundation::uFuncoes;
+  uf::sPastaBase = (dir / "Lumivendo").string() + "/";
+  foundation::TdmBin bin;
+  std::vector<foundation::TdmBin::Tabela*> todas = bin.Principais();
+  for (auto* t : bin.Auxiliares()) todas.push_back(t);
+  bin.GeraArquivos(todas, uf::sPastaBase);
+  a->AtribuiArquivos(uf::sPastaBase);
+  a->cdsLogin.Open();
+  a->cdsLogin.Locate("USU_CODIGO", platform::data::Variant(int64_t{1}));
 }
 
 void ModulosFilho::Executa(const std::string& sql) { con->sqlCon.ExecuteDirect(sql); }
@@ -79,6 +97,63 @@ int EsperaFilho(pid_t pid) {
 void Cai() {
   ::kill(::getpid(), SIGKILL);
   std::abort();
+}
+
+void InstalaQueda(const std::filesystem::path& dir) {
+  const std::string passo = Ambiente("LV_QUEDA_PASSO");
+  if (passo == "grava") {
+    const std::string arquivo = (dir / "passos").string();
+    std::filesystem::remove(arquivo);
+    platform::rtl::TEST_AoPasso = [arquivo](const std::string& p) {
+      // Written at once, unbuffered: the step list survives whatever the run does next.
+      const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (fd < 0) return;
+      const std::string linha = p + "\n";
+      if (::write(fd, linha.data(), linha.size()) < 0) {
+      }
+      ::close(fd);
+    };
+    return;
+  }
+  char* fim = nullptr;
+  const long alvo = std::strtol(passo.c_str(), &fim, 10);
+  if (passo.empty() || *fim != '\0' || alvo <= 0) {
+    platform::rtl::TEST_AoPasso = nullptr;
+    return;
+  }
+  platform::rtl::TEST_AoPasso = [alvo, vistos = 0L](const std::string&) mutable {
+    if (++vistos == alvo) Cai();
+  };
+}
+
+std::vector<std::string> PassosGravados(const std::filesystem::path& dir) {
+  std::vector<std::string> r;
+  std::ifstream f(dir / "passos");
+  for (std::string l; std::getline(f, l);)
+    if (!l.empty()) r.push_back(l);
+  return r;
+}
+
+std::vector<std::string> CadaPasso(const std::filesystem::path& dir, const std::function<int(const std::string&)>& roda,
+                                   const std::function<void(const std::string&)>& confere) {
+  int status = roda("grava");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a run to the end: " << status;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  const std::vector<std::string> passos = PassosGravados(dir);
+  std::string lista;
+  for (const std::string& p : passos) lista += " " + p;
+  std::fprintf(stderr, "harness: %zu steps:%s\n", passos.size(), lista.c_str());
+  confere("run to its end");
+  for (std::size_t i = 1; i <= passos.size(); ++i) {
+    const std::string descricao = "killed at step " + std::to_string(i) + " \"" + passos[i - 1] + "\"";
+    SCOPED_TRACE(descricao);
+    status = roda(std::to_string(i));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed at its step: " << status;
+    status = roda("reinicio");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the restart: " << status;
+    confere(descricao);
+  }
+  return passos;
 }
 
 }  // namespace checkouttest

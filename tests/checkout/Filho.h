@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,6 +29,9 @@ struct ModulosFilho {
   ~ModulosFilho();
   ModulosFilho(const ModulosFilho&) = delete;
   ModulosFilho& operator=(const ModulosFilho&) = delete;
+  // The local files of the database's tables under dir/Lumivendo (the base folder), and the supervisor
+  // (user 1) logged in on them. Called once the main screen is made: making it sets the base folder.
+  void LogaSupervisor(const std::filesystem::path& dir);
   void Executa(const std::string& sql);
   // First column of the first row, "" when none.
   std::string Valor(const std::string& sql);
@@ -54,5 +58,20 @@ pid_t IniciaFilho(const std::string& teste, const std::vector<std::pair<std::str
 int EsperaFilho(pid_t pid);
 // The running program killed at once, as a power cut would.
 [[noreturn]] void Cai();
+
+// The crash harness. Every flow names its steps through platform::rtl::TEST_AoPasso; in the child,
+// InstalaQueda reads LV_QUEDA_PASSO: "grava" writes each step named to dir/passos, one a line, as the
+// run goes; a number n kills the program at the n-th step it names; anything else lets it run.
+void InstalaQueda(const std::filesystem::path& dir);
+// The steps a "grava" run named, in order.
+std::vector<std::string> PassosGravados(const std::filesystem::path& dir);
+
+// One flow under the harness: `roda(passo)` runs the child with LV_QUEDA_PASSO = passo and gives its
+// wait status; `confere(descricao)` checks what a killed run and its restart left. The flow is run
+// once to its end recording its steps (checked too), then killed at each recorded step in turn and
+// restarted ("reinicio"); a run that is not killed at its step fails. The steps, or empty when the
+// recording run failed.
+std::vector<std::string> CadaPasso(const std::filesystem::path& dir, const std::function<int(const std::string&)>& roda,
+                                   const std::function<void(const std::string&)>& confere);
 
 }  // namespace checkouttest

@@ -35,8 +35,10 @@ std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> SefazNFCe(std::shared_ptr<to
   o.caFile = pki.caCert;
   o.cUF = 23;
   auto sefaz = std::make_unique<tools::sefazpeer::TaxAuthorityPeer>(o);
+  auto eventos = std::make_shared<tools::sefazpeer::EventosBook>();
+  eventos->AoCancelar = [cenarios](const std::string& chave) { cenarios->Cancel(chave); };
   tools::sefazpeer::AddNFeServices(*sefaz, std::move(cenarios));
-  tools::sefazpeer::AddEventServices(*sefaz);
+  tools::sefazpeer::AddEventServices(*sefaz, eventos);
   sefaz->Start();
   const std::string urlBase = "https://127.0.0.1:" + std::to_string(sefaz->Port()) + "/ws/";
   testsupport::WriteFile(servicos, "[NFCe_CE_H]\r\n"
@@ -115,6 +117,7 @@ void NFCeTeste::SetUp() {
   cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
   tools::sefazpeer::AddNFeServices(*sefaz_, cenarios_);
   eventos_ = std::make_shared<tools::sefazpeer::EventosBook>();
+  eventos_->AoCancelar = [c = cenarios_](const std::string& chave) { c->Cancel(chave); };
   tools::sefazpeer::AddEventServices(*sefaz_, eventos_);
   checkout::UltimaMensagemFiscal.clear();
   checkout::TrocoVenda = 0;

@@ -43,8 +43,6 @@ namespace uf = foundation::uFuncoes;
 
 // The steps a child is killed at; "apos-registro" is the device's own (inside the library, once the
 // sale is recorded), "fim" runs to the end.
-const char* const kPassos[] = {"montado", "enviando", "apos-registro", "respondido", "gravado", "impresso", "fim"};
-
 // The program's modules on the database, the main screen with its SAT pages, the devices module's
 // SAT component on the emulator's library, the supervisor of store 1 logged in.
 struct Programa : ModulosFilho {
@@ -102,8 +100,8 @@ struct Programa : ModulosFilho {
   std::unique_ptr<foundation::TfPrincipal> tela;
 };
 
-// The child: a new paid sale's CF-e issued and killed at LV_QUEDA_PASSO, or (LV_QUEDA_PASSO
-// "reinicio") the program started again issuing the same sale.
+// The child: a new paid sale's CF-e issued under the crash harness (LV_QUEDA_PASSO), or
+// ("reinicio") the program started again issuing the same sale.
 TEST(QuedaCFeFilho, DISABLED_Roda) {
   fs::path dir = Ambiente("LV_QUEDA_DIR");
   std::string passo = Ambiente("LV_QUEDA_PASSO");
@@ -127,9 +125,7 @@ TEST(QuedaCFeFilho, DISABLED_Roda) {
                "FIN_VALORPAGO, FIN_STATUS) values (" + sda + ", gen_id(GEN_NUMEROFSD, 1), 1, 1, 12, 12, 'S')");
   testsupport::WriteFile(dir / "venda", sda);
   prog.Abre(sda);
-  checkout::TEST_AoPassoCFe = [&](const std::string& p) {
-    if (p == passo) Cai();
-  };
+  InstalaQueda(dir);
   emite();
 }
 
@@ -159,18 +155,7 @@ void CadaPassoMorto(const std::string& emissor) {
     integrador = IniciaIntegrador(dir / "integrador", {"--estado", ambiente.Estado().string()}, cliente, 10);
 
   int emitidas = 0;
-  for (const std::string passo : kPassos) {
-    if (emissor == "MFE" && passo == "apos-registro") continue;
-    SCOPED_TRACE(emissor + " " + passo);
-    if (passo == "apos-registro") ambiente.Controle({"morrer apos-registro"});
-    int status = Roda(dir.Path(), passo, emissor);
-    if (passo == "fim")
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    else
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    status = Roda(dir.Path(), "reinicio", emissor);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-
+  auto confere = [&](const std::string&) {
     EXPECT_EQ(ambiente.VendasEmitidas(), ++emitidas);
     const std::string sda = testsupport::ReadFile(dir / "venda");
     platform::data::TSQLConnection con;
@@ -190,6 +175,21 @@ void CadaPassoMorto(const std::string& emissor) {
       comChave += texto.find("|06000|") != std::string::npos && texto.find("CFe" + chave) != std::string::npos;
     }
     EXPECT_EQ(comChave, 1);
+  };
+  // Built, sent, answered, recorded, printed.
+  EXPECT_GE(CadaPasso(dir.Path(), [&](const std::string& passo) { return Roda(dir.Path(), passo, emissor); }, confere)
+                .size(),
+            5u);
+  // The library's device killed with the program once it registered the sale (the MF-e is another
+  // program: nothing of it dies with this one).
+  if (emissor == "SAT") {
+    SCOPED_TRACE("killed inside the device after it registered the sale");
+    ambiente.Controle({"morrer apos-registro"});
+    int status = Roda(dir.Path(), "apos-registro", emissor);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    status = Roda(dir.Path(), "reinicio", emissor);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    confere("apos-registro");
   }
 }
 

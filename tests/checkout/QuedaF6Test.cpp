@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
+#include <set>
 
 #include "checkout/AdmTEF.h"
 #include "checkout/EmiteNFCe.h"
@@ -25,6 +27,8 @@
 #include "platform/data/Query.h"
 #include "platform/devices/TVUDaTEFD.h"
 #include "platform/devices/TVUDaTEFDRoteiro.h"
+#include "platform/rtl/PassoTeste.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Testing.h"
 #include "tests/checkout/FechamentoTeste.h"
 #include "tests/checkout/Filho.h"
@@ -44,12 +48,6 @@ namespace dev = platform::devices;
 namespace uf = foundation::uFuncoes;
 using namespace platform::vcl;
 
-// The steps a run is killed at, each "step:occurrence" (the card's line is the second "f6-linha").
-const char* const kPassos[] = {"f6-linha:1",   "f6-confirmada:1", "f6-linha:2",         "resposta-gerenciador:1",
-                               "resposta:1",   "f6-confirmada:2", "numero:1",           "assinado:1",
-                               "guardado:1",   "gravado:1",       "impresso:1",         "confirmada:1",
-                               "evento:1",     "removida:1",      "f6-comprovantes:1"};
-
 // The program: its modules on the database, logged in as the supervisor, the main screen with its
 // NFC-e part for the parent's authority, its TEF part on the exchange's folders and the closing.
 struct Programa : ModulosFilho {
@@ -59,14 +57,7 @@ struct Programa : ModulosFilho {
     tela = std::make_unique<foundation::TfPrincipal>(nullptr);
     foundation::fPrincipal = tela.get();
     tela->OnShow = nullptr;
-    uf::sPastaBase = (dir / "Lumivendo").string() + "/";
-    foundation::TdmBin bin;
-    std::vector<foundation::TdmBin::Tabela*> todas = bin.Principais();
-    for (auto* t : bin.Auxiliares()) todas.push_back(t);
-    bin.GeraArquivos(todas, uf::sPastaBase);
-    a->AtribuiArquivos(uf::sPastaBase);
-    a->cdsLogin.Open();
-    a->cdsLogin.Locate("USU_CODIGO", platform::data::Variant(int64_t{1}));
+    LogaSupervisor(dir);
     uf::dDataServidor = con->DataServidor();
     uf::sEmissor = "NFCE";
     foundation::TfPrincipal::Rede = &rede;
@@ -119,15 +110,31 @@ struct Programa : ModulosFilho {
   std::unique_ptr<foundation::TfPrincipal> tela;
 };
 
-// The child: a new sale of 24,00 closed with two F6 presses, killed at LV_QUEDA_PASSO; or
-// ("reinicio") the program started again, its pending card transactions resolved, and F6 pressed
-// on the sale of LV_QUEDA_VENDA until it is issued.
+// The child: a new sale of 24,00 closed with two F6 presses, killed at the step LV_QUEDA_PASSO names
+// (the crash harness); or ("reinicio") the program started again, its pending card transactions
+// resolved, and F6 pressed on the sale of LV_QUEDA_VENDA until it is issued. LV_QUEDA_MODO
+// "contingencia": the terminal issues in off-line contingency and, once the sale is issued, 27*
+// sends the kept document (in the first run as in the restart). "08": recording the authorised NFC-e
+// fails once (the issue ends with the card pending and the sale not recorded) and the operator types
+// 08*, which must record the sale and keep its card rather than undo it.
 TEST(QuedaF6Filho, DISABLED_Roda) {
   const fs::path dir = Ambiente("LV_QUEDA_DIR");
   const std::string passo = Ambiente("LV_QUEDA_PASSO");
   ASSERT_FALSE(dir.empty());
   Programa prog(dir);
   dev::TVUDaTEFD& tef = *prog.tela->VUDaTEFD1;
+  const bool contingencia = Ambiente("LV_QUEDA_MODO") == "contingencia";
+  if (contingencia) prog.tela->cbFormaEmissao->SetText("teContingencia");
+  // 27* on the sale still kept in contingency.
+  auto envia = [&](int venda) {
+    if (!contingencia ||
+        prog.Valor("select SDA_FORMAEMISSAO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)) != "2")
+      return;
+    prog.Abre(venda);
+    for (int i = 0; i < 2; ++i) test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrNo); });
+    checkout::ReenviaNFCeContingencia();
+    test::ClearAnswers();
+  };
   auto emitida = [&](int venda) {
     return prog.Valor("select SIT_CODIGO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)) == "2";
   };
@@ -141,17 +148,19 @@ TEST(QuedaF6Filho, DISABLED_Roda) {
     tef.Inicializar(dev::TVUDaTEFDTipo::gpTefDial);
     test::ClearAnswers();
     for (int i = 0; i < 4 && !emitida(venda); ++i) prog.F6(venda);
+    envia(venda);
     return;
   }
-  const std::string nome = passo.substr(0, passo.find(':'));
-  const int vez = std::stoi(passo.substr(passo.find(':') + 1));
-  std::map<std::string, int> vistos;
-  auto cai = [&](const std::string& p) {
-    if (p == nome && ++vistos[p] == vez) Cai();
-  };
-  checkout::TEST_AoPassoF6 = cai;
-  checkout::TEST_AoPassoNFCe = cai;
-  tef.TEST_AoPasso = cai;
+  InstalaQueda(dir);
+  if (Ambiente("LV_QUEDA_MODO") == "08") {
+    platform::rtl::TEST_AoPasso = [harness = platform::rtl::TEST_AoPasso, falhou = false](const std::string& p) mutable {
+      if (harness) harness(p);
+      if (p == "nfce-respondido" && !falhou) {
+        falhou = true;
+        throw platform::rtl::Exception("falha ao gravar a venda");
+      }
+    };
+  }
   tef.Inicializar(dev::TVUDaTEFDTipo::gpTefDial);
   const int venda = std::stoi(prog.Valor("select gen_id(GEN_NUMEROSDA, 1) from RDB$DATABASE"));
   const std::string v = std::to_string(venda);
@@ -164,8 +173,13 @@ TEST(QuedaF6Filho, DISABLED_Roda) {
   testsupport::WriteFile(dir / "venda", v);
   prog.F6(venda);
   prog.F6(venda);
-  // Not killed: the run was already past the step (it can only be a step this sale never reaches).
-  std::fprintf(stderr, "filho: passo %s não alcançado\n", passo.c_str());
+  envia(venda);
+  if (Ambiente("LV_QUEDA_MODO") == "08") {
+    prog.Abre(venda);
+    for (int i = 0; i < 4; ++i) test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrOk); });
+    checkout::CancelaTEFPendente();
+    test::ClearAnswers();
+  }
 }
 
 class QuedaF6 : public ::testing::Test {
@@ -183,12 +197,14 @@ class QuedaF6 : public ::testing::Test {
                                  (dir_ / "dial").string()},
         "");
   }
+  std::string modo_ = "normal";
   int Roda(const std::string& passo, int venda) {
     const auto& pki = testsupport::TestPki::Get();
     return EsperaFilho(IniciaFilho("QuedaF6Filho.DISABLED_Roda",
                                    {{"LV_QUEDA_DIR", dir_.Path().string()},
                                     {"LV_QUEDA_PASSO", passo},
                                     {"LV_QUEDA_VENDA", std::to_string(venda)},
+                                    {"LV_QUEDA_MODO", modo_},
                                     {"LV_QUEDA_PFX", pki.clientPfx},
                                     {"LV_QUEDA_SENHA", pki.clientPassword},
                                     {"LV_QUEDA_CA", pki.caCert}}));
@@ -199,31 +215,54 @@ class QuedaF6 : public ::testing::Test {
     q.Open();
     return q.IsEmpty() ? std::string() : platform::rtl::Trim(q.Fields(0).AsString());
   }
+  std::vector<std::vector<std::string>> Diario() {
+    return dev::TTEFGerenciadorRoteiro::LeDiario((dir_ / "dial" / "diario.txt").string());
+  }
   int Conta(const std::string& evento) {
     int n = 0;
-    for (const auto& e : dev::TTEFGerenciadorRoteiro::LeDiario((dir_ / "dial" / "diario.txt").string()))
-      n += !e.empty() && e[0] == evento;
+    for (const auto& e : Diario()) n += !e.empty() && e[0] == evento;
     return n;
+  }
+  // The NSUs the manager confirmed from its journal's entry `desde` on.
+  std::set<std::string> ConfirmadasDesde(std::size_t desde) {
+    std::set<std::string> r;
+    const auto diario = Diario();
+    for (std::size_t i = desde; i < diario.size(); ++i)
+      if (diario[i].size() > 1 && diario[i][0] == "CONFIRMADA") r.insert(diario[i][1]);
+    return r;
+  }
+  // The card authorisations (cAut) of the document kept under the key.
+  std::set<std::string> CartoesDoDocumento(const std::string& chave) {
+    const fs::path arquivo = dir_ / "XMLs" / "NFCe" / ("20" + chave.substr(2, 4)) / (chave + "-nfe.xml");
+    const std::string xml = testsupport::ReadFile(arquivo);
+    std::set<std::string> r;
+    static const std::regex cAut("<cAut>([^<]*)</cAut>");
+    for (std::sregex_iterator i(xml.begin(), xml.end(), cAut), fim; i != fim; ++i) r.insert((*i)[1]);
+    return r;
   }
 
   testsupport::TempDir dir_;
   std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
   std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> sefaz_;
   std::unique_ptr<testsupport::BackgroundProgram> gerenciador_;
+
+  // The harness over F6 in the mode; the steps.
+  std::vector<std::string> CadaPassoDoF6();
 };
 
-TEST_F(QuedaF6, AF6KilledAtEachStepLeavesOneDocumentOneCardAndItsTwoLines) {
-  for (const char* passo : kPassos) {
-    SCOPED_TRACE(passo);
+std::vector<std::string> QuedaF6::CadaPassoDoF6() {
+  int lotes = 0, confirmadas = 0;
+  std::size_t diario = 0;
+  auto roda = [&](const std::string& passo) {
+    if (passo == "reinicio") return Roda(passo, std::stoi(testsupport::ReadFile(dir_ / "venda")));
     fs::remove(dir_ / "venda");
-    const int lotes = cenarios_->Lots();
-    const int confirmadas = Conta("CONFIRMADA");
-    int status = Roda(passo, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    lotes = cenarios_->Lots();
+    confirmadas = Conta("CONFIRMADA");
+    diario = Diario().size();
+    return Roda(passo, 0);
+  };
+  const auto passos = CadaPasso(dir_.Path(), roda, [&](const std::string&) {
     const int venda = std::stoi(testsupport::ReadFile(dir_ / "venda"));
-    status = Roda("reinicio", venda);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-
     platform::data::TSQLConnection con;
     foundation::TdmCon::ConectaBanco(con, (dir_ / "LUMIVENDO.FDB").string(), "");
     const std::string v = std::to_string(venda);
@@ -239,9 +278,15 @@ TEST_F(QuedaF6, AF6KilledAtEachStepLeavesOneDocumentOneCardAndItsTwoLines) {
                          "join FINANCEIROSDA F on F.SDA_NUMERO = T.SDA_NUMERO and F.FPG_CODIGO = 3 "
                          "where T.SDA_NUMERO = " + v),
               "1:A:mesmo NSU");
+    const std::string nsuTef = Valor(con, "select TEF_NSU from TEFSDA where SDA_NUMERO = " + v);
+    const std::string nsuLinha = Valor(con, "select FIN_NSU from FINANCEIROSDA where FPG_CODIGO = 3 and SDA_NUMERO = " + v);
     con.Close();
     // One NFC-e for the sale, sent once.
     ASSERT_EQ(chave.size(), 44u);
+    // The card the document names is the one charged: confirmed at the manager, on the TEF row and the line.
+    EXPECT_EQ(CartoesDoDocumento(chave), ConfirmadasDesde(diario));
+    EXPECT_EQ(ConfirmadasDesde(diario), std::set<std::string>{nsuTef});
+    EXPECT_EQ(nsuLinha, nsuTef);
     int daVenda = 0;
     for (const auto& [k, cStat] : cenarios_->Held())
       daVenda += k.substr(25, 9) == uf::InteiroComZeros(std::stoll(numero), 9) && cStat == 100;
@@ -254,7 +299,24 @@ TEST_F(QuedaF6, AF6KilledAtEachStepLeavesOneDocumentOneCardAndItsTwoLines) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir_ / "pendentes", ec)) pendentes += e.path().extension() == ".tef";
     EXPECT_EQ(pendentes, 0);
-  }
+  });
+  return passos;
+}
+
+TEST_F(QuedaF6, AF6KilledAtEachStepLeavesOneDocumentOneCardAndItsTwoLines) {
+  // The cash line, the card with its manager exchange, the NFC-e with its send and the vouchers.
+  EXPECT_GE(CadaPassoDoF6().size(), 17u);
+}
+
+TEST_F(QuedaF6, An08AfterTheAuthorisedNFCeWasNotRecordedRecordsItAndKeepsTheCard) {
+  modo_ = "08";
+  EXPECT_GE(CadaPassoDoF6().size(), 17u);
+}
+
+TEST_F(QuedaF6, AContingencyF6WithACardAndItsLaterSendKilledAtEachStepLeaveOneDocumentAndOneCard) {
+  modo_ = "contingencia";
+  // The cash line, the card, the kept NFC-e, the vouchers and the later send.
+  EXPECT_GE(CadaPassoDoF6().size(), 17u);
 }
 
 }  // namespace

@@ -49,15 +49,7 @@ struct Programa : ModulosFilho {
     tela = std::make_unique<foundation::TfPrincipal>(nullptr);
     foundation::fPrincipal = tela.get();
     tela->OnShow = nullptr;
-    // Set after the main screen is made: making it starts the base folder from the settings.
-    uf::sPastaBase = (dir / "Lumivendo").string() + "/";
-    foundation::TdmBin bin;
-    std::vector<foundation::TdmBin::Tabela*> todas = bin.Principais();
-    for (auto* t : bin.Auxiliares()) todas.push_back(t);
-    bin.GeraArquivos(todas, uf::sPastaBase);
-    a->AtribuiArquivos(uf::sPastaBase);
-    a->cdsLogin.Open();
-    a->cdsLogin.Locate("USU_CODIGO", platform::data::Variant(int64_t{1}));
+    LogaSupervisor(dir);
     uf::dDataServidor = con->DataServidor();
     uf::sEmissor = "NFCE";
     foundation::TfPrincipal::Rede = &rede;
@@ -92,13 +84,13 @@ struct Programa : ModulosFilho {
   std::unique_ptr<foundation::TfPrincipal> tela;
 };
 
-// The child. LV_QUEDA_MODO "normal" (F6's issue), "contingencia" (01*) or "f11" (the kept document
-// sent); LV_QUEDA_PASSO the step it is killed at, or "reinicio": the program started again, issuing
-// the sale of LV_QUEDA_VENDA (0: a new sale) as far as it goes.
+// The child. LV_QUEDA_MODO "normal" (F6's issue), "contingencia" (01*, then F11 once the network is
+// back), "guarda" (01* only) or "f11" (the kept document sent); LV_QUEDA_PASSO what the crash harness does with the steps (a number: killed at that step), or
+// "reinicio": the program started again, issuing the sale of LV_QUEDA_VENDA (0: a new sale) as far
+// as it goes.
 TEST(QuedaNFCeFilho, DISABLED_Roda) {
   const fs::path dir = Ambiente("LV_QUEDA_DIR");
   const std::string modo = Ambiente("LV_QUEDA_MODO");
-  const std::string passo = Ambiente("LV_QUEDA_PASSO");
   ASSERT_FALSE(dir.empty());
   Programa prog(dir);
   int venda = std::atoi(Ambiente("LV_QUEDA_VENDA").c_str());
@@ -116,9 +108,7 @@ TEST(QuedaNFCeFilho, DISABLED_Roda) {
     testsupport::WriteFile(dir / "venda", v);
   }
   prog.Abre(venda);
-  checkout::TEST_AoPassoNFCe = [&](const std::string& p) {
-    if (p == passo) Cai();
-  };
+  InstalaQueda(dir);
   const bool pendente = prog.v->cdsSaia.FieldByName("SIT_CODIGO").AsInteger() == 1;
   if (modo == "normal") {
     if (pendente) checkout::EmiteNFCe("N");
@@ -126,11 +116,11 @@ TEST(QuedaNFCeFilho, DISABLED_Roda) {
   }
   prog.tela->cbFormaEmissao->SetText("teContingencia");
   if (pendente) checkout::EmiteNFCeContingencia();
-  if (modo == "f11" || passo == "reinicio") {
-    prog.rede.connected = true;
-    if (prog.Valor("select SDA_FORMAEMISSAO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)) == "2")
-      prog.F11(venda);
-  }
+  if (modo == "guarda") return;
+  // The kept document sent once the network is back, in the same run.
+  prog.rede.connected = true;
+  if (prog.Valor("select SDA_FORMAEMISSAO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)) == "2")
+    prog.F11(venda);
 }
 
 class QuedaNFCe : public ::testing::Test {
@@ -149,8 +139,8 @@ class QuedaNFCe : public ::testing::Test {
                         {"LV_QUEDA_SENHA", pki.clientPassword}, {"LV_QUEDA_CA", pki.caCert}});
   }
   static int Espera(pid_t pid) { return EsperaFilho(pid); }
-  // A run killed at the step (by itself; "enviado": by this process once the authority holds the lot
-  // and before it answers), then the restart; the sale of the first run.
+  // A run killed at the step (by itself at the harness's step number; "enviado": by this process once
+  // the authority holds the lot and before it answers), then the restart; the sale of the first run.
   int Queda(const std::string& modo, const std::string& passo, int venda) {
     fs::remove(dir_ / "venda");
     const int lotes = cenarios_->Lots();
@@ -174,7 +164,7 @@ class QuedaNFCe : public ::testing::Test {
   // A sale kept in contingency by a run that goes to its end.
   int Guardada() {
     fs::remove(dir_ / "venda");
-    const int status = Espera(Inicia("contingencia", "nenhum", 0));
+    const int status = Espera(Inicia("guarda", "nenhum", 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     return std::stoi(testsupport::ReadFile(dir_ / "venda"));
   }
@@ -205,30 +195,38 @@ class QuedaNFCe : public ::testing::Test {
   testsupport::TempDir dir_;
   std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
   std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> sefaz_;
+
+  // The harness over one mode: each run a new sale (for "f11" a sale kept in contingency first),
+  // killed at each step in turn, restarted, and checked. The steps.
+  std::vector<std::string> CadaPassoDe(const std::string& modo) {
+    int venda = 0, lotes = 0;
+    auto roda = [&](const std::string& passo) {
+      if (passo == "reinicio") return Espera(Inicia(modo == "f11" ? "contingencia" : modo, passo, venda));
+      venda = modo == "f11" ? Guardada() : 0;
+      lotes = cenarios_->Lots();
+      fs::remove(dir_ / "venda");
+      const int status = Espera(Inicia(modo, passo, venda));
+      if (venda == 0) venda = std::stoi(testsupport::ReadFile(dir_ / "venda"));
+      return status;
+    };
+    return CadaPasso(dir_.Path(), roda, [&](const std::string&) { Confere(venda, lotes); });
+  }
 };
 
 TEST_F(QuedaNFCe, NormalEmissionKilledAtEachStepIssuesOnceAtTheRestart) {
-  for (const char* passo :
-       {"numero", "codigo", "montado", "assinado", "guardado", "enviado", "respondido", "gravado", "impresso"}) {
-    SCOPED_TRACE(passo);
-    const int lotes = cenarios_->Lots();
-    Confere(Queda("normal", passo, 0), lotes);
-  }
+  // Number, code, built, signed, kept, answered, recorded, printed.
+  EXPECT_GE(CadaPassoDe("normal").size(), 8u);
+  // Killed once the authority holds the lot, before its answer.
+  const int lotes = cenarios_->Lots();
+  Confere(Queda("normal", "enviado", 0), lotes);
 }
 
 TEST_F(QuedaNFCe, ContingencyKilledAtEachStepIssuesOnceAtTheRestartAndTheLaterSend) {
-  for (const char* passo : {"numero", "codigo", "montado", "assinado", "guardado", "gravado", "impresso"}) {
-    SCOPED_TRACE(passo);
-    const int lotes = cenarios_->Lots();
-    Confere(Queda("contingencia", passo, 0), lotes);
-  }
-  // The later send of a kept document killed at each of its steps.
-  for (const char* passo : {"enviado", "respondido", "gravado", "impresso"}) {
-    SCOPED_TRACE(std::string("F11 ") + passo);
-    const int venda = Guardada();
-    const int lotes = cenarios_->Lots();
-    Confere(Queda("f11", passo, venda), lotes);
-  }
+  // 01* (number, code, built, signed, kept, recorded, printed), then F11 (answered, recorded, printed).
+  EXPECT_GE(CadaPassoDe("contingencia").size(), 10u);
+  const int venda = Guardada();
+  const int lotes = cenarios_->Lots();
+  Confere(Queda("f11", "enviado", venda), lotes);
 }
 
 }  // namespace

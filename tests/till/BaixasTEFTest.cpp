@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -164,8 +165,8 @@ TEST_F(BaixasTEFTest, ASettlementRefusedAfterTheApprovalUndoesTheCard) {
 }
 
 // The child program: the main screen with its TEF part and the settlement on the database of
-// LV_QUEDA_DIR, supervisor 1 logged in; F5 paid by card and killed at LV_QUEDA_PASSO, or started
-// again ("reinicio") to resolve what was left.
+// LV_QUEDA_DIR, supervisor 1 logged in; F5 paid by card under the crash harness (LV_QUEDA_PASSO), or
+// started again ("reinicio") to resolve what was left.
 TEST(QuedaBaixaFilho, DISABLED_Roda) {
   fs::path dir = checkouttest::Ambiente("LV_QUEDA_DIR");
   std::string passo = checkouttest::Ambiente("LV_QUEDA_PASSO");
@@ -208,13 +209,11 @@ TEST(QuedaBaixaFilho, DISABLED_Roda) {
     test::ClearAnswers();
   } else {
     tef.Inicializar(dev::TVUDaTEFDTipo::gpTefDial);
-    till::TEST_AoPassoF5 = [&](const std::string& p) {
-      if (p == passo) checkouttest::Cai();
-    };
+    checkouttest::InstalaQueda(dir);
     RespondeF5();
     Word f5 = VK_F5;
     tela->Operacoes.ExecutaTecla(f5, 0);
-    ADD_FAILURE() << "step never reached: " << tela->LbMensagens->Caption();
+    test::ClearAnswers();
   }
   foundation::fPrincipal = nullptr;
   tela.reset();
@@ -226,7 +225,9 @@ int Roda(const fs::path& dir, const std::string& passo) {
       "QuedaBaixaFilho.DISABLED_Roda", {{"LV_QUEDA_DIR", dir.string()}, {"LV_QUEDA_PASSO", passo}}));
 }
 
-TEST(QuedaBaixa, KilledBeforeTheCommitTheCardIsUndoneAndAfterItConfirmed) {
+// Killed at each step F5 and the TEF component name, then started again: the card is confirmed once
+// exactly when the instalment is settled with its TEFCXA row, else undone once with nothing recorded.
+TEST(QuedaBaixa, KilledAtEachStepTheCardIsConfirmedOnlyWithTheSettlement) {
   testsupport::TempDir dir;
   testsupport::UsePrivateFirebirdEnvironment();  // the children use this process's engine folders
   testsupport::CreateDatabase(dir / "LUMIVENDO.FDB", {"schema.sql", "demo-store.sql"});
@@ -236,24 +237,17 @@ TEST(QuedaBaixa, KilledBeforeTheCommitTheCardIsUndoneAndAfterItConfirmed) {
   testsupport::BackgroundProgram gerenciador(
       {LV_TEF_MANAGER_EXE, "--roteiro", (dir / "roteiro.txt").string(), "--pasta", (dir / "dial").string()}, "");
   const std::string diario = (dir / "dial" / "diario.txt").string();
-  struct Caso {
-    const char* passo;
-    bool quitado;
-  } casos[] = {{"aprovado", false}, {"gravado", false}, {"quitado", true}};
   int crt = 0;
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.passo);
-    {
+  auto roda = [&](const std::string& passo) {
+    if (passo != "reinicio") {
       checkouttest::ModulosFilho m(dir.Path());
       m.Executa("update USUARIOS set USU_DTABERT = CURRENT_DATE, USU_DTFECH = NULL");
       Instalment([&m](const std::string& sql) { m.Executa(sql); });
       m.Executa("delete from TEFCXA");
     }
-    int status = Roda(dir.Path(), c.passo);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    status = Roda(dir.Path(), "reinicio");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-
+    return Roda(dir.Path(), passo);
+  };
+  auto confere = [&](const std::string&) {
     // This settlement's card at the manager: confirmed once or undone once.
     auto d = dev::TTEFGerenciadorRoteiro::LeDiario(diario);
     std::string finalizacao;
@@ -268,20 +262,24 @@ TEST(QuedaBaixa, KilledBeforeTheCommitTheCardIsUndoneAndAfterItConfirmed) {
         confirmadas += e[0] == "CONFIRMADA";
         desfeitas += e[0] == "DESFEITA";
       }
-    EXPECT_EQ(confirmadas, c.quitado ? 1 : 0);
-    EXPECT_EQ(desfeitas, c.quitado ? 0 : 1);
-
+    EXPECT_EQ(confirmadas + desfeitas, 1);
+    const bool quitado = confirmadas == 1;
     checkouttest::ModulosFilho m(dir.Path());
-    EXPECT_EQ(m.Valor("select REC_SITUACAO from CONTASRECEBER where REC_NUMERO = 20"), c.quitado ? "L" : "A");
+    EXPECT_EQ(m.Valor("select REC_SITUACAO from CONTASRECEBER where REC_NUMERO = 20"), quitado ? "L" : "A");
     EXPECT_EQ(m.Valor("select count(*) from TEFCXA where TEF_SITUACAO = 'A' and TEF_LOTE = (select REC_LOTE from "
                       "CONTASRECEBER where REC_NUMERO = 20)"),
-              c.quitado ? "1" : "0");
-    EXPECT_EQ(m.Valor("select count(*) from TEFCXA"), c.quitado ? "1" : "0");
+              quitado ? "1" : "0");
+    EXPECT_EQ(m.Valor("select count(*) from TEFCXA"), quitado ? "1" : "0");
     int pendentes = 0;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir / "pendentes", ec)) pendentes += e.path().extension() == ".tef";
     EXPECT_EQ(pendentes, 0);
-  }
+  };
+  const auto passos = checkouttest::CadaPasso(dir.Path(), roda, confere);
+  // Approved, its batch row written, settled, and the component's confirmation steps.
+  EXPECT_GE(passos.size(), 5u);
+  // The steps before the settlement's commit undo the card; from it on, it is confirmed.
+  EXPECT_NE(std::find(passos.begin(), passos.end(), "f5-quitado"), passos.end());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/dfe/TDFeSSL.h"
@@ -97,6 +98,11 @@ int EventosBook::EventosRegistrados() const {
   return static_cast<int>(eventos_.size());
 }
 
+void EventosBook::PerderRespostas(int lotes) {
+  std::lock_guard<std::mutex> g(mutex_);
+  perder_ = lotes;
+}
+
 int EventosBook::Pedidos() const {
   std::lock_guard<std::mutex> g(mutex_);
   return pedidos_;
@@ -152,6 +158,7 @@ struct EventosHandlers {
       if (cStat == 135) {
         book.eventos_.insert({chave, tipo, seq});
         nProt = Protocolo(++book.protocolo_, cUF);
+        if (tipo == "110111" && book.AoCancelar) book.AoCancelar(chave);
       }
       std::string r = "<retEvento versao=\"1.00\"><infEvento" + (nProt.empty() ? std::string() : " Id=\"ID" + nProt + "\"") +
                       "><tpAmb>" + amb + "</tpAmb><verAplic>LV-PEER-1.0</verAplic><cOrgao>" + Text(inf, "cOrgao") +
@@ -162,6 +169,10 @@ struct EventosHandlers {
       respostas.push_back(r + "</infEvento></retEvento>");
     }
     if (respostas.empty()) return cab + "<cStat>215</cStat><xMotivo>Rejeicao: Falha no schema XML</xMotivo></retEnvEvento>";
+    if (book.perder_ > 0) {
+      --book.perder_;
+      throw std::runtime_error("resposta do lote de eventos perdida");
+    }
     std::string corpo = cab + "<cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>";
     if (book.inverter_)
       for (auto it = respostas.rbegin(); it != respostas.rend(); ++it) corpo += *it;

@@ -4,6 +4,7 @@
 // is answered 563; tests can force an answer for a key, a lot or the next voiding.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,11 @@ class EventosBook {
   void ForcarEvento(const std::string& chave, int cStat, const std::string& xMotivo);
   // The next lot gets this answer and no event answers (once).
   void ForcarLote(int cStat, const std::string& xMotivo);
+  // The next `lotes` lots are processed (their events registered) and their answers lost: the
+  // connection closes unanswered.
+  void PerderRespostas(int lotes);
+  // Told the key of each cancellation (110111) registered; empty: nobody is told.
+  std::function<void(const std::string& chave)> AoCancelar;
   // The event answers of a lot in the reverse order of its events.
   void InverterRespostas(bool inverter);
   // The next voiding gets this answer (once).
@@ -39,6 +45,7 @@ class EventosBook {
   std::pair<int, std::string> loteForcado_{0, ""};
   std::pair<int, std::string> inutForcada_{0, ""};
   bool inverter_ = false;
+  int perder_ = 0;
   std::set<std::tuple<std::string, std::string, int>> eventos_;  // key, type, sequence
   std::set<std::tuple<std::string, int, int, int, int, int>> faixas_;  // CNPJ, model, series, year, first, last
   long long protocolo_ = 0;

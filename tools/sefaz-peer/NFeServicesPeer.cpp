@@ -173,6 +173,15 @@ void NFeScenarios::Hold(const std::string& key, int cStat) {
   held_[key] = cStat;
 }
 
+void NFeScenarios::Cancel(const std::string& key) {
+  std::lock_guard<std::mutex> g(mutex_);
+  cancelled_.insert(key);
+}
+bool NFeScenarios::Cancelled(const std::string& key) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return cancelled_.count(key) > 0;
+}
+
 void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenarios) {
   const int cUF = peer.Options().cUF;
   const int tpAmb = peer.Options().tpAmb;
@@ -300,7 +309,8 @@ void AddNFeServices(TaxAuthorityPeer& peer, std::shared_ptr<NFeScenarios> scenar
       return Head("retConsSitNFe", tpAmb, cUF, 217) + "<dhRecbto>" + HoraAutoridade() + "</dhRecbto><chNFe>" + key +
              "</chNFe></retConsSitNFe>";
     }
-    const Registered& r = it->second;
+    Registered& r = it->second;
+    if (scenarios->Cancelled(key) && (r.cStat == 100 || r.cStat == 150)) r.cancelled = true;
     const int cStat = r.cancelled ? 101 : r.cStat;
     std::string s = Head("retConsSitNFe", tpAmb, cUF, cStat) + "<dhRecbto>" + HoraAutoridade() + "</dhRecbto><chNFe>" + key +
                     "</chNFe>" + ProtNFe(key, r.cStat, &r, tpAmb);

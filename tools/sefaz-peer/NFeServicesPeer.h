@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "tools/sefaz-peer/TaxAuthorityPeer.h"
@@ -38,6 +39,10 @@ class NFeScenarios {
   // The documents the authority holds as processed (authorised or denied): key -> status.
   std::map<std::string, int> Held() const;
 
+  // A held document whose cancellation event was registered: its consult answers 101 from now on.
+  void Cancel(const std::string& key);
+  bool Cancelled(const std::string& key) const;
+
   // Used by the services.
   int Status() const;
   std::string AverageTime() const;
@@ -55,6 +60,7 @@ class NFeScenarios {
   int lots_ = 0;
   int consults_ = 0;
   std::map<std::string, int> held_;
+  std::set<std::string> cancelled_;
 };
 
 // Adds (or replaces) NFeStatusServico4, NFeAutorizacao4, NFeRetAutorizacao4 and

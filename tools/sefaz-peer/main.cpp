@@ -41,9 +41,12 @@ int main(int argc, char** argv) {
   try {
     tools::sefazpeer::TaxAuthorityPeer peer(o);
     tools::sefazpeer::AddStandardServices(peer);
-    tools::sefazpeer::AddEventServices(peer);
-    // Every document authorised at once.
-    tools::sefazpeer::AddNFeServices(peer, std::make_shared<tools::sefazpeer::NFeScenarios>());
+    // Every document authorised at once; a registered cancellation answered by its consult.
+    auto cenarios = std::make_shared<tools::sefazpeer::NFeScenarios>();
+    auto eventos = std::make_shared<tools::sefazpeer::EventosBook>();
+    eventos->AoCancelar = [cenarios](const std::string& chave) { cenarios->Cancel(chave); };
+    tools::sefazpeer::AddEventServices(peer, eventos);
+    tools::sefazpeer::AddNFeServices(peer, cenarios);
     peer.Start();
     std::printf("listening on https://127.0.0.1:%d/ws/\n", peer.Port());
     std::fflush(stdout);

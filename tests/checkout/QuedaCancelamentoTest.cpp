@@ -1,0 +1,184 @@
+// 02* of an issued NFC-e under the crash harness: the program is killed at each step the cancellation
+// names (answered, recorded, stock and receivables returned, printed), started again, and the cashier
+// types 02* on the sale again as the screens offer. Each time the sale ends cancelled with its stock
+// returned and its receivable cancelled exactly once, and the authority holds one cancellation. The
+// program is this executable run as a child (the disabled test below) against the parent's authority.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <memory>
+
+#include "checkout/CancelaDocumento.h"
+#include "checkout/EmiteNFCe.h"
+#include "checkout/PosVenda.h"
+#include "foundation/TdmBin.h"
+#include "foundation/TfPrincipal.h"
+#include "foundation/uFuncoes.h"
+#include "platform/data/Query.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Testing.h"
+#include "tests/checkout/Filho.h"
+#include "tests/checkout/NFCeTeste.h"
+#include "tests/sale/TelaTeste.h"
+#include "tests/support/FakeNetwork.h"
+#include "tests/support/FirebirdDatabase.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPki.h"
+
+namespace checkouttest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace uf = foundation::uFuncoes;
+using namespace platform::vcl;
+
+// The sale screen's answers to the supervisor, the justification and the confirmation.
+struct Operador : saletest::TelaTeste {
+  using TelaTeste::RespondeDialogo;
+  using TelaTeste::RespondeEntrada;
+  using TelaTeste::RespondeSenha;
+};
+
+struct Programa : ModulosFilho {
+  explicit Programa(const fs::path& dir) : ModulosFilho(dir) {
+    // The demo store's passwords are scrambled with the demo key.
+    std::string chave = testsupport::ReadFile(fs::path(LV_SOURCE_DIR) / "db" / "demo-store.key");
+    chave.erase(chave.find_last_not_of("\r\n") + 1);
+    uf::DefineChaveCodifica(chave);
+    tela = std::make_unique<foundation::TfPrincipal>(nullptr);
+    foundation::fPrincipal = tela.get();
+    tela->OnShow = nullptr;
+    LogaSupervisor(dir);
+    a->cdsUsua.Open();
+    a->Usu_CodigoI = 1;
+    a->Usu_CodigoA = "1";
+    a->Loj_CodigoI = 1;
+    a->Loj_CodigoA = "1";
+    a->loj_perfil103 = "N";
+    uf::dDataServidor = con->DataServidor();
+    uf::sEmissor = "NFCE";
+    uf::sBiometria = "NAO";
+    foundation::TfPrincipal::Rede = &rede;
+    PreparaNFCe(*tela, dir, Ambiente("LV_QUEDA_PFX"), Ambiente("LV_QUEDA_SENHA"), Ambiente("LV_QUEDA_CA"),
+                (dir / "servicos.ini").string());
+    checkout::InstalaNFCe(*tela);
+    checkout::InstalaPosVenda(*tela);
+    test::SetStrictModal(true);
+  }
+  ~Programa() {
+    std::fprintf(stderr, "filho: %s | %s\n", tela->LbMensagens->Caption().c_str(),
+                 tela->sbMensagensRodape->PanelText(1).c_str());
+    test::ClearAnswers();
+    foundation::TfPrincipal::Rede = nullptr;
+    foundation::fPrincipal = nullptr;
+    tela.reset();
+  }
+  void Abre(int venda) { uf::AbreCdsParametro(v->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I"); }
+  // 02* on the sale, with the answers a cancellation sent to the authority asks for.
+  void Cancela(int venda) {
+    Abre(venda);
+    Operador::RespondeSenha("1");
+    Operador::RespondeEntrada("Cliente desistiu da compra no caixa");
+    Operador::RespondeDialogo(mrYes);
+    for (int i = 0; i < 4; ++i) test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrOk); });
+    checkout::CancelaDocumento();
+    test::ClearAnswers();
+  }
+
+  testsupport::FakeNetwork rede;
+  std::unique_ptr<foundation::TfPrincipal> tela;
+};
+
+// The child: a new sale of 24,00 paid in cash with an open receivable, issued, then 02* on it under the
+// harness (LV_QUEDA_PASSO); or ("reinicio") 02* typed again on the sale of dir/venda.
+TEST(QuedaCancelamentoFilho, DISABLED_Roda) {
+  const fs::path dir = Ambiente("LV_QUEDA_DIR");
+  ASSERT_FALSE(dir.empty());
+  Programa prog(dir);
+  if (Ambiente("LV_QUEDA_PASSO") == "reinicio") {
+    prog.Cancela(std::stoi(testsupport::ReadFile(dir / "venda")));
+    return;
+  }
+  const int venda = std::stoi(prog.Valor("select gen_id(GEN_NUMEROSDA, 1) from RDB$DATABASE"));
+  const std::string v = std::to_string(venda);
+  prog.Executa("insert into SAIDAS_APOIO (SDA_NUMERO, CLI_CODIGO, SIT_CODIGO, LOJ_CODIGO, USU_CODIGO, SDA_DATA, "
+               "SDA_HORA, NAF_CFOP, SDA_ESPECIE, SDA_PRAZO, SDA_TOTAL, SDA_LIQUIDO) values (" + v +
+               ", 1, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 5102, '9', '0', 24, 24)");
+  prog.Executa("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, ISA_TOTAL, "
+               "ISA_LIQUIDO, ISA_PERCICMS, ISA_ITEM, NAF_CFOP, ICM_CODIGO, PIS_CODIGO, COF_CODIGO) values (" + v +
+               ", gen_id(GEN_NUMEROISA, 1), '1301', 1, 24, 24, 24, 18, 1, 5102, 0, 1, 1)");
+  prog.Executa("insert into FINANCEIROSDA (SDA_NUMERO, FIN_NUMERO, PLP_CODIGO, FPG_CODIGO, FIN_VALORFPG, "
+               "FIN_VALORPAGO, FIN_STATUS) values (" + v + ", gen_id(GEN_NUMEROFSD, 1), 1, 1, 24, 24, 'S')");
+  prog.Executa("insert into CONTASRECEBER (REC_NUMERO, SDA_NUMERO, CLI_CODIGO, LOJ_CODIGO, REC_SITUACAO, REC_VALOR, "
+               "REC_VALORPAGO) select coalesce(max(REC_NUMERO), 0) + 1, " + v + ", 1, 1, 'A', 24, 24 from CONTASRECEBER");
+  prog.Abre(venda);
+  for (int i = 0; i < 4; ++i) test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrNo); });
+  ASSERT_TRUE(checkout::EmiteNFCe("N")) << checkout::UltimaMensagemFiscal;
+  test::ClearAnswers();
+  testsupport::WriteFile(dir / "venda", v);
+  // The stock with the sale out, before the cancellation.
+  testsupport::WriteFile(dir / "estoque",
+                         prog.Valor("select EST_QUANTIDADE from ESTOQUE where PRO_CODIGO = '1301' and LOJ_CODIGO = 1"));
+  InstalaQueda(dir);
+  prog.Cancela(venda);
+}
+
+class QuedaCancelamento : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::UsePrivateFirebirdEnvironment();
+    testsupport::CreateDatabase(dir_ / "LUMIVENDO.FDB", {"schema.sql", "demo-store.sql"});
+    sefaz_ = SefazNFCe(cenarios_, dir_ / "servicos.ini");
+  }
+  int Roda(const std::string& passo) {
+    const auto& pki = testsupport::TestPki::Get();
+    return EsperaFilho(IniciaFilho("QuedaCancelamentoFilho.DISABLED_Roda",
+                                   {{"LV_QUEDA_DIR", dir_.Path().string()},
+                                    {"LV_QUEDA_PASSO", passo},
+                                    {"LV_QUEDA_PFX", pki.clientPfx},
+                                    {"LV_QUEDA_SENHA", pki.clientPassword},
+                                    {"LV_QUEDA_CA", pki.caCert}}));
+  }
+  std::string Valor(const std::string& sql) {
+    platform::data::TSQLConnection con;
+    foundation::TdmCon::ConectaBanco(con, (dir_ / "LUMIVENDO.FDB").string(), "");
+    platform::data::TSQLQuery q(con);
+    q.SetSQL(sql);
+    q.Open();
+    const std::string r = q.IsEmpty() ? std::string() : platform::rtl::Trim(q.Fields(0).AsString());
+    q.Close();
+    con.Close();
+    return r;
+  }
+  double Estoque() {
+    const std::string q = Valor("select EST_QUANTIDADE from ESTOQUE where PRO_CODIGO = '1301' and LOJ_CODIGO = 1");
+    EXPECT_FALSE(q.empty());
+    return q.empty() ? 0 : std::stod(q);
+  }
+
+  testsupport::TempDir dir_;
+  std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
+  std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> sefaz_;
+};
+
+TEST_F(QuedaCancelamento, A02KilledAtEachStepEndsCancelledWithStockAndReceivablesReturnedOnce) {
+  auto roda = [&](const std::string& passo) { return Roda(passo); };
+  const auto passos = CadaPasso(dir_.Path(), roda, [&](const std::string&) {
+    const std::string v = testsupport::ReadFile(dir_ / "venda");
+    const double estoque = std::stod(testsupport::ReadFile(dir_ / "estoque"));
+    EXPECT_EQ(Valor("select SIT_CODIGO || ':' || CSD_CODIGO || ':' || SDA_ESTORNOPENDENTE from SAIDAS_APOIO "
+                    "where SDA_NUMERO = " + v),
+              "3:2:N");
+    EXPECT_EQ(Estoque(), estoque + 1);
+    EXPECT_EQ(Valor("select count(*) from CONTASRECEBER where SDA_NUMERO = " + v), "0");
+    const std::string chave = Valor("select SDA_CHAVE from SAIDAS_APOIO where SDA_NUMERO = " + v);
+    EXPECT_TRUE(cenarios_->Cancelled(chave));
+  });
+  // Answered, recorded, returned (and printed).
+  EXPECT_GE(passos.size(), 3u);
+}
+
+}  // namespace
+}  // namespace checkouttest
