@@ -1,4 +1,4 @@
-// 02* of an issued NFC-e under the crash harness: the program is killed at each step the cancellation
+// 02* of an issued NFC-e (and 30* of a pending sale) under the crash harness: the program is killed at each step the cancellation
 // names (answered, recorded, stock and receivables returned, printed), started again, and the cashier
 // types 02* on the sale again as the screens offer. Each time the sale ends cancelled with its stock
 // returned and its receivable cancelled exactly once, and the authority holds one cancellation. The
@@ -86,19 +86,33 @@ struct Programa : ModulosFilho {
     checkout::CancelaDocumento();
     test::ClearAnswers();
   }
+  // 30* on the pending sale, with the supervisor's release.
+  void CancelaPendente(int venda) {
+    Abre(venda);
+    Operador::RespondeSenha("1");
+    for (int i = 0; i < 4; ++i) test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrOk); });
+    checkout::CancelaCupomPendente();
+    test::ClearAnswers();
+  }
 
   testsupport::FakeNetwork rede;
   std::unique_ptr<foundation::TfPrincipal> tela;
 };
 
 // The child: a new sale of 24,00 paid in cash with an open receivable, issued, then 02* on it under the
-// harness (LV_QUEDA_PASSO); or ("reinicio") 02* typed again on the sale of dir/venda.
+// harness (LV_QUEDA_PASSO); or ("reinicio") 02* typed again on the sale of dir/venda. LV_QUEDA_MODO
+// "30": the sale is left pending, never issued, and 30* cancels it (typed again at the restart).
 TEST(QuedaCancelamentoFilho, DISABLED_Roda) {
   const fs::path dir = Ambiente("LV_QUEDA_DIR");
   ASSERT_FALSE(dir.empty());
   Programa prog(dir);
+  const bool pendente = Ambiente("LV_QUEDA_MODO") == "30";
   if (Ambiente("LV_QUEDA_PASSO") == "reinicio") {
-    prog.Cancela(std::stoi(testsupport::ReadFile(dir / "venda")));
+    const int venda = std::stoi(testsupport::ReadFile(dir / "venda"));
+    if (pendente)
+      prog.CancelaPendente(venda);
+    else
+      prog.Cancela(venda);
     return;
   }
   const int venda = std::stoi(prog.Valor("select gen_id(GEN_NUMEROSDA, 1) from RDB$DATABASE"));
@@ -114,15 +128,20 @@ TEST(QuedaCancelamentoFilho, DISABLED_Roda) {
   prog.Executa("insert into CONTASRECEBER (REC_NUMERO, SDA_NUMERO, CLI_CODIGO, LOJ_CODIGO, REC_SITUACAO, REC_VALOR, "
                "REC_VALORPAGO) select coalesce(max(REC_NUMERO), 0) + 1, " + v + ", 1, 1, 'A', 24, 24 from CONTASRECEBER");
   prog.Abre(venda);
-  for (int i = 0; i < 4; ++i) test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrNo); });
-  ASSERT_TRUE(checkout::EmiteNFCe("N")) << checkout::UltimaMensagemFiscal;
-  test::ClearAnswers();
+  if (!pendente) {
+    for (int i = 0; i < 4; ++i) test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrNo); });
+    ASSERT_TRUE(checkout::EmiteNFCe("N")) << checkout::UltimaMensagemFiscal;
+    test::ClearAnswers();
+  }
   testsupport::WriteFile(dir / "venda", v);
   // The stock with the sale out, before the cancellation.
   testsupport::WriteFile(dir / "estoque",
                          prog.Valor("select EST_QUANTIDADE from ESTOQUE where PRO_CODIGO = '1301' and LOJ_CODIGO = 1"));
   InstalaQueda(dir);
-  prog.Cancela(venda);
+  if (pendente)
+    prog.CancelaPendente(venda);
+  else
+    prog.Cancela(venda);
 }
 
 class QuedaCancelamento : public ::testing::Test {
@@ -137,6 +156,7 @@ class QuedaCancelamento : public ::testing::Test {
     return EsperaFilho(IniciaFilho("QuedaCancelamentoFilho.DISABLED_Roda",
                                    {{"LV_QUEDA_DIR", dir_.Path().string()},
                                     {"LV_QUEDA_PASSO", passo},
+                                    {"LV_QUEDA_MODO", modo_},
                                     {"LV_QUEDA_PFX", pki.clientPfx},
                                     {"LV_QUEDA_SENHA", pki.clientPassword},
                                     {"LV_QUEDA_CA", pki.caCert}}));
@@ -158,6 +178,7 @@ class QuedaCancelamento : public ::testing::Test {
     return q.empty() ? 0 : std::stod(q);
   }
 
+  std::string modo_ = "02";
   testsupport::TempDir dir_;
   std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
   std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> sefaz_;
@@ -178,6 +199,29 @@ TEST_F(QuedaCancelamento, A02KilledAtEachStepEndsCancelledWithStockAndReceivable
   });
   // Answered, recorded, returned (and printed).
   EXPECT_GE(passos.size(), 3u);
+}
+
+}  // namespace
+}  // namespace checkouttest
+
+namespace checkouttest {
+namespace {
+
+// 30* of a pending sale never issued: cancelled (its number never taken: CSD 5) and its receivable
+// cancelled, whatever step it was killed at; its stock, never taken out by an issue, stays as it was.
+TEST_F(QuedaCancelamento, A30KilledAtEachStepEndsCancelledWithItsReceivableCancelledOnce) {
+  modo_ = "30";
+  const auto passos = CadaPasso(dir_.Path(), [&](const std::string& passo) { return Roda(passo); },
+                                [&](const std::string&) {
+                                  const std::string v = testsupport::ReadFile(dir_ / "venda");
+                                  const double estoque = std::stod(testsupport::ReadFile(dir_ / "estoque"));
+                                  EXPECT_EQ(Valor("select SIT_CODIGO || ':' || CSD_CODIGO from SAIDAS_APOIO "
+                                                  "where SDA_NUMERO = " + v),
+                                            "3:5");
+                                  EXPECT_EQ(Estoque(), estoque);
+                                  EXPECT_EQ(Valor("select count(*) from CONTASRECEBER where SDA_NUMERO = " + v), "0");
+                                });
+  EXPECT_GE(passos.size(), 1u);
 }
 
 }  // namespace
