@@ -360,6 +360,9 @@ void TfPrincipal::FormCreate() {
   for (const char* port : {"LPT1", "LPT2", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1",
                            "\\\\localhost\\Epson", "c:\\temp\\ecf.txt", "/tmp/ecf.txt"})
     cbxPorta->AddItem(port);
+  // The kernel's USB printer device and a Bluetooth printer's RFCOMM line.
+  cbxPorta->AddItem("USB");
+  cbxPorta->AddItem("BTH:");
 
   // sEmissor is still empty: the reading starts no fiscal device.
   btLerParamsClick();

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/os/Process.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -66,6 +70,44 @@ bool FilaValida(const std::string& fila) {
   });
 }
 
+bool SoDigitos(const std::string& s) {
+  return !s.empty() && s.size() <= 3 && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// "AA:BB:CC:DD:EE:FF".
+bool EnderecoBluetooth(const std::string& s) {
+  if (s.size() != 17) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (i % 3 == 2 ? s[i] != ':' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+  return true;
+}
+
+// The first of prefix0 ... prefix15 that exists; prefix0 when none does (opening it tells so).
+std::string PrimeiroDispositivo(const std::string& prefixo) {
+  for (int i = 0; i < 16; ++i) {
+    std::error_code ec;
+    if (std::filesystem::exists(prefixo + std::to_string(i), ec)) return prefixo + std::to_string(i);
+  }
+  return prefixo + "0";
+}
+
+// Where a serial, printer-device, USB or Bluetooth port is on this machine.
+std::string CaminhoDispositivo(const std::string& porta) {
+  if (porta.rfind("/", 0) == 0) return porta;
+  const std::string p = Maiusculas(porta);
+  for (const auto& [prefixo, dispositivo] : {std::pair<std::string, std::string>{"USB:", "/dev/usb/lp"},
+                                             std::pair<std::string, std::string>{"BTH:", "/dev/rfcomm"}}) {
+    if (p.rfind(prefixo, 0) != 0 && p != prefixo.substr(0, 3)) continue;
+    const std::string resto = Trim(porta.size() > 4 ? porta.substr(4) : std::string());
+    if (resto.empty()) return CaminhoPortaLocal(prefixo.substr(0, 3));
+    if (SoDigitos(resto)) return dispositivo + std::to_string(std::atoi(resto.c_str()));
+    if (resto.rfind("/dev/", 0) == 0) return resto;
+    if (prefixo == "BTH:" && EnderecoBluetooth(resto)) return PortaRfcommDoEndereco(resto);
+    throw EDeviceException("Porta inválida: \"" + porta + "\"");
+  }
+  return CaminhoPortaLocal(porta);
+}
+
 speed_t Velocidade(int baud) {
   switch (baud) {
     case 1200: return B1200;
@@ -93,7 +135,22 @@ std::string CaminhoPortaLocal(const std::string& nome) {
   if (const char* env = std::getenv(("LUMIVENDO_" + n).c_str()); env && *env) return env;
   if (int com = NumeroPorta(n, "COM")) return "/dev/ttyS" + std::to_string(com - 1);
   if (int lpt = NumeroPorta(n, "LPT")) return "/dev/lp" + std::to_string(lpt - 1);
+  if (n == "USB") return PrimeiroDispositivo("/dev/usb/lp");
+  if (n == "BTH") return PrimeiroDispositivo("/dev/rfcomm");
   throw EDeviceException("Porta inválida: \"" + nome + "\"");
+}
+
+std::string PortaRfcommDoEndereco(const std::string& endereco, const std::string& pastaTty) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(pastaTty, ec), fim; !ec && it != fim; it.increment(ec)) {
+    const std::string nome = it->path().filename().string();
+    if (nome.rfind("rfcomm", 0) != 0) continue;
+    std::string vinculado;
+    if (!platform::rtl::LoadFileBytes((it->path() / "address").string(), vinculado)) continue;
+    if (Maiusculas(Trim(vinculado)) == Maiusculas(endereco)) return "/dev/" + nome;
+  }
+  throw EDeviceException("Dispositivo Bluetooth " + endereco +
+                         " não vinculado a uma porta serial (vincule-o com rfcomm bind)");
 }
 
 TVUDaSerialParams LerParamsSerial(const std::string& texto) {
@@ -167,6 +224,10 @@ TVUDaTipoPorta TVUDaDevice::TipoPorta() const {
   if (p.rfind("FILE:", 0) == 0) return TVUDaTipoPorta::tpArquivo;
   if (NumeroPorta(p, "COM")) return TVUDaTipoPorta::tpSerial;
   if (NumeroPorta(p, "LPT")) return TVUDaTipoPorta::tpParalela;
+  // The kernel's USB printer devices are written as the parallel ones; a Bluetooth printer is the
+  // serial line (RFCOMM) the system bound to it.
+  if (p == "USB" || p.rfind("USB:", 0) == 0) return TVUDaTipoPorta::tpParalela;
+  if (p == "BTH" || p.rfind("BTH:", 0) == 0) return TVUDaTipoPorta::tpSerial;
   if (p.rfind("/DEV/", 0) == 0) {
     // A device path as such: a serial line when it is a terminal, else a printer device.
     return porta_.find("tty") != std::string::npos ? TVUDaTipoPorta::tpSerial : TVUDaTipoPorta::tpParalela;
@@ -183,7 +244,7 @@ std::string TVUDaDevice::Descricao() const {
   switch (TipoPorta()) {
     case TVUDaTipoPorta::tpSerial:
     case TVUDaTipoPorta::tpParalela:
-      return porta_.rfind("/", 0) == 0 ? porta_ : porta_ + " (" + CaminhoPortaLocal(porta_) + ")";
+      return porta_.rfind("/", 0) == 0 ? porta_ : porta_ + " (" + CaminhoDispositivo(porta_) + ")";
     default:
       return porta_;
   }
@@ -196,10 +257,10 @@ void TVUDaDevice::Ativar() {
     case TVUDaTipoPorta::tpNenhuma:
       throw EDeviceException("Porta não definida");
     case TVUDaTipoPorta::tpSerial:
-      AbrirSerial(porta_.rfind("/", 0) == 0 ? porta_ : CaminhoPortaLocal(porta_));
+      AbrirSerial(CaminhoDispositivo(porta_));
       break;
     case TVUDaTipoPorta::tpParalela: {
-      std::string caminho = porta_.rfind("/", 0) == 0 ? porta_ : CaminhoPortaLocal(porta_);
+      std::string caminho = CaminhoDispositivo(porta_);
       fd_ = ::open(caminho.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
       if (fd_ < 0) throw EDeviceException("Erro ao abrir a porta " + Descricao() + ": " + ErroSistema(errno));
       break;

@@ -1,6 +1,10 @@
 // Port of one device. The port text picks the transport: "COMn" (serial line with its parameters text),
-// "LPTn" (parallel or USB printer device), "TCP:host:port", "RAW:queue" (printed raw through CUPS) and
+// "LPTn" (parallel or USB printer device), "USB" (the kernel's USB printer device), "BTH:" (a Bluetooth
+// printer's RFCOMM serial device), "TCP:host:port", "RAW:queue" (printed raw through CUPS) and
 // "FILE:path".
+// "USB" is the first of /dev/usb/lp0 ... lp15 there is, "USB:n" /dev/usb/lpn, "USB:/dev/..." that device.
+// "BTH:" is the first of /dev/rfcomm0 ... rfcomm15 there is, "BTH:n" /dev/rfcommn, "BTH:/dev/..." that
+// device, "BTH:AA:BB:CC:DD:EE:FF" the RFCOMM device the system bound to that address.
 #pragma once
 
 #include <map>
@@ -19,10 +23,15 @@ class EDeviceException : public platform::rtl::Exception {
 
 enum class TVUDaTipoPorta { tpNenhuma, tpSerial, tpParalela, tpTCP, tpRaw, tpArquivo };
 
-// Where "COMn" and "LPTn" point on this machine. A value set here wins; then the environment variable
-// LUMIVENDO_COMn / LUMIVENDO_LPTn; then /dev/ttyS(n-1) and /dev/lp(n-1).
+// Where "COMn", "LPTn", "USB" and "BTH:" point on this machine. A value set here wins; then the
+// environment variable LUMIVENDO_COMn / LUMIVENDO_LPTn / LUMIVENDO_USB / LUMIVENDO_BTH; then
+// /dev/ttyS(n-1), /dev/lp(n-1) and the first USB printer or RFCOMM device there is.
 void DefinirCaminhoPorta(const std::string& nome, const std::string& caminho);
 std::string CaminhoPortaLocal(const std::string& nome);
+
+// The RFCOMM device (/dev/rfcommN) the system bound to a Bluetooth address, as the kernel lists them
+// in pastaTty; raises EDeviceException when none is bound to it.
+std::string PortaRfcommDoEndereco(const std::string& endereco, const std::string& pastaTty = "/sys/class/tty");
 
 // Serial line settings read from the parameters text, e.g. "BAUD=9600 DATA=8 PARITY=N STOP=1
 // HANDSHAKE=RTS/CTS". HARDFLOW=ON and SOFTFLOW=ON add RTS/CTS and XON/XOFF to the handshake; any other

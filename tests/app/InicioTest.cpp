@@ -128,7 +128,10 @@ TEST_F(Inicio, ModulesAreCreatedInTheProgramsOrderAndTheMainFormIsTheFirstForm) 
   EXPECT_EQ(fPrincipal->cbFormaEmissao->ItemCount(), 9);
   EXPECT_EQ(fPrincipal->cbFormaEmissao->Text(), "teNormal");
   EXPECT_EQ(fPrincipal->cbxModelo->Item(3), "mfe_Integrador_XML");
-  EXPECT_EQ(fPrincipal->cbxPorta->Item(fPrincipal->cbxPorta->ItemCount() - 1), "/tmp/ecf.txt");
+  const int portas = fPrincipal->cbxPorta->ItemCount();
+  EXPECT_EQ(fPrincipal->cbxPorta->Item(portas - 3), "/tmp/ecf.txt");
+  EXPECT_EQ(fPrincipal->cbxPorta->Item(portas - 2), "USB");
+  EXPECT_EQ(fPrincipal->cbxPorta->Item(portas - 1), "BTH:");
   EXPECT_EQ(fPrincipal->cbSSLType->Text(), "LT_all");
   EXPECT_EQ(fPrincipal->edtAte->Date(), rtl::Date());
 }

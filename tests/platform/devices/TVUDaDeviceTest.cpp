@@ -35,6 +35,8 @@ TEST(TVUDaDevice, PortTextsPickTheirTransportAndLocalPath) {
       {"LPT1", TVUDaTipoPorta::tpParalela},     {"TCP:10.0.0.5:9100", TVUDaTipoPorta::tpTCP},
       {"RAW:cupom", TVUDaTipoPorta::tpRaw},     {"FILE:/tmp/x.prn", TVUDaTipoPorta::tpArquivo},
       {"/dev/ttyUSB0", TVUDaTipoPorta::tpSerial}, {"/dev/usb/lp0", TVUDaTipoPorta::tpParalela},
+      {"USB", TVUDaTipoPorta::tpParalela},      {"usb:1", TVUDaTipoPorta::tpParalela},
+      {"BTH:", TVUDaTipoPorta::tpSerial},       {"BTH:00:1A:7D:DA:71:13", TVUDaTipoPorta::tpSerial},
       {"", TVUDaTipoPorta::tpNenhuma},
   };
   for (const auto& c : casos) {
@@ -53,13 +55,54 @@ TEST(TVUDaDevice, PortTextsPickTheirTransportAndLocalPath) {
   ::unsetenv("LUMIVENDO_COM7");
 
   TVUDaDevice d;
-  for (const char* ruim : {"XPTO", "COM", "COM0x", "USB"}) {
+  for (const char* ruim : {"XPTO", "COM", "COM0x", "USBX", "BTHX"}) {
     SCOPED_TRACE(ruim);
     d.SetPorta(ruim);
     EXPECT_THROW(d.TipoPorta(), EDeviceException);
   }
   d.SetPorta("");
   EXPECT_RAISES(d.Ativar(), EDeviceException, "Porta não definida");
+}
+
+TEST(TVUDaDevice, UsbAndBluetoothPortsFindTheirDevices) {
+  testsupport::TempDir dir;
+  // The kernel's list of serial devices: one RFCOMM device bound to a printer's address.
+  std::filesystem::create_directories(dir / "tty" / "rfcomm2");
+  std::filesystem::create_directories(dir / "tty" / "ttyS0");
+  testsupport::WriteFile(dir / "tty" / "rfcomm2" / "address", "00:1a:7d:da:71:13\n");
+  EXPECT_EQ(platform::devices::PortaRfcommDoEndereco("00:1A:7D:DA:71:13", (dir / "tty").string()), "/dev/rfcomm2");
+  EXPECT_RAISES(platform::devices::PortaRfcommDoEndereco("00:1A:7D:DA:71:14", (dir / "tty").string()),
+                EDeviceException,
+                "Dispositivo Bluetooth 00:1A:7D:DA:71:14 não vinculado a uma porta serial (vincule-o com rfcomm bind)");
+
+  // The device each port text opens, as its error tells it.
+  DefinirCaminhoPorta("USB", (dir / "nada-usb").string());
+  DefinirCaminhoPorta("BTH", (dir / "nada-bth").string());
+  struct Caso {
+    const char* porta;
+    std::string caminho;
+  } casos[] = {
+      {"USB", (dir / "nada-usb").string()}, {"USB:", (dir / "nada-usb").string()}, {"usb:3", "/dev/usb/lp3"},
+      {"USB:/dev/usb/lp9", "/dev/usb/lp9"}, {"BTH:", (dir / "nada-bth").string()}, {"BTH:4", "/dev/rfcomm4"},
+      {"BTH:/dev/rfcomm7", "/dev/rfcomm7"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.porta);
+    TVUDaDevice d;
+    d.SetPorta(c.porta);
+    try {
+      d.Ativar();
+      ADD_FAILURE() << "opened";
+    } catch (const EDeviceException& e) {
+      EXPECT_NE(e.Message().find("(" + c.caminho + "): "), std::string::npos) << e.Message();
+    }
+  }
+  for (const char* ruim : {"USB:lp0", "BTH:impressora", "BTH:00:1A:7D:DA:71", "USB:/tmp/x"}) {
+    SCOPED_TRACE(ruim);
+    TVUDaDevice d;
+    d.SetPorta(ruim);
+    EXPECT_RAISES(d.Ativar(), EDeviceException, std::string("Porta inválida: \"") + ruim + "\"");
+  }
 }
 
 TEST(TVUDaDevice, SerialParametersText) {
