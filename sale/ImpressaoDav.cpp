@@ -230,18 +230,15 @@ void TfDavs::ImprimeDavA4() {
   LocalizaLoja(davs.FieldByName("LOJ_CODIGO").AsInteger());
   TfR_Dav01 relatorio;
   relatorio.Preenche();
+  // The operator prints from the preview; a print that failed was told there and leaves the DAV as it
+  // was, and so does closing the preview without printing.
+  bool impresso = false;
   try {
-    relatorio.qrR_Dav.Visualizar();
+    impresso = relatorio.qrR_Dav.Visualizar();
   } catch (const std::exception& e) {
     return Mensagens(std::string("Impressão não concluída: ") + e.what());
   }
-  // The preview is the desktop's viewer: the DAV is printed here, when the operator says so.
-  if (uf::MostraDialogo("Imprimir o DAV ?", 3, 3, 0) != mrYes) return;
-  try {
-    relatorio.qrR_Dav.Imprimir();
-  } catch (const std::exception& e) {
-    return Mensagens(std::string("Impressão não concluída: ") + e.what());
-  }
+  if (!impresso) return;
   Mensagens("Impressão concluída");
   MarcaImpresso();
 }

@@ -72,6 +72,9 @@ void Prepara(TRelatorio& r, const std::string& titulo, platform::data::TClientDa
   r.MargemEsquerda = r.MargemDireita = r.MargemSuperior = 10;
   r.MargemInferior = 22.5;
   r.Titulo = titulo;
+  // The preview opens maximised at the page's width.
+  r.Zoom = TZoomVisualizacao::zvLarguraPagina;
+  r.VisualizacaoMaximizada = true;
   r.OnDataRecord = [&dados](int rec) {
     if (rec == 1)
       dados.First();

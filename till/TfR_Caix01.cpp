@@ -230,6 +230,6 @@ void TfR_Caix01::QRBand4AfterPrint() {
   uf::nSaldoAnterior = 0;
 }
 
-std::string TfR_Caix01::Preview() { return qrR_Caix.Visualizar(); }
+bool TfR_Caix01::Preview() { return qrR_Caix.Visualizar(); }
 
 }  // namespace till

@@ -37,8 +37,9 @@ class TfR_Caix01 {
   void QRBand4BeforePrint();
   void QRBand4AfterPrint();
 
-  // Writes the listing as PDF and opens it in the desktop's viewer; the PDF's path.
-  std::string Preview();
+  // The listing in the modal preview (maximised, at the page width; printed and saved from there);
+  // true when it was printed.
+  bool Preview();
 
  private:
   // The detail's columns read from the row.

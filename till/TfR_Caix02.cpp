@@ -128,13 +128,10 @@ void TfR_Caix02::QRBand4AfterPrint() {
   qrEntradasGer->Caption = qrSaidasGer->Caption = qrSaldoGer->Caption = Dinheiro(0);
 }
 
-std::string TfR_Caix02::Preview() {
-  const std::string pdf = qrR_Caix.Visualizar();
-  if (pdf.empty()) return pdf;
-  TFiltroCSV csv;
-  csv.FileName = std::filesystem::path(pdf).replace_extension(".csv").string();
-  csv.Gravar(qrR_Caix.Paginas(), qrR_Caix.Titulo);
-  return pdf;
+bool TfR_Caix02::Preview() {
+  // The synthetic listing can be saved as a spreadsheet too.
+  qrR_Caix.SalvarPlanilha = true;
+  return qrR_Caix.Visualizar();
 }
 
 }  // namespace till

@@ -34,8 +34,9 @@ class TfR_Caix02 {
   void QRBand4BeforePrint();
   void QRBand4AfterPrint();
 
-  // Writes the listing as PDF (opened in the desktop's viewer) and as CSV beside it; the PDF's path.
-  std::string Preview();
+  // The listing in the modal preview (maximised, at the page width; printed and saved from there);
+  // true when it was printed.
+  bool Preview();
 };
 
 }  // namespace till

@@ -1,5 +1,7 @@
 #include "edoc/print/DUZaZIvFRClass.h"
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "edoc/frame/dfAuxiliar.h"
@@ -1069,13 +1071,31 @@ void TDUZaZIvFRClass::AntesDeImprimir(report::TControle& obj) {
 
 void TDUZaZIvFRClass::Mostrar() {
   const TDUZaZIvDANFEFR& o = DANFEClassOwner;
+  report::TOpcoesImpressao imp;
+  imp.Impressora.Nome = o.Impressora();
+  imp.Impressora.Copias = std::max(1, o.NumCopias());
+  imp.MostrarDialogo = o.MostraSetup();
+  switch (PrintMode) {
+    case TfrxPrintMode::pmDefault: imp.Folhas = report::TModoFolhas::mfPagina; break;
+    case TfrxPrintMode::pmSplit: imp.Folhas = report::TModoFolhas::mfDividir; break;
+    case TfrxPrintMode::pmJoin: imp.Folhas = report::TModoFolhas::mfJuntar; break;
+    case TfrxPrintMode::pmScale: imp.Folhas = report::TModoFolhas::mfEscala; break;
+  }
+  imp.PaginasPorFolha = std::max(1, PrintOnSheet);
   if (o.MostraPreview()) {
-    frxReport.Visualizar();
+    report::TOpcoesVisualizacao v;
+    v.Impressao = imp;
+    switch (ZoomModePadrao) {
+      case TfrxZoomMode::zmDefault: v.Zoom = report::TZoomVisualizacao::zvPercentual; break;
+      case TfrxZoomMode::zmWholePage: v.Zoom = report::TZoomVisualizacao::zvPaginaInteira; break;
+      case TfrxZoomMode::zmPageWidth: v.Zoom = report::TZoomVisualizacao::zvLarguraPagina; break;
+      case TfrxZoomMode::zmManyPages: v.Zoom = report::TZoomVisualizacao::zvVariasPaginas; break;
+    }
+    // The preview's title-bar buttons follow BorderIcon: without the maximise one it opens at its size.
+    v.Maximizada = BorderIcon.count(TBorderIcon::biMaximize) > 0;
+    frxReport.Visualizar(v);
     return;
   }
-  report::TImpressoraRelatorio imp;
-  imp.Nome = o.Impressora();
-  imp.Copias = o.NumCopias();
   frxReport.Imprimir(imp);
 }
 

@@ -55,8 +55,9 @@ class TDUZaZIvFRClass {
 
   // Templates: a file name ending in ".fr3" (any case), or the template text itself.
   std::string FastFile, FastFileEvento, FastFileInutilizacao;
-  // Kept for the settings: QPdfWriter always embeds fonts and backgrounds; there is no preview window,
-  // print dialog, page joining or thread-safe mode.
+  // Kept for the settings: QPdfWriter always embeds fonts and backgrounds; there is no thread-safe mode.
+  // PrintMode places the pages on the sheets (pmScale PrintOnSheet pages to a sheet, pmJoin small pages
+  // one below another, pmSplit large ones cut); ZoomModePadrao is the preview's first zoom.
   bool IncorporarBackgroundPdf = true;
   bool IncorporarFontesPdf = true;
   bool OtimizaImpressaoPdf = true;

@@ -565,10 +565,14 @@ TControle* TModeloRelatorio::Procurar(std::string_view nome) const {
   return it == objetos_.end() ? nullptr : it->second;
 }
 
-std::string TModeloRelatorio::Visualizar() const { return VisualizarPaginas(paginas_, Titulo); }
+bool TModeloRelatorio::Visualizar(TOpcoesVisualizacao opcoes) const {
+  if (opcoes.Impressao.Titulo.empty()) opcoes.Impressao.Titulo = Titulo;
+  return VisualizarPaginas(paginas_, opcoes);
+}
 
-void TModeloRelatorio::Imprimir(const TImpressoraRelatorio& impressora) const {
-  ImprimirPaginas(paginas_, Titulo, impressora);
+bool TModeloRelatorio::Imprimir(TOpcoesImpressao opcoes) const {
+  if (opcoes.Titulo.empty()) opcoes.Titulo = Titulo;
+  return ImprimirPaginas(paginas_, opcoes);
 }
 
 void TModeloRelatorio::Exportar(const TFiltroRelatorio& filtro) const { filtro.Gravar(paginas_, Titulo); }

@@ -95,10 +95,11 @@ class TModeloRelatorio {
 
   // The job's and the PDF's title.
   std::string Titulo;
-  // The prepared pages on the desktop's viewer (returns the PDF's path), on the printer, or through a
-  // filter.
-  std::string Visualizar() const;
-  void Imprimir(const TImpressoraRelatorio& impressora) const;
+  // The prepared pages in the preview (true when printed from it), on the printer (false when the
+  // print dialog was abandoned; raises when it cannot print), or through a filter. An empty job title
+  // takes Titulo.
+  bool Visualizar(TOpcoesVisualizacao opcoes) const;
+  bool Imprimir(TOpcoesImpressao opcoes) const;
   void Exportar(const TFiltroRelatorio& filtro) const;
 
   struct TReferencia {

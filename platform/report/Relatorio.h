@@ -1,7 +1,7 @@
 // Banded reports: a report holds bands (title, page header, detail, summary, page footer) and detail
 // groups fed by record handlers; bands hold panels and controls (labels, memos, pictures, rules, bar
 // codes) placed by their alignment. Preparing runs the before-print handlers and lays the bands out
-// on pages; the pages go to PDF, PNG or HTML, to the desktop's viewer or to the printer.
+// on pages; the pages go to PDF, PNG, HTML or CSV, to the preview window or to the printer.
 // Measures are report pixels, 96 per inch; paper sizes and margins are millimetres.
 #pragma once
 
@@ -339,6 +339,35 @@ struct TImpressoraRelatorio {
   bool Duplex = false;
 };
 
+// How the pages go onto the sheets: each on a sheet of its own size; scaled, PaginasPorFolha to an A4
+// sheet in rows and columns; kept at their size one below another while they fit an A4 sheet; cut in
+// A4 pieces when larger than the sheet.
+enum class TModoFolhas { mfPagina, mfEscala, mfJuntar, mfDividir };
+
+struct TOpcoesImpressao {
+  TImpressoraRelatorio Impressora;
+  // The print dialog first (printer, copies and pages chosen there).
+  bool MostrarDialogo = false;
+  TModoFolhas Folhas = TModoFolhas::mfPagina;
+  int PaginasPorFolha = 1;
+  // The job's title.
+  std::string Titulo;
+};
+
+enum class TZoomVisualizacao { zvPercentual, zvPaginaInteira, zvLarguraPagina, zvVariasPaginas };
+
+struct TOpcoesVisualizacao {
+  // What the preview's print button does.
+  TOpcoesImpressao Impressao;
+  TZoomVisualizacao Zoom = TZoomVisualizacao::zvPaginaInteira;
+  int Percentual = 100;  // zvPercentual
+  bool Maximizada = true;
+  // The spreadsheet (CSV) among the save types, after the PDF.
+  bool SalvarPlanilha = false;
+  // The window's caption; empty: the job's title.
+  std::string Caption;
+};
+
 class TRelatorio : public TSecao {
  public:
   explicit TRelatorio(std::string nome = "");
@@ -354,10 +383,18 @@ class TRelatorio : public TSecao {
   bool AlturaIlimitada = false;
   // The job's title; the PDF's title.
   std::string Titulo;
-  // Kept for callers that ask for them; this engine shows no progress window and no print dialog.
+  // Kept for callers that ask for it; this engine shows no progress window.
   bool MostrarProgresso = true;
+  // The print dialog before printing, from the preview too.
   bool MostrarDialogoImpressao = false;
   TImpressoraRelatorio Impressora;
+  // The preview: its zoom (ZoomPercentual for zvPercentual), maximised, the spreadsheet among the save
+  // types, its caption (empty: the title).
+  TZoomVisualizacao Zoom = TZoomVisualizacao::zvPaginaInteira;
+  int ZoomPercentual = 100;
+  bool VisualizacaoMaximizada = true;
+  bool SalvarPlanilha = false;
+  std::string CaptionVisualizacao;
 
   // Width inside the margins, in report pixels.
   int LarguraUtil() const;
@@ -369,12 +406,14 @@ class TRelatorio : public TSecao {
   bool Preparar();
   const TPaginas& Paginas() const { return paginas_; }
 
-  // Prepares, writes the PDF into a private folder under the temporary folder and opens it with the
-  // desktop's viewer when there is one; returns the PDF's path ("" when nothing was prepared).
-  std::string Visualizar();
-  // Prepares and sends the PDF to the printer with lp (no shell). Raises platform::rtl::Exception
-  // when lp is missing or refuses the job.
-  void Imprimir();
+  // Prepares and shows the modal preview (VisualizarPaginas); true when printed from it, false also
+  // when nothing was prepared.
+  bool Visualizar();
+  // Prepares and prints (ImprimirPaginas); false when nothing was prepared or the print dialog was
+  // abandoned. Raises platform::rtl::Exception with the reason when it cannot print.
+  bool Imprimir();
+  // The print options of the fields above.
+  TOpcoesImpressao OpcoesImpressao() const;
 
  private:
   friend class TPreparacao;
@@ -383,9 +422,9 @@ class TRelatorio : public TSecao {
   int paginaAtual_ = 0;
 };
 
-// Prepared pages shown and printed as TRelatorio::Visualizar and TRelatorio::Imprimir do.
-std::string VisualizarPaginas(const TPaginas& paginas, const std::string& titulo);
-void ImprimirPaginas(const TPaginas& paginas, const std::string& titulo, const TImpressoraRelatorio& impressora);
+// Printed and shown.
+bool ImprimirPaginas(const TPaginas& paginas, const TOpcoesImpressao& opcoes);
+bool VisualizarPaginas(const TPaginas& paginas, const TOpcoesVisualizacao& opcoes);
 
 // Writes prepared pages to a file. Raises platform::rtl::Exception when the file cannot be written;
 // a file written before stays as it was until the new one is complete.

@@ -1,5 +1,5 @@
-// Prepared pages out: painted into PDF and PNG files, written as HTML, shown by the desktop's viewer
-// and sent to the printer.
+// Prepared pages out: painted into PDF and PNG files, written as HTML and CSV; a report's preview and
+// print.
 #include <QBuffer>
 #include <QByteArray>
 #include <QDateTime>
@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/os/Process.h"
+#include "platform/report/Impressao.h"
 #include "platform/report/QtRelatorio.h"
 #include "platform/report/Relatorio.h"
 #include "platform/rtl/Exception.h"
@@ -306,30 +306,6 @@ void GravarTexto(const std::string& arquivo, const std::string& conteudo) {
     ErroGravacao(arquivo);
 }
 
-std::string NomeArquivoSeguro(const std::string& titulo) {
-  std::string r;
-  for (char c : titulo) r += (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
-  if (r.empty() || r == "." || r == "..") r = "relatorio";
-  if (std::filesystem::path(r).extension() != ".pdf") r += ".pdf";
-  return r;
-}
-
-// A folder of this process that only this user can read, under the temporary folder; it stays
-// after the program ends, so that a viewer still finds what it was asked to open.
-std::filesystem::path PastaPrivada(const std::string& nome) {
-  static QTemporaryDir* raiz = [] {
-    auto* d = new QTemporaryDir(QDir::tempPath() + "/lumivendo-relatorios-XXXXXX");
-    d->setAutoRemove(false);
-    return d;
-  }();
-  if (!raiz->isValid()) throw rtl::Exception("Não foi possível criar a pasta temporária dos relatórios");
-  std::filesystem::path pasta = std::filesystem::path(raiz->path().toStdString()) / nome;
-  std::error_code ec;
-  std::filesystem::create_directories(pasta, ec);
-  if (!std::filesystem::is_directory(pasta)) throw rtl::Exception("Não foi possível criar a pasta " + pasta.string());
-  return pasta;
-}
-
 }  // namespace
 
 void TFiltroPDF::Gravar(const TPaginas& paginas, const std::string& titulo) const {
@@ -404,54 +380,29 @@ void TFiltroPNG::Gravar(const TPaginas& paginas, const std::string&) const {
   }
 }
 
-namespace {
-
-std::string Visualizar(const TPaginas& paginas, const std::string& titulo, const std::string& nome) {
-  const std::string arquivo = (PastaPrivada("visualizacao") / NomeArquivoSeguro(nome)).string();
-  GravarArquivoPDF(arquivo, paginas, titulo, nullptr);
-  if (os::ProgramInPath("xdg-open")) os::RunProgram({"xdg-open", arquivo}, false);
-  return arquivo;
+TOpcoesImpressao TRelatorio::OpcoesImpressao() const {
+  TOpcoesImpressao o;
+  o.Impressora = Impressora;
+  o.MostrarDialogo = MostrarDialogoImpressao;
+  o.Titulo = Titulo.empty() ? nome_ : Titulo;
+  return o;
 }
 
-void Imprimir(const TPaginas& paginas, const std::string& titulo, const std::string& nome,
-              const TImpressoraRelatorio& impressora) {
-  if (!os::ProgramInPath("lp")) throw rtl::Exception("Impressão indisponível: o programa lp não está instalado");
-  const std::string arquivo = (PastaPrivada("impressao") / NomeArquivoSeguro(nome)).string();
-  GravarArquivoPDF(arquivo, paginas, titulo, nullptr);
-  std::vector<std::string> args{"lp"};
-  if (!impressora.Nome.empty()) args.insert(args.end(), {"-d", impressora.Nome});
-  args.insert(args.end(), {"-n", std::to_string(std::max(1, impressora.Copias)), "-o",
-                           impressora.Duplex ? "sides=two-sided-long-edge" : "sides=one-sided"});
-  if (!titulo.empty()) args.insert(args.end(), {"-t", titulo});
-  args.push_back(arquivo);
-  const int rc = os::RunProgram(args, true);
-  std::error_code ec;
-  std::filesystem::remove(arquivo, ec);
-  if (rc != 0)
-    throw rtl::Exception("Erro ao imprimir" + (impressora.Nome.empty() ? std::string() : " em " + impressora.Nome) +
-                         ": lp terminou com o código " + std::to_string(rc));
+bool TRelatorio::Visualizar() {
+  if (!Preparar()) return false;
+  TOpcoesVisualizacao o;
+  o.Impressao = OpcoesImpressao();
+  o.Zoom = Zoom;
+  o.Percentual = ZoomPercentual;
+  o.Maximizada = VisualizacaoMaximizada;
+  o.SalvarPlanilha = SalvarPlanilha;
+  o.Caption = CaptionVisualizacao;
+  return VisualizarPaginas(paginas_, o);
 }
 
-std::string NomeOuRelatorio(const std::string& titulo) { return titulo.empty() ? std::string("relatorio") : titulo; }
-
-}  // namespace
-
-std::string VisualizarPaginas(const TPaginas& paginas, const std::string& titulo) {
-  return Visualizar(paginas, titulo, NomeOuRelatorio(titulo));
-}
-
-void ImprimirPaginas(const TPaginas& paginas, const std::string& titulo, const TImpressoraRelatorio& impressora) {
-  Imprimir(paginas, titulo, NomeOuRelatorio(titulo), impressora);
-}
-
-std::string TRelatorio::Visualizar() {
-  if (!Preparar()) return "";
-  return report::Visualizar(paginas_, Titulo, Titulo.empty() ? nome_ : Titulo);
-}
-
-void TRelatorio::Imprimir() {
-  if (!Preparar()) return;
-  report::Imprimir(paginas_, Titulo, Titulo.empty() ? nome_ : Titulo, Impressora);
+bool TRelatorio::Imprimir() {
+  if (!Preparar()) return false;
+  return ImprimirPaginas(paginas_, OpcoesImpressao());
 }
 
 }  // namespace platform::report
