@@ -326,6 +326,10 @@ bool VisualizarPaginas(const TPaginas& paginas, const TOpcoesVisualizacao& opcoe
   const std::vector<TFolha> folhas = MontarFolhas(paginas, TModoFolhas::mfPagina, 1);
   const std::string titulo = opcoes.Impressao.Titulo;
 
+  // The preview's printer outlives the form that paints on it.
+  QPrinter previa(QPrinter::ScreenResolution);
+  previa.setFullPage(true);
+  PreparaFolha(previa, folhas.front());
   vcl::TForm form(nullptr);
   form.SetName("frmVisualizar");
   form.SetCaption(!opcoes.Caption.empty() ? opcoes.Caption : titulo.empty() ? "Visualização" : titulo);
@@ -335,9 +339,6 @@ bool VisualizarPaginas(const TPaginas& paginas, const TOpcoesVisualizacao& opcoe
   else
     form.SetPosition(vcl::TPosition::poScreenCenter);
 
-  QPrinter previa(QPrinter::ScreenResolution);
-  previa.setFullPage(true);
-  PreparaFolha(previa, folhas.front());
   QWidget* area = form.ClientWidget();
   auto* barra = new QToolBar(area);
   barra->setObjectName("barra");
@@ -403,8 +404,9 @@ bool VisualizarPaginas(const TPaginas& paginas, const TOpcoesVisualizacao& opcoe
     if (!salvar.Execute()) return;
     std::filesystem::path arquivo(salvar.FileName);
     const std::string ext = Minusculas(arquivo.extension().string());
-    const bool csv = opcoes.SalvarPlanilha && (ext == ".csv" || (ext.empty() && salvar.FilterIndex == 2));
-    if (ext.empty()) arquivo += csv ? ".csv" : ".pdf";
+    // The type goes by the name's extension; any other name is a PDF.
+    const bool csv = opcoes.SalvarPlanilha && ext == ".csv";
+    if (!csv && ext != ".pdf") arquivo += ".pdf";
     try {
       if (csv) {
         TFiltroCSV f;

@@ -47,6 +47,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Substitutos.h"
+#include "tests/support/Visualizacao.h"
 #include "tests/support/TempDir.h"
 #include "till/AbaCaixas.h"
 #include "till/TfBaixasCR.h"
@@ -631,12 +632,10 @@ TEST_F(VendaDemoF6, AWithdrawalIsOnTheVirtualPaperAndTheTillTabListsIt) {
             "SUPERVISOR | SANGRIA | 25,00");
 }
 
-// After a withdrawal, "20*" writes the till listing's PDF and hands it to the desktop's viewer, and
-// "19*" prints the till summary on the printer's file, drawn on its virtual paper.
-TEST_F(VendaDemoF6, AfterAWithdrawalTheListingOpensAsAPdfAndTheSummaryIsOnTheVirtualPaper) {
-  testsupport::TProgramasSubstitutos programas;
-  programas.Criar("xdg-open");
-  programas.Antes();
+// After a withdrawal, "20*" shows the till listing in the preview, printed from there, and "19*"
+// prints the till summary on the printer's file, drawn on its virtual paper.
+TEST_F(VendaDemoF6, AfterAWithdrawalTheListingIsPreviewedAndPrintedAndTheSummaryIsOnTheVirtualPaper) {
+  testsupport::TImpressoraPDF impressora;
   Sangria(35);
   ASSERT_EQ(Valor("select count(*) from CAIXAS where CXA_TIPODOC = 'S'"), "1");
 
@@ -646,13 +645,15 @@ TEST_F(VendaDemoF6, AfterAWithdrawalTheListingOpensAsAPdfAndTheSummaryIsOnTheVir
     f.edtDe->SetDate(uf::dDataServidor);
     f.edtAte->SetDate(uf::dDataServidor);
     f.rgModelo->SetItemIndex(0);
+    testsupport::TVisualizacaoVista vista;
+    testsupport::ResponderVisualizacao(vista);
     f.btnOk->Click();
+    EXPECT_EQ(vista.caption, "[ LISTAGENS DE CAIXA ]");
     f.btnCancelar->Click();
   });
   Digita("20*");
-  std::string pdf = programas.EsperarArgumentos("xdg-open");
-  pdf.erase(pdf.find_last_not_of('\n') + 1);
-  ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
+  ASSERT_EQ(impressora.Arquivos().size(), 1u);
+  const std::string pdf = impressora.Arquivos()[0].string();
   const std::string texto = testsupport::RunProgramOrThrow({"pdftotext", "-layout", pdf, "-"});
   EXPECT_NE(texto.find("FORMA DE PAGAMENTO: DINHEIRO"), std::string::npos) << texto;
   EXPECT_NE(texto.find("SANGRIA"), std::string::npos);

@@ -1,7 +1,10 @@
 // Printing a DAV: the 48-column text through the printer picker to a port (compared with golden
-// files byte for byte), the targets refused, the A4 report read back from its PDF, and the state a
-// print leaves.
+// files byte for byte), the targets refused, the A4 report in its preview printed to a PDF and to a
+// CUPS queue, and the state a print leaves.
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -9,13 +12,16 @@
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Testing.h"
 #include "sale/TfImpressoras.h"
 #include "tests/sale/DavTeste.h"
 #include "tests/support/Artifacts.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/CupsLocal.h"
 #include "tests/support/Substitutos.h"
+#include "tests/support/Visualizacao.h"
 
 namespace saletest {
 namespace {
@@ -206,19 +212,25 @@ TEST_F(DavImpressaoTest, A4ReportInBandOrderAndPrintedOnlyWhenTheOperatorPrints)
   Executa("update VENDAS set VEN_OBS = 'ENTREGAR NA PORTARIA' where VEN_NUMERO = " + std::to_string(dav));
   sale::TfDavs::ReabreDav(dav);
   uf::sModeloDav = "2";
-  testsupport::TProgramasSubstitutos programas;
-  programas.Criar("xdg-open");
-  programas.Criar("lp", 1);
-  programas.Antes();
+  testsupport::TImpressoraPDF impressora;
 
-  // The preview, then "Não": nothing printed.
-  RespondeDialogo(7);
+  // The preview closed without printing: nothing printed, the DAV still pending.
+  testsupport::TVisualizacaoVista vista;
+  testsupport::ResponderVisualizacao(vista, false);
   DigitaDav("26*");
-  std::string pdf = programas.EsperarArgumentos("xdg-open");
-  pdf = pdf.substr(0, pdf.find('\n'));
-  ASSERT_TRUE(fs::exists(pdf)) << pdf;
+  EXPECT_EQ(vista.paginas, 1);
+  EXPECT_TRUE(vista.maximizada);
+  EXPECT_TRUE(impressora.Arquivos().empty());
+  EXPECT_EQ(Dav(dav, "SIT_CODIGO") + Dav(dav, "VEN_STATUS"), "1A");
+
+  // Printed from the preview: the report's text in band order, the DAV printed.
+  testsupport::TVisualizacaoVista impressa;
+  testsupport::ResponderVisualizacao(impressa);
+  DigitaDav("26*");
+  ASSERT_EQ(impressora.Arquivos().size(), 1u);
+  const fs::path pdf = impressora.Arquivos()[0];
   testsupport::SaveArtifact(kSuite, "dav-a4.pdf", Le(pdf));
-  auto r = testsupport::RunProgram({"pdftotext", "-raw", pdf, "-"});
+  auto r = testsupport::RunProgram({"pdftotext", "-raw", pdf.string(), "-"});
   ASSERT_EQ(r.status, 0) << r.output;
   std::size_t de = 0;
   for (const char* parte :
@@ -230,18 +242,42 @@ TEST_F(DavImpressaoTest, A4ReportInBandOrderAndPrintedOnlyWhenTheOperatorPrints)
     ASSERT_NE(i, std::string::npos) << parte << " after " << de << " in:\n" << r.output;
     de = i + std::string(parte).size();
   }
-  EXPECT_EQ(Dav(dav, "SIT_CODIGO") + Dav(dav, "VEN_STATUS"), "1A");
-
-  // "Sim" with a printer that refuses: told, still pending.
-  RespondeDialogo(6);
-  DigitaDav("26*");
-  EXPECT_EQ(LinhaDav().rfind("Impressão não concluída", 0), 0u) << LinhaDav();
-  EXPECT_EQ(Dav(dav, "SIT_CODIGO") + Dav(dav, "VEN_STATUS"), "1A");
-
-  programas.Criar("lp");
-  RespondeDialogo(6);
-  DigitaDav("26*");
   EXPECT_EQ(LinhaDav(), "Impressão concluída");
+  EXPECT_EQ(Dav(dav, "SIT_CODIGO") + Dav(dav, "VEN_STATUS"), "2I");
+}
+
+// The A4 DAV on the machine's print system: a CUPS daemon of the test's own whose queue writes the
+// job to a file; a stopped queue is told to the operator and leaves the DAV pending.
+TEST_F(DavImpressaoTest, A4ReportOnACupsQueueAndAStoppedQueueLeavesTheDavPending) {
+  Produto("A39A", "PRO_DESCRICAO='CAFE TORRADO 500G'", "PRO_PRECO1=15");
+  int dav = DavComItens({"A39A"});
+  sale::TfDavs::ReabreDav(dav);
+  uf::sModeloDav = "2";
+  testsupport::TCupsLocal cups;
+  const fs::path trabalho = cups.CriarFila("Laser");
+  cups.Padrao("Laser");
+
+  cups.Parar("Laser", "Sem papel");
+  std::string mensagem;
+  test::AnswerNextModal([&](TForm& f) {
+    testsupport::ResponderMensagem(mensagem);
+    f.Widget()->findChild<QAction*>("acImprimir")->trigger();
+    f.SetModalResult(mrCancel);
+  });
+  DigitaDav("26*");
+  EXPECT_EQ(mensagem, "Erro ao imprimir: Impressora Laser parada: Sem papel");
+  EXPECT_EQ(Dav(dav, "SIT_CODIGO") + Dav(dav, "VEN_STATUS"), "1A");
+  EXPECT_FALSE(fs::exists(trabalho));
+
+  testsupport::RunProgramOrThrow({"cupsenable", "Laser"});
+  testsupport::TVisualizacaoVista vista;
+  testsupport::ResponderVisualizacao(vista);
+  DigitaDav("26*");
+  ASSERT_TRUE(cups.EsperarTrabalhos("Laser"));
+  const auto paginas = testsupport::TextoPaginasPDF(trabalho);
+  ASSERT_EQ(paginas.size(), 1u);
+  EXPECT_NE(paginas[0].find("DOCUMENTO AUXILIAR DE VENDA"), std::string::npos) << paginas[0];
+  EXPECT_NE(paginas[0].find("CAFE TORRADO 500G"), std::string::npos);
   EXPECT_EQ(Dav(dav, "SIT_CODIGO") + Dav(dav, "VEN_STATUS"), "2I");
 }
 

@@ -1,5 +1,5 @@
-// "20*": the selection screen of the till listing and its two reports in the PDF preview, read back
-// with pdftotext.
+// "20*": the selection screen of the till listing and its two reports in the preview, printed from it
+// and read back with pdftotext.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "platform/vcl/Testing.h"
 #include "sale/TfPesquisas2.h"
 #include "tests/support/Artifacts.h"
+#include "tests/support/CupsLocal.h"
 #include "tests/till/ListagensTeste.h"
 #include "till/TfR_Caix01.h"
 #include "till/TfM_Caix01.h"
@@ -65,6 +66,7 @@ TEST_F(ListagemCaixaTest, TheAnalyticListingOfARestrictedUserShowsItsOwnMovement
     f.edtCodigoLoj->SetText("2");
     f.edtCodigoUsu->SetText("3");
     f.rgModelo->SetItemIndex(0);
+    RespondeVisualizacao();
     f.btnOk->Click();
     EXPECT_EQ(f.edtCodigoUsu->Text(), "2");
     EXPECT_EQ(f.edtUsuario->Text(), "BEATRIZ");
@@ -121,9 +123,16 @@ TEST_F(ListagemCaixaTest, TheSyntheticListingSumsEachFormWithThePreviousBalanceI
     EXPECT_EQ(f.edtCodigoUsu->Text(), "2");
     Confirma(f.edtCodigoUsu, f.edtCodigoUsu->Text(), &till::TfM_Caix01::edtCodigoUsuKeyDown, f);
     EXPECT_EQ(f.edtUsuario->Text(), "BEATRIZ");
+    RespondeVisualizacao(true);
     Word enter = VK_RETURN;
     f.edtAteKeyDown(enter);  // Enter in the end date lists
   });
+  // Maximised at the page's width; PDF first among the save types, then the spreadsheet.
+  EXPECT_EQ(vista_.caption, "Listagem de Caixa - Sintética");
+  EXPECT_TRUE(vista_.maximizada);
+  EXPECT_EQ(vista_.zoom, 1);
+  EXPECT_EQ(vista_.filtroSalvar, "Arquivo PDF");
+  EXPECT_EQ(vista_.paginasVistas.back(), vista_.paginas);
   const std::string pdf = PdfAberto("listagem-sintetica");
   ASSERT_NE(pdf, "");
   const std::string valor = " -?[0-9.]+,[0-9]{2}";
@@ -143,6 +152,25 @@ TEST_F(ListagemCaixaTest, TheSyntheticListingSumsEachFormWithThePreviousBalanceI
             std::string::npos)
       << csv;
   EXPECT_NE(csv.find("\r\nTOTAL:;337,00;50,00;287,00\r\n"), std::string::npos);
+}
+
+// Printed from the preview to the machine's print system: a CUPS daemon of the test's own, its
+// default queue writing the job to a file.
+TEST_F(ListagemCaixaTest, TheListingPrintsFromThePreviewToACupsQueue) {
+  impressora_.reset();
+  testsupport::TCupsLocal cups;
+  const auto trabalho = cups.CriarFila("Escritorio");
+  cups.Padrao("Escritorio");
+  Lista([](till::TfM_Caix01& f) {
+    f.rgModelo->SetItemIndex(0);
+    RespondeVisualizacao();
+    f.btnOk->Click();
+  });
+  ASSERT_TRUE(cups.EsperarTrabalhos("Escritorio"));
+  const auto paginas = testsupport::TextoPaginasPDF(trabalho);
+  ASSERT_GE(paginas.size(), 1u);
+  EXPECT_NE(paginas[0].find("LISTAGEM DE CAIXA"), std::string::npos) << paginas[0];
+  EXPECT_NE(paginas[0].find("FORMA DE PAGAMENTO: DINHEIRO"), std::string::npos);
 }
 
 TEST_F(ListagemCaixaTest, TheScreenRefusesUnknownCodesAndCodesThatAreNoNumber) {
@@ -183,7 +211,7 @@ TEST_F(ListagemCaixaTest, TheScreenRefusesUnknownCodesAndCodesThatAreNoNumber) {
   });
   EXPECT_EQ(mensagens, (V{"Loja não cadastrada", "Usuário não cadastrado!", "Código do usuário inválido",
                           "Código da loja inválido", "Nenhum registro a ser listado!!"}));
-  EXPECT_EQ(programas_->Argumentos("xdg-open"), "");
+  EXPECT_TRUE(impressora_->Arquivos().empty());
 }
 
 TEST_F(ListagemCaixaTest, TheListingIsReleasedOrRefused) {

@@ -76,8 +76,9 @@ void ListagensTeste::TearDownTestSuite() {
 void ListagensTeste::SetUp() {
   MovimentosTeste::SetUp();
   programas_ = std::make_unique<testsupport::TProgramasSubstitutos>();
-  programas_->Criar("xdg-open");
   programas_->Antes();
+  impressora_ = std::make_unique<testsupport::TImpressoraPDF>();
+  vista_ = {};
   a_->Loj_Fantasia = "Mercadinho São João";
   a_->Loj_Nomeabr = "SÃO JOÃO";
   a_->loj_saldoanterior = "N";
@@ -87,6 +88,7 @@ void ListagensTeste::SetUp() {
 void ListagensTeste::TearDown() {
   rela_->cdsCaix01.Close();
   rela_->cdsCaix03.Close();
+  impressora_.reset();
   programas_.reset();
   MovimentosTeste::TearDown();
 }
@@ -107,13 +109,15 @@ std::string ListagensTeste::Esperado(const std::string& arquivo) {
   return platform::rtl::StringReplace(t, "{RELOGIO}", kHoje, platform::rtl::rfReplaceAll);
 }
 
+void ListagensTeste::RespondeVisualizacao(bool planilha) {
+  testsupport::ResponderVisualizacao(vista_, true, planilha ? (fs::temp_directory_path() / "listagem.csv").string() : "");
+}
+
 std::string ListagensTeste::PdfAberto(const std::string& nome) {
-  std::string arquivo = programas_->EsperarArgumentos("xdg-open");
-  while (!arquivo.empty() && (arquivo.back() == '\n' || arquivo.back() == '\r')) arquivo.pop_back();
-  if (arquivo.empty()) return "";
+  if (impressora_->Arquivos().empty()) return "";
   const fs::path copia = testsupport::ArtifactDir("till") / (nome + ".pdf");
-  fs::copy_file(arquivo, copia, fs::copy_options::overwrite_existing);
-  fs::path csv = fs::path(arquivo).replace_extension(".csv");
+  fs::copy_file(impressora_->Arquivos().back(), copia, fs::copy_options::overwrite_existing);
+  const fs::path csv = fs::temp_directory_path() / "listagem.csv";
   if (fs::exists(csv)) fs::copy_file(csv, testsupport::ArtifactDir("till") / (nome + ".csv"), fs::copy_options::overwrite_existing);
   const fs::path texto = testsupport::ArtifactDir("till") / (nome + ".txt");
   testsupport::RunProgramOrThrow({"pdftotext", "-layout", copia.string(), texto.string()});

@@ -1,8 +1,7 @@
 // The till listings' fixture: the till's fixture with the listings' data module and operations
 // installed, a second store, and the movements of two users and two stores on the working day and on
 // a day before it (kinds V, U, R, F, S, E, X over classes 1, 2 and 4, and a sale of a form the
-// terminal's payment forms leave out). The desktop viewer is a stand-in that records the file it was
-// asked to open.
+// terminal's payment forms leave out). Prints go to the tests' PDF printer.
 #pragma once
 
 #include <map>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "tests/support/Substitutos.h"
+#include "tests/support/Visualizacao.h"
 #include "tests/till/MovimentosTeste.h"
 #include "till/TdmRela.h"
 
@@ -35,8 +35,12 @@ class ListagensTeste : public MovimentosTeste {
   // clock's day.
   static std::string Esperado(const std::string& arquivo);
 
-  // The PDF the viewer was asked to open: its text (pdftotext -layout), the file copied to
-  // artifacts/till/<nome>.pdf; "" when the viewer was not started.
+  // Answers the next preview as the operator does: paged through, printed (to the tests' PDF printer)
+  // and, with planilha, saved as a spreadsheet first.
+  static void RespondeVisualizacao(bool planilha = false);
+  static inline testsupport::TVisualizacaoVista vista_;
+  // The PDF printed from the preview: its text (pdftotext -layout), the file copied to
+  // artifacts/till/<nome>.pdf (and the spreadsheet saved to <nome>.csv); "" when nothing was printed.
   std::string PdfAberto(const std::string& nome);
 
   // The values of the analytic report's summary boxes in prepared page text, by "box|label"
@@ -45,6 +49,7 @@ class ListagensTeste : public MovimentosTeste {
 
   static inline till::TdmRela* rela_ = nullptr;
   std::unique_ptr<testsupport::TProgramasSubstitutos> programas_;
+  std::unique_ptr<testsupport::TImpressoraPDF> impressora_;
 };
 
 }  // namespace tilltest

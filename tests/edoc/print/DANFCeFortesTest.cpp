@@ -18,6 +18,7 @@
 #include "tests/support/Raises.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Visualizacao.h"
 
 using edoc::nfe::TNFe;
 using edoc::print::TDUZaZIvDANFCeFortes;
@@ -211,6 +212,34 @@ TEST(DANFCeFortes, PaginaContinuaOuFolhaDeAlturaFixa) {
   c.danfe.FormularioContinuo = false;
   c.Venda("danfce-fortes-folha");
   EXPECT_NEAR(printtest::TamanhoPaginaMm(c.danfe.ArquivoPDF()).second, 297, 0.5);
+}
+
+TEST(DANFCeFortes, PreviewOrPrinterAndTheDialogOnlyWithoutPreviewOrPrinter) {
+  testsupport::TImpressoraPDF impressora;
+  TCenario c;
+  c.danfe.SetMostraPreview(true);
+  testsupport::TVisualizacaoVista vista;
+  testsupport::ResponderVisualizacao(vista);
+  c.danfe.ImprimirDANFE(&c.nfe);
+  EXPECT_EQ(vista.paginas, 1);
+  EXPECT_EQ(vista.paginasVistas, (std::vector<int>{1, 1, 1, 1}));
+  ASSERT_EQ(impressora.Arquivos().size(), 1u);
+  const auto paginas = testsupport::TextoPaginasPDF(impressora.Arquivos()[0]);
+  ASSERT_EQ(paginas.size(), 1u);
+  EXPECT_NE(paginas[0].find("DOCUMENTO AUXILIAR"), std::string::npos) << paginas[0];
+
+  // No preview and no printer named: the print dialog; with a printer: straight to it.
+  c.danfe.SetMostraPreview(false);
+  bool mostrado = false;
+  testsupport::ResponderDialogoImpressao(true, 0, &mostrado);
+  c.danfe.ImprimirDANFECancelado(&c.nfe);
+  EXPECT_TRUE(mostrado);
+  c.danfe.SetImpressora("Bobina");
+  c.danfe.SetNumCopias(2);
+  c.danfe.ImprimirDANFE(&c.nfe);
+  ASSERT_EQ(impressora.Arquivos().size(), 3u);
+  EXPECT_EQ(impressora.Impressoras()[2], "Bobina");
+  EXPECT_EQ(testsupport::PaginasPDF(impressora.Arquivos()[2]), 2);
 }
 
 TEST(DANFCeFortes, SemNFeOuSemComponente) {

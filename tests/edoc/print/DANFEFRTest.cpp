@@ -15,6 +15,7 @@
 #include "tests/edoc/print/RelatorioTeste.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Substitutos.h"
+#include "tests/support/Visualizacao.h"
 #include "tests/support/TempDir.h"
 
 using edoc::nfe::TNFe;
@@ -351,24 +352,57 @@ TEST(DANFEFR, OsErrosDoDriver) {
 }
 
 
-TEST(DANFEFR, VisualizadorOuImpressora) {
-  testsupport::TProgramasSubstitutos programas;
-  programas.Criar("xdg-open");
-  programas.Criar("lp");
-  programas.Antes();
+TEST(DANFEFR, PreviewPrintDialogAndSheetsFollowTheSettings) {
+  testsupport::TImpressoraPDF impressora;
   TCenario c;
-  c.danfe.SetMostraPreview(true);
-  c.danfe.ImprimirDANFE(&c.nfe);
-  const std::string visto = programas.EsperarArgumentos("xdg-open");
-  ASSERT_NE(visto, "");
-  EXPECT_EQ(printtest::TextoPDF(rtl::Trim(visto)).find("NFC-e nº 000.000.123") != std::string::npos, true);
-  EXPECT_EQ(programas.Argumentos("lp"), "");
-  c.danfe.SetMostraPreview(false);
   c.danfe.SetImpressora("Laser da Loja");
   c.danfe.SetNumCopias(2);
+  // The preview opens at the driver's zoom, is paged through and printed from: the printer and copies
+  // asked, the DANFE's text on the pages.
+  c.danfe.SetMostraPreview(true);
+  c.danfe.Dados().ZoomModePadrao = edoc::print::TfrxZoomMode::zmPageWidth;
+  testsupport::TVisualizacaoVista vista;
+  testsupport::ResponderVisualizacao(vista);
   c.danfe.ImprimirDANFE(&c.nfe);
-  const std::string impresso = programas.Argumentos("lp");
-  EXPECT_NE(impresso.find("-d\nLaser da Loja\n-n\n2\n"), std::string::npos) << impresso;
+  EXPECT_EQ(vista.zoom, 1);
+  EXPECT_TRUE(vista.maximizada);
+  ASSERT_GE(vista.paginas, 1);
+  EXPECT_EQ(vista.paginasVistas.back(), vista.paginas);
+  ASSERT_EQ(impressora.Arquivos().size(), 1u);
+  EXPECT_EQ(impressora.Impressoras()[0], "Laser da Loja");
+  EXPECT_EQ(impressora.Copias()[0], 2);
+  auto paginas = testsupport::TextoPaginasPDF(impressora.Arquivos()[0]);
+  ASSERT_EQ(static_cast<int>(paginas.size()), 2 * vista.paginas);
+  EXPECT_NE(paginas[0].find("NFC-e nº 000.000.123"), std::string::npos) << paginas[0];
+
+  // Without the preview: the print dialog only with MostraSetup, and a cancelled one prints nothing.
+  c.danfe.SetMostraPreview(false);
+  c.danfe.SetNumCopias(1);
+  c.danfe.SetMostraSetup(true);
+  bool mostrado = false;
+  testsupport::ResponderDialogoImpressao(false, 0, &mostrado);
+  c.danfe.ImprimirDANFE(&c.nfe);
+  EXPECT_TRUE(mostrado);
+  EXPECT_EQ(impressora.Arquivos().size(), 1u);
+  c.danfe.SetMostraSetup(false);
+  c.danfe.ImprimirDANFE(&c.nfe);
+  ASSERT_EQ(impressora.Arquivos().size(), 2u);
+  EXPECT_EQ(testsupport::TextoPaginasPDF(impressora.Arquivos()[1]).size(), static_cast<std::size_t>(vista.paginas));
+
+  // Print mode and pages on sheet: two DANFEs scaled onto one sheet.
+  TCenario dois;
+  dois.componente.NotasFiscais().Add()->NFe() = dois.nfe;
+  dois.componente.NotasFiscais().Add()->NFe() = dois.nfe;
+  dois.danfe.SetMostraPreview(false);
+  dois.danfe.Dados().PrintMode = edoc::print::TfrxPrintMode::pmScale;
+  dois.danfe.Dados().PrintOnSheet = 2;
+  dois.danfe.ImprimirDANFE();
+  ASSERT_EQ(impressora.Arquivos().size(), 3u);
+  paginas = testsupport::TextoPaginasPDF(impressora.Arquivos()[2]);
+  ASSERT_EQ(paginas.size(), 1u);
+  const auto primeira = paginas[0].find("NFC-e nº 000.000.123");
+  ASSERT_NE(primeira, std::string::npos);
+  EXPECT_NE(paginas[0].find("NFC-e nº 000.000.123", primeira + 1), std::string::npos) << paginas[0];
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/Raises.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Substitutos.h"
+#include "tests/support/Visualizacao.h"
 #include "tests/support/TempDir.h"
 
 using edoc::print::TVUDaSATExtratoFortes;
@@ -224,24 +225,39 @@ TEST(ExtratoFortes, NomesPastasEErros) {
 }
 
 TEST(ExtratoFortes, ImpressoraEVisualizacao) {
+  testsupport::TImpressoraPDF impressora;
   TCenario c;
-  testsupport::TProgramasSubstitutos programas;
-  programas.Apenas();
-  programas.Criar("lp");
   c.extrato.Filtro = TVUDaSATExtratoFiltro::fiNenhum;
   c.extrato.SetMostraPreview(false);
   c.extrato.SetImpressora("Bobina-80");
   c.extrato.SetNumCopias(2);
   c.extrato.ImprimirExtrato(&c.cfe);
-  EmOrdem(programas.Argumentos("lp"), {"-d\nBobina-80\n", "-n\n2\n", "-t\n" + c.NomeArquivo("CFe", c.cfe.infCFe.ID, "")});
-  // No copies asked: the printer's own.
+  ASSERT_EQ(impressora.Arquivos().size(), 1u);
+  EXPECT_EQ(impressora.Impressoras()[0], "Bobina-80");
+  EXPECT_EQ(impressora.Copias()[0], 2);
+  EXPECT_EQ(impressora.Arquivos()[0].filename().string().find(c.NomeArquivo("CFe", c.cfe.infCFe.ID, "")),
+            2u);
+  // No copies asked: one; the print dialog only with MostraSetup.
   c.extrato.SetNumCopias(0);
+  c.extrato.SetMostraSetup(true);
+  bool mostrado = false;
+  testsupport::ResponderDialogoImpressao(true, 0, &mostrado);
   c.extrato.ImprimirExtrato(&c.cfe);
-  EmOrdem(programas.Argumentos("lp"), {"-n\n1\n"});
-  // A preview without a viewer writes the PDF and returns.
+  EXPECT_TRUE(mostrado);
+  ASSERT_EQ(impressora.Arquivos().size(), 2u);
+  EXPECT_EQ(impressora.Copias()[1], 1);
+
+  // The preview, paged through and printed from: the extract's text on the roll.
+  c.extrato.SetMostraSetup(false);
   c.extrato.SetMostraPreview(true);
-  programas.Remover("lp");
-  EXPECT_NO_THROW(c.extrato.ImprimirExtrato(&c.cfe));
+  testsupport::TVisualizacaoVista vista;
+  testsupport::ResponderVisualizacao(vista);
+  c.extrato.ImprimirExtrato(&c.cfe);
+  EXPECT_EQ(vista.paginas, 1);
+  ASSERT_EQ(impressora.Arquivos().size(), 3u);
+  const auto paginas = testsupport::TextoPaginasPDF(impressora.Arquivos()[2]);
+  ASSERT_EQ(paginas.size(), 1u);
+  EXPECT_NE(paginas[0].find("CUPOM FISCAL ELETRÔNICO - SAT"), std::string::npos) << paginas[0];
 }
 
 }  // namespace
