@@ -12,7 +12,9 @@
 #include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/os/SingleInstance.h"
+#include "platform/report/Impressao.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/TelasQt.h"
 #include "checkout/AdmSAT.h"
 #include "checkout/AdmTEF.h"
 #include "checkout/EmiteNFCe.h"
@@ -73,6 +75,8 @@ void CriaModulos(const std::function<void(const std::string&)>& registra) {
 }
 
 void InstalaGanchos(TfPrincipal& principal) {
+  // The reports' preview and print dialog on the screens.
+  platform::report::DefinirTelasImpressao(platform::vcl::TelasQt<platform::report::TTelasImpressao>());
   // The till's and the sale's installers join here as those layers come.
   till::core::InstalaCaixa(principal);
   sale::InstalaVenda(principal);

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
@@ -22,9 +23,6 @@
 #include "platform/os/Process.h"
 #include "platform/report/QtRelatorio.h"
 #include "platform/rtl/Exception.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/OpenDialog.h"
 
 namespace platform::report {
 
@@ -35,6 +33,11 @@ constexpr double kA4Largura = 210, kA4Altura = 297;
 std::string& PastaPDF() {
   static std::string pasta;
   return pasta;
+}
+
+TTelasImpressao& Telas() {
+  static TTelasImpressao telas;
+  return telas;
 }
 
 std::vector<test::TImpressaoPDF>& Impressoes() {
@@ -205,33 +208,20 @@ std::string NomeArquivo(const std::string& titulo) {
   return r;
 }
 
-bool TemTela() { return vcl::Application != nullptr && qobject_cast<QApplication*>(QCoreApplication::instance()); }
+bool TemTela() {
+  return Telas().Executar && Telas().Erro && Telas().Salvar && qobject_cast<QApplication*>(QCoreApplication::instance());
+}
 
-// Qt's print dialog inside a form of the screen layer (form "frmImprimir", the dialog "dialogoImpressao"),
-// so that it is modal as the other screens are. True when the operator confirmed it.
+// Qt's print dialog as a modal screen (form "frmImprimir", the dialog "dialogoImpressao"). True when the
+// operator confirmed it.
 bool DialogoImpressao(QPrinter& printer, int folhas) {
   if (!TemTela()) throw rtl::Exception("Diálogo de impressão indisponível: o programa não tem tela");
-  vcl::TForm form(nullptr);
-  form.SetName("frmImprimir");
-  form.SetCaption("Imprimir");
-  form.SetBorderStyle(vcl::TFormBorderStyle::bsDialog);
-  form.SetPosition(vcl::TPosition::poScreenCenter);
-  auto* dialogo = new QPrintDialog(&printer, form.ClientWidget());
-  dialogo->setObjectName("dialogoImpressao");
-  dialogo->setWindowFlags(Qt::Widget);
-  dialogo->setMinMax(1, std::max(1, folhas));
-  dialogo->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
-                      QAbstractPrintDialog::PrintShowPageSize);
-  auto* layout = new QVBoxLayout(form.ClientWidget());
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(dialogo);
-  QObject::connect(dialogo, &QDialog::finished, [&form](int r) {
-    form.SetModalResult(r == QDialog::Accepted ? vcl::mrOk : vcl::mrCancel);
-  });
-  dialogo->setVisible(true);
-  const QSize tamanho = dialogo->sizeHint().expandedTo(QSize(480, 360));
-  form.SetBounds(0, 0, tamanho.width(), tamanho.height());
-  return form.ShowModal() == vcl::mrOk;
+  QPrintDialog dialogo(&printer);
+  dialogo.setObjectName("dialogoImpressao");
+  dialogo.setMinMax(1, std::max(1, folhas));
+  dialogo.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                     QAbstractPrintDialog::PrintShowPageSize);
+  return Telas().Executar(dialogo, "frmImprimir", "Imprimir", false) == QDialog::Accepted;
 }
 
 }  // namespace
@@ -326,20 +316,15 @@ bool VisualizarPaginas(const TPaginas& paginas, const TOpcoesVisualizacao& opcoe
   const std::vector<TFolha> folhas = MontarFolhas(paginas, TModoFolhas::mfPagina, 1);
   const std::string titulo = opcoes.Impressao.Titulo;
 
-  // The preview's printer outlives the form that paints on it.
+  // The preview's printer outlives the window that paints on it.
   QPrinter previa(QPrinter::ScreenResolution);
   previa.setFullPage(true);
   PreparaFolha(previa, folhas.front());
-  vcl::TForm form(nullptr);
-  form.SetName("frmVisualizar");
-  form.SetCaption(!opcoes.Caption.empty() ? opcoes.Caption : titulo.empty() ? "Visualização" : titulo);
-  form.SetBounds(0, 0, 900, 700);
-  if (opcoes.Maximizada)
-    form.Widget()->setWindowState(Qt::WindowMaximized);
-  else
-    form.SetPosition(vcl::TPosition::poScreenCenter);
+  QDialog janela;
+  janela.setObjectName("visualizacao");
+  janela.resize(900, 700);
 
-  QWidget* area = form.ClientWidget();
+  QWidget* area = &janela;
   auto* barra = new QToolBar(area);
   barra->setObjectName("barra");
   auto* quadro = new QPrintPreviewWidget(&previa, area);
@@ -391,18 +376,14 @@ bool VisualizarPaginas(const TPaginas& paginas, const TOpcoesVisualizacao& opcoe
     try {
       if (ImprimirPaginas(paginas, opcoes.Impressao)) impresso = true;
     } catch (const std::exception& e) {
-      vcl::MessageDlg(e.what(), vcl::TMsgDlgType::mtError, vcl::mbOK);
+      Telas().Erro(e.what());
     }
   });
   acao("acSalvar", "Salvar", QKeySequence(Qt::CTRL | Qt::Key_S), [&] {
-    vcl::TSaveDialog salvar(nullptr);
-    salvar.Title = "Salvar";
-    salvar.Filter = opcoes.SalvarPlanilha ? "Arquivo PDF|*.pdf|Planilha (CSV)|*.csv" : "Arquivo PDF|*.pdf";
-    salvar.FilterIndex = 1;
-    salvar.DefaultExt = "pdf";
-    salvar.FileName = NomeArquivo(titulo) + ".pdf";
-    if (!salvar.Execute()) return;
-    std::filesystem::path arquivo(salvar.FileName);
+    std::string nome = NomeArquivo(titulo) + ".pdf";
+    if (!Telas().Salvar(opcoes.SalvarPlanilha ? "Arquivo PDF|*.pdf|Planilha (CSV)|*.csv" : "Arquivo PDF|*.pdf", nome))
+      return;
+    std::filesystem::path arquivo(nome);
     const std::string ext = Minusculas(arquivo.extension().string());
     // The type goes by the name's extension; any other name is a PDF.
     const bool csv = opcoes.SalvarPlanilha && ext == ".csv";
@@ -418,11 +399,11 @@ bool VisualizarPaginas(const TPaginas& paginas, const TOpcoesVisualizacao& opcoe
         f.Gravar(paginas, titulo);
       }
     } catch (const std::exception& e) {
-      vcl::MessageDlg(e.what(), vcl::TMsgDlgType::mtError, vcl::mbOK);
+      Telas().Erro(e.what());
     }
   });
   barra->addSeparator();
-  acao("acFechar", "Fechar", QKeySequence(Qt::Key_Escape), [&form] { form.SetModalResult(vcl::mrCancel); });
+  acao("acFechar", "Fechar", QKeySequence(Qt::Key_Escape), [&janela] { janela.reject(); });
 
   switch (opcoes.Zoom) {
     case TZoomVisualizacao::zvPercentual:
@@ -441,9 +422,12 @@ bool VisualizarPaginas(const TPaginas& paginas, const TOpcoesVisualizacao& opcoe
   }
   quadro->updatePreview();
   mostrarPagina();
-  form.ShowModal();
+  Telas().Executar(janela, "frmVisualizar", !opcoes.Caption.empty() ? opcoes.Caption : titulo.empty() ? "Visualização" : titulo,
+                   opcoes.Maximizada);
   return impresso;
 }
+
+void DefinirTelasImpressao(TTelasImpressao telas) { Telas() = std::move(telas); }
 
 namespace test {
 

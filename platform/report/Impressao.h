@@ -2,12 +2,25 @@
 // preview window: the print dialog, the printer and copies chosen, pages placed on the sheets.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/report/Relatorio.h"
 
+class QDialog;
+
 namespace platform::report {
+
+// The screens the preview and the print dialog are shown on, installed by the program (the screen
+// layer's, platform::vcl::TelasQt): a Qt dialog shown modally under a form name (returns its
+// QDialog result), an error message, the choice of a file to save (filter "Name|*.ext|...").
+struct TTelasImpressao {
+  std::function<int(QDialog& dialogo, const std::string& nome, const std::string& caption, bool maximizado)> Executar;
+  std::function<void(const std::string& texto)> Erro;
+  std::function<bool(const std::string& filtro, std::string& arquivo)> Salvar;
+};
+void DefinirTelasImpressao(TTelasImpressao telas);
 
 // Prints the pages; false when the operator abandoned the print dialog. Raises platform::rtl::Exception
 // with the reason, nothing printed, when there is no such printer (or no default one), when its queue

@@ -258,6 +258,7 @@ TEST_F(DavImpressaoTest, A4ReportOnACupsQueueAndAStoppedQueueLeavesTheDavPending
   cups.Padrao("Laser");
 
   cups.Parar("Laser", "Sem papel");
+  testsupport::InstalarTelas();
   std::string mensagem;
   test::AnswerNextModal([&](TForm& f) {
     testsupport::ResponderMensagem(mensagem);

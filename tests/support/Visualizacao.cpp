@@ -13,6 +13,7 @@
 #include "platform/report/Impressao.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TelasQt.h"
 #include "platform/vcl/Testing.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -31,7 +32,10 @@ void Acionar(vcl::TForm& f, const char* nome) {
 
 }  // namespace
 
+void InstalarTelas() { platform::report::DefinirTelasImpressao(vcl::TelasQt<platform::report::TTelasImpressao>()); }
+
 void ResponderVisualizacao(TVisualizacaoVista& vista, bool imprimir, const std::string& salvarEm) {
+  InstalarTelas();
   vcl::test::AnswerNextModal([&vista, imprimir, salvarEm](vcl::TForm& f) {
     EXPECT_EQ(f.Name(), "frmVisualizar");
     vista.caption = f.Caption();
@@ -66,6 +70,7 @@ void ResponderVisualizacao(TVisualizacaoVista& vista, bool imprimir, const std::
 }
 
 void ResponderDialogoImpressao(bool confirmar, int copias, bool* mostrado) {
+  InstalarTelas();
   vcl::test::AnswerNextModal([confirmar, copias, mostrado](vcl::TForm& f) {
     EXPECT_EQ(f.Name(), "frmImprimir");
     auto* d = f.Widget()->findChild<QPrintDialog*>("dialogoImpressao");
@@ -81,6 +86,7 @@ void ResponderDialogoImpressao(bool confirmar, int copias, bool* mostrado) {
 }
 
 void ResponderMensagem(std::string& texto) {
+  InstalarTelas();
   vcl::test::AnswerNextModal([&texto](vcl::TForm& f) {
     EXPECT_TRUE(f.IsStandardDialog());
     texto = vcl::test::Find<vcl::TLabel>(f, "Message").Caption();
@@ -89,6 +95,7 @@ void ResponderMensagem(std::string& texto) {
 }
 
 TImpressoraPDF::TImpressoraPDF() {
+  InstalarTelas();
   pasta_ = std::filesystem::temp_directory_path() / "impressora-pdf";
   std::filesystem::create_directories(pasta_);
   platform::report::test::ImprimirEmPDF(pasta_.string());

@@ -8,6 +8,10 @@
 
 namespace testsupport {
 
+// The screens the preview and the print dialog are shown on, as the program installs them (the
+// helpers below install them too).
+void InstalarTelas();
+
 // What the operator saw in a preview.
 struct TVisualizacaoVista {
   std::string caption;

@@ -183,6 +183,7 @@ TEST(Impressao, APrinterThatCannotPrintIsToldWithItsReason) {
   EXPECT_EQ(ProblemaImpressora("NaoExiste"), "Impressora NaoExiste não encontrada");
 
   // From the preview the operator reads why, and the preview stays open.
+  testsupport::InstalarTelas();
   std::string mensagem;
   testsupport::TVisualizacaoVista vista;
   platform::vcl::test::AnswerNextModal([&](platform::vcl::TForm& f) {
