@@ -3,8 +3,6 @@
 // CUPS queue, and the state a print leaves.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -12,7 +10,6 @@
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/Testing.h"
 #include "sale/TfImpressoras.h"
 #include "tests/sale/DavTeste.h"
@@ -258,13 +255,8 @@ TEST_F(DavImpressaoTest, A4ReportOnACupsQueueAndAStoppedQueueLeavesTheDavPending
   cups.Padrao("Laser");
 
   cups.Parar("Laser", "Sem papel");
-  testsupport::InstalarTelas();
   std::string mensagem;
-  test::AnswerNextModal([&](TForm& f) {
-    testsupport::ResponderMensagem(mensagem);
-    f.Widget()->findChild<QAction*>("acImprimir")->trigger();
-    f.SetModalResult(mrCancel);
-  });
+  testsupport::ResponderVisualizacaoComErro(mensagem);
   DigitaDav("26*");
   EXPECT_EQ(mensagem, "Erro ao imprimir: Impressora Laser parada: Sem papel");
   EXPECT_EQ(Dav(dav, "SIT_CODIGO") + Dav(dav, "VEN_STATUS"), "1A");

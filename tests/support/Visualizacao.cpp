@@ -69,6 +69,19 @@ void ResponderVisualizacao(TVisualizacaoVista& vista, bool imprimir, const std::
   });
 }
 
+void ResponderVisualizacaoComErro(std::string& mensagem, bool* ficouAberta) {
+  InstalarTelas();
+  vcl::test::AnswerNextModal([&mensagem, ficouAberta](vcl::TForm& f) {
+    EXPECT_EQ(f.Name(), "frmVisualizar");
+    ResponderMensagem(mensagem);
+    Acionar(f, "acImprimir");
+    if (ficouAberta) *ficouAberta = f.ModalResult() == vcl::mrNone;
+    Acionar(f, "acFechar");
+  });
+}
+
+int RespostasPendentes() { return vcl::test::PendingAnswers(); }
+
 void ResponderDialogoImpressao(bool confirmar, int copias, bool* mostrado) {
   InstalarTelas();
   vcl::test::AnswerNextModal([confirmar, copias, mostrado](vcl::TForm& f) {

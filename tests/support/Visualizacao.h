@@ -30,6 +30,13 @@ struct TVisualizacaoVista {
 // asked) saves it to salvarEm (by its extension), prints from it, and closes it.
 void ResponderVisualizacao(TVisualizacaoVista& vista, bool imprimir = true, const std::string& salvarEm = "");
 
+// Queues the answer to the next preview: prints from it, keeps the error told in the message box,
+// checks that the preview stayed open, and closes it.
+void ResponderVisualizacaoComErro(std::string& mensagem, bool* ficouAberta = nullptr);
+
+// Answers still queued.
+int RespostasPendentes();
+
 // Queues the answer to the next print dialog: checks it is the print dialog, sets the copies (0 keeps
 // them) and confirms it, or cancels it.
 void ResponderDialogoImpressao(bool confirmar, int copias = 0, bool* mostrado = nullptr);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QWidget>
 
 #include <filesystem>
 #include <string>
@@ -13,8 +11,6 @@
 
 #include "platform/report/Relatorio.h"
 #include "platform/rtl/Exception.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/Testing.h"
 #include "tests/support/Raises.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Visualizacao.h"
@@ -53,7 +49,7 @@ TEST(Impressao, PreviewPagesThroughAndPrintsToThePrinterAsked) {
   testsupport::TVisualizacaoVista vista;
   testsupport::ResponderVisualizacao(vista);
   EXPECT_TRUE(a.r.Visualizar());
-  EXPECT_EQ(platform::vcl::test::PendingAnswers(), 0);
+  EXPECT_EQ(testsupport::RespostasPendentes(), 0);
 
   EXPECT_EQ(vista.caption, "Registros");
   EXPECT_TRUE(vista.maximizada);
@@ -183,17 +179,12 @@ TEST(Impressao, APrinterThatCannotPrintIsToldWithItsReason) {
   EXPECT_EQ(ProblemaImpressora("NaoExiste"), "Impressora NaoExiste não encontrada");
 
   // From the preview the operator reads why, and the preview stays open.
-  testsupport::InstalarTelas();
   std::string mensagem;
-  testsupport::TVisualizacaoVista vista;
-  platform::vcl::test::AnswerNextModal([&](platform::vcl::TForm& f) {
-    testsupport::ResponderMensagem(mensagem);
-    f.Widget()->findChild<QAction*>("acImprimir")->trigger();
-    EXPECT_EQ(f.ModalResult(), platform::vcl::mrNone);
-    f.SetModalResult(platform::vcl::mrCancel);
-  });
+  bool aberta = false;
+  testsupport::ResponderVisualizacaoComErro(mensagem, &aberta);
   EXPECT_FALSE(a.r.Visualizar());
   EXPECT_EQ(mensagem, "Erro ao imprimir: Impressora NaoExiste não encontrada");
+  EXPECT_TRUE(aberta);
 }
 
 }  // namespace
