@@ -165,12 +165,7 @@ bool Writable(const TFieldDef& d, const std::string& table) {
 struct TDataSetProvider::Context {
   int maxErrors;
   std::vector<TApplyError>& errors;
-  struct Pending {
-    detail::Record* record;
-    size_t index;
-    Variant value;
-  };
-  std::vector<Pending> pending;            // keys and links written back to applied rows after the commit
+  std::vector<PendingValue> pending;           // keys and links written back to applied rows after the commit
   std::set<const detail::Record*> kept;    // rows left pending: refused, or waiting on a refused row
 };
 
@@ -188,6 +183,8 @@ bool TDataSetProvider::Try(Context& ctx, detail::RecordSet& set, detail::Record&
   } catch (const EDatabaseError& e) {
     ctx.pending.resize(mark, {nullptr, 0, Variant()});
     const auto* fb = dynamic_cast<const EFirebirdError*>(&e);
+    // A lost server refused no row: the whole apply fails and its changes stay pending.
+    if (fb && fb->ConnectionLost()) throw;
     ctx.errors.push_back({&rec, &set, this, kind, EReconcileError(e.Message(), fb ? fb->ErrorCode() : 0)});
     ctx.kept.insert(&rec);
     if (ctx.maxErrors >= 0 && static_cast<int>(ctx.errors.size()) > ctx.maxErrors) throw StopApply{};
@@ -348,6 +345,7 @@ bool TDataSetProvider::ApplyUpdates(detail::RecordSet& set, int maxErrors, std::
   Context ctx{maxErrors, errors, {}, {}};
   try {
     ApplySet(ctx, set, {}, nullptr);
+    if (BeforeCommit) BeforeCommit();
   } catch (const StopApply&) {
     rollback();
     return false;
@@ -355,9 +353,16 @@ bool TDataSetProvider::ApplyUpdates(detail::RecordSet& set, int maxErrors, std::
     rollback();
     throw;
   }
+  int64_t attachment = conn->AttachmentId();
   try {
     if (joined) conn->ExecuteDirect("RELEASE SAVEPOINT LV_APPLY");
     else tx->Commit();
+  } catch (const EFirebirdError& e) {
+    // The link went with the commit in flight: the server alone knows whether it took place.
+    if (joined || !e.ConnectionLost() || !CommittedAfterAll(ctx, set, attachment)) {
+      rollback();
+      throw;
+    }
   } catch (...) {
     rollback();
     throw;
@@ -365,6 +370,85 @@ bool TDataSetProvider::ApplyUpdates(detail::RecordSet& set, int maxErrors, std::
   for (const auto& p : ctx.pending) p.record->values[p.index] = p.value;
   MergeApplied(set, ctx.kept);
   return true;
+}
+
+namespace {
+
+// The values a row was written with: its own, with the keys and links the apply gave it.
+std::vector<Variant> WrittenValues(const detail::Record& rec, const std::vector<TDataSetProvider::PendingValue>& pending) {
+  std::vector<Variant> values = rec.values;
+  for (const auto& p : pending)
+    if (p.record == &rec) values[p.index] = p.value;
+  return values;
+}
+
+}  // namespace
+
+bool TDataSetProvider::FindInserted(detail::RecordSet& set, const std::set<const detail::Record*>& kept,
+                                    const std::vector<PendingValue>& pending, std::string& sql,
+                                    std::vector<TBoundParam>& params) {
+  const std::string table = set.defs.empty() ? std::string() : UpdateTable(set.defs);
+  for (auto& rec : set.deleted) {
+    if (kept.count(rec.get())) continue;
+    // A row deleted: its absence tells.
+    sql = "select case when exists(select 1 from " + Quote(table) + " where " +
+          KeyCondition(set.defs, rec->original.empty() ? rec->values : rec->original, params) +
+          ") then 0 else 1 end from RDB$DATABASE";
+    return true;
+  }
+  for (auto& rec : set.rows) {
+    if (kept.count(rec.get())) continue;
+    if (rec->status == TUpdateStatus::usInserted) {
+      std::vector<Variant> values = WrittenValues(*rec, pending);
+      sql = "select count(*) from " + Quote(table) + " where " + KeyCondition(set.defs, values, params);
+      return true;
+    }
+    if (rec->status == TUpdateStatus::usModified) {
+      // A row changed: the server holding its new values tells.
+      std::string where = KeyCondition(set.defs, rec->original, params);
+      bool any = false;
+      for (size_t i = 0; i < set.defs.size(); ++i) {
+        const TFieldDef& d = set.defs[i];
+        if (!Writable(d, table) || rec->values[i] == rec->original[i] || d.type == TFieldType::ftBlob ||
+            d.type == TFieldType::ftMemo)
+          continue;
+        any = true;
+        if (IsNull(rec->values[i])) {
+          where += " and " + Quote(d.originField) + " is null";
+        } else {
+          where += " and " + Quote(d.originField) + " = ?";
+          params.push_back({d.type, rec->values[i]});
+        }
+      }
+      if (any) {
+        sql = "select count(*) from " + Quote(table) + " where " + where;
+        return true;
+      }
+      params.clear();
+    }
+    for (const Detail& d : details_) {
+      int idx = IndexOf(set.defs, d.fieldName);
+      if (idx < 0 || !rec->nested[static_cast<size_t>(idx)]) continue;
+      if (d.provider->FindInserted(*rec->nested[static_cast<size_t>(idx)], kept, pending, sql, params)) return true;
+    }
+  }
+  return false;
+}
+
+bool TDataSetProvider::CommittedAfterAll(Context& ctx, detail::RecordSet& set, int64_t attachment) {
+  std::string sql;
+  std::vector<TBoundParam> params;
+  // A row the apply inserted, changed or deleted tells; without one the outcome stays unknown.
+  if (!FindInserted(set, ctx.kept, ctx.pending, sql, params)) return false;
+  TSQLConnection& conn = *query_.SQLConnection();
+  try {
+    conn.Reconnect();
+    if (!conn.WaitAttachmentGone(attachment, 10)) return false;
+    TStatementResult r = conn.Execute(sql, params, true);
+    return std::get<int64_t>(r.rows.at(0).at(0)) > 0;
+  } catch (const EDatabaseError&) {
+    return false;
+  }
 }
 
 bool TDataSetProvider::ReadCurrent(const detail::Record& rec, const std::vector<TFieldDef>& defs,
@@ -633,6 +717,26 @@ void TClientDataSet::Reconcile(TApplyError& e, bool& aborted) {
       break;
     }
   }
+}
+
+void TClientDataSet::SetServerValues(const std::vector<std::pair<std::string, Variant>>& values) {
+  CheckActive();
+  if (State() != TDataSetState::dsBrowse) throw EDatabaseError("O conjunto de dados não está em navegação");
+  detail::Record* rec = CurrentRecord();
+  if (!rec) throw EDatabaseError("Nenhum registro corrente");
+  std::vector<std::pair<size_t, Variant>> typed;
+  for (const auto& [name, value] : values) {
+    TField& f = FieldByName(name);
+    if (f.Calculated()) throw EDatabaseError("Campo " + f.FieldName() + " é calculado");
+    typed.emplace_back(static_cast<size_t>(f.Index()), ConvertVariant(value, f.DataType()));
+  }
+  for (auto& [i, v] : typed) {
+    if (i < rec->original.size()) rec->original[i] = v;
+    rec->values[i] = std::move(v);
+  }
+  // The same row stays current: calculated fields again, nested datasets left where they are.
+  TDataSet::ActiveRowChanged();
+  DataEvent(TDataEvent::deRecordChange);
 }
 
 int TClientDataSet::ChangeCount() const {

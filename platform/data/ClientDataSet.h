@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,11 +68,18 @@ class TDataSetProvider {
   // row are written and, once the apply commits, copied back to the client's row. An EDatabaseError it
   // raises refuses the row as the database would.
   std::function<void(TUpdateKind, TUpdateRow&)> BeforeUpdateRecord;
+  // Runs inside the apply's transaction once every row was written, just before the commit (or the
+  // release of the savepoint): what it reads sees the rows as written. An exception it raises rolls
+  // the apply back and goes to the caller.
+  std::function<void()> BeforeCommit;
 
   // Used by TClientDataSet.
   std::shared_ptr<detail::RecordSet> GetData(const TParams* params);
   // Applies every pending change of set (nested rows included) in one transaction, or inside a savepoint
-  // of the connection's open transaction. A refused row goes into errors and the next rows go on (the rows
+  // of the connection's open transaction. When the link to the server goes with the commit in flight,
+  // the connection is opened again and, once the server let go of the old attachment, the first row
+  // the apply wrote is looked at (an inserted row there, a changed row holding its new values, a deleted
+  // row gone): then the apply counts as committed; otherwise the error goes on and the change log stays. A refused row goes into errors and the next rows go on (the rows
   // nested under it wait with it); once more than maxErrors rows were refused (-1: no limit) the apply
   // stops at that row and everything is rolled back. Returns true after a commit: the applied rows are
   // merged and the refused ones stay pending. False after a rollback: the change log stays as it was.
@@ -79,6 +87,12 @@ class TDataSetProvider {
   // The values the server holds now for the table's columns of a row (found by the key it was read
   // with) into values; false when the row is not there.
   bool ReadCurrent(const detail::Record& rec, const std::vector<TFieldDef>& defs, std::vector<Variant>& values);
+
+  struct PendingValue {
+    detail::Record* record;
+    size_t index;
+    Variant value;
+  };
 
  private:
   struct Detail {
@@ -92,6 +106,9 @@ class TDataSetProvider {
   void BeforeUpdate(Context& ctx, detail::Record& rec, const std::vector<TFieldDef>& defs, std::vector<Variant>& values,
                     TUpdateKind kind);
   bool Try(Context& ctx, detail::RecordSet& set, detail::Record& rec, TUpdateKind kind, const std::function<void()>& write);
+  bool FindInserted(detail::RecordSet& set, const std::set<const detail::Record*>& kept,
+                    const std::vector<PendingValue>& pending, std::string& sql, std::vector<TBoundParam>& params);
+  bool CommittedAfterAll(Context& ctx, detail::RecordSet& set, int64_t attachment);
   std::string KeyCondition(const std::vector<TFieldDef>& defs, const std::vector<Variant>& values,
                            std::vector<TBoundParam>& params);
   std::vector<std::string> Keys(const std::vector<TFieldDef>& defs);
@@ -150,6 +167,10 @@ class TClientDataSet : public TDataSet {
   // OldValue the one read; to correct it, Edit, set the fields and Post there.
   int ApplyUpdates(int maxErrors);
   int ChangeCount() const;
+  // The current row takes these values as the server holds them (a total kept by the database): no
+  // change is logged, no field check runs and the controls show them. Browse state only; raises
+  // EDatabaseError for a field that is not there or is calculated.
+  void SetServerValues(const std::vector<std::pair<std::string, Variant>>& values);
   void CancelUpdates();
   void MergeChangeLog();
 

@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -41,6 +43,29 @@ struct Status {
   ThrowStatusWrapper* operator&() { return &wrapper; }
 };
 
+// Any code of the vector saying that the link to the server or the attachment is gone.
+bool ConnectionLost(const intptr_t* v) {
+  if (!v) return false;
+  while (*v != isc_arg_end) {
+    intptr_t kind = v[0];
+    if (kind == isc_arg_gds) {
+      switch (v[1]) {
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_lost_db_connection:
+        case isc_att_shutdown:
+        case isc_shutdown:
+        case isc_bad_db_handle:  // the client let go of an attachment whose link died
+          return true;
+        default: break;
+      }
+    }
+    v += kind == isc_arg_cstring ? 3 : 2;
+  }
+  return false;
+}
+
 // The one translation of a status vector into our exception: the server's text, its first code.
 EFirebirdError Translate(IStatus* status) {
   char buffer[4096];
@@ -52,7 +77,7 @@ EFirebirdError Translate(IStatus* status) {
   if (errors && errors[0] == isc_arg_gds) code = static_cast<long>(errors[1]);
   int sqlCode = errors ? static_cast<int>(isc_sqlcode(errors)) : 0;
   if (message.empty()) message = "Erro do banco de dados";
-  return EFirebirdError(message, code, sqlCode);
+  return EFirebirdError(message, code, sqlCode, ConnectionLost(errors));
 }
 
 template <typename F>
@@ -543,11 +568,13 @@ void TTransaction::Commit() {
   if (it == list.end()) throw EDatabaseError("A transação não está ativa");
   list.erase(it);
   ITransaction* tra = static_cast<ITransaction*>(handle_);
+  if (connection_.BeforeCommit) connection_.BeforeCommit();
   try {
     Status st;
     tra->commit(&st);
   } catch (const FbException& e) {
     EFirebirdError error = Translate(e.getStatus());
+    if (error.ConnectionLost()) connection_.MarkLost();
     try {
       Status st;
       tra->rollback(&st);
@@ -556,6 +583,7 @@ void TTransaction::Commit() {
     }
     throw error;
   }
+  if (connection_.AfterCommit) connection_.AfterCommit();
 }
 
 void TTransaction::Rollback() {
@@ -619,6 +647,53 @@ void TSQLConnection::Open() {
     provider->release();
   });
   impl_ = std::move(impl);
+  lost_ = false;
+  TStatementResult r = Execute("select current_connection from RDB$DATABASE", {}, true);
+  attachmentId_ = std::get<int64_t>(r.rows.at(0).at(0));
+}
+
+bool TSQLConnection::WaitAttachmentGone(int64_t id, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    TStatementResult r = Execute("select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID = ?",
+                                 {{TFieldType::ftLargeint, Variant(id)}}, true);
+    if (std::get<int64_t>(r.rows.at(0).at(0)) == 0) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool TSQLConnection::Ping() {
+  if (!Connected()) return false;
+  try {
+    Status st;
+    impl_->attachment->ping(&st);
+    return true;
+  } catch (const FbException& e) {
+    if (Translate(e.getStatus()).ConnectionLost()) MarkLost();
+    return false;
+  }
+}
+
+void TSQLConnection::Reconnect() {
+  Close();
+  Open();
+}
+
+template <typename F>
+auto TSQLConnection::Watched(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const EFirebirdError& e) {
+    if (e.ConnectionLost()) MarkLost();
+    throw;
+  }
+}
+
+void TSQLConnection::MarkLost() {
+  if (lost_) return;
+  lost_ = true;
+  if (OnConnectionLost) OnConnectionLost();
 }
 
 void TSQLConnection::CreateDatabase(const std::string& defaultCharSet) {
@@ -650,11 +725,12 @@ void TSQLConnection::Close() {
     impl_->Detach();
     impl_.reset();
   }
+  lost_ = false;
 }
 
 std::unique_ptr<TTransaction> TSQLConnection::StartTransaction() {
   if (!Connected()) throw EDatabaseError("Conexão com o banco de dados não está aberta");
-  ITransaction* tra = Guarded([&] { return impl_->Begin(false); });
+  ITransaction* tra = Watched([&] { return Guarded([&] { return impl_->Begin(false); }); });
   impl_->transactions.push_back(tra);
   return std::unique_ptr<TTransaction>(new TTransaction(*this, tra));
 }
@@ -662,12 +738,43 @@ std::unique_ptr<TTransaction> TSQLConnection::StartTransaction() {
 bool TSQLConnection::InTransaction() const { return Connected() && !impl_->transactions.empty(); }
 
 TStatementResult TSQLConnection::Execute(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch) {
-  if (!Connected()) throw EDatabaseError("Conexão com o banco de dados não está aberta");
-  if (!impl_->transactions.empty())
-    return Guarded([&] { return impl_->Run(impl_->transactions.back(), sql, params, fetch); });
-  ITransaction* tra = Guarded([&] { return impl_->Begin(false); });
+  return Watched([&] { return Run(sql, params, fetch); });
+}
+
+namespace {
+
+// The text starts with SELECT (after blanks and comments).
+bool StartsWithSelect(const std::string& sql) {
+  size_t i = 0;
+  for (;;) {
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (sql.compare(i, 2, "--") == 0) {
+      i = sql.find('\n', i);
+      if (i == std::string::npos) return false;
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      i = sql.find("*/", i);
+      if (i == std::string::npos) return false;
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  if (sql.size() < i + 6) return false;
+  for (size_t k = 0; k < 6; ++k)
+    if (std::toupper(static_cast<unsigned char>(sql[i + k])) != "SELECT"[k]) return false;
+  return sql.size() == i + 6 || !std::isalnum(static_cast<unsigned char>(sql[i + 6]));
+}
+
+}  // namespace
+
+namespace {
+
+// A statement in a transaction of its own, committed on success.
+TStatementResult RunAlone(TSQLConnection::Impl& impl, bool readOnly, const std::string& sql,
+                          const std::vector<TBoundParam>& params, bool fetch) {
+  ITransaction* tra = Guarded([&] { return impl.Begin(readOnly); });
   try {
-    TStatementResult r = Guarded([&] { return impl_->Run(tra, sql, params, fetch); });
+    TStatementResult r = Guarded([&] { return impl.Run(tra, sql, params, fetch); });
     Guarded([&] {
       Status st;
       tra->commit(&st);
@@ -683,6 +790,26 @@ TStatementResult TSQLConnection::Execute(const std::string& sql, const std::vect
     throw;
   }
 }
+
+}  // namespace
+
+TStatementResult TSQLConnection::Run(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch) {
+  if (!Connected()) throw EDatabaseError("Conexão com o banco de dados não está aberta");
+  if (!impl_->transactions.empty())
+    return Guarded([&] { return impl_->Run(impl_->transactions.back(), sql, params, fetch); });
+  // Outside a transaction a SELECT runs in a read-only one, whose commit writes nothing to the
+  // database (a write transaction's commit is marked on disk, and waits for it, even when it changed
+  // nothing). A SELECT that writes after all (a selectable procedure) runs again in a write transaction.
+  if (StartsWithSelect(sql)) {
+    try {
+      return RunAlone(*impl_, true, sql, params, fetch);
+    } catch (const EFirebirdError& e) {
+      if (e.ErrorCode() != isc_read_only_trans) throw;
+    }
+  }
+  return RunAlone(*impl_, false, sql, params, fetch);
+}
+
 
 int64_t TSQLConnection::ExecuteDirect(const std::string& sql) { return Execute(sql, {}, false).rowsAffected; }
 

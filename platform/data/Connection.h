@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,19 @@ class TSQLConnection {
   void Open();
   void Close();
   bool Connected() const;
+  // A statement, transaction or commit found the link to the server gone (EFirebirdError with
+  // ConnectionLost); cleared by Open and Close.
+  bool Lost() const { return lost_; }
+  // Drops the attachment (its transactions and statements are gone with it) and opens a new one with
+  // the same parameters. Raises what Open raises; the connection is then closed.
+  void Reconnect();
+  // One round trip to the server: false (and Lost() when the link is gone) when it does not answer.
+  bool Ping();
+  // The server's number of the attachment opened last (CURRENT_CONNECTION); 0 before the first Open.
+  int64_t AttachmentId() const { return attachmentId_; }
+  // Waits (at most the seconds given) until the server no longer holds attachment id, so that what
+  // that attachment had in hand (a commit in flight) is settled; false when it still holds it.
+  bool WaitAttachmentGone(int64_t id, int seconds);
   void SetConnected(bool v) { v ? Open() : Close(); }
 
   // Starts an explicit transaction (read committed, waiting at most 10 s on a locked row).
@@ -103,10 +117,22 @@ class TSQLConnection {
   // the connection open on it.
   void CreateDatabase(const std::string& defaultCharSet);
 
+  // Run around every commit of an explicit transaction: before it is sent, and once the server
+  // confirmed it (logs and tests watch commits through them).
+  std::function<void()> BeforeCommit, AfterCommit;
+  // Runs once when Lost() becomes true.
+  std::function<void()> OnConnectionLost;
+
   struct Impl;
 
  private:
   friend class TTransaction;
+  template <typename F>
+  auto Watched(F&& f) -> decltype(f());
+  TStatementResult Run(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch);
+  void MarkLost();
+  bool lost_ = false;
+  int64_t attachmentId_ = 0;
   std::string database_;
   std::string user_ = "SYSDBA";
   std::string password_;

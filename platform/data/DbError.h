@@ -17,16 +17,20 @@ class EDatabaseError : public platform::rtl::Exception {
 // (isc_... value, 0 when the client library itself failed) and SqlCode() the SQL code.
 class EFirebirdError : public EDatabaseError {
  public:
-  EFirebirdError(const std::string& message, long errorCode, int sqlCode)
-      : EDatabaseError(message), errorCode_(errorCode), sqlCode_(sqlCode) {}
+  EFirebirdError(const std::string& message, long errorCode, int sqlCode, bool connectionLost = false)
+      : EDatabaseError(message), errorCode_(errorCode), sqlCode_(sqlCode), connectionLost_(connectionLost) {}
   long ErrorCode() const { return errorCode_; }
   int SqlCode() const { return sqlCode_; }
   // The server was not reached: refused, no answer in time, unknown host (isc_network_error).
   bool NetworkError() const { return errorCode_ == 335544721L; }
+  // The connection to the server is gone (network error, server or attachment shut down): the
+  // statement's outcome is unknown, and for a commit whether it took place.
+  bool ConnectionLost() const { return connectionLost_; }
 
  private:
   long errorCode_;
   int sqlCode_;
+  bool connectionLost_;
 };
 
 // A row the server refused while a client dataset's changes were applied; Message() is the server's text.

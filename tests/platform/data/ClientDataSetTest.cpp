@@ -491,3 +491,63 @@ TEST(ClientDataSet, DatesBefore1899SurviveRepeatedSaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sale's totals kept by the items trigger, counted again from the items.
+void ExpectTotalsFollowItems(TSQLConnection& con, int sale) {
+  std::string n = std::to_string(sale);
+  TStatementResult kept = con.Execute("select SDA_TOTAL, SDA_QUANTIDADE, SDA_VRCANC from SAIDAS_APOIO where SDA_NUMERO = " + n, {}, true);
+  con.ExecuteDirect("execute procedure ATUALIZA_TOTAIS_SDA(" + n + ")");
+  TStatementResult counted = con.Execute("select SDA_TOTAL, SDA_QUANTIDADE, SDA_VRCANC from SAIDAS_APOIO where SDA_NUMERO = " + n, {}, true);
+  ASSERT_EQ(kept.rows.size(), 1u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(kept.rows[0][i], counted.rows[0][i]) << "column " << i;
+}
+
+}  // namespace
+
+TEST_F(ClientDataSetTest, WhatTheApplyReadsBeforeItsCommitComesIntoTheRowWithoutAChange) {
+  SaleDataSets s(con_);
+  s.Open(0);
+  s.NewSale();
+  s.AddItem("1001", "12,90");
+  ASSERT_EQ(s.cdsSaia.ApplyUpdates(0), 0);
+  int sale = s.cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
+  int checks = 0;
+  s.cdsSaia.FieldByName("SDA_TOTAL").OnValidate = [&checks](TField&) { ++checks; };
+
+  // The read runs in the apply's transaction: it sees the new item's total.
+  Variant total;
+  s.dspSaia.BeforeCommit = [&] {
+    total = con_.Execute("select SDA_TOTAL from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(sale), {}, true).rows[0][0];
+  };
+  s.AddItem("1002", "4,5");
+  ASSERT_EQ(s.cdsSaia.ApplyUpdates(0), 0);
+  s.cdsSaia.SetServerValues({{"SDA_TOTAL", total}});
+  EXPECT_EQ(s.cdsSaia.FieldByName("SDA_TOTAL").AsCurrency(), Currency::FromRaw(348000));
+  EXPECT_EQ(s.cdsSaia.ChangeCount(), 0);
+  EXPECT_EQ(s.cdsSaia.UpdateStatus(), TUpdateStatus::usUnmodified);
+  EXPECT_EQ(checks, 0) << "a value the server holds is not checked as typed";
+  EXPECT_EQ(s.cdsItsa.RecordCount(), 2) << "the nested rows stay";
+  EXPECT_THROW(s.cdsSaia.SetServerValues({{"NO_SUCH_FIELD", total}}), EDatabaseError);
+
+  // A read that fails rolls the apply back: nothing written, the change stays pending.
+  s.dspSaia.BeforeCommit = [] { throw EDatabaseError("leitura recusada"); };
+  s.AddItem("1001", "1");
+  EXPECT_THROW(s.cdsSaia.ApplyUpdates(0), EDatabaseError);
+  EXPECT_EQ(s.cdsSaia.ChangeCount(), 1);
+  EXPECT_EQ(Count("select count(*) from ITENS_SDA where SDA_NUMERO = " + std::to_string(sale)), 2);
+  s.dspSaia.BeforeCommit = nullptr;
+  s.cdsSaia.CancelUpdates();
+
+  // The trigger keeps the totals by difference through inserts, edits, cancellations and deletes.
+  ExpectTotalsFollowItems(con_, sale);
+  std::string n = std::to_string(sale);
+  con_.ExecuteDirect("update ITENS_SDA set ISA_QTDE = 5, ISA_TOTAL = 64.5 where SDA_NUMERO = " + n + " and PRO_CODIGO = '1001'");
+  ExpectTotalsFollowItems(con_, sale);
+  con_.ExecuteDirect("update ITENS_SDA set ISA_CANCELADO = 'S' where SDA_NUMERO = " + n + " and PRO_CODIGO = '1002'");
+  ExpectTotalsFollowItems(con_, sale);
+  con_.ExecuteDirect("delete from ITENS_SDA where SDA_NUMERO = " + n + " and PRO_CODIGO = '1002'");
+  ExpectTotalsFollowItems(con_, sale);
+  EXPECT_EQ(Count("select cast(SDA_TOTAL * 10 as integer) from SAIDAS_APOIO where SDA_NUMERO = " + n), 645);
+}
