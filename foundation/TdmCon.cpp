@@ -33,10 +33,75 @@ TdmCon::TdmCon() {
   qryAux.SetSQLConnection(&sqlCon);
   qrContexto.SetSQLConnection(&sqlCon);
   qrContexto.SetSQL("EXECUTE PROCEDURE SET_CONTEXTO(:CHAVE)");
+  sqlCon.OnConnectionLost = [this] { Perdeu(); };
 }
 
 TdmCon::~TdmCon() {
+  sqlCon.OnConnectionLost = nullptr;
   if (dmCon == this) dmCon = nullptr;
+}
+
+void TdmCon::Avisa(const std::string& texto) {
+  try {
+    if (AvisoConexao) AvisoConexao(texto);
+    else std::cerr << texto << '\n';
+  } catch (const std::exception&) {
+  }
+}
+
+void TdmCon::Perdeu() {
+  tentativas_ = 0;
+  if (!perdido_) {
+    perdido_ = true;
+    Avisa("Conexão com o servidor perdida. Reconectando...");
+  }
+  if (!reconexao_) {
+    reconexao_ = std::make_unique<platform::vcl::TTimer>(nullptr);
+    reconexao_->SetInterval(1000);
+    reconexao_->OnTimer = [this](platform::vcl::TComponent*) {
+      if (!perdido_ || TentaReconectar() || ++tentativas_ >= kTentativasReconexao) reconexao_->SetEnabled(false);
+    };
+  }
+  reconexao_->SetEnabled(true);
+}
+
+bool TdmCon::TentaReconectar() {
+  if (!perdido_ && !sqlCon.Lost()) return true;
+  // An apply settling its commit may have opened the connection again already.
+  if (sqlCon.Lost() || !sqlCon.Connected() || !sqlCon.Ping()) {
+    try {
+      sqlCon.SetConnectTimeout(kSegundosConexao);
+      sqlCon.Reconnect();
+    } catch (const std::exception&) {
+      perdido_ = true;  // Reconnect left the connection closed
+      return false;
+    }
+  }
+  perdido_ = false;
+  if (reconexao_) reconexao_->SetEnabled(false);
+  Avisa("Conexão com o servidor restabelecida");
+  if (AoReconectar) {
+    try {
+      AoReconectar();
+    } catch (const std::exception& e) {
+      Avisa(e.what());
+    }
+  }
+  return !sqlCon.Lost();
+}
+
+bool TdmCon::ReconectaSeNecessario() {
+  // A link that died while nothing was asked of it is found here, not by the operation that follows.
+  if (!ServidorPerdido() && (!sqlCon.Connected() || sqlCon.Ping())) return true;
+  if (!ServidorPerdido()) return true;
+  if (!perdido_) Perdeu();
+  if (TentaReconectar()) return true;
+  // The next operation tries again; the timer goes on until its tries are spent.
+  if (reconexao_ && !reconexao_->Enabled()) {
+    tentativas_ = 0;
+    reconexao_->SetEnabled(true);
+  }
+  return false;
 }
 
 void TdmCon::ConectaBanco(data::TSQLConnection& conexao, const std::string& banco, const std::string& senha) {

@@ -4,12 +4,14 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Query.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ExtCtrls.h"
 
 namespace foundation {
 
@@ -43,6 +45,20 @@ class TdmCon {
   // True when the error says the database server was not reached (refused, no answer, unknown host).
   static bool ServidorNaoEncontrado(const std::exception& erro);
 
+  // The central server lost while the terminal works (a statement found the link gone) is a state,
+  // not an error per operation: it is told once through AvisoConexao, then the same database is tried
+  // again every second, each try bounded by the connect time-out, at most kTentativasReconexao times
+  // in a row (then the next operation tries once more). When it answers, AoReconectar runs and the
+  // footer says so. The terminal never moves to another database meanwhile.
+  static constexpr int kTentativasReconexao = 300;
+  static constexpr int kSegundosConexao = 2;
+  bool ServidorPerdido() const { return perdido_ || sqlCon.Lost(); }
+  // True when sqlCon can be used: it answers a ping (or was never opened), or it was reconnected by
+  // this one try. Never raises.
+  bool ReconectaSeNecessario();
+  std::function<void(const std::string& Texto)> AvisoConexao;
+  std::function<void()> AoReconectar;
+
   // The generator's next value. The name must be an identifier (letters, digits, '_', '$'); anything
   // else raises before SQL is built. Server errors (unknown generator) go to the caller; qryAux is
   // closed whatever happens.
@@ -73,7 +89,13 @@ class TdmCon {
   static void MostraSN(platform::data::TField& Sender, std::string& Text, bool DisplayText);
 
  private:
+  void Perdeu();
+  bool TentaReconectar();
+  void Avisa(const std::string& texto);
   platform::rtl::TDateTime LeServidor(const char* campo);
+  bool perdido_ = false;
+  int tentativas_ = 0;
+  std::unique_ptr<platform::vcl::TTimer> reconexao_;
   int chaveContexto_ = 0;
   bool chaveDefinida_ = false;
 };

@@ -1,5 +1,6 @@
 #include "sale/InstalaVenda.h"
 
+#include "foundation/TdmCon.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
 #include "platform/rtl/SysUtils.h"
@@ -9,6 +10,7 @@
 #include "sale/EstadoVenda.h"
 #include "sale/OperacoesVenda.h"
 #include "sale/PesquisaVendas.h"
+#include "sale/RegistroItem.h"
 #include "sale/Tdmv.h"
 #include "sale/TfPesquisas2.h"
 
@@ -39,6 +41,11 @@ void InstalaVenda(foundation::TfPrincipal& principal) {
     }
   }
   op.RegistraItem(CaminhoItem);
+  // A lost server is said once on the footer; when it answers again the item in flight is settled.
+  if (foundation::dmCon != nullptr) {
+    foundation::dmCon->AvisoConexao = [&principal](const std::string& texto) { principal.EscreveRodape(texto); };
+    foundation::dmCon->AoReconectar = [] { ServidorDisponivel(); };
+  }
   for (Word tecla : TeclasVenda()) op.RegistraTecla(tecla, TeclaVenda);
   principal.edtQtde->OnKeyDown = [](TComponent*, Word& Key, TShiftState) { edtQtdeKeyDown(Key); };
   InstalaEntregas(principal);

@@ -479,6 +479,7 @@ void CaminhoItem(const std::string& texto) {
     return Reinicia();
   }
   if (texto.empty()) return;
+  if (!ServidorDisponivel()) return Reinicia();
   if (!UsuarioLogado()) {
     Mensagem("Terminal sem Usuário");
     return Reinicia();

@@ -1,7 +1,13 @@
 #include "sale/RegistroItem.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/TfSh.h"
@@ -20,6 +26,7 @@ namespace data = platform::data;
 namespace rtl = platform::rtl;
 namespace uf = foundation::uFuncoes;
 using foundation::dma;
+using foundation::dmCon;
 using rtl::Currency;
 
 namespace {
@@ -70,12 +77,28 @@ bool Pesavel() {
   return b == "S" || b == "I";
 }
 
-// The item number after the sale's highest (deleted numbers are not reused).
+// The next item number of the sale in hand, kept from item to item: counted once per sale (after
+// the highest; deleted numbers are not reused) and again only when the items changed by another way.
+struct TContagemItens {
+  int64_t venda = -1;
+  int itens = -1;
+  int proximo = 1;
+} contagem;
+
 int ProximoItem() {
   data::TClientDataSet& itsa = dmv->cdsItsa;
+  int64_t venda = dmv->cdsSaia.FieldByName("SDA_NUMERO").AsLargeInt();
+  if (contagem.venda == venda && contagem.itens == itsa.RecordCount()) return contagem.proximo;
   int maior = 0;
   for (itsa.First(); !itsa.Eof(); itsa.Next()) maior = std::max(maior, itsa.FieldByName("ISA_ITEM").AsInteger());
-  return maior + 1;
+  contagem = {venda, itsa.RecordCount(), maior + 1};
+  return contagem.proximo;
+}
+
+// The item just written: the count goes on from it.
+void ItemContado(int item) {
+  contagem.itens = dmv->cdsItsa.RecordCount();
+  contagem.proximo = std::max(contagem.proximo, item + 1);
 }
 
 // "-" or "+" followed by "n%", "Vn" or "Pn": the adjustment recorded for the next item.
@@ -313,7 +336,9 @@ void RegistraItem() {
     Foca(tela.edtCodigoPro);
   } catch (const std::exception& e) {
     dma->lResposta = false;
-    RecusaItem(std::string("ERRO no item: ") + e.what());
+    const auto* fb = dynamic_cast<const data::EFirebirdError*>(&e);
+    RecusaItem(fb != nullptr && fb->ConnectionLost() ? std::string("Sem conexão com o servidor: item não registrado")
+                                                     : std::string("ERRO no item: ") + e.what());
     tela.edtCodigoPro->Clear();
     Foca(tela.edtCodigoPro);
   }
@@ -325,6 +350,132 @@ void RecusaItem(const std::string& mensagem) {
   if (!itsa.Active()) return;
   itsa.Cancel();
   if (itsa.ChangeCount() > 0) itsa.CancelUpdates();
+}
+
+namespace {
+
+// The sale's totals that the database keeps from its items, read in the item's transaction.
+const char* const kTotaisVenda[] = {"SDA_QUANTIDADE", "SDA_TOTAL",      "SDA_DESCONTO", "SDA_ACRESCIMO",
+                                    "SDA_LIQUIDO",    "SDA_PROMOCIONAL", "SDA_VRCANC",  "SDA_COMERCIO"};
+
+std::vector<std::pair<std::string, data::Variant>> LeTotaisVenda(int64_t venda) {
+  data::TStatementResult r = dmCon->sqlCon.Execute(
+      "SELECT SDA_QUANTIDADE, SDA_TOTAL, SDA_DESCONTO, SDA_ACRESCIMO, SDA_LIQUIDO, SDA_PROMOCIONAL, SDA_VRCANC, "
+      "SDA_TOTAL - COALESCE(SDA_PROMOCIONAL, 0) FROM SAIDAS_APOIO WHERE SDA_NUMERO = ?",
+      {{data::TFieldType::ftLargeint, data::Variant(venda)}}, true);
+  if (r.rows.empty()) throw data::EDatabaseError("Venda " + std::to_string(venda) + " não encontrada");
+  std::vector<std::pair<std::string, data::Variant>> totais;
+  for (size_t i = 0; i < std::size(kTotaisVenda); ++i) totais.emplace_back(kTotaisVenda[i], r.rows[0][i]);
+  return totais;
+}
+
+// The product's columns that the items' query reads with each item, as a reading of the sale would
+// give them to the new row.
+std::vector<std::pair<std::string, data::Variant>> LeColunasProduto(const std::string& produto) {
+  data::TClientDataSet& itsa = dmv->cdsItsa;
+  std::string colunas;
+  std::vector<std::string> nomes;
+  for (int i = 0; i < itsa.FieldCount(); ++i) {
+    const data::TFieldDef& d = itsa.Fields(i).Def();
+    if (d.calculated || rtl::UpperCase(d.originTable) != "PRODUTOS" || d.originField.empty() ||
+        !data::IsValidIdentifier(d.originField))
+      continue;
+    colunas += (colunas.empty() ? "" : ", ") + d.originField;
+    nomes.push_back(d.name);
+  }
+  std::vector<std::pair<std::string, data::Variant>> valores;
+  if (nomes.empty()) return valores;
+  data::TStatementResult r = dmCon->sqlCon.Execute("SELECT " + colunas + " FROM PRODUTOS WHERE PRO_CODIGO = ?",
+                                                   {{data::TFieldType::ftString, data::Variant(produto)}}, true);
+  if (r.rows.empty()) return valores;
+  for (size_t i = 0; i < nomes.size(); ++i) valores.emplace_back(nomes[i], r.rows[0][i]);
+  return valores;
+}
+
+// The item whose commit was sent when the server went away: whether it is written is known only
+// once the server answers again. Meanwhile its row waits in the change log and no other item goes in.
+struct TItemEmVerificacao {
+  int64_t conexao = 0;  // the server's number of the attachment that sent the commit
+  int64_t venda = 0;    // SDA_NUMERO
+  int64_t numero = 0;  // ISA_NUMERO
+  int item = 0;
+  std::string linha;
+};
+std::optional<TItemEmVerificacao> emVerificacao;
+
+// What the item's transaction read for the screen: the sale's totals, the product's columns.
+struct TLeituraItem {
+  std::vector<std::pair<std::string, data::Variant>> totais, produto;
+};
+
+TLeituraItem LeItem(int64_t venda, const std::string& produto) { return {LeTotaisVenda(venda), LeColunasProduto(produto)}; }
+
+// The item written and committed: shown as registered whatever fails after this point.
+void ItemRegistrado(int item, int64_t numero, const std::string& linha, const TLeituraItem* lido) {
+  data::TClientDataSet& itsa = dmv->cdsItsa;
+  ItemContado(item);
+  uf::lItemLancado = true;
+  DescontoPendente = AcrescimoPendente = PrecoLivre = 0;
+  try {
+    TLeituraItem agora;
+    if (lido == nullptr) {
+      itsa.Last();
+      agora = LeItem(dmv->cdsSaia.FieldByName("SDA_NUMERO").AsLargeInt(), itsa.FieldByName("PRO_CODIGO").AsString());
+      lido = &agora;
+    }
+    dmv->cdsSaia.SetServerValues(lido->totais);
+    if (!lido->produto.empty() && itsa.Locate("ISA_NUMERO", data::Variant(numero))) itsa.SetServerValues(lido->produto);
+  } catch (const std::exception&) {
+    // The totals come with the next item or the next reading of the sale.
+  }
+  itsa.Last();
+  Mensagem(linha);
+}
+
+// The item in verification after the server came back: registered when its row is there, else
+// dropped and told (nothing was written).
+void ConfereItemEmVerificacao() {
+  if (!emVerificacao || dmv == nullptr || dmCon == nullptr) return;
+  TItemEmVerificacao item = *emVerificacao;
+  // Until the server lets go of the old attachment its commit may still be under way.
+  if (!dmCon->sqlCon.WaitAttachmentGone(item.conexao, 10))
+    throw data::EDatabaseError("O servidor ainda conclui a gravação do item");
+  data::TStatementResult r = dmCon->sqlCon.Execute(
+      "SELECT COUNT(*) FROM ITENS_SDA WHERE SDA_NUMERO = ? AND ISA_NUMERO = ?",
+      {{data::TFieldType::ftLargeint, data::Variant(item.venda)}, {data::TFieldType::ftLargeint, data::Variant(item.numero)}},
+      true);
+  bool gravado = std::get<int64_t>(r.rows.at(0).at(0)) > 0;
+  emVerificacao.reset();
+  data::TClientDataSet& saia = dmv->cdsSaia;
+  // A sale read again meanwhile already shows what the server holds.
+  if (!saia.Active() || saia.FieldByName("SDA_NUMERO").AsLargeInt() != item.venda || saia.ChangeCount() == 0) return;
+  if (gravado) {
+    saia.MergeChangeLog();
+    ItemRegistrado(item.item, item.numero, item.linha, nullptr);
+  } else {
+    saia.CancelUpdates();
+    dmv->cdsItsa.Last();
+    Mensagem("Item não registrado: " + item.linha);
+  }
+}
+
+}  // namespace
+
+bool ServidorDisponivel() {
+  if (dmCon == nullptr) return true;
+  if (!dmCon->ReconectaSeNecessario()) {
+    Mensagem("Sem conexão com o servidor", "Aguardando o servidor...");
+    return false;
+  }
+  if (emVerificacao) {
+    try {
+      ConfereItemEmVerificacao();
+    } catch (const std::exception&) {
+      Mensagem("Sem conexão com o servidor", "Aguardando o servidor...");
+      return false;
+    }
+  }
+  return true;
 }
 
 void GravaItem() {
@@ -369,21 +520,53 @@ void GravaItem() {
     campo("ISA_ACRESCIMO").SetAsCurrency(0);
     campo("ISA_PERCACRESC").SetAsCurrency(0);
   }
+  int item = campo("ISA_ITEM").AsInteger();
+  int64_t venda = dmv->cdsSaia.FieldByName("SDA_NUMERO").AsLargeInt();
+  // The key comes before the write, so that an item whose commit got no answer can be looked for.
+  int64_t numero = 0;
+  bool novo = itsa.State() == data::TDataSetState::dsInsert;
+  TLeituraItem lido;
+  std::string produto = campo("PRO_CODIGO").AsString();
+  bool commitEnviado = false;
+  int64_t conexao = dmCon->sqlCon.AttachmentId();
+  data::TDataSetProvider& dsp = dmv->dspSaia;
+  dsp.BeforeCommit = [&] {
+    lido = LeItem(venda, produto);
+    commitEnviado = true;
+  };
+  struct Solta {
+    data::TDataSetProvider& dsp;
+    ~Solta() { dsp.BeforeCommit = nullptr; }
+  } solta{dsp};
   try {
+    if (novo && campo("SDA_NUMERO").AsLargeInt() != venda) campo("SDA_NUMERO").SetAsLargeInt(venda);
+    if (novo && campo("ISA_NUMERO").AsLargeInt() < 0) {
+      numero = dmCon->GetNewGenerator("GEN_NUMEROISA");
+      campo("ISA_NUMERO").SetAsLargeInt(numero);
+    } else {
+      numero = campo("ISA_NUMERO").AsLargeInt();
+    }
     itsa.Post();
     if (itsa.ApplyUpdates(0) != 0) throw rtl::Exception("ERRO no item!");
+  } catch (const data::EFirebirdError& e) {
+    if (e.ConnectionLost() && commitEnviado && novo) {
+      // Written or not, only the server can tell: the row waits until it answers.
+      emVerificacao = TItemEmVerificacao{conexao, venda, numero, item, linha};
+      Mensagem("Sem conexão com o servidor", "Item em verificação...");
+      tela.LimpaEntrada();
+      if (dmCon->ReconectaSeNecessario()) ServidorDisponivel();
+      return;
+    }
+    RecusaItem(e.ConnectionLost() ? "Sem conexão com o servidor: item não registrado" : "ERRO no item!");
+    tela.LimpaEntrada();
+    return;
   } catch (const std::exception&) {
     RecusaItem("ERRO no item!");
     tela.LimpaEntrada();
     return;
   }
-  data::TClientDataSet& saia = dmv->cdsSaia;
-  uf::AbreCdsParametro(saia, saia.FieldByName("SDA_NUMERO").AsString(), "SDA_NUMERO", "I");
-  itsa.Last();
-  uf::lItemLancado = true;
-  Mensagem(linha);
+  ItemRegistrado(item, numero, linha, &lido);
   tela.LimpaEntrada();
-  DescontoPendente = AcrescimoPendente = PrecoLivre = 0;
 }
 
 }  // namespace sale

@@ -10,9 +10,14 @@ namespace sale {
 // Reads the product and quantity fields. Either records an adjustment for the next item, or leaves
 // a new item row of Tdmv.cdsItsa in insert state (Tdma.lResposta true); refusals leave no row.
 void RegistraItem();
-// Checks the item row in insert or edit state and writes it with the sale; the sale is then read
-// back with its totals. A refused or failed item leaves no row.
+// Checks the item row in insert or edit state and writes it with the sale in one transaction, which
+// also reads the sale's totals into the header row (the sale is not read again). A committed item is
+// shown as registered whatever fails after the commit; a refused or failed item leaves no row. An
+// item whose commit got no answer (the server went away) waits, in verification, for the server.
 void GravaItem();
+// Before an item goes in: false (told on the operator line) while the server is lost and does not
+// answer this try; an item in verification is settled first.
+bool ServidorDisponivel();
 // The message on the operator line, and the pending item row dropped.
 void RecusaItem(const std::string& mensagem);
 

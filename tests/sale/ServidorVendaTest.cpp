@@ -1,0 +1,180 @@
+// The sale screen on a Firebird server of its own on loopback, reached through a relay that the tests
+// cut: an item whose commit went through shows as registered and is in the database once, whatever
+// becomes of the link after the commit; an item whose commit never arrived leaves no row; a server that
+// goes away is said once on the footer and the same sale goes on when it answers again.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "foundation/TdmCon.h"
+#include "platform/data/Query.h"
+#include "platform/vcl/Testing.h"
+#include "tests/sale/TelaTeste.h"
+#include "tests/support/FirebirdDatabase.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/LoopbackRelay.h"
+
+namespace saletest {
+namespace {
+
+class ServidorVendaTest : public TelaTeste {
+ protected:
+  static void SetUpTestSuite() {
+    TelaTeste::SetUpTestSuite();
+    servidor_ = new testsupport::FirebirdServer(dir_->Path() / "servidor");
+    central_ = (dir_->Path() / "CENTRAL.FDB").string();
+    testsupport::CreateDatabase(central_, {"schema.sql", "demo-store.sql"});
+    servidor_->Start();
+    relay_ = new testsupport::LoopbackRelay(servidor_->Port());
+    // What the server holds is read on a connection of its own, straight to the server.
+    direto_ = new platform::data::TSQLConnection();
+    direto_->SetDatabase(servidor_->Address(central_));
+    direto_->SetPassword(servidor_->Password());
+    direto_->Open();
+    foundation::TdmCon::ConectaBanco(con_->sqlCon, servidor_->Address(central_, relay_->Port()), servidor_->Password());
+    Executa("update USUARIOS set USU_DTABERT = CURRENT_DATE, USU_DTFECH = NULL");
+  }
+  static void TearDownTestSuite() {
+    con_->sqlCon.BeforeCommit = con_->sqlCon.AfterCommit = nullptr;
+    foundation::TdmCon::ConectaBanco(con_->sqlCon, banco_, "");
+    delete direto_;
+    delete relay_;
+    delete servidor_;
+    TelaTeste::TearDownTestSuite();
+  }
+  void SetUp() override {
+    TelaTeste::SetUp();
+    rodape_.clear();
+    con_->AvisoConexao = [this](const std::string& t) { rodape_ += t + "|"; };
+    relay_->Refuse(false);
+  }
+  void TearDown() override {
+    con_->sqlCon.BeforeCommit = con_->sqlCon.AfterCommit = nullptr;
+    relay_->Refuse(false);
+    ASSERT_TRUE(con_->ReconectaSeNecessario());
+    con_->AvisoConexao = nullptr;
+    TelaTeste::TearDown();
+  }
+
+  // The next commit of the connection runs this once, before it is sent or once it is confirmed.
+  static void NoProximoCommit(bool antes, std::function<void()> f) {
+    auto vez = std::make_shared<bool>(true);
+    auto hook = [vez, f] {
+      if (*vez) {
+        *vez = false;
+        f();
+      }
+    };
+    (antes ? con_->sqlCon.BeforeCommit : con_->sqlCon.AfterCommit) = hook;
+  }
+  static std::string NoServidor(const std::string& sql) {
+    platform::data::TSQLQuery q(*direto_);
+    q.SetSQL(sql);
+    q.Open();
+    return q.IsEmpty() ? "" : q.Fields(0).AsString();
+  }
+  static platform::rtl::Currency DinheiroNoServidor(const std::string& sql) {
+    platform::data::TSQLQuery q(*direto_);
+    q.SetSQL(sql);
+    q.Open();
+    return q.Fields(0).AsCurrency();
+  }
+  static int UltimaVenda() { return std::stoi(NoServidor("select coalesce(max(SDA_NUMERO), 0) from SAIDAS_APOIO")); }
+  static int Itens(int venda, const std::string& produto) {
+    return std::stoi(NoServidor("select count(*) from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda) +
+                           " and PRO_CODIGO = '" + produto + "'"));
+  }
+  // The items the screen shows for the sale, all written (nothing left pending).
+  static int ItensNaTela() {
+    EXPECT_EQ(v_->cdsSaia.ChangeCount(), 0);
+    return v_->cdsItsa.RecordCount();
+  }
+  // What the screen shows as the sale's total is what the server holds.
+  static void TotaisConferem(int venda) {
+    EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_TOTAL").AsCurrency(),
+              DinheiroNoServidor("select SDA_TOTAL from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)));
+    EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_QUANTIDADE").AsCurrency(),
+              DinheiroNoServidor("select SDA_QUANTIDADE from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)));
+  }
+
+  static inline testsupport::FirebirdServer* servidor_ = nullptr;
+  static inline testsupport::LoopbackRelay* relay_ = nullptr;
+  static inline platform::data::TSQLConnection* direto_ = nullptr;
+  static inline std::string central_;
+  std::string rodape_;
+};
+
+// The link lost at three moments of an item's commit: what the screen shows and what the server holds
+// agree, with no message box, and the next item goes into the same sale.
+TEST_F(ServidorVendaTest, AnItemIsShownRegisteredExactlyWhenItsCommitTookPlace) {
+  struct Caso {
+    const char* nome;
+    bool antes;                                       // armed before the commit is sent
+    void (testsupport::LoopbackRelay::*corte)();
+    bool gravado;
+  } casos[] = {
+      {"corte logo após o commit", false, &testsupport::LoopbackRelay::Cut, true},
+      {"resposta do commit perdida", true, &testsupport::LoopbackRelay::CutAtNextAnswer, true},
+      {"commit que não chegou", true, &testsupport::LoopbackRelay::CutAtNextRequest, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    v_->cdsSaia.Close();
+    Digita("1001");
+    int venda = UltimaVenda();
+    ASSERT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), venda);
+    ASSERT_EQ(ItensNaTela(), 1);
+    rodape_.clear();
+
+    NoProximoCommit(c.antes, [c] { (relay_->*c.corte)(); });
+    Digita("1002");
+    EXPECT_EQ(Itens(venda, "1002"), c.gravado ? 1 : 0);
+    EXPECT_EQ(ItensNaTela(), c.gravado ? 2 : 1);
+    if (c.gravado) EXPECT_NE(Linha().find("X"), std::string::npos) << Linha();
+    else EXPECT_NE(Linha().find("Item não registrado"), std::string::npos) << Linha();
+
+    // The next item reconnects and goes into the same sale; the screen's totals are the server's.
+    Digita("1001");
+    EXPECT_EQ(UltimaVenda(), venda);
+    EXPECT_EQ(Itens(venda, "1001"), 2);
+    EXPECT_EQ(ItensNaTela(), c.gravado ? 3 : 2);
+    TotaisConferem(venda);
+    EXPECT_EQ(rodape_, "Conexão com o servidor perdida. Reconectando...|Conexão com o servidor restabelecida|");
+  }
+}
+
+// A server that stops answering: items are refused on the operator line without a box, the footer
+// says it once, and when the server answers again the retries bring the sale back by themselves.
+TEST_F(ServidorVendaTest, ALostServerIsAStateAndTheSameSaleGoesOnWhenItAnswers) {
+  v_->cdsSaia.Close();
+  Digita("1001");
+  int venda = UltimaVenda();
+  relay_->Refuse(true);
+  relay_->Cut();
+  for (int i = 0; i < 3; ++i) {
+    Digita("1002");
+    EXPECT_EQ(Linha(), "Sem conexão com o servidor");
+  }
+  EXPECT_EQ(ItensNaTela(), 1);
+  EXPECT_EQ(rodape_, "Conexão com o servidor perdida. Reconectando...|");
+  EXPECT_TRUE(con_->ServidorPerdido());
+
+  relay_->Refuse(false);
+  auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (con_->ServidorPerdido() && std::chrono::steady_clock::now() < fim)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(con_->ServidorPerdido()) << "o servidor voltou e ninguém reconectou";
+  EXPECT_EQ(rodape_, "Conexão com o servidor perdida. Reconectando...|Conexão com o servidor restabelecida|");
+  Digita("1002");
+  EXPECT_EQ(UltimaVenda(), venda);
+  EXPECT_EQ(Itens(venda, "1002"), 1);
+  EXPECT_EQ(ItensNaTela(), 2);
+  TotaisConferem(venda);
+}
+
+}  // namespace
+}  // namespace saletest
