@@ -320,8 +320,8 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
     while (!fs::exists(pronto)) {
       int status;
       if (waitpid(filhos[static_cast<size_t>(i - 1)], &status, WNOHANG) != 0) {
-        std::cerr << "o caixa " << i << " terminou antes de começar; veja " << (pasta / ("caixa" + std::to_string(i)))
-                  << "\n";
+        std::cerr << "o caixa " << i << " terminou antes de começar:\n"
+                  << testsupport::ReadFile(pasta / ("caixa" + std::to_string(i)) / "saida.txt") << "\n";
         for (pid_t p : filhos) kill(p, SIGKILL);
         return false;
       }
@@ -349,7 +349,8 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
   int64_t fim = Agora();
   std::string cargaDepois = Carga();
   if (!todos) {
-    std::cerr << "um caixa falhou; veja " << pasta << "\n";
+    for (int i = 1; i <= k; ++i)
+      std::cerr << "caixa " << i << ":\n" << testsupport::ReadFile(pasta / ("caixa" + std::to_string(i)) / "saida.txt");
     return false;
   }
 
@@ -479,6 +480,11 @@ int Bancada(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   testsupport::UsePrivateFirebirdEnvironment();
-  if (Opcao(argc, argv, "--caixa")) return Caixa(argc, argv);
-  return Bancada(argc, argv);
+  try {
+    if (Opcao(argc, argv, "--caixa")) return Caixa(argc, argv);
+    return Bancada(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 2;
+  }
 }

@@ -540,7 +540,7 @@ TEST_F(ClientDataSetTest, WhatTheApplyReadsBeforeItsCommitComesIntoTheRowWithout
   s.dspSaia.BeforeCommit = nullptr;
   s.cdsSaia.CancelUpdates();
 
-  // The trigger keeps the totals by difference through inserts, edits, cancellations and deletes.
+  // The trigger keeps the totals through inserts, edits, cancellations and deletes.
   ExpectTotalsFollowItems(con_, sale);
   std::string n = std::to_string(sale);
   con_.ExecuteDirect("update ITENS_SDA set ISA_QTDE = 5, ISA_TOTAL = 64.5 where SDA_NUMERO = " + n + " and PRO_CODIGO = '1001'");
