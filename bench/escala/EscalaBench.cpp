@@ -122,9 +122,11 @@ int Caixa(int argc, char** argv) {
     for (auto* t : bin.Auxiliares()) todas.push_back(t);
     bin.GeraArquivos(todas, uf::sPastaBase);
   }
+  std::string base = uf::sPastaBase;
   foundation::TfPrincipal tela(nullptr);
   foundation::fPrincipal = &tela;
-  a.AtribuiArquivos(uf::sPastaBase);
+  uf::sPastaBase = base;  // the main screen starts from the default folder
+  a.AtribuiArquivos(base);
   tela.OnShow = nullptr;
   till::core::InstalaCaixa(tela);
   sale::InstalaVenda(tela);
