@@ -15,9 +15,9 @@ TfSenha2::TfSenha2(platform::vcl::TComponent* Owner)
     : TfSenhaBase(Owner, "fSenha2", "Sistema Lumivendo-e - Senha", "USUÁRIO não cadastrado") {}
 
 void TfSenha2::Autoriza(platform::data::TDataSet& supervisor) {
-  const Currency desconto = dma->nDesconto;
+  // The percentage cut to 2 decimals against the limit; no limit covers more than all.
+  const Currency desconto = dma->nDesconto.Truncate(2);
   const Currency cem = Currency::FromDouble(100);
-  // The limit and the percentage that will be applied, with no cut; no limit covers more than all.
   const Currency limite = std::min(supervisor.FieldByName(dma->sCampo).AsCurrency(), cem);
   dma->lResposta = desconto <= limite;
   if (!dma->lResposta)

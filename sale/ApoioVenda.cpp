@@ -53,6 +53,18 @@ void Display(const std::string& linha1, const std::string& linha2) {
 
 bool UsuarioLogado() { return dma != nullptr && dma->UsuarioLogado(); }
 
+std::string LivreDoLogin() { return UsuarioLogado() ? dma->cdsLogin.FieldByName("USU_LIVRE").AsString() : ""; }
+
+bool LivreSOuVazio() {
+  const std::string livre = LivreDoLogin();
+  return livre.empty() || livre == "S";
+}
+
+bool LivreNOuVazio() {
+  const std::string livre = LivreDoLogin();
+  return livre.empty() || livre == "N";
+}
+
 bool TemDireitoUsuario(int posicao) {
   return UsuarioLogado() && uf::TemDireito(dma->cdsLogin.FieldByName("USU_PERFIS").AsString(), posicao);
 }

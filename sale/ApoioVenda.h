@@ -44,6 +44,13 @@ void Bipa();
 
 // Someone is logged in (Tdma.cdsLogin open on a row).
 bool UsuarioLogado();
+// USU_LIVRE of the logged user, empty when NULL or nobody is logged in. Each list reads it by its own
+// rule: the sale and DAV period searches hold to the own documents any value but "S" and empty, the
+// DAV look-ups refuse another store's DAV to "N" and empty, the DAV lists hold "S" and empty to the
+// own store.
+std::string LivreDoLogin();
+bool LivreSOuVazio();
+bool LivreNOuVazio();
 // The logged user holds the right (the plain character of USU_PERFIS).
 bool TemDireitoUsuario(int posicao);
 // The supervisor's release of a right of USU_PERFIS: by fingerprint with textoDigital when sBiometria

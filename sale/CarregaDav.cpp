@@ -36,10 +36,9 @@ double DataPesquisa(platform::vcl::TDateTimePicker* campo) { return campo != nul
 
 }  // namespace
 
-void CondicaoLojaDav(TFiltroDavs& filtro, const std::string& digitada, bool propriaSemDigitar) {
+void CondicaoLojaDav(TFiltroDavs& filtro, const std::string& digitada, bool preso, bool propriaSemDigitar) {
   int64_t loja = dma->Loj_CodigoI;
-  // Only "S" frees a user from the own store.
-  if (dma->cdsLogin.FieldByName("USU_LIVRE").AsString() == "S") {
+  if (!preso) {
     if (!digitada.empty())
       loja = rtl::StrToIntDef(digitada, 0);
     else if (!propriaSemDigitar)
@@ -62,7 +61,7 @@ void CarregaDav(const std::string& modo, const std::string& numero) {
     double ate = DataPesquisa(tela.edtAte);
     double de = DataPesquisa(tela.edtDe) - dma->loj_perfil118Valor;
     f.Condicoes.push_back({"VEN.VEN_DATA", "BETWEEN", {data::Variant(de), data::Variant(ate)}, TFieldType::ftDate});
-    CondicaoLojaDav(f, LojaDigitada(), true);
+    CondicaoLojaDav(f, LojaDigitada(), LivreDoLogin() == "N", true);
     const std::string& p118 = dma->loj_perfil118;
     if (p118 == "1" || p118 == "2")
       f.Condicoes.push_back({"VEN.SIT_CODIGO", "=", {Inteiro(p118 == "1" ? 1 : 2)}, TFieldType::ftInteger});
@@ -85,8 +84,7 @@ void CarregaDav(const std::string& modo, const std::string& numero) {
   if (davs.IsEmpty()) return Mensagem("DAV não localizado");
   if (davs.FieldByName("VEN_STATUS").AsString() == "E") return Mensagem("Doc. deste DAV já foi emitido!");
   if (dmv->cdsItdv.IsEmpty()) return Mensagem("DAV sem item a emitir!");
-  if (dma->cdsLogin.FieldByName("USU_LIVRE").AsString() != "S" &&
-      davs.FieldByName("LOJ_CODIGO").AsInteger() != dma->Loj_CodigoI)
+  if (LivreNOuVazio() && davs.FieldByName("LOJ_CODIGO").AsInteger() != dma->Loj_CodigoI)
     return Mensagem("DAV não pertence a sua loja!");
   if (davs.FieldByName("SDA_NUMERO").AsInteger() != 0) {
     Mensagem("Doc. deste DAV já foi emitido!");
@@ -179,7 +177,7 @@ void ConsultaAtendimentosPendentes() {
   if (!PodeCarregar("USUÁRIO sem acesso")) return;
   TFiltroDavs f;
   f.Condicoes.push_back({"VEN.VEN_DATA", "=", {data::Variant(DataPesquisa(Tela().edtDe))}, TFieldType::ftDate});
-  CondicaoLojaDav(f, LojaDigitada(), false);
+  CondicaoLojaDav(f, LojaDigitada(), LivreSOuVazio(), false);
   f.Condicoes.push_back({"VEN.SIT_CODIGO", "=", {Inteiro(1)}, TFieldType::ftInteger});
   f.Ordem = "VEN.LOJ_CODIGO, VEN.VEN_DATA DESC, VEN.VEN_NUMERO DESC";
   PesquisaDavs(f);

@@ -9,9 +9,9 @@ namespace sale {
 
 struct TFiltroDavs;
 
-// The store condition of the DAV lists: a user not free of the store limits (USU_LIVRE "S") is held to
-// the own store; a free user to the store typed, else to the own store (propriaSemDigitar) or to none.
-void CondicaoLojaDav(TFiltroDavs& filtro, const std::string& digitada, bool propriaSemDigitar);
+// The store condition of the DAV lists: the own store when preso; otherwise the store typed, else the
+// own store (propriaSemDigitar) or none.
+void CondicaoLojaDav(TFiltroDavs& filtro, const std::string& digitada, bool preso, bool propriaSemDigitar);
 // The DAV list query into Tdmp.cdsPesqDavs; "Nenhum DAV a para ser impresso" when it finds nothing.
 void ListaDavs(const TFiltroDavs& filtro);
 // Mode "D" from the list, "N" the number asked, "R" the number given. The new sale becomes the sale

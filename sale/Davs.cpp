@@ -43,8 +43,6 @@ constexpr TColor kVermelho = 0x0000FF;
 
 data::Variant Inteiro(int64_t v) { return data::Variant(v); }
 
-// Only "S" frees a user from the store (and user) limits.
-bool UsuarioLivre() { return dma->cdsLogin.FieldByName("USU_LIVRE").AsString() == "S"; }
 
 int CodigoDigitado(const std::string& texto) { return rtl::StrToIntDef(rtl::Trim(texto), 0); }
 
@@ -520,8 +518,8 @@ void TfDavs::AtribuiCliente(int codigo) {
   uf::AbreCdsParametro(clie, std::to_string(codigo), "CLI_CODIGO", "I");
   if (clie.IsEmpty()) return Mensagens("CLIENTE não cadastrado");
   if (clie.FieldByName("CLI_SITUACAO").AsString() == "I") return Mensagens("CLIENTE Inativo");
-  // Only a sale-only terminal (profile 103 "S") skips the checks; a missing profile counts as "N".
-  if (dma->loj_perfil103 != "S") {
+  // The customer checks run only when store profile 103 is "N".
+  if (dma->loj_perfil103 == "N") {
     auto libera = [this](const std::string& digital, const std::string& senha) {
       if (uf::sBiometria == "SIM") {
         AutorizaPorDigital(digital, "USU_PERFIS", 36);
@@ -704,7 +702,7 @@ void TfDavs::TeclaF12() {
   }
   uf::AbreCdsParametro(dmv->cdsDavs, numero, "VEN_NUMERO", "I");
   if (!DavAberto()) return Mensagens("Busca sem resultado!");
-  if (!UsuarioLivre() && dmv->cdsDavs.FieldByName("LOJ_CODIGO").AsInteger() != dma->Loj_CodigoI) {
+  if (LivreNOuVazio() && dmv->cdsDavs.FieldByName("LOJ_CODIGO").AsInteger() != dma->Loj_CodigoI) {
     ReabreDav(0);
     Mensagens("DAV não pertence a sua loja!");
   }
@@ -726,13 +724,11 @@ void TfDavs::btnPesqDataClick() {
   auto inteiro = [&f](const char* coluna, int64_t v) {
     f.Condicoes.push_back({coluna, "=", {Inteiro(v)}, TFieldType::ftInteger});
   };
-  bool lojaDigitada = !rtl::Trim(edtCodigo1->Text()).empty();
-  if (!UsuarioLivre()) {
-    // A restricted user sees only the own DAVs of the own store.
-    inteiro("VEN.LOJ_CODIGO", dma->Loj_CodigoI);
+  if (!LivreSOuVazio()) {
+    // A restricted user sees only the own DAVs, of the store typed when one is typed.
+    if (!rtl::Trim(edtCodigo1->Text()).empty()) inteiro("VEN.LOJ_CODIGO", CodigoDigitado(edtCodigo1->Text()));
     inteiro("VEN.USU_CODIGO", dma->Usu_CodigoI);
   } else {
-    if (lojaDigitada) inteiro("VEN.LOJ_CODIGO", CodigoDigitado(edtCodigo1->Text()));
     if (!rtl::Trim(edtCodigo2->Text()).empty())
       inteiro("VEN.USU_CODIGO", CodigoDigitado(edtCodigo2->Text()));
     else if (uf::MostraDialogo("Individualiza ?", 3, 3, 0) == mrYes)

@@ -228,16 +228,6 @@ void TfDavs::RegistraItem() {
       campo("IVD_PERCDESCONTO").SetAsCurrency(-nValorDesconto);
       campo("IVD_DESCONTO").SetAsCurrency(-nValorDesconto * bruto / Currency(100));
     }
-    // An item discount above the operator's limit waits for a supervisor, as on the sale screen.
-    Currency percentual = campo("IVD_PERCDESCONTO").AsCurrency();
-    if (percentual > Currency(0) && percentual > dma->cdsLogin.FieldByName("USU_PERCDESCPDV").AsCurrency()) {
-      Mensagens("Informe a Senha de Desconto");
-      bool liberado = uf::sBiometria == "SIM" ? LiberaDescontoPorDigital(percentual) : LiberaDesconto(percentual, 202);
-      if (!liberado) {
-        nValorDesconto = 0;
-        return recusa("Desconto bloqueado");
-      }
-    }
   } catch (const std::exception& e) {
     return recusa(e.what());
   }

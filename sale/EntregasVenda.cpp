@@ -81,13 +81,13 @@ bool EntregaPendente(const data::TDataSet& entrega) {
   return false;
 }
 
-// The deliveries of sale n (the text from its fourth character) in Tdmv.cdsEntrega, on the first one;
-// false when it has none (after the message) or no number was typed.
+// Sale n (the text from its fourth character) becomes the sale in hand, its deliveries in Tdmv.cdsEnde
+// on the first one; false when it has none (after the message) or no number was typed.
 bool LocalizaEntrega(const std::string& texto) {
   std::string numero = rtl::Trim(rtl::Copy(texto, 4, 15));
   if (numero.empty()) return false;
-  uf::AbreCdsParametro(dmv->cdsEntrega, numero, "SDA_NUMERO", "I");
-  if (!dmv->cdsEntrega.IsEmpty()) return true;
+  uf::AbreCdsParametro(dmv->cdsSaia, numero, "SDA_NUMERO", "I");
+  if (dmv->cdsEnde.Active() && !dmv->cdsEnde.IsEmpty()) return true;
   Mensagem("Entrega não encontrada", kInformeCodigo);
   return false;
 }
@@ -96,7 +96,7 @@ bool LocalizaEntrega(const std::string& texto) {
 // already finished when it is to be finished; a refused write is undone.
 void MudaEntrega(const std::string& texto, const std::string& para, const char* sucesso) {
   if (LocalizaEntrega(texto)) {
-    data::TClientDataSet& e = dmv->cdsEntrega;
+    data::TClientDataSet& e = dmv->cdsEnde;
     std::string situacao = e.FieldByName("EES_SITUACAO").AsString();
     if (situacao == "C") {
       Mensagem("Entrega está Cancelada", kInformeCodigo);
@@ -106,14 +106,10 @@ void MudaEntrega(const std::string& texto, const std::string& para, const char* 
       e.Edit();
       e.FieldByName("EES_SITUACAO").SetAsString(para);
       e.Post();
-      if (e.ApplyUpdates(0) != 0) {
+      if (e.ApplyUpdates(0) != 0)
         e.CancelUpdates();
-      } else {
+      else
         Mensagem(sucesso, kInformeCodigo);
-        // The tab never shows the sale in hand's delivery in the state it left.
-        int numero = e.FieldByName("SDA_NUMERO").AsInteger();
-        if (VendaEmMaos() && dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger() == numero) ReabreVenda(numero);
-      }
     }
   }
   Tela().LimpaEntrada();
@@ -360,7 +356,7 @@ void FinalizaEntrega(const std::string& texto) { MudaEntrega(texto, "F", "Entreg
 void CancelaEntrega(const std::string& texto) { MudaEntrega(texto, "C", "Entrega Cancelada com Sucesso"); }
 
 void ReimprimeEntrega(const std::string& texto) {
-  if (LocalizaEntrega(texto)) ImprimeEntrega(dmv->cdsEntrega);
+  if (LocalizaEntrega(texto)) ImprimeEntrega(dmv->cdsEnde);
   Tela().LimpaEntrada();
 }
 

@@ -278,8 +278,8 @@ void TAbaPesquisaVendas::btnPesqDataClick() {
                          "BETWEEN",
                          {data::Variant(tela_.edtDe->Date()), data::Variant(tela_.edtAte->Date())},
                          data::TFieldType::ftDate});
-  // Only a free user sees other users' documents; any other sees only their own.
-  if (a.cdsLogin.FieldByName("USU_LIVRE").AsString() != "S") {
+  // A user whose USU_LIVRE is set and not "S" sees only the own documents; "S" or empty sees any user's.
+  if (!LivreSOuVazio()) {
     if (!rtl::Trim(edtCodigo1->Text()).empty()) f.Condicoes.push_back(Inteiro("SDA.LOJ_CODIGO", Codigo(*edtCodigo1)));
     f.Condicoes.push_back(Inteiro("SDA.USU_CODIGO", usuario));
   } else if (!rtl::Trim(edtCodigo2->Text()).empty()) {

@@ -268,7 +268,6 @@ Tdmv::Tdmv()
       dspFisa(qrFisa),
       dspTefs(qrTefs),
       dspEnde(qrEnde),
-      dspEntrega(qrEntrega),
       dspDavs(qrDavs),
       dspItdv(qrItdv),
       dspInfoItemProm(qrInfoItemProm) {
@@ -278,7 +277,6 @@ Tdmv::Tdmv()
   Prepara(qrFisa, kSqlFisa);
   Prepara(qrTefs, kSqlTefs);
   Prepara(qrEnde, kSqlEnde);
-  Prepara(qrEntrega, kSqlEnde);
   Prepara(qrDavs, kSqlDavs);
   Prepara(qrItdv, kSqlItdv);
 
@@ -294,7 +292,6 @@ Tdmv::Tdmv()
                            Ligacao{dspFisa, "FINANCEIROSDA", "SDA_NUMERO;FIN_NUMERO", "FIN_NUMERO", "GEN_NUMEROFSD"},
                            Ligacao{dspTefs, "TEFSDA", "SDA_NUMERO;TEF_NUMERO", "TEF_NUMERO", "GEN_NUMEROTEFS"},
                            Ligacao{dspEnde, "ENDENTREGAS_SDA", "EES_NUMERO;SDA_NUMERO", "EES_NUMERO", "GEN_NUMEROEES"},
-                           Ligacao{dspEntrega, "ENDENTREGAS_SDA", "EES_NUMERO;SDA_NUMERO", "EES_NUMERO", "GEN_NUMEROEES"},
                            Ligacao{dspDavs, "VENDAS", "VEN_NUMERO", "VEN_NUMERO", "GEN_NUMEROVEN"},
                            Ligacao{dspItdv, "ITENSVEN", "VEN_NUMERO;IVD_NUMERO", "IVD_NUMERO", "GEN_NUMEROIVD"}}) {
     l.dsp.SetUpdateTableName(l.tabela);
@@ -308,7 +305,6 @@ Tdmv::Tdmv()
   dspDavs.AddDetail("qrItdv", dspItdv);
   cdsSaia.SetProvider(&dspSaia);
   cdsDavs.SetProvider(&dspDavs);
-  cdsEntrega.SetProvider(&dspEntrega);
   cdsItsa.SetDataSetField(cdsSaia, "qrItsa");
   cdsFisa.SetDataSetField(cdsSaia, "qrFisa");
   cdsTefs.SetDataSetField(cdsSaia, "qrTefs");
@@ -368,7 +364,7 @@ Tdmv::Tdmv()
   LigaCampos();
   CriaFina();
 
-  for (TClientDataSet* cds : {&cdsSaia, &cdsItsa, &cdsFisa, &cdsTefs, &cdsEnde, &cdsEntrega, &cdsDavs, &cdsItdv,
+  for (TClientDataSet* cds : {&cdsSaia, &cdsItsa, &cdsFisa, &cdsTefs, &cdsEnde, &cdsDavs, &cdsItdv,
                               &cdsFina, &cdsInfoItemProm})
     cds->OnReconcileError = foundation::MostraErroGravacao;
 }

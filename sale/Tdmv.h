@@ -27,11 +27,6 @@ class Tdmv {
   platform::data::TClientDataSet cdsTefs;  // TEFSDA
   platform::data::TClientDataSet cdsEnde;  // ENDENTREGAS_SDA
 
-  // The deliveries of a sale chosen by its number (:SDA_NUMERO), apart from the sale in hand.
-  platform::data::TSQLQuery qrEntrega;
-  platform::data::TDataSetProvider dspEntrega;
-  platform::data::TClientDataSet cdsEntrega;  // ENDENTREGAS_SDA
-
   // DAV: header and its nested items (field "qrItdv").
   platform::data::TSQLQuery qrDavs, qrItdv;
   platform::data::TDataSetProvider dspDavs, dspItdv;

@@ -143,7 +143,7 @@ void TfPesquisaDavs::ListaDavs() {
   TFiltroDavs f;
   f.Condicoes.push_back({"VEN.VEN_DATA", "BETWEEN", {data::Variant(edtDe->Date()), data::Variant(edtAte->Date())},
                          data::TFieldType::ftDate});
-  CondicaoLojaDav(f, rtl::Trim(edtLoja->Text()), false);
+  CondicaoLojaDav(f, rtl::Trim(edtLoja->Text()), LivreSOuVazio(), false);
   f.Condicoes.push_back({"VEN.SIT_CODIGO", "=", {data::Variant(int64_t{2})}, data::TFieldType::ftInteger});
   f.Condicoes.push_back({"VEN.SDA_NUMERO", "ZERO", {}});
   f.Ordem = "VEN.LOJ_CODIGO, VEN.VEN_DATA, VEN.VEN_NUMERO";

@@ -132,8 +132,7 @@ TEST_F(SupervisorTest, DiscountReleasedByPassword) {
     std::string mensagem;  // empty: granted
   } casos[] = {
       {"within the limit", 10, false, 10, ""},
-      {"the limit compared with the percentage applied", 12.34, false, 12.349,
-       "12,35 %  de desconto desta operação é superior  ao estabelecido para esta senha que é de 12,34 % "},
+      {"the percentage cut to 2 decimals", 12.34, false, 12.349, ""},
       {"above the limit", 12.34, false, 12.35,
        "12,35 %  de desconto desta operação é superior  ao estabelecido para esta senha que é de 12,34 % "},
       {"a limit of 100 % grants 100 %", 100, false, 100, ""},

@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Testing.h"
 #include "sale/EstadoVenda.h"
+#include "sale/PesquisaVendas.h"
 #include "sale/TfPesquisaDavs.h"
 #include "tests/sale/TelaTeste.h"
 
@@ -104,12 +105,21 @@ TEST_F(CarregaDavTest, RefusalsBeforeTheBlock) {
     EXPECT_FALSE(v_->cdsSaia.Active() && !v_->cdsSaia.IsEmpty());
   }
   EXPECT_EQ(Ligada(outraLoja), "0");
-  // A user free of the store limits loads another store's DAV.
-  Loga(1);
+  // An empty USU_LIVRE is held to the own store too; any other value loads another store's DAV.
+  a_->cdsLogin.Edit();
+  a_->cdsLogin.FieldByName("USU_LIVRE").Clear();
+  a_->cdsLogin.Post();
+  RespondeEntrada(std::to_string(outraLoja).c_str());
+  Digita("07*");
+  EXPECT_EQ(Linha(), "DAV não pertence a sua loja!");
+  a_->cdsLogin.Edit();
+  a_->cdsLogin.FieldByName("USU_LIVRE").SetAsString("X");
+  a_->cdsLogin.Post();
   v_->cdsSaia.Close();
   RespondeEntrada(std::to_string(outraLoja).c_str());
   Digita("07*");
   EXPECT_NE(Ligada(outraLoja), "0");
+  Loga(1);
 
   // Without right 202 nothing is asked.
   v_->cdsSaia.Close();
@@ -164,6 +174,32 @@ TEST_F(CarregaDavTest, F7ListsByTheStoresProfile118) {
   });
   Tecla(VK_F7);
   EXPECT_NE(Ligada(impresso), "0");
+}
+
+TEST_F(CarregaDavTest, TheStoreOfTheListsFollowsTheUsersFreedom) {
+  int daqui = NovoDav(1);
+  int dali = NovoDav(1, 2);
+  a_->loj_perfil118 = "1";
+  sale::AbaPesquisaVendas()->edtCodigo1->SetText("2");
+  // "25*" holds "S" and empty to the own store, any other value takes the store typed; F7 holds only "N"
+  // to the own store.
+  struct Caso {
+    const char* livre;
+    std::vector<int> pendentes, f7;
+  } casos[] = {{"S", {daqui}, {dali}}, {"", {daqui}, {dali}}, {"N", {dali}, {daqui}}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.livre);
+    a_->cdsLogin.Edit();
+    a_->cdsLogin.FieldByName("USU_LIVRE").SetAsString(c.livre);
+    a_->cdsLogin.Post();
+    std::vector<int> pendentes, f7;
+    LeLista(pendentes);
+    Digita("25*");
+    EXPECT_EQ(pendentes, c.pendentes);
+    LeLista(f7);
+    Tecla(VK_F7);
+    EXPECT_EQ(f7, c.f7);
+  }
 }
 
 TEST_F(CarregaDavTest, AttendanceCardLoadsAndSettlesThePendingDav) {

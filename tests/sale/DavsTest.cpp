@@ -200,24 +200,15 @@ TEST_F(DavsTest, DeletingAnItemKeepsTheNumbersOfTheOthers) {
   EXPECT_EQ(ItensDav(dav), 3);
 }
 
-TEST_F(DavsTest, ItemDiscountAboveTheOperatorsLimitNeedsASupervisor) {
+TEST_F(DavsTest, APrefixDiscountAboveTheOperatorsLimitAsksNoRelease) {
   Produto("D39DS");
   Loga(2);  // limit 2 %
   Direito(a_->cdsLogin, 2, 202, 'S');
   int dav = NovoDav();
-  DigitaDav("-P2");
-  DigitaDav("D39DS");
-  EXPECT_EQ(ItemValor(dav, 1, "IVD_PERCDESCONTO"), C(2));
   DigitaDav("-P5");
-  RespondeSenha("");
   DigitaDav("D39DS");
-  EXPECT_EQ(LinhaDav(), "Desconto bloqueado");
-  EXPECT_EQ(ItensDav(dav), 1);
-  DigitaDav("-P5");
-  RespondeSenha("1");
-  DigitaDav("D39DS");
-  EXPECT_EQ(ItemValor(dav, 2, "IVD_PERCDESCONTO"), C(5));
-  EXPECT_EQ(ItemValor(dav, 2, "IVD_DESCONTO"), C(0.5));
+  EXPECT_EQ(ItemValor(dav, 1, "IVD_PERCDESCONTO"), C(5));
+  EXPECT_EQ(ItemValor(dav, 1, "IVD_DESCONTO"), C(0.5));
 }
 
 TEST_F(DavsTest, CustomerEventsAskTheSupervisor) {
@@ -237,13 +228,16 @@ TEST_F(DavsTest, CustomerEventsAskTheSupervisor) {
   RespondeEntrada("987654");
   DigitaDav("17*");
   EXPECT_EQ(LinhaDav(), "CLIENTE não cadastrado");
-  // A sale-only terminal assigns without the checks.
-  a_->loj_perfil103 = "S";
-  RespondeEntrada("1");
-  DigitaDav("17*");
-  RespondeEntrada("3901");
-  DigitaDav("17*");
-  EXPECT_EQ(Dav(dav, "CLI_CODIGO"), "3901");
+  // With profile 103 other than "N" (empty included) the customer is assigned without the checks.
+  for (const char* perfil : {"S", ""}) {
+    SCOPED_TRACE(perfil);
+    a_->loj_perfil103 = perfil;
+    RespondeEntrada("1");
+    DigitaDav("17*");
+    RespondeEntrada("3901");
+    DigitaDav("17*");
+    EXPECT_EQ(Dav(dav, "CLI_CODIGO"), "3901");
+  }
 }
 
 TEST_F(DavsTest, F12FindsDavsOfOtherStoresOnlyForAFreeUser) {
@@ -262,6 +256,18 @@ TEST_F(DavsTest, F12FindsDavsOfOtherStoresOnlyForAFreeUser) {
   test::PressKey(*davs_, VK_F12);
   EXPECT_EQ(LinhaDav(), "DAV não pertence a sua loja!");
   EXPECT_FALSE(sale::TfDavs::DavAberto());
+  // An empty USU_LIVRE is held to the own store too; any other value is not.
+  for (const char* livre : {"", "X"}) {
+    SCOPED_TRACE(livre);
+    a_->cdsLogin.Edit();
+    a_->cdsLogin.FieldByName("USU_LIVRE").SetAsString(livre);
+    a_->cdsLogin.Post();
+    v_->cdsDavs.Close();
+    RespondeEntrada("1");
+    RespondeEntrada(std::to_string(dav).c_str());
+    test::PressKey(*davs_, VK_F12);
+    EXPECT_EQ(sale::TfDavs::DavAberto(), *livre != '\0');
+  }
   RespondeEntrada("2");
   RespondeEntrada("999999999");
   test::PressKey(*davs_, VK_F12);
@@ -282,7 +288,7 @@ TEST_F(DavsTest, CodeFromTheSaleScreenShowsTheScreenUntil98) {
   EXPECT_FALSE(v_->cdsDavs.Active());
 }
 
-TEST_F(DavsTest, ThePeriodSearchHoldsARestrictedUserToTheOwnDavsOfTheOwnStore) {
+TEST_F(DavsTest, ThePeriodSearchHoldsARestrictedUserToTheOwnDavsOfTheStoreTyped) {
   int meu = NovoDav();
   Loga(2);
   Direito(a_->cdsLogin, 2, 202, 'S');
@@ -296,18 +302,29 @@ TEST_F(DavsTest, ThePeriodSearchHoldsARestrictedUserToTheOwnDavsOfTheOwnStore) {
     std::sort(n.begin(), n.end());
     return n;
   };
-  // Restricted: the own DAVs of the own store, whatever store is typed; only the pending question.
+  // Restricted: the own DAVs, of the store typed when one is typed; only the pending question.
   davs_->edtCodigo1->SetText("2");
   RespondeDialogo(7);
   davs_->btnPesqDataClick();
-  EXPECT_EQ(lista(), std::vector<int>{dele});
-  // Free: every user's, of the store typed or of all; "Individualiza ?" first.
-  Loga(1);
+  EXPECT_EQ(lista(), std::vector<int>{outraLoja});
   davs_->edtCodigo1->Clear();
   RespondeDialogo(7);
-  RespondeDialogo(7);
   davs_->btnPesqDataClick();
-  EXPECT_EQ(lista(), (std::vector<int>{meu, dele, outraLoja}));
+  EXPECT_EQ(lista(), (std::vector<int>{dele, outraLoja}));
+  // Free ("S", or empty): every user's of every store, the store typed is not applied; "Individualiza ?"
+  // first.
+  for (const char* livre : {"S", ""}) {
+    SCOPED_TRACE(livre);
+    Loga(1);
+    a_->cdsLogin.Edit();
+    a_->cdsLogin.FieldByName("USU_LIVRE").SetAsString(livre);
+    a_->cdsLogin.Post();
+    davs_->edtCodigo1->SetText("2");
+    RespondeDialogo(7);
+    RespondeDialogo(7);
+    davs_->btnPesqDataClick();
+    EXPECT_EQ(lista(), (std::vector<int>{meu, dele, outraLoja}));
+  }
   EXPECT_EQ(davs_->lblQtdeDavs->Caption(), "Qtde. de DAVs: 3");
   // Enter on a row opens that DAV.
   ASSERT_TRUE(p_->cdsPesqDavs.Locate("VEN_NUMERO", platform::data::Variant(int64_t{meu})));

@@ -1,6 +1,6 @@
 // The deliveries tab and codes on the demo store: new deliveries for the consumer and for a customer, the
-// required fields, the states that refuse a change, 71*/72*/75* on another sale without touching the sale
-// in hand, and the ticket on a file port read back as the printer's bytes.
+// required fields, the states that refuse a change, 71*/72*/75* on another sale, which becomes the sale in
+// hand, and the ticket on a file port read back as the printer's bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -189,7 +189,7 @@ struct CasoCodigo {
   const char* depois;
 };
 
-TEST_F(EntregasTest, DeliveryCodesChangeTheStateOfAnotherSaleAndLeaveTheSaleInHand) {
+TEST_F(EntregasTest, DeliveryCodesChangeTheStateOfAnotherSaleWhichBecomesTheSaleInHand) {
   for (const CasoCodigo& caso : std::vector<CasoCodigo>{{"71*", "P", "Entrega Finalizada com Sucesso", "F"},
                                                         {"71*", "F", "Entrega já finalizada", "F"},
                                                         {"71*", "C", "Entrega está Cancelada", "C"},
@@ -202,12 +202,15 @@ TEST_F(EntregasTest, DeliveryCodesChangeTheStateOfAnotherSaleAndLeaveTheSaleInHa
     SCOPED_TRACE(std::string(caso.codigo) + (caso.antes ? caso.antes : "-"));
     int outra = NovaVenda();
     if (caso.antes != nullptr) Entrega(outra, caso.antes);
-    int emMaos = NovaVenda();
+    NovaVenda();
     tela_->LbMensagens->SetCaption("");
     Digita(caso.codigo + std::to_string(outra));
     EXPECT_EQ(Linha(), caso.mensagem);
     EXPECT_EQ(Situacao(outra), caso.depois);
-    EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), emMaos);
+    EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), outra);
+    if (caso.antes != nullptr) {
+      EXPECT_EQ(Campo("EES_SITUACAO"), caso.depois);
+    }
     EXPECT_EQ(tela_->edtCodigoPro->Text(), "");
   }
   // On the sale in hand itself the tab shows the new state.
@@ -256,8 +259,8 @@ TEST_F(EntregasTest, TheTicketIsPrintedTwiceWithTheLoggedStoresLines) {
   EXPECT_EQ(conta("Dt/Hr.Entreg: 06/03/2024-15:00:00"), 2);
   EXPECT_EQ(conta("Observações.: PORTAO <AZUL>"), 2);
   EXPECT_EQ(conta("Ass do Cliente ---------------------------------"), 2);
-  // The sale in hand is not the printed one.
-  EXPECT_NE(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), outra);
+  // The printed sale is the sale in hand.
+  EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), outra);
   a_->cdsLoja.Close();
 }
 

@@ -100,7 +100,7 @@ TEST_F(PesquisaVendasTest, UsersSeeTheDocumentsOfThePeriodTheirFreedomAndAnswers
       {"restrito com loja", 2, false, "2", "", "", 0, 7, 3, "B"},
       {"restrito sem loja", 2, false, "", "", "", 0, 7, 3, "AB"},
       {"restrito com outro usuário", 2, false, "", "3", "", 0, 7, 3, "AB"},
-      {"sem USU_LIVRE", 2, true, "", "3", "", 0, 7, 3, "AB"},
+      {"sem USU_LIVRE, livre", 2, true, "", "3", "", 0, 7, 3, "CD"},
       {"livre sem individualizar", 1, false, "2", "", "", 7, 7, 3, "ACGBD"},
       {"livre individualizado", 1, false, "", "", "", 6, 7, 3, "G"},
       {"livre com outro usuário", 1, false, "", "3", "", 0, 7, 3, "CD"},
