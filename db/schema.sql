@@ -741,8 +741,9 @@ END^
 
 /* Settles a receipt batch. REC_NUMEROSEL lists receivable numbers separated by commas (blanks ignored);
    each must be an open receivable of the customer, listed once, and is settled whole ('L', today, the
-   batch). The four values (none negative) add up to REC_TOTAL, which is the listed values plus REC_JUROS
-   (the interest less its discount). Each line with a value writes a credit till row of kind 'R' of the
+   batch). The four values (none negative) add up to at most REC_TOTAL, which is the listed values plus
+   REC_JUROS (the interest less its discount); what they leave unpaid stays open on credit as a form-5
+   line does. Each line with a value writes a credit till row of kind 'R' of the
    batch with the customer, the form and the value; the received amount and the change go on the first
    cash (form 1) row, REC_JUROS on the first row; every row carries the customer's open debt before and
    after (less the settled values, plus what is left on credit). A form-5 line is left on credit: also a
@@ -824,19 +825,21 @@ BEGIN
     IF (VALOR > 0 AND FP = 5) THEN CREDITO = CREDITO + VALOR;
     I = I + 1;
   END
-  IF (REC_TOTAL IS NULL OR PARCELAS <> REC_TOTAL) THEN
-    EXCEPTION E_BAIXA 'As parcelas (' || :PARCELAS || ') não somam o total a pagar (' || COALESCE(:REC_TOTAL, 0) || ')';
+  IF (REC_TOTAL IS NULL OR PARCELAS > REC_TOTAL) THEN
+    EXCEPTION E_BAIXA 'As parcelas (' || :PARCELAS || ') passam do total a pagar (' || COALESCE(:REC_TOTAL, 0) || ')';
   IF (REC_TOTAL <> LISTADOS + COALESCE(REC_JUROS, 0)) THEN
     EXCEPTION E_BAIXA 'O total a pagar (' || :REC_TOTAL || ') difere dos títulos (' || :LISTADOS || ') mais os juros ('
                       || COALESCE(:REC_JUROS, 0) || ')';
 
+  /* The unpaid rest, as a fifth line on credit. */
+  CREDITO = CREDITO + REC_TOTAL - PARCELAS;
   JUROS = COALESCE(REC_JUROS, 0);
   I = 1;
-  WHILE (I <= 4) DO
+  WHILE (I <= 5) DO
   BEGIN
-    FP = DECODE(I, 1, FP1_CODIGO, 2, FP2_CODIGO, 3, FP3_CODIGO, FP4_CODIGO);
-    VALOR = COALESCE(DECODE(I, 1, REC_VALOR1, 2, REC_VALOR2, 3, REC_VALOR3, REC_VALOR4), 0);
-    IF (VALOR > 0) THEN
+    FP = DECODE(I, 1, FP1_CODIGO, 2, FP2_CODIGO, 3, FP3_CODIGO, 4, FP4_CODIGO, 5);
+    VALOR = COALESCE(DECODE(I, 1, REC_VALOR1, 2, REC_VALOR2, 3, REC_VALOR3, 4, REC_VALOR4, REC_TOTAL - PARCELAS), 0);
+    IF (VALOR > 0 AND I < 5) THEN
     BEGIN
       RECEBIDO = NULL;
       TROCO = NULL;
@@ -853,14 +856,14 @@ BEGIN
         :VALOR, :JUROS, :VALOR, CURRENT_TIME, LEFT('RECEBIMENTO ' || :NOME, 70), 'T', :TROCO, :RECEBIDO,
         :REC_LOTE, :CLI_CODIGO, :ANTES, :ANTES - :LISTADOS + :CREDITO);
       JUROS = 0;
-      IF (FP = 5) THEN
-      BEGIN
-        SELECT COALESCE(FPG_DIASVENCIMENTO, 0) FROM FORMASPAG WHERE FPG_CODIGO = 5 INTO :DIAS;
-        INSERT INTO CONTASRECEBER (REC_NUMERO, CLI_CODIGO, FPG_CODIGO, LOJ_CODIGO, REC_SITUACAO, REC_DATALANC,
-          REC_DATAVENC, REC_VALOR, REC_VALORPAGO, REC_OBSERVACOES, REC_DOC, REC_LOTEORIGEM)
-        VALUES (GEN_ID(GEN_NUMEROREC, 1), :CLI_CODIGO, 5, :LOJ_CODIGO, 'A', CURRENT_DATE, CURRENT_DATE + :DIAS,
-          :VALOR, :VALOR, :REC_OBSERVACOES, 'R' || :REC_LOTE, :REC_LOTE);
-      END
+    END
+    IF (VALOR > 0 AND FP = 5) THEN
+    BEGIN
+      SELECT COALESCE(FPG_DIASVENCIMENTO, 0) FROM FORMASPAG WHERE FPG_CODIGO = 5 INTO :DIAS;
+      INSERT INTO CONTASRECEBER (REC_NUMERO, CLI_CODIGO, FPG_CODIGO, LOJ_CODIGO, REC_SITUACAO, REC_DATALANC,
+        REC_DATAVENC, REC_VALOR, REC_VALORPAGO, REC_OBSERVACOES, REC_DOC, REC_LOTEORIGEM)
+      VALUES (GEN_ID(GEN_NUMEROREC, 1), :CLI_CODIGO, 5, :LOJ_CODIGO, 'A', CURRENT_DATE, CURRENT_DATE + :DIAS,
+        :VALOR, :VALOR, :REC_OBSERVACOES, 'R' || :REC_LOTE, :REC_LOTE);
     END
     I = I + 1;
   END

@@ -130,7 +130,7 @@ void TAbaCaixas::btnPesqDataCxClick() {
   TFiltroCaixas filtro;
   filtro.De = tela_.edtDeC->Date();
   filtro.Ate = tela_.edtAtec->Date();
-  if (!UsuarioLivre()) {
+  if (UsuarioRestritoNaPesquisa()) {
     filtro.Usuario = dma->Usu_CodigoI;
   } else if (!platform::rtl::Trim(edtCodigo4->Text()).empty()) {
     filtro.Usuario = CodigoDigitado(edtCodigo4->Text());

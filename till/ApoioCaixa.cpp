@@ -31,9 +31,23 @@ void LocalizaLojaLogada() {
   lojas.Locate("LOJ_CODIGO", platform::data::Variant(int64_t{foundation::dma->Loj_CodigoI}));
 }
 
-bool UsuarioLivre() {
+namespace {
+
+std::string LivreDoLogin() {
   foundation::Tdma& a = *foundation::dma;
-  return a.UsuarioLogado() && a.cdsLogin.FieldByName("USU_LIVRE").AsString() == "S";
+  return a.UsuarioLogado() ? a.cdsLogin.FieldByName("USU_LIVRE").AsString() : "";
+}
+
+}  // namespace
+
+bool UsuarioLivre() {
+  const std::string livre = LivreDoLogin();
+  return !livre.empty() && livre != "N";
+}
+
+bool UsuarioRestritoNaPesquisa() {
+  const std::string livre = LivreDoLogin();
+  return !livre.empty() && livre != "S";
 }
 
 int CodigoDigitado(const std::string& texto) {

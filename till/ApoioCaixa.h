@@ -19,9 +19,11 @@ platform::rtl::TDateTime Hoje();
 std::string FormataData(std::string_view formato, platform::rtl::TDateTime data);
 // Tdma.cdsLoja on the logged store's row (opened when closed).
 void LocalizaLojaLogada();
-// The logged user is free to see every user's and store's till rows: USU_LIVRE "S" only; anything
-// else, empty included, is restricted to the own rows.
+// The logged user is free to see every user's and store's till rows: USU_LIVRE set and not "N"; "N"
+// or empty is restricted to the own rows of the own store.
 bool UsuarioLivre();
+// The till search tab holds to the own rows a user whose USU_LIVRE is set and not "S".
+bool UsuarioRestritoNaPesquisa();
 // The integer value of a typed code, 0 when it is not a number.
 int CodigoDigitado(const std::string& texto);
 // A user code typed in codigo: its nickname in apelido (cleared for an empty code); false, with both

@@ -166,8 +166,6 @@ void actBaixaTitulosExecute() {
     tela.LimpaEntrada();
     return;
   }
-  // Money enters the logged user's till: only an open till of today takes it.
-  if (!core::VerificaCaixa("V")) return;
   if (!sale::VerificaLimiteCaixa()) return;
 
   uf::nSubTotalTef = Currency(0);

@@ -25,14 +25,6 @@ namespace {
 
 constexpr const char* kNaoAutorizada = "Operação não Autorização";
 
-// The row belongs to the logged user's open till: that user's, dated the till's opening day.
-bool DoCaixaAberto(const data::TDataSet& linha) {
-  data::TField& abertura = dma->cdsLogin.FieldByName("USU_DTABERT");
-  data::TField& data = linha.FieldByName("CXA_DATA");
-  return linha.FieldByName("USU_CODIGO").AsInteger() == dma->Usu_CodigoI && !abertura.IsNull() && !data.IsNull() &&
-         rtl::DateOf(data.AsDateTime()) == rtl::DateOf(abertura.AsDateTime());
-}
-
 void ProcedimentoReceber(const std::string& documento, const std::string& tipo) {
   data::TSQLQuery& q = core::dmr->qrAEC_Receber;
   q.Close();
@@ -54,10 +46,6 @@ void EstornaCaixa() {
   if (dma->loj_perfil103 == "S") {
     sale::Mensagem("PDV configurado somente para venda");
     tela.LimpaEntrada();
-    return;
-  }
-  if (!DoCaixaAberto(pesquisa)) {
-    sale::Mensagem("Movimento não pertence ao seu caixa aberto");
     return;
   }
 

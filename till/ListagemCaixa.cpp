@@ -128,15 +128,15 @@ std::string TextoResumoCaixa(const std::string& usuario, const std::string& nome
     << "Tickets                      R$  " + Dinheiro(t.nTotalTktV) << kTraco
     << "Total da Venda               R$  " + Dinheiro(t.TotalVendas());
 
-  // A top-up counts once, with the sales.
+  // Here receipts in cash count the top-ups too, as the sales do.
   x << kTraco << "Recebimento por Forma de Pagamento              " << kTraco;
-  x << "Dinheiro                     R$  " + Dinheiro(t.nTotalEspR)
+  x << "Dinheiro                     R$  " + Dinheiro(t.nTotalEspR + t.nTotalEspF)
     << "Cheque a Vista               R$  " + Dinheiro(t.nTotalChqar)
     << "Cheque Pre-Datado            R$  " + Dinheiro(t.nTotalChqpr)
     << "Cartões                      R$  " + Dinheiro(t.nTotalCarR) << "Promissorias                 R$  " + Dinheiro(t.nTotalProR)
     << "FinaceirasS                  R$  " + Dinheiro(t.nTotalFinR) << "Duplicatas                   R$  " + Dinheiro(t.nTotalDupR)
     << "Tickets                      R$  " + Dinheiro(t.nTotalTktR) << kTraco
-    << "Total do Recebimento         R$  " + Dinheiro(t.TotalRecebimentos());
+    << "Total do Recebimento         R$  " + Dinheiro(t.TotalRecebimentos() + t.nTotalEspF);
 
   x << kTraco << "Mini Resumo Geral por Forma de Pagamento         " << kTraco;
   x << "Dinheiro                     R$  " + Dinheiro(t.nTotalEspV + t.nTotalEspR + t.nTotalEspF)

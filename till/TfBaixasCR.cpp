@@ -49,7 +49,7 @@ constexpr const char* kBaixados =
 data::TClientDataSet& Pesquisa() { return foundation::dmp->cdsPesqBaix; }
 data::TClientDataSet& Lista() { return foundation::dmp->cdsBaix; }
 
-std::string Valor(Currency v) { return uf::FormataValor(v.ToDouble()); }
+std::string Valor(double v) { return uf::FormataValor(v); }
 
 // The working list, its fields made on first use.
 void CriaLista() {
@@ -81,15 +81,12 @@ void PercorreLista(F visita) {
 
 }  // namespace
 
-Currency JurosTitulo(const std::string& situacao, Currency valor, Currency taxaMensal, rtl::TDateTime vencimento,
-                     rtl::TDateTime hoje) {
+double JurosTitulo(const std::string& situacao, Currency valor, Currency taxaMensal, rtl::TDateTime vencimento,
+                   rtl::TDateTime hoje) {
   int64_t dias = static_cast<int64_t>(rtl::DateOf(hoje)) - static_cast<int64_t>(rtl::DateOf(vencimento));
-  if (situacao != "A" || dias < 0 || valor <= Currency(0) || taxaMensal <= Currency(0)) return Currency(0);
-  // value × rate / 100 / 30 × days, in 1/10000 of a real per factor: one division, rounded to the cent.
-  __int128 bruto = static_cast<__int128>(valor.Raw()) * taxaMensal.Raw() * dias;
-  const __int128 porCentavo = static_cast<__int128>(Currency::kScale) * 100 * 30 * 100;
-  __int128 centavos = (bruto + porCentavo / 2) / porCentavo;
-  return Currency::FromRaw(static_cast<int64_t>(centavos) * (Currency::kScale / 100));
+  if (situacao != "A" || dias < 0 || taxaMensal <= Currency(0)) return 0;
+  const double diario = taxaMensal.ToDouble() * valor.ToDouble() / 100 / 30;
+  return static_cast<double>(dias) * diario;
 }
 
 TfBaixasCR::TfBaixasCR(TComponent* Owner) : TForm(Owner), dsBaix(&foundation::dmp->cdsBaix) {
@@ -248,7 +245,7 @@ Currency TfBaixasCR::Taxa() const {
   return taxa > Currency(0) ? taxa : Currency(0);
 }
 
-Currency TfBaixasCR::JurosDaLinha() const {
+double TfBaixasCR::JurosDaLinha() const {
   data::TClientDataSet& l = Lista();
   return JurosTitulo(l.FieldByName("REC_SITUACAO").AsString(), l.FieldByName("REC_VALORPAGO").AsCurrency(),
                      l.FieldByName("REC_JUROS").AsCurrency(), l.FieldByName("REC_DATAVENC").AsDateTime(), Hoje());
@@ -306,7 +303,7 @@ void TfBaixasCR::CarregaTitulos() {
 }
 
 void TfBaixasCR::MontaListaTitulos() {
-  nVlrDoc = nVlrJuros = nVlrTotal = nVlrDocS = nVlrJurosS = nVlrTotalS = Currency(0);
+  nVlrDoc = nVlrJuros = nVlrTotal = nVlrDocS = nVlrJurosS = nVlrTotalS = 0;
   data::TClientDataSet& l = Lista();
   if (!l.Active()) CriaLista();
   l.DisableControls();
@@ -325,8 +322,8 @@ void TfBaixasCR::MontaListaTitulos() {
     }
     l.FieldByName("REC_JUROS").SetAsCurrency(taxa);
     l.Post();
-    Currency doc = l.FieldByName("REC_VALORPAGO").AsCurrency();
-    Currency juros = JurosDaLinha();
+    double doc = l.FieldByName("REC_VALORPAGO").AsCurrency().ToDouble();
+    double juros = JurosDaLinha();
     nVlrDoc += doc;
     nVlrJuros += juros;
     if (sel == "S") {
@@ -341,13 +338,13 @@ void TfBaixasCR::MontaListaTitulos() {
   l.EnableControls();
   uf::iRetorno = l.RecordCount();
   EscreveTotais();
-  if (nVlrDocS > Currency(0))
+  if (nVlrDocS > 0)
     MostraTotais(nVlrDocS, nVlrJurosS, nVlrTotalS, " Juros: ");
   else
     MostraTotais(nVlrDoc, nVlrJuros, nVlrTotal, " Juros: ");
 }
 
-void TfBaixasCR::MostraTotais(Currency doc, Currency juros, Currency total, const char* separador) {
+void TfBaixasCR::MostraTotais(double doc, double juros, double total, const char* separador) {
   MostraDisplay("Doc:" + Valor(doc) + separador + Valor(juros) + " Total:" + Valor(total), kInformeOperacao);
 }
 
@@ -361,11 +358,11 @@ void TfBaixasCR::EscreveTotais() {
 }
 
 void TfBaixasCR::TotalizaSelecionados() {
-  nVlrDocS = nVlrJurosS = Currency(0);
+  nVlrDocS = nVlrJurosS = 0;
   int quantos = 0;
   PercorreLista([&](data::TClientDataSet& l) {
     if (l.FieldByName("REC_SEL").AsString() != "S" || l.FieldByName("REC_SITUACAO").AsString() != "A") return;
-    nVlrDocS += l.FieldByName("REC_VALORPAGO").AsCurrency();
+    nVlrDocS += l.FieldByName("REC_VALORPAGO").AsCurrency().ToDouble();
     nVlrJurosS += JurosDaLinha();
     ++quantos;
   });
@@ -437,7 +434,7 @@ bool TfBaixasCR::PreparaRecebimento() {
   });
   uf::sTitulosSelecionados = titulos;
   int cliente = CodigoDigitado(edtCodigoCli->Text());
-  if (titulos.empty() || cliente <= 0 || nVlrDocS <= Currency(0)) {
+  if (titulos.empty() || cliente <= 0 || nVlrDocS <= 0) {
     MostraDisplay("Nenhum documento Selecionado", kContinuar);
     uf::MostraMensagem("Nenhum documento Selecionado", 2);
     MostraDisplay("BAIXAS", kNovaOperacao);
@@ -447,15 +444,15 @@ bool TfBaixasCR::PreparaRecebimento() {
   if (!fina.Active()) fina.CreateDataSet();
   fina.EmptyDataSet();
   fina.Append();
-  fina.FieldByName("FIN_VLRDOC").SetAsCurrency(nVlrDocS);
-  fina.FieldByName("FIN_VLRJUROS").SetAsCurrency(nVlrJurosS);
+  fina.FieldByName("FIN_VLRDOC").SetAsCurrency(Currency::FromDouble(nVlrDocS));
+  fina.FieldByName("FIN_VLRJUROS").SetAsCurrency(Currency::FromDouble(nVlrJurosS));
   // The discount first, while the total is still 0: the record's rules then leave the four lines at
   // 0 with no form (a line set to 0 afterwards would send the rest to the next line in form 5).
   fina.FieldByName("FIN_VLRDESC").SetAsCurrency(Currency(0));
-  fina.FieldByName("FIN_VLRTOTAL").SetAsCurrency(nVlrTotalS);
-  fina.FieldByName("FIN_VLRLIQUIDO").SetAsCurrency(nVlrTotalS);
+  fina.FieldByName("FIN_VLRTOTAL").SetAsCurrency(Currency::FromDouble(nVlrTotalS));
+  fina.FieldByName("FIN_VLRLIQUIDO").SetAsCurrency(Currency::FromDouble(nVlrTotalS));
   fina.FieldByName("FIN_SITUACAO").SetAsString("A");
-  fina.FieldByName("FIN_VLRDEBITO").SetAsCurrency(nVlrTotal);
+  fina.FieldByName("FIN_VLRDEBITO").SetAsCurrency(Currency::FromDouble(nVlrTotal));
   fina.FieldByName("CLI_CODIGO").SetAsInteger(cliente);
   fina.FieldByName("CLI_NOME").SetAsString(edtNomeCliente->Text());
   fina.Post();
@@ -463,7 +460,7 @@ bool TfBaixasCR::PreparaRecebimento() {
 }
 
 void TfBaixasCR::PagaSelecionados() {
-  if (nVlrDocS <= Currency(0)) {
+  if (nVlrDocS <= 0) {
     uf::MostraMensagem("Nenhum Título selecionado!!!", 2);
     return;
   }

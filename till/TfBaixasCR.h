@@ -18,9 +18,9 @@
 namespace till {
 
 // The interest of an instalment: open ("A") and due on or before hoje, simple interest of the monthly
-// rate (percent) over 30-day months for the days overdue; computed in fixed point and rounded once to
-// the cent. Any other instalment carries 0.
-platform::rtl::Currency JurosTitulo(const std::string& situacao, platform::rtl::Currency valor,
+// rate (percent) over 30-day months for the days overdue, in floating point with nothing rounded. Any
+// other instalment carries 0.
+double JurosTitulo(const std::string& situacao, platform::rtl::Currency valor,
                                     platform::rtl::Currency taxaMensal, platform::rtl::TDateTime vencimento,
                                     platform::rtl::TDateTime hoje);
 
@@ -40,7 +40,7 @@ class TfBaixasCR : public platform::vcl::TForm {
   platform::vcl::TLabel *lblVlrDoc, *lblVlrJuros, *lblVlrTotal, *lblVlrDocS, *lblVlrJurosS, *lblVlrTotalS;
 
   // Totals of all listed rows and of the selected ones, money.
-  platform::rtl::Currency nVlrDoc, nVlrJuros, nVlrTotal, nVlrDocS, nVlrJurosS, nVlrTotalS;
+  double nVlrDoc = 0, nVlrJuros = 0, nVlrTotal = 0, nVlrDocS = 0, nVlrJurosS = 0, nVlrTotalS = 0;
 
   void FormShow();
   void FormKeyDown(platform::vcl::Word& Key, platform::vcl::TShiftState Shift);
@@ -74,10 +74,9 @@ class TfBaixasCR : public platform::vcl::TForm {
  private:
   // The rate field as a number with the decimal comma; 0 when it is none or not above 0.
   platform::rtl::Currency Taxa() const;
-  platform::rtl::Currency JurosDaLinha() const;
+  double JurosDaLinha() const;
   void EscreveTotais();
-  void MostraTotais(platform::rtl::Currency doc, platform::rtl::Currency juros, platform::rtl::Currency total,
-                    const char* separador);
+  void MostraTotais(double doc, double juros, double total, const char* separador);
   void PagaSelecionados();
   void AlteraJuros();
   bool ListaCriada() const;

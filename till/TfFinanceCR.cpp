@@ -267,17 +267,22 @@ bool TfFinanceCR::DescontoPrecisaLiberacao() {
   Currency juros = Campo("FIN_VLRJUROS");
   bool acimaDosJuros = desconto > juros;
   Currency base = acimaDosJuros ? Campo("FIN_VLRTOTAL") : juros;
-  // The percentage keeps its 4 decimals: a limit of 40 does not pass 40,9 %.
+  // Of the total with 4 decimals, of the interest cut to its whole part.
   Currency percentual = base > Currency(0) ? (desconto * Currency(100) / base).RoundTo(4) : Currency(100);
+  if (!acimaDosJuros && base > Currency(0))
+    percentual = Currency::FromUnits(desconto.Raw() * 100 / base.Raw());
   dma->nDesconto = percentual;
   dma->sCampo = acimaDosJuros ? "USU_DESCMAIORJUROS" : "USU_DESC_CAIXA";
   Currency limite = dma->cdsLogin.FieldByName(dma->sCampo).AsCurrency();
   if (percentual <= limite) return false;
-  if (acimaDosJuros)
+  if (acimaDosJuros) {
     EscreveMensagem("Vl. desconto ultrapassa o vl. juros em  " + uf::FormataValor(percentual.ToDouble()) + " %",
                     kContinuar);
-  else
+    // The release then weighs the whole part.
+    dma->nDesconto = percentual.Truncate(0);
+  } else {
     EscreveMensagem(uf::FormataValor(percentual.ToDouble()) + " (%) desc. é maior que vl do usuário", kContinuar);
+  }
   return true;
 }
 
@@ -304,11 +309,9 @@ void TfFinanceCR::ConfirmaRecebimento() {
   if (dma->lResposta) {
     Currency total = Campo("FIN_TOTAL");
     Currency liquido = Campo("FIN_VLRLIQUIDO");
-    if (total != liquido) {
-      // The lines settle the receivables only when they pay the net amount exactly.
-      EscreveMensagem(total > liquido ? "A soma das parcelas é maior que o vl a pagar"
-                                      : "A soma das parcelas é menor que o vl a pagar",
-                      "Tecle <Enter> p/continuar");
+    if (total > liquido) {
+      // A sum below the net amount goes on: the settlement leaves the rest open on credit.
+      EscreveMensagem("A soma das parcelas é maior que o vl a pagar", "Tecle <Enter> p/continuar");
       sale::Foca(edtValor[0]);
       return;
     }

@@ -82,9 +82,13 @@ TfR_Caix02::TfR_Caix02() {
 }
 
 void TfR_Caix02::qrR_CaixBeforePrint(bool& PrintIt) {
-  // The previous balance stands in the header only: no payment form's figures include it.
+  // The previous balance opens the first payment form's sub-total (entries when positive, exits when
+  // negative), never the final total.
   qrSaldoAnt->Caption = Dinheiro(uf::nSaldoAnterior);
-  nEntradasGru = nSaidasGru = nEntradasGer = nSaidasGer = 0;
+  const Currency saldo = uf::nSaldoAnterior;
+  nEntradasGru = saldo > Currency(0) ? saldo : Currency(0);
+  nSaidasGru = saldo < Currency(0) ? -saldo : Currency(0);
+  nEntradasGer = nSaidasGer = 0;
   PrintIt = !Grupos().IsEmpty();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/till/MovimentosTeste.h"
 #include "till/AbaCaixas.h"
+#include "till/ApoioCaixa.h"
 
 namespace tilltest {
 namespace {
@@ -93,11 +94,13 @@ TEST_F(AbaCaixasTest, TheSearchByUserAndKind) {
       {1, "S", "", RECARGAS, 7, {recarga1_}},
       {1, "S", "2", SANGRIAS, std::nullopt, {sangria2_}},
       {1, "S", "X", TODOS, std::nullopt, {}},
-      // A restricted user sees only the own rows, whatever is typed; an empty USU_LIVRE is restricted.
+      // A user whose USU_LIVRE is set and not "S" sees only the own rows, whatever is typed; an empty
+      // USU_LIVRE is free here.
       {2, "N", "", TODOS, std::nullopt, doUsuario2},
       {2, "N", "1", TODOS, std::nullopt, doUsuario2},
-      {1, "", "", TODOS, std::nullopt, doUsuario1},
-      {1, "", "3", RECEBIMENTOS, std::nullopt, {recebimento1_}},
+      {1, "X", "2", RECEBIMENTOS, std::nullopt, {recebimento1_}},
+      {1, "", "2", TODOS, std::nullopt, doUsuario2},
+      {1, "", "", TODOS, 6, doUsuario1},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE("usuário " + std::to_string(c.usuario) + " livre '" + c.livre + "' código '" + c.codigo + "' tipo " +
@@ -110,6 +113,24 @@ TEST_F(AbaCaixasTest, TheSearchByUserAndKind) {
     if (c.esperados.empty()) {
       EXPECT_EQ(Linha(), "Busca sem resultado");
     }
+  }
+}
+
+// The till listings and the cash-flow screen free any USU_LIVRE but "N" and empty; the search tab holds
+// to the own rows any but "S" and empty.
+TEST_F(AbaCaixasTest, EachScreenReadsUsuLivreByItsOwnRule) {
+  struct Caso {
+    const char* livre;
+    bool livre_, restritoNaPesquisa;
+  } casos[] = {{"S", true, false}, {"X", true, true}, {"N", false, true}, {"", false, false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.livre);
+    Loga(2);
+    a_->cdsLogin.Edit();
+    a_->cdsLogin.FieldByName("USU_LIVRE").SetAsString(c.livre);
+    a_->cdsLogin.Post();
+    EXPECT_EQ(till::UsuarioLivre(), c.livre_);
+    EXPECT_EQ(till::UsuarioRestritoNaPesquisa(), c.restritoNaPesquisa);
   }
 }
 

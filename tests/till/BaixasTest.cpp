@@ -36,7 +36,7 @@ Currency C(const char* texto) {
   return rtl::StrToCurr(texto, ponto);
 }
 
-TEST(JurosTituloTest, SimpleInterestOverThirtyDayMonthsRoundedOnceToTheCent) {
+TEST(JurosTituloTest, SimpleInterestOverThirtyDayMonthsWithNothingRounded) {
   const rtl::TDateTime hoje = rtl::EncodeDate(2027, 3, 15);
   struct Caso {
     const char* nome;
@@ -44,21 +44,20 @@ TEST(JurosTituloTest, SimpleInterestOverThirtyDayMonthsRoundedOnceToTheCent) {
     const char* valor;
     const char* taxa;
     int diasAtraso;
-    const char* juros;
+    double juros;
   } casos[] = {
-      {"15 days late", "A", "300", "2", 15, "3"},
-      {"due today", "A", "300", "2", 0, "0"},
-      {"due later", "A", "300", "2", -1, "0"},
-      {"settled", "L", "300", "2", 15, "0"},
-      {"third decimal down", "A", "100", "2", 1, "0.07"},   // 0,0667
-      {"half a cent up", "A", "22.50", "2", 1, "0.02"},      // 0,015
-      {"below half a cent", "A", "22.49", "2", 1, "0.01"},   // 0,01499...
-      {"a year late", "A", "1234.56", "2.5", 365, "375.51"}, // 375,512
-      {"no rate", "A", "300", "0", 15, "0"},
+      {"15 days late", "A", "300", "2", 15, 3},
+      {"due today", "A", "300", "2", 0, 0},
+      {"due later", "A", "300", "2", -1, 0},
+      {"settled", "L", "300", "2", 15, 0},
+      {"a third of a cent kept", "A", "100", "2", 1, 2.0 * 100 / 100 / 30},
+      {"half a cent kept", "A", "22.50", "2", 1, 0.015},
+      {"a year late", "A", "1234.56", "2.5", 365, 365 * (2.5 * 1234.56 / 100 / 30)},
+      {"no rate", "A", "300", "0", 15, 0},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    EXPECT_EQ(till::JurosTitulo(c.situacao, C(c.valor), C(c.taxa), hoje - c.diasAtraso, hoje), C(c.juros));
+    EXPECT_DOUBLE_EQ(till::JurosTitulo(c.situacao, C(c.valor), C(c.taxa), hoje - c.diasAtraso, hoje), c.juros);
   }
 }
 
@@ -149,7 +148,7 @@ TEST_F(BaixasTest, TheListTheInterestAndTheTotalsOfTheChosenInstalments) {
   });
   EXPECT_EQ(ordem, "10 12 15");
   EXPECT_EQ(juros, "2,00 2,00 2,00");
-  // 300,00 15 days late: 3,00; 100,00 due today: 0,00; 22,50 a day late: 0,015 → 0,02.
+  // 300,00 15 days late: 3,00; 100,00 due today: 0,00; 22,50 a day late: 0,015 kept; 3,015 shows 3,02.
   EXPECT_EQ(todos, (std::vector<std::string>{"422,50", "3,02", "425,52", "422,50", "3,02", "425,52"}));
   EXPECT_EQ(marcados, (std::vector<std::string>{"422,50", "3,02", "425,52", "322,50", "3,02", "325,52"}));
   EXPECT_EQ(numeros, "10,15");
@@ -295,7 +294,7 @@ class FinanceCRTest : public BaixasTest {
   }
 };
 
-TEST_F(FinanceCRTest, TheLinesMustPayTheNetAmountExactly) {
+TEST_F(FinanceCRTest, TheLinesMayPayLessThanTheNetAmountButNotMore) {
   Registro("100", "0");
   std::string proposta, sessenta, cem, acima, abaixo;
   std::vector<bool> abertas;
@@ -307,7 +306,7 @@ TEST_F(FinanceCRTest, TheLinesMustPayTheNetAmountExactly) {
     sessenta = Linhas();
     Digita(f, f.edtValor[0], "100,00");
     cem = Linhas();
-    // 100,01 over two lines, then 99,00.
+    // 100,01 over two lines is refused, then 99,00 is confirmed.
     Digita(f, f.edtValor[0], "90");
     Digita(f, f.edtValor[1], "10,01");
     Confirma(f);
@@ -325,17 +324,13 @@ TEST_F(FinanceCRTest, TheLinesMustPayTheNetAmountExactly) {
     Confirma(f);
     abaixo = f.lblMensagem->Caption();
     abertas.push_back(f.ModalResult() == mrNone);
-    Digita(f, f.edtValor[3], "1");
-    Digita(f, f.edtCodigoFor[3], "5");
-    Confirma(f);
-    abertas.push_back(f.ModalResult() == mrNone);
   });
   EXPECT_EQ(proposta, "1:100,00 | :0,00 | :0,00 | :0,00");
   EXPECT_EQ(sessenta, "1:60,00 | 5:40,00 | :0,00 | :0,00");
   EXPECT_EQ(cem, "1:100,00 | :0,00 | :0,00 | :0,00");
   EXPECT_EQ(acima, "A soma das parcelas é maior que o vl a pagar");
-  EXPECT_EQ(abaixo, "A soma das parcelas é menor que o vl a pagar");
-  EXPECT_EQ(abertas, (std::vector<bool>{true, true, false}));
+  EXPECT_NE(abaixo, "A soma das parcelas é menor que o vl a pagar");
+  EXPECT_EQ(abertas, (std::vector<bool>{true, false}));
   EXPECT_TRUE(uf::lConfirmado);
   EXPECT_EQ(uf::iClienteRecebimento, 2);
 }
@@ -363,7 +358,7 @@ TEST_F(FinanceCRTest, ALineWithAFormAndNoAmountIsNotConfirmedAndF6Cancels) {
   EXPECT_EQ(v_->cdsFina.State(), platform::data::TDataSetState::dsBrowse);
 }
 
-TEST_F(FinanceCRTest, TheDiscountIsComparedUnroundedWithTheLimitOfItsKind) {
+TEST_F(FinanceCRTest, TheDiscountIsComparedWithTheLimitOfItsKind) {
   struct Caso {
     const char* nome;
     const char* desconto;
@@ -377,11 +372,14 @@ TEST_F(FinanceCRTest, TheDiscountIsComparedUnroundedWithTheLimitOfItsKind) {
       {"half the interest against 40", "5", "40", "0", true, "50", "USU_DESC_CAIXA",
        "50,00 (%) desc. é maior que vl do usuário"},
       {"half the interest against 60", "5", "60", "0", false, "50", "USU_DESC_CAIXA", ""},
-      {"40,9 % against 40", "4.09", "40", "0", true, "40.9", "USU_DESC_CAIXA",
-       "40,90 (%) desc. é maior que vl do usuário"},
-      {"40 % against 40", "4", "40", "0", false, "40", "USU_DESC_CAIXA", ""},
+      // Of the interest the whole part counts: 40,9 % is 40.
+      {"40,9 % against 40", "4.09", "40", "0", false, "40", "USU_DESC_CAIXA", ""},
+      {"41 % against 40", "4.1", "40", "0", true, "41", "USU_DESC_CAIXA", "41,00 (%) desc. é maior que vl do usuário"},
       {"above the interest: 10 % of the total", "11", "100", "5", true, "10", "USU_DESCMAIORJUROS",
        "Vl. desconto ultrapassa o vl. juros em  10,00 %"},
+      // Of the total the 4 decimals are compared and shown; the release then weighs the whole part.
+      {"above the interest: 10,5 % of the total", "11.55", "100", "10", true, "10", "USU_DESCMAIORJUROS",
+       "Vl. desconto ultrapassa o vl. juros em  10,50 %"},
       {"above the interest within the limit", "11", "0", "10", false, "10", "USU_DESCMAIORJUROS", ""},
   };
   for (const Caso& c : casos) {
@@ -418,7 +416,7 @@ TEST_F(FinanceCRTest, ASupervisorReleasesOnlyADiscountTheirOwnLimitHolds) {
   struct Caso {
     const char* desconto;
     bool liberado;
-  } casos[] = {{"4", true}, {"4.09", false}};
+  } casos[] = {{"4.09", true}, {"4.1", false}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.desconto);
     // Supervisor 1 may give 40 % of the interest.
@@ -438,7 +436,7 @@ TEST_F(FinanceCRTest, ASupervisorReleasesOnlyADiscountTheirOwnLimitHolds) {
     EXPECT_EQ(till::iUsuarioDesconto, c.liberado ? 1 : 0);
     if (!c.liberado) {
       ASSERT_EQ(mensagens.size(), 1u);
-      EXPECT_EQ(mensagens[0].rfind("40,90 %  de desconto desta operação é superior", 0), 0u) << mensagens[0];
+      EXPECT_EQ(mensagens[0].rfind("41,00 %  de desconto desta operação é superior", 0), 0u) << mensagens[0];
     }
     test::ClearAnswers();
   }
@@ -546,16 +544,24 @@ TEST_F(F5Test, ANetOf100PaidInCashAndOnCreditIsSettledPrintedAndTheDrawerOpened)
   EXPECT_EQ(Valor("select REC_SITUACAO || ' ' || FPG_CODIGO || ' ' || REC_VALORPAGO from CONTASRECEBER "
                   "where REC_LOTEORIGEM = " + l),
             "A 5 40.00");
-  // 1,49 of the interest's 1,99: 74,87 % within the operator's 80 %, logged under the operator.
+  // 1,49 of the interest's 1,99: 74,87 %, whole part 74 within the operator's 80 %, logged under the operator.
   EXPECT_EQ(Valor("select USU_CODIGO || ' ' || LOG_NOREGISTRO || ' ' || LOG_DESCRICAO || ' ' || LOG_QTDE || ' ' || "
                   "LOG_DOC || ' ' || USU_CODIGL || ' ' || LOG_OPERACAO || ' ' || LOG_VALOR from LOGS where LOG_DOC = 'SEL'"),
-            "1 1 BXT- LIB % DESCONTO:74,87 1.0000 SEL 1 3 74.8744");
+            "1 1 BXT- LIB % DESCONTO:74,00 1.0000 SEL 1 3 74.0000");
   std::string papel = Papel("baixa-dinheiro-prazo");
   for (const char* trecho : {"Comprovante de Recebimento", "Recebemos de (2)", "RECEBIMENTO José de Alencar Ribeiro",
                              "a Importância de 100,00", "a pagar de R$: 40,00", "Vlr Recebido 100,00 Troco: 40,00",
                              "[CORTE TOTAL]\n[GAVETA 1]\n"})
     EXPECT_NE(papel.find(trecho), std::string::npos) << trecho << "\n" << papel;
   EXPECT_EQ(Linha(), "Gaveta Aberta");
+}
+
+TEST_F(F5Test, TheSettlementAsksForNoOpenTill) {
+  a_->cdsLogin.Edit();
+  a_->cdsLogin.FieldByName("USU_DTABERT").Clear();
+  a_->cdsLogin.Post();
+  F5(SessentaEmDinheiro);
+  EXPECT_EQ(Valor("select REC_SITUACAO from CONTASRECEBER where REC_NUMERO = 20"), "L");
 }
 
 TEST_F(F5Test, RefusalsBeforeTheSelectionChangeNothing) {
@@ -570,13 +576,6 @@ TEST_F(F5Test, RefusalsBeforeTheSelectionChangeNothing) {
          Movimento({.tipo = "'C'", .tipodoc = "'V'", .historico = "'VENDA'", .valor = "50"});
        },
        "Efetue Sangria. Valor Ultrapassou 40,00"},
-      {"closed till",
-       [] {
-         a_->cdsLogin.Edit();
-         a_->cdsLogin.FieldByName("USU_DTABERT").Clear();
-         a_->cdsLogin.Post();
-       },
-       till::core::ChecaCaixa("V", 0, 0, uf::dDataServidor).mensagem},
       {"selling only", [] { a_->loj_perfil103 = "S"; }, "PDV configurado somente para venda"},
       {"nobody logged in", [] { a_->cdsLogin.Close(); }, "TERMINAL sem usuário"},
   };

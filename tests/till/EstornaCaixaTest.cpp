@@ -69,6 +69,18 @@ TEST_F(EstornaCaixaTest, TheAuditLineNamesTheReleasingSupervisorAndTheOperator) 
             "1|2");
 }
 
+TEST_F(EstornaCaixaTest, AnyUsersRowOfAnyDayFoundIsReversedAfterTheRelease) {
+  for (Mov mov : {Mov{.data = "CURRENT_DATE - 1"}, Mov{.usuario = 2}}) {
+    int numero = Movimento(mov);
+    Procura(numero);
+    RespondeSenha("1");
+    RespondeDialogo(6);
+    Digita("06*");
+    EXPECT_EQ(Linha(), "Documento excluído com sucesso.");
+    EXPECT_FALSE(Existe(numero));
+  }
+}
+
 TEST_F(EstornaCaixaTest, ASupervisorWithoutRight166ReleasesNothing) {
   int numero = Movimento({});
   Procura(numero);
@@ -93,8 +105,6 @@ TEST_F(EstornaCaixaTest, WhatIsNotReversed) {
       {"venda", {.tipo = "'C'", .tipodoc = "'V'", .historico = "'VENDA'"}, "", 0},
       {"recebimento", {.tipo = "'C'", .tipodoc = "'R'", .historico = "'RECEBIMENTO'"}, "", 0},
       {"perfil 103", {}, "PDV configurado somente para venda", 1},
-      {"outro dia", {.data = "CURRENT_DATE - 1"}, "Movimento não pertence ao seu caixa aberto"},
-      {"outro usuário", {.usuario = 2}, "Movimento não pertence ao seu caixa aberto"},
       {"sem liberação", {}, "Operação não Autorização", 0, true, true},
       {"não confirmado", {}, "Operação não Autorização", 0, true, false, true},
   };

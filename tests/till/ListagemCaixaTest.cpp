@@ -102,7 +102,7 @@ TEST_F(ListagemCaixaTest, TheAnalyticListingOfARestrictedUserShowsItsOwnMovement
   EXPECT_EQ(Trechos(pdf, "PÁGINA: 1 Usuário: BEATRIZ " + std::string(kHoje) + " 12:00:00").size(), 1u);
 }
 
-TEST_F(ListagemCaixaTest, TheSyntheticListingSumsEachFormWithThePreviousBalanceInItsHeaderOnly) {
+TEST_F(ListagemCaixaTest, TheSyntheticListingSumsEachFormWithThePreviousBalanceInTheFirstSubTotal) {
   LogaLivre();
   a_->loj_saldoanterior = "S";
   Lista([](till::TfM_Caix01& f) {
@@ -139,16 +139,16 @@ TEST_F(ListagemCaixaTest, TheSyntheticListingSumsEachFormWithThePreviousBalanceI
   EXPECT_EQ(Trechos(pdf, "LOJA: .*|USUARIO: .*|SALDO ANTERIOR:" + valor),
             (V{"LOJA: Mercadinho São João - SÃO JOÃO", "USUARIO: 2-BEATRIZ - PERÍODO DE " + Hoje() + " ATÉ " + Hoje(),
                "SALDO ANTERIOR: 180,00"}));
-  // The first form's sub-total holds its own rows only.
+  // The first form's sub-total opens with the previous balance; the total has none of it.
   EXPECT_EQ(Trechos(pdf, "(SUB-TOTAL:|TOTAL:)" + valor + valor + valor),
-            (V{"SUB-TOTAL: 210,00 45,00 165,00", "SUB-TOTAL: 40,00 5,00 35,00", "SUB-TOTAL: 60,00 0,00 60,00",
+            (V{"SUB-TOTAL: 390,00 45,00 345,00", "SUB-TOTAL: 40,00 5,00 35,00", "SUB-TOTAL: 60,00 0,00 60,00",
                "SUB-TOTAL: 15,00 0,00 15,00", "SUB-TOTAL: 12,00 0,00 12,00", "TOTAL: 337,00 50,00 287,00"}));
   EXPECT_EQ(Trechos(pdf, "DINHEIRO|CHEQUE|CARTÃO DE CRÉDITO|CARTÃO DE DÉBITO|BOLETO ANTIGO"),
             (V{"DINHEIRO", "CHEQUE", "CARTÃO DE CRÉDITO", "CARTÃO DE DÉBITO", "BOLETO ANTIGO"}));
   // The same pages as a spreadsheet beside the PDF.
   const std::string csv =
       testsupport::ReadFile(testsupport::ArtifactDir("till") / "listagem-sintetica.csv");
-  EXPECT_NE(csv.find("\r\nDINHEIRO\r\n210,00;0,00\r\n0,00;45,00\r\nSUB-TOTAL:;210,00;45,00;165,00\r\n"),
+  EXPECT_NE(csv.find("\r\nDINHEIRO\r\n210,00;0,00\r\n0,00;45,00\r\nSUB-TOTAL:;390,00;45,00;345,00\r\n"),
             std::string::npos)
       << csv;
   EXPECT_NE(csv.find("\r\nTOTAL:;337,00;50,00;287,00\r\n"), std::string::npos);

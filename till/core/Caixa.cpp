@@ -126,8 +126,7 @@ TChecagemCaixa ChecaCaixa(const std::string& tipo, TDateTime abertura, TDateTime
   if (tipo == "V") {
     if (A == F && A == T && !semA) return recusa("CAIXA de " + Texto(A) + " já foi fechado");
     if (A == F && !semA && A < T) return recusa("CAIXA " + Texto(T) + " ainda não foi aberto");
-    // Closed after its opening (A < F) is closed too.
-    if (semA || A < F) return recusa("CAIXA ainda não foi aberto");
+    if (semA) return recusa("CAIXA ainda não foi aberto");
     if (A == T || !semF) return permitido;
     return recusa("CAIXA do dia: " + Texto(A) + " está aberto");
   }

@@ -44,8 +44,9 @@ TEST(ChecaCaixa, OneTableOfStatesForTheThreeChecks) {
        "CAIXA do dia: " + ontem + " está aberto"},
       {"opened and closed yesterday", Y, Y, "", "CAIXA de " + hoje + " ainda não foi aberto",
        "CAIXA " + hoje + " ainda não foi aberto"},
-      {"closed after its opening", Y, T, "", "", "CAIXA ainda não foi aberto"},
-      {"closed after an opening today", T, T + 1, "", "", "CAIXA ainda não foi aberto"},
+      // A closing date set lets a sale go on (only an empty opening date refuses it).
+      {"closed after its opening", Y, T, "", "", ""},
+      {"closed after an opening today", T, T + 1, "", "", ""},
       {"closing date without an opening", 0, Y, "", "", "CAIXA ainda não foi aberto"},
   };
   for (const Case& c : cases) {
@@ -192,10 +193,9 @@ TEST_F(CaixaTelaTest, ATillOfAnEarlierDayIsClosedUnderItsOwnDayAndANewOneOpensTo
   EXPECT_EQ(NoServidor(7), Hoje() + "|-");
   EXPECT_EQ(NoArquivo(7), Hoje() + "|-");
 
-  // Closed after the opening (data written elsewhere): opens again, selling is refused until then.
+  // Closed after the opening (data written elsewhere): selling goes on; it opens again.
   Estado(7, Ontem(), Hoje());
-  EXPECT_FALSE(till::core::VerificaCaixa("V"));
-  EXPECT_EQ(Tela(), "CAIXA ainda não foi aberto");
+  EXPECT_TRUE(till::core::VerificaCaixa("V"));
   till::core::FechaCaixa();
   EXPECT_EQ(Tela(), "Nenhum CAIXA aberto!");
   Responde(true);

@@ -135,6 +135,27 @@ TEST_F(GCaixaTest, CashAndCreditSettleTheListedReceivablesAndTheReversalUndoesAl
   EXPECT_EQ(Estado(), antes);
 }
 
+TEST_F(GCaixaTest, WhatTheLinesLeaveUnpaidStaysOpenOnCreditAndTheReversalTakesItBack) {
+  std::string antes = Estado();
+  Baixa b = DinheiroEPrazo();
+  b.valor[1] = "0";
+  b.fp[1] = 0;
+  b.recebido = "363";
+  b.troco = "0";
+  int lote = Executa(b);
+  std::string l = std::to_string(lote);
+  // 403 due, 363 paid: the 40 left is a new open receivable of the batch, counted in the debt after.
+  EXPECT_EQ(Rows("select FPG_CODIGO || REC_SITUACAO || '=' || REC_VALORPAGO || ' ' || REC_DOC from CONTASRECEBER "
+                 "where REC_LOTEORIGEM = " + l),
+            "5A=40.00 R" + l);
+  EXPECT_EQ(Rows("select FPG_CODIGO || ' ' || CXA_VALORPAGO || ' d' || CXA_VLRDEVEDORATUAL from CAIXAS where CXA_LOTE = " +
+                 l),
+            "1 363.00 d65.00");
+  Reverte(lote);
+  Exec("delete from CAIXAS where CXA_LOTE = " + l);
+  EXPECT_EQ(Estado(), antes);
+}
+
 TEST_F(GCaixaTest, ABatchWhoseCreditWasSettledSinceIsNotReversed) {
   int lote = Executa(DinheiroEPrazo());
   int credito = static_cast<int>(
@@ -180,8 +201,7 @@ TEST_F(GCaixaTest, RefusedBatchesSettleAndWriteNothing) {
       {"empty item", [](Baixa& b) { b.titulos = "9101,,9102"; }, "Lista de títulos inválida"},
       {"empty list", [](Baixa& b) { b.titulos = ""; }, "Lista de títulos inválida"},
       {"too long a number", [](Baixa& b) { b.titulos = "9101,99999999999"; }, "Lista de títulos inválida"},
-      {"lines above", [](Baixa& b) { b.valor[0] = "363.01"; }, "As parcelas (403.0100) não somam o total a pagar"},
-      {"lines below", [](Baixa& b) { b.valor[1] = "39"; }, "não somam o total a pagar"},
+      {"lines above", [](Baixa& b) { b.valor[0] = "363.01"; }, "As parcelas (403.0100) passam do total a pagar"},
       {"total without the interest",
        [](Baixa& b) {
          b.valor[0] = "362";
