@@ -72,9 +72,9 @@ platform::data::TClientDataSet* LojaLogada() {
   return loja.Locate("LOJ_CODIGO", platform::data::Variant(int64_t{codigo})) ? &loja : nullptr;
 }
 
-// The IBGE code of the logged store's state; false (told) when the store or its state's code is
-// missing: a device is never activated for another state.
-bool CodigoUFDaLoja(platform::data::TClientDataSet*& loja, int& cUF) {
+// The IBGE code of the logged store's state; false (told) when the store is missing. Without a code
+// for its state letters: 23 when padrao23 (the SAT's activation), else false (told).
+bool CodigoUFDaLoja(platform::data::TClientDataSet*& loja, int& cUF, bool padrao23 = false) {
   loja = LojaLogada();
   if (loja == nullptr) {
     Informa("Loja do usuário não encontrada");
@@ -82,6 +82,10 @@ bool CodigoUFDaLoja(platform::data::TClientDataSet*& loja, int& cUF) {
   }
   const std::string uf = rtl::Trim(loja->FieldByName("LOJ_UF").AsString());
   if (!rtl::TryStrToInt(uf::UFParaCodigoIBGE(uf), cUF)) {
+    if (padrao23) {
+      cUF = 23;
+      return true;
+    }
     Informa("UF da loja sem código IBGE: " + uf);
     return false;
   }
@@ -233,7 +237,7 @@ void AtivarSAT1Click() {
   if (!DireitoSAT()) return;
   platform::data::TClientDataSet* loja = nullptr;
   int cUF = 0;
-  if (!CodigoUFDaLoja(loja, cUF)) return;
+  if (!CodigoUFDaLoja(loja, cUF, true)) return;
   Sat().AtivarSAT(1, uf::RemoveMascara(loja->FieldByName("LOJ_CNPJ").AsString()), cUF);
 }
 

@@ -194,8 +194,9 @@ void VUDaTEFD1ExibeQRCode(const std::string& Dados) {
     Tela().EscreveRodape(e.what());
   }
   MostraPainelQRCode();
+  // On screen the symbol carries the UTF-8 byte-order mark, as the manager's screens draw it.
   dev::TZXingQRCode qr;
-  qr.SetEncoding(dev::TQRCodeEncoding::qrUTF8NoBOM);
+  qr.SetEncoding(dev::TQRCodeEncoding::qrUTF8BOM);
   qr.SetQuietZone(2);
   qr.SetData(Dados);
   QImage imagem(qr.Columns(), qr.Rows(), QImage::Format_RGB32);

@@ -229,8 +229,8 @@ void EmiteDocumentoCFe(bool comIdentificacao) {
 }
 
 // The NFC-e of the sale: through the Integrador on an Integrador terminal, otherwise sent (or kept in
-// contingency) by the NFC-e issue, which ends with its own message; the drawer opens by itself after
-// it on a terminal set up so. The vouchers are confirmed only once the document exists.
+// contingency) by the NFC-e issue, which ends with its own message (no drawer, no change display unless
+// fimDaVenda). The vouchers are confirmed only once the document exists.
 void EmiteDocumentoNFCe(bool comIdentificacao, bool fimDaVenda) {
   if (IntegradorNFCe()) {
     if (comIdentificacao) IdentificaPagamentosTEF();
@@ -241,13 +241,7 @@ void EmiteDocumentoNFCe(bool comIdentificacao, bool fimDaVenda) {
   }
   if (!EmiteNFCe(ModoNFCe())) return;
   ComprovantesPendentes();
-  if (fimDaVenda)
-    FimDaVenda();
-  else if (uf::sUsaGaveta == "SIM") {
-    dma->lResposta = true;
-    AcionaGaveta("A");
-    AbreGaveta();
-  }
+  if (fimDaVenda) FimDaVenda();
 }
 
 // Closing in the press that paid the last line.

@@ -26,9 +26,9 @@ inline platform::rtl::Currency TotalICMSCFe;
 // never corrected (a corrected code would be another product's).
 std::string GTINDoProdutoCFe(const std::string& proCodigo, const std::string& proCodigoBar);
 
-// The item's ICMS rate: its own percentage, or, only when that is 0, the rate of its tax letter (0
-// for "I", "N", "S", for a letter outside the table and, for any letter, in a Simples Nacional store,
-// regime "1").
+// The item's ICMS rate sent: 5.60 when its own percentage is exactly 5.60, otherwise the rate of its
+// tax letter (0 for "I", "N", "S", for a letter outside the table and, for any letter, in a Simples
+// Nacional store, regime "1").
 platform::rtl::Currency AliquotaICMSCFe(platform::rtl::Currency percentual, const std::string& letra,
                                         const std::string& regimeLoja);
 

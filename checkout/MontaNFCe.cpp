@@ -193,7 +193,8 @@ void Produto(nfe::TProd& p, int nItem, const data::TDataSet& itsa, const data::T
   p.nItem = nItem;
   p.cProd = CodigoProdutoDoItem(itsa);
   const bool temGTIN = PerfilLojaS(loja, 76) || Texto(itsa, "PRO_GTIN") == "S";
-  p.cEAN = p.cEANTrib = GTINDoProduto(Texto(itsa, "PRO_CODIGO"), Texto(itsa, "PRO_CODIGOBAR"), temGTIN);
+  const bool leiaute400 = Componente().Configuracoes().Geral().VersaoDF() >= nfe::TdfVersaoDF::ve400;
+  p.cEAN = p.cEANTrib = GTINDoProduto(Texto(itsa, "PRO_CODIGO"), Texto(itsa, "PRO_CODIGOBAR"), temGTIN, leiaute400);
   p.xProd = Texto(itsa, "PRO_DESCFISCAL");
   p.NCM = Texto(itsa, "PRO_NCM");
   p.EXTIPI.clear();
@@ -475,12 +476,27 @@ bool CfopCombustivel(int cfop) {
   return false;
 }
 
-std::string GTINDoProduto(const std::string& proCodigo, const std::string& proCodigoBar, bool temGTIN) {
+std::string GTINDoProduto(const std::string& proCodigo, const std::string& proCodigoBar, bool temGTIN,
+                          bool leiaute400) {
   std::string c = uf::ApenasNumeros(proCodigo);
   // A code of other characters only is not a product with a GTIN.
   if (c.empty() && !proCodigo.empty()) return "";
-  if (!c.empty() && !GTINValido(c)) c = uf::ApenasNumeros(proCodigoBar);
-  return temGTIN && GTINValido(c) ? c : "";
+  auto tamanhoGTIN = [](const std::string& d) { return d.size() == 8 || d.size() == 13 || d.size() == 14; };
+  if (!c.empty()) {
+    if (!tamanhoGTIN(c))
+      c = uf::ApenasNumeros(proCodigoBar);
+    else if (!GTINValido(c))
+      c.clear();
+    if (c.empty()) c = uf::ApenasNumeros(proCodigoBar);
+  }
+  if (temGTIN && tamanhoGTIN(c)) {
+    // The last digit recomputed: a bar code with a wrong one goes corrected.
+    const std::string corpo = c.substr(0, c.size() - 1);
+    if (c.size() == 8) return corpo + std::to_string(uf::DigitoEAN8(corpo));
+    if (c.size() == 13) return corpo + std::to_string(uf::DigitoEAN13(corpo));
+    return corpo + uf::DigitoGTIN14(corpo);
+  }
+  return leiaute400 ? "SEM GTIN" : "";
 }
 
 bool MontaNFCe(int /*numeroVenda*/, int64_t numeroNFCe, const std::string& modoEmissao) {

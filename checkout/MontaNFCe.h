@@ -40,11 +40,12 @@ void LeResponsavelTecnico(const std::string& arquivoIni);
 // The fuel CFOPs: the item's ICMS situation takes the ST-transfer forms and it gets its ANP group.
 bool CfopCombustivel(int cfop);
 
-// The GTIN of an item, "" when it has none (an empty cEAN, written "SEM GTIN" from layout 4.00):
-// the product code's digits when they are a GTIN with a right check digit, else the bar code's; used
-// only when the store's profile 76 or the product's own flag says the product has a GTIN. A wrong
-// check digit is never corrected. A product code with no digit at all has no GTIN.
-std::string GTINDoProduto(const std::string& proCodigo, const std::string& proCodigoBar, bool temGTIN);
+// The GTIN of an item: the product code's digits when they are a GTIN with a right check digit, else
+// the bar code's, sent with the check digit recomputed; only when the store's profile 76 or the
+// product's own flag says the product has a GTIN. Without one "SEM GTIN" from layout 4.00, "" before.
+// A product code with no digit at all has no GTIN ("", whatever the layout).
+std::string GTINDoProduto(const std::string& proCodigo, const std::string& proCodigoBar, bool temGTIN,
+                          bool leiaute400);
 
 // Builds the NFC-e of the current sale of Tdmv.cdsSaia (re-read first) into DUZaZIv1.NotasFiscais,
 // numbered numeroNFCe; modoEmissao "S" (the document is going to be kept in off-line contingency)

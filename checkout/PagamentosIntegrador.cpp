@@ -38,15 +38,12 @@ int LojaDaVenda() { return dmv->cdsSaia.FieldByName("LOJ_CODIGO").AsInteger(); }
 
 bool LocalizaLoja(int loja) { return Localiza(dma->cdsLoja, "LOJ_CODIGO", loja); }
 
-std::string ChaveDaLoja(int loja, const char* campo, const std::string& padrao, const char* falta) {
-  std::string chave = LocalizaLoja(loja) ? Texto(dma->cdsLoja, campo) : padrao;
-  if (chave.empty()) throw EPagamentoIntegrador(falta);
-  return chave;
+// The store's key as it is (also when empty); the terminal's default when the store row is missing.
+std::string ChaveDaLoja(int loja, const char* campo, const std::string& padrao) {
+  return LocalizaLoja(loja) ? Texto(dma->cdsLoja, campo) : padrao;
 }
 
-std::string ChaveValidadorDaLoja(int loja) {
-  return ChaveDaLoja(loja, "LOJ_COD_IDENT_SEFAZ", sChaveValidadorPadrao, "Chave de acesso do validador não configurada");
-}
+std::string ChaveValidadorDaLoja(int loja) { return ChaveDaLoja(loja, "LOJ_COD_IDENT_SEFAZ", sChaveValidadorPadrao); }
 
 bool LocalizaForma(int forma) { return Localiza(dma->cdsForm, "FPG_CODIGO", forma); }
 
@@ -123,7 +120,7 @@ void LeChavesIntegrador(const std::string& execFolder) {
 std::string ChaveValidador() { return ChaveValidadorDaLoja(LojaDaVenda()); }
 
 std::string ChaveRequisicao() {
-  return ChaveDaLoja(LojaDaVenda(), "LOJ_CHAVEREQUISICAO", sChaveRequisicaoPadrao, "Chave de requisição não configurada");
+  return ChaveDaLoja(LojaDaVenda(), "LOJ_CHAVEREQUISICAO", sChaveRequisicaoPadrao);
 }
 
 std::string NomeLoja() { return LocalizaLoja(LojaDaVenda()) ? Texto(dma->cdsLoja, "LOJ_NOME") : std::string(); }
@@ -157,7 +154,8 @@ void MontaStatusPagamento(frame::TStatusPagamento& status, int id, bool tef) {
   auto ou = [](const std::string& valor, const std::string& padrao) { return valor.empty() ? padrao : valor; };
   std::string loja = NomeLoja();
   status.Clear();
-  status.ChaveAcessoValidador = ChaveValidador();
+  // The card's status after a TEF transaction always goes with the terminal's default key.
+  status.ChaveAcessoValidador = tef ? sChaveValidadorPadrao : ChaveValidador();
   status.CodigoAutorizacao = tef ? Texto(fisa, "FIN_CODIGOAUTORIZACAO") : ou(Texto(fisa, "FIN_CODIGOAUTORIZACAO"), "0000");
   status.Bin = ou(Texto(fisa, "FIN_BIN"), "0000");
   status.DonoCartao = ou(Texto(fisa, "FIN_DONOCARTAO"), loja);

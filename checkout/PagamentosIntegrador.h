@@ -19,12 +19,6 @@ class TVUZuDezerarezi;
 
 namespace checkout {
 
-// A validator message that cannot be sent: no validator key for the sale's store.
-class EPagamentoIntegrador : public platform::rtl::Exception {
- public:
-  using Exception::Exception;
-};
-
 // The terminal reports its card payments: emitter "MFE", or "NFCE" with sIntegradorNfce "S".
 bool TerminalIntegrador();
 // sUsaTef "S" with a manager other than "0".
@@ -33,14 +27,13 @@ bool TEFEmUso();
 bool RespostaIncompleta(const std::string& texto);
 
 // The keys of a sale whose store row is missing (Endereco.ini [INTEGRADOR] CHAVEVALIDADOR and
-// CHAVEREQUISICAO); empty: none, and such a sale's messages are not sent.
+// CHAVEREQUISICAO); the validator's is also the key of every card status after a TEF transaction.
 inline std::string sChaveValidadorPadrao;
 inline std::string sChaveRequisicaoPadrao;
 void LeChavesIntegrador(const std::string& execFolder);
 
-// The keys for the sale in hand: its store's (Tdma.cdsLoja by the sale's LOJ_CODIGO), else the
-// defaults. Raise EPagamentoIntegrador "Chave de acesso do validador não configurada" (or "Chave de
-// requisição não configurada") when the key to send is empty.
+// The keys for the sale in hand: its store's (Tdma.cdsLoja by the sale's LOJ_CODIGO) as they are, also
+// when empty (the Integrador answers such a message with its refusal); else the defaults.
 std::string ChaveValidador();
 std::string ChaveRequisicao();
 // The store's LOJ_NOME and the digits of its LOJ_CNPJ (the sale's store row), empty when it is not

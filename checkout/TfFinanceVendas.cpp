@@ -408,8 +408,8 @@ void TfFinanceVendas::edtVlrRecebidoChange() {
   } else {
     troco = fisa.FieldByName("FIN_VALORPAGO").AsCurrency() - valor;
   }
-  // Less than the value is no change (the save refuses it).
-  if (troco < Currency(0)) troco = 0;
+  // Less than the value shows the difference (the save refuses it).
+  if (troco < Currency(0)) troco = -troco;
   fisa.FieldByName("FIN_VALORTROCO").SetAsCurrency(troco);
   if (troco > Currency(0))
     Mensagens("TROCO: " + uf::FormataValor(troco.ToDouble()), "Digite uma Nova Operação: ");
@@ -485,8 +485,8 @@ void TfFinanceVendas::GravaPagamento() {
     if (valor <= Currency(0)) return recusa("Valor do Pagamento deve ser maior que zero", edtVlrFPG);
     if (recebido <= Currency(0)) return recusa("Valor Recebido deve ser maior que zero", edtVlrFPG);
     if (recebido < valor) return recusa("Vl Rec. deve ser igual ou maior vl. Pag", edtVlrFPG);
-    if (valor > uf::nSaldoRestante)
-      return recusa("Valor maior que o Saldo Restante: " + uf::FormataValor(uf::nSaldoRestante.ToDouble()), edtVlrFPG);
+    // Above the remaining balance the line is simply not saved.
+    if (valor > uf::nSaldoRestante) return;
     if (dmv->cdsSaia.FieldByName("CLI_CODIGO").AsInteger() == 1 && forma == 5)
       return recusa("Forma Inválida para este cliente!", edtCodigoFpg, "Digite uma novo Código: ");
     if (fisa.FieldByName("PLP_CODIGO").AsInteger() == 99 && forma == 5)

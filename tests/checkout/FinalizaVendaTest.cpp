@@ -243,12 +243,12 @@ TEST_F(FinalizaVendaTest, AFailedEmissionIsIssuedByTheNextF6WithoutAPayment) {
   }
 }
 
-TEST_F(FinalizaVendaTest, TheDrawerOpensAfterTheDocumentWhenTheTerminalSaysSo) {
+TEST_F(FinalizaVendaTest, TheNFCeOfThePressThatPaysOpensNoDrawer) {
   uf::sUsaGaveta = "SIM";
   const int venda = Venda({{}});
   F6(Paga(1, "10,00"));
   EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "2");
-  EXPECT_EQ(Papel("f6-gaveta").gavetas.size(), 2u);
+  EXPECT_TRUE(Papel("f6-gaveta").gavetas.empty());
 }
 
 TEST_F(FinalizaVendaTest, OnAnIntegradorTerminalAPosLineWithoutItsIdStopsTheSale) {

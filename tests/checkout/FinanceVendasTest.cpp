@@ -108,9 +108,9 @@ TEST_F(FinanceVendasTest, TheChangeFollowsTheAmountReceivedAndTheLineIsSaved) {
   });
   EXPECT_EQ(troco, Currency(30));
   EXPECT_EQ(mensagem, "TROCO: 30,00");
-  // Less than the value is no change: none is stored or shown, and the save refuses it.
-  EXPECT_EQ(menor, Currency(0));
-  EXPECT_EQ(mensagemMenor.rfind("TROCO", 0), std::string::npos);
+  // Less than the value shows the difference as the change; the save would refuse it.
+  EXPECT_EQ(menor, Currency(10));
+  EXPECT_EQ(mensagemMenor, "TROCO: 10,00");
   EXPECT_TRUE(uf::lConfirmado);
   EXPECT_EQ(Linhas(sda, "FPG_CODIGO || ':' || FIN_VALORFPG || ':' || FIN_VALORPAGO || ':' || FIN_VALORTROCO || ':' || "
                         "FIN_STATUS || ':' || FIN_OBS"),
@@ -123,13 +123,13 @@ TEST_F(FinanceVendasTest, TheSaveRefusesALineThatCannotPay) {
     const char* nome;
     int cliente, forma, plano;
     const char *valor, *recebido;
-    const char* mensagem;  // empty: saved
+    const char* mensagem;  // empty: saved; nullptr: not saved and nothing shown
   } casos[] = {
       {"TEF card, more received than the sale", 1, 3, 1, "35.90", "40.00", "TROCO para cartão não permitido"},
       {"TEF card, exactly the value", 1, 3, 1, "35.90", "35.90", ""},
       {"no value", 1, 1, 99, "0", "0", "Valor inválido"},
       {"received below the value", 1, 1, 99, "20.00", "10.00", "Vl Rec. deve ser igual ou maior vl. Pag"},
-      {"above the remaining balance", 1, 1, 99, "40.00", "40.00", "Valor maior que o Saldo Restante: 35,90"},
+      {"above the remaining balance: not saved, nothing said", 1, 1, 99, "40.00", "40.00", nullptr},
       {"form 5 on the consumer", 1, 5, 1, "35.90", "35.90", "Forma Inválida para este cliente!"},
       {"form 5 with plan 99", 2, 5, 99, "35.90", "35.90", "Forma Inválida para este plano!"},
       {"form 5 on a customer", 2, 5, 1, "35.90", "35.90", ""},
@@ -150,7 +150,11 @@ TEST_F(FinanceVendasTest, TheSaveRefusesALineThatCannotPay) {
       mensagem = tela.LblMensagens->Caption();
       resultado = tela.ModalResult();
     });
-    if (*c.mensagem == '\0') {
+    if (c.mensagem == nullptr) {
+      EXPECT_EQ(resultado, vcl::mrNone);
+      EXPECT_EQ(mensagem.find("Saldo"), std::string::npos) << mensagem;
+      EXPECT_EQ(Linhas(sda), "");
+    } else if (*c.mensagem == '\0') {
       EXPECT_EQ(resultado, vcl::mrOk) << mensagem;
       EXPECT_NE(Linhas(sda), "");
     } else {

@@ -92,7 +92,7 @@ TEST_F(MontaCFeTest, CompleteSalesAreValidApplicationForms) {
     TCFe& c = Monta();
     const std::string xml = XmlEnviar("CFe-consumidor-000" + std::to_string(versao) + ".xml");
     EXPECT_EQ(ErrosEsquema(xml, versao), "") << xml;
-    EXPECT_EQ(XPathText(xml, "/CFe/infCFe/ide/numeroCaixa"), "007");
+    EXPECT_EQ(XPathText(xml, "/CFe/infCFe/ide/numeroCaixa"), "001");  // the sale's store
     EXPECT_EQ(XPathText(xml, "/CFe/infCFe/ide/CNPJ"), kCNPJSoftwareHouse);
     EXPECT_EQ(XPathText(xml, "/CFe/infCFe/emit/CNPJ"), sattest::kCNPJEmitente);
     EXPECT_EQ(XPathText(xml, "/CFe/infCFe/dest/CPF"), "12345678909");
@@ -116,8 +116,8 @@ TEST_F(MontaCFeTest, CompleteSalesAreValidApplicationForms) {
     EXPECT_EQ(XPathText(xml, "/CFe/infCFe/pgto/MP[3]/cMP"), "02");
     // The fuel item's estimates: 21.00 at 10 % and 20 %.
     EXPECT_EQ(c.Det.Items(1)->Imposto.vItem12741, C("6.30"));
-    EXPECT_EQ(checkout::TotalICMSCFe, C("5.92"));  // 19.00 at 18 % and 10.00 at 25 %
-    EXPECT_EQ(checkout::TotalBaseCalculoCFe, C("29"));
+    EXPECT_EQ(checkout::TotalICMSCFe, C("3.42"));  // 19.00 at 18 %; the item of 0 % at 25 % counts none
+    EXPECT_EQ(checkout::TotalBaseCalculoCFe, C("19"));
     EXPECT_EQ(tela_->mLog->Lines().back(), "Venda Gerada");
 
     Abre(empresa);
@@ -133,7 +133,7 @@ TEST_F(MontaCFeTest, CompleteSalesAreValidApplicationForms) {
 }
 
 // The rate sent and the ICMS recorded come from one rate: the item's own, else its letter's.
-TEST_F(MontaCFeTest, OneRateGivesTheRateSentAndTheIcmsRecorded) {
+TEST_F(MontaCFeTest, TheLetterGivesTheRateSentAndTheItemsPercentageTheIcmsRecorded) {
   struct Caso {
     const char* percIcms;
     const char* letra;
@@ -141,10 +141,11 @@ TEST_F(MontaCFeTest, OneRateGivesTheRateSentAndTheIcmsRecorded) {
     const char* pICMS;
     const char* vICMS;
   } casos[] = {
-      {"5.6", "0", "2", "5.60", "0.56"},  {"18", "0", "2", "18.00", "1.80"}, {"12", "2", "2", "12.00", "1.20"},
-      {"0", "2", "2", "25.00", "2.50"},    {"0", "A", "2", "5.93", "0.59"},   {"0", "I", "2", "0", "0"},
-      {"0", "N", "2", "0", "0"},           {"0", "S", "2", "0", "0"},         {"0", "Z", "2", "0", "0"},
-      {"0", "0", "1", "0", "0"},           {"17", "0", "1", "17.00", "1.70"}, {"7.37", "6", "2", "7.37", "0.74"},
+      {"5.6", "0", "2", "5.60", "0.56"}, {"18", "0", "2", "18.00", "1.80"}, {"12", "2", "2", "25.00", "1.20"},
+      {"0", "2", "2", "25.00", "0"},      {"0", "A", "2", "5.93", "0"},      {"18", "I", "2", "0", "1.80"},
+      {"0", "N", "2", "0", "0"},          {"0", "S", "2", "0", "0"},         {"0", "Z", "2", "0", "0"},
+      {"0", "0", "1", "0", "0"},          {"17", "0", "1", "0", "1.70"},     {"7.37", "6", "2", "7.37", "0.74"},
+      {"5.6", "0", "1", "5.60", "0.56"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.percIcms) + " " + c.letra + " " + c.regime);
@@ -154,7 +155,7 @@ TEST_F(MontaCFeTest, OneRateGivesTheRateSentAndTheIcmsRecorded) {
     EXPECT_EQ(icms.pICMS, C(c.pICMS));
     EXPECT_EQ(icms.vICMS, C(c.vICMS));
     EXPECT_EQ(checkout::TotalICMSCFe, C(c.vICMS));
-    EXPECT_EQ(checkout::TotalBaseCalculoCFe, icms.pICMS > Currency(0) ? Currency(10) : Currency(0));
+    EXPECT_EQ(checkout::TotalBaseCalculoCFe, C(c.percIcms) > Currency(0) ? Currency(10) : Currency(0));
   }
 }
 

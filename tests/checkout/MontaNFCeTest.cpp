@@ -112,27 +112,30 @@ TEST_F(MontaNFCeTest, CompleteSalesAreValidAndTheirSignatureVerifies) {
   EXPECT_EQ(Componente().NotasFiscais().Items(0)->NFe().Dest.xNome, "MARIA CLIENTE");
 }
 
-TEST(GTIN, ProductCodeThenBarCodeNeverACorrectedDigit) {
+TEST(GTIN, ProductCodeThenBarCodeWithTheCheckDigitRecomputed) {
   struct Caso {
     const char* codigo;
     const char* barras;
     bool temGTIN;
-    const char* gtin;
+    const char* gtin400;  // layout 4.00
+    const char* gtin310;  // older layouts
   } casos[] = {
-      {"7891000100103", "", true, "7891000100103"},               // right EAN-13
-      {"7891000100103", "", false, ""},                           // the store and product say no GTIN
-      {"7891000100104", "7891000100103", true, "7891000100103"},  // wrong digit: the bar code
-      {"7891000100104", "7891000100104", true, ""},               // both wrong: none, never corrected
-      {"1301", "7890005039135", true, "7890005039135"},           // short code: the bar code
-      {"96385074", "", true, "96385074"},                         // EAN-8
-      {"17891000100100", "", true, "17891000100100"},             // GTIN-14
-      {"ABC", "7891000100103", true, ""},                         // no digit in the code
-      {"", "7891000100103", true, ""},                            // no code: the bar code is not asked
-      {"12-34", "7891000100103", true, "7891000100103"},          // digits of another length
+      {"7891000100103", "", true, "7891000100103", "7891000100103"},               // right EAN-13
+      {"7891000100103", "", false, "SEM GTIN", ""},                                // the store and product say no GTIN
+      {"7891000100104", "7891000100103", true, "7891000100103", "7891000100103"},  // wrong digit: the bar code
+      {"7891000100104", "7891000100104", true, "7891000100103", "7891000100103"},  // the bar code corrected
+      {"1301", "7890005039135", true, "7890005039135", "7890005039135"},           // short code: the bar code
+      {"1301", "", true, "SEM GTIN", ""},                                          // short code, no bar code
+      {"96385074", "", true, "96385074", "96385074"},                              // EAN-8
+      {"17891000100100", "", true, "17891000100100", "17891000100100"},            // GTIN-14
+      {"ABC", "7891000100103", true, "", ""},                                      // no digit: no cEAN at all
+      {"", "7891000100103", true, "SEM GTIN", ""},                                 // no code: the bar code is not asked
+      {"12-34", "7891000100103", true, "7891000100103", "7891000100103"},          // digits of another length
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.codigo) + " / " + c.barras);
-    EXPECT_EQ(checkout::GTINDoProduto(c.codigo, c.barras, c.temGTIN), c.gtin);
+    EXPECT_EQ(checkout::GTINDoProduto(c.codigo, c.barras, c.temGTIN, true), c.gtin400);
+    EXPECT_EQ(checkout::GTINDoProduto(c.codigo, c.barras, c.temGTIN, false), c.gtin310);
   }
 }
 

@@ -180,29 +180,23 @@ TEST_F(PagamentosIntegradorTest, TheValidatorsRefusalsLeaveTheLineAsItWas) {
   }
 }
 
-TEST_F(PagamentosIntegradorTest, TheKeysAreTheStoresAndNoKeyMeansNoMessage) {
+TEST_F(PagamentosIntegradorTest, TheKeysAreTheStoresAsTheyAreAndTheDefaultWithoutAStoreRow) {
   Venda("35,90");
   EXPECT_EQ(checkout::ChaveValidador(), "26359854-5698-1365-9856-965478231456");
   checkout::sChaveValidadorPadrao = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
   EXPECT_EQ(checkout::ChaveValidador(), "26359854-5698-1365-9856-965478231456");  // the store's own first
-  // A store row with no key sends none, whatever the default.
+  // A store row with no key sends it empty, whatever the default.
   ASSERT_TRUE(a_->cdsLoja.Locate("LOJ_CODIGO", platform::data::Variant(int64_t{1})));
   a_->cdsLoja.Edit();
   a_->cdsLoja.FieldByName("LOJ_COD_IDENT_SEFAZ").Clear();
   a_->cdsLoja.Post();
-  EXPECT_RAISES(checkout::ChaveValidador(), checkout::EPagamentoIntegrador, "Chave de acesso do validador não configurada");
-  // The sale's store missing from the local table: the default, and without one nothing.
+  EXPECT_EQ(checkout::ChaveValidador(), "");
+  // The sale's store missing from the local table: the default, also when it is empty.
   ASSERT_TRUE(a_->cdsLoja.Locate("LOJ_CODIGO", platform::data::Variant(int64_t{1})));
   a_->cdsLoja.Delete();
   EXPECT_EQ(checkout::ChaveValidador(), "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
   checkout::sChaveValidadorPadrao.clear();
-  EXPECT_RAISES(checkout::ChaveValidador(), checkout::EPagamentoIntegrador, "Chave de acesso do validador não configurada");
-
-  // On the payment screen nothing reaches the Integrador.
-  Integrador();
-  Pagamento([&](TfFinanceVendas& tela) { LinhaPos(tela, "", 1); });
-  EXPECT_EQ(tela_->LbMensagens->Caption(), "Chave de acesso do validador não configurada");
-  EXPECT_TRUE(Comandos("EnviarPagamento").empty());
+  EXPECT_EQ(checkout::ChaveValidador(), "");
 }
 
 TEST_F(PagamentosIntegradorTest, TheStatusFallsBackOnTheStoreAndOnFixedValues) {
@@ -227,8 +221,11 @@ TEST_F(PagamentosIntegradorTest, TheStatusFallsBackOnTheStoreAndOnFixedValues) {
     SCOPED_TRACE(c.nome);
     uf::sEmissor = c.emissor;
     edoc::frame::TStatusPagamento s;
+    checkout::sChaveValidadorPadrao = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
     checkout::MontaStatusPagamento(s, 77, c.tef);
-    EXPECT_EQ(s.ChaveAcessoValidador, "26359854-5698-1365-9856-965478231456");
+    // After a TEF transaction the terminal's default key, whatever the store's.
+    EXPECT_EQ(s.ChaveAcessoValidador,
+              c.tef ? "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0" : "26359854-5698-1365-9856-965478231456");
     EXPECT_EQ(s.CodigoAutorizacao, c.autorizacao);
     EXPECT_EQ(s.Bin, c.bin);
     EXPECT_EQ(s.DataExpiracao, c.expira);
@@ -260,12 +257,13 @@ TEST_F(PagamentosIntegradorTest, ATefLineTakesTheTerminalsNumberAndReportsItsCar
   std::string ids = Linha(sda, "FIN_IDPAGAMENTO || ':' || FIN_NOSSOIDPAGAMENTO || ':' || FIN_STATUS");
   std::string id = ids.substr(0, ids.find(':'));
   EXPECT_EQ(ids, id + ":" + id + ":S");
+  checkout::sChaveValidadorPadrao = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
   EXPECT_TRUE(checkout::EnviaStatusPagamentoTEF(std::stoi(id)));
   EXPECT_EQ(Linha(sda, "FIN_ENVIOPAGAMENTO"), "S");
   auto status = Comandos("EnviarStatusPagamento");
   ASSERT_EQ(status.size(), 1u);
-  // The store's key, not a fixed one.
-  EXPECT_EQ(ParametroComando(status[0], "chaveAcessoValidador"), "26359854-5698-1365-9856-965478231456");
+  // The terminal's default key, not the store's.
+  EXPECT_EQ(ParametroComando(status[0], "chaveAcessoValidador"), "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
   EXPECT_EQ(ParametroComando(status[0], "CodigoPagamento"), "123456");
   EXPECT_EQ(ParametroComando(status[0], "DataExpiracao"), "00/00");
   EXPECT_EQ(ParametroComando(status[0], "idFila"), id);
