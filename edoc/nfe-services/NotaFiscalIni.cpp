@@ -1594,14 +1594,8 @@ std::string NotaFiscal::GerarNFeIni() const {
 }
 
 bool TNotasFiscais::LoadFromIni(const std::string& AIniString) {
-  NotaFiscal* nota = Add();
-  try {
-    nota->LerArqIni(AIniString);
-  } catch (...) {
-    // A document read in part is not left in the list to be signed or sent.
-    itens_.pop_back();
-    throw;
-  }
+  // A failure leaves the document in the list with what was read until then.
+  Add()->LerArqIni(AIniString);
   return Count() > 0;
 }
 

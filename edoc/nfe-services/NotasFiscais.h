@@ -165,8 +165,9 @@ class TNotasFiscais {
   // The same from a file; the documents it added get NomeArq := the path. Raises
   // EDUZaZIvException when the file cannot be read.
   bool LoadFromFile(const std::string& caminho, bool gerarNovamente = false);
-  // Adds one document read from an INI text or file (NotaFiscal::LerArqIni). A document that
-  // does not read is not kept and its failure propagates. True when the list is not empty.
+  // Adds one document read from an INI text or file (NotaFiscal::LerArqIni). A failure propagates
+  // and the document stays in the list with the values read until then. True when the list is not
+  // empty.
   bool LoadFromIni(const std::string& AIniString);
   // The INI form of the first document; empty for an empty list.
   std::string GerarIni() const;

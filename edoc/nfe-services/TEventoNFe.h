@@ -181,7 +181,7 @@ class TEventoNFe {
   bool LerXML(const std::string& CaminhoArquivo);
   // Replaces the events with those an INI text or file describes (EVENTO001, EVENTO002 ... up to
   // the first without chNFe); with CCe every one is a correction letter. The loader's and a
-  // date's errors are raised and leave the lot as it was.
+  // date's errors are raised; the lot keeps the events read until then (none when the loader failed).
   bool LerFromIni(const std::string& AIniStr, bool CCe = false);
 };
 

@@ -22,12 +22,13 @@ void LerAutor(const LeitorIni& l, const std::string& s, TDetEvento& d) {
 }  // namespace
 
 bool TEventoNFe::LerFromIni(const std::string& AIniStr, bool CCe) {
+  // Read in place: a text that fails half-way leaves in the lot the events read before.
+  Evento.Clear();
   rtl::TMemIniFile ini;
   rtl::CarregarIniArquivoOuTexto(AIniStr, ini);
   const LeitorIni l(ini);
-  // Read apart and put in place at the end: a text that fails half-way leaves the lot as it was.
-  TInfEventoCollection eventos;
-  const int64_t lote = rtl::StrToInt64Def(
+  TInfEventoCollection& eventos = Evento;
+  idLote = rtl::StrToInt64Def(
       rtl::Trim(l.S("EVENTO", {"idLote"}, rtl::IntToStr(rtl::StrToInt64Def(rtl::Trim(l.S("CCE", {"idLote"})), 0)))),
       0);
   for (int n = 1; n <= LeitorIni::kMaximoRepeticoes; ++n) {
@@ -92,8 +93,6 @@ bool TEventoNFe::LerFromIni(const std::string& AIniStr, bool CCe) {
         break;
     }
   }
-  Evento = std::move(eventos);
-  idLote = lote;
   return true;
 }
 

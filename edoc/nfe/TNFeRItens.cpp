@@ -132,7 +132,8 @@ void TNFeR::LerDetalhesProd(TDetCollectionItem& det) {
   if (!c.Grupo(2, "prod")) return;
 
   p.NVE.Clear();
-  for (int i = 1; c.Grupo(3, "NVE", i); ++i) p.NVE.New()->NVE = c.Str("NVE");
+  // NVE is a repeated field of prod: each element's own text is one code.
+  for (int i = 1; c.Grupo(3, "NVE", i); ++i) p.NVE.New()->NVE = rtl::Trim(c.n.Atual.Texto());
 
   p.DI.Clear();
   for (int i = 1; c.Grupo(3, "DI", i); ++i) {

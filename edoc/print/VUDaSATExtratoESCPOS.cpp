@@ -114,7 +114,7 @@ class TComposicao {
       bool imprimiu = false;
       if (e_.ImprimeCPFNaoInformado || !documento.empty()) {
         L("</ae><c></linha_simples>");
-        L(documento.empty() ? "CONSUMIDOR NÃO IDENTIFICADO" : "CPF/CNPJ do Consumidor: " + Documento(documento));
+        L("CPF/CNPJ do Consumidor: " + (documento.empty() ? std::string("CONSUMIDOR NÃO IDENTIFICADO") : Documento(documento)));
         imprimiu = true;
       }
       if (!nomeDest.empty()) {

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe-services/TDUZaZIv.h"
@@ -373,6 +375,35 @@ TEST_F(Ini, EveryTestDocumentComesBackFromItsIniTextAndFromTheXmlWrittenOfIt) {
   }
 }
 
+// The NVE codes of the model, not of the reader's output, come back through XML, INI and XML again.
+TEST_F(Ini, NveCodesOfTheModelSurviveXmlIniAndXml) {
+  auto codigos = [](const TNFe& n) {
+    std::vector<std::string> v;
+    for (int i = 0; i < n.Det.Count(); ++i)
+      for (int j = 0; j < n.Det.Items(i)->Prod.NVE.Count(); ++j)
+        v.push_back(std::to_string(i + 1) + ":" + n.Det.Items(i)->Prod.NVE.Items(j)->NVE);
+    return v;
+  };
+  int comNVE = 0;
+  for (const auto& documento : Documentos()) {
+    SCOPED_TRACE(documento.nome);
+    c.NotasFiscais().Clear();
+    NotaFiscal& original = *c.NotasFiscais().Add();
+    documento.preencher(original.NFe());
+    const std::vector<std::string> esperados = codigos(original.NFe());
+    if (!esperados.empty()) ++comNVE;
+    NotaFiscal& lida = *c.NotasFiscais().Add();
+    lida.LerXML(original.GerarXML());
+    EXPECT_EQ(codigos(lida.NFe()), esperados);
+    NotaFiscal& daIni = Lida(lida.GerarNFeIni());
+    EXPECT_EQ(codigos(daIni.NFe()), esperados);
+    NotaFiscal& daXml = *c.NotasFiscais().Add();
+    daXml.LerXML(daIni.XML());
+    EXPECT_EQ(codigos(daXml.NFe()), esperados);
+  }
+  EXPECT_GT(comNVE, 0);
+}
+
 // A text written by hand, as an older program writes it: older key names, short section names,
 // mixed case, gaps in the numbered groups and both number forms.
 const char* const kIniAntigo =
@@ -521,10 +552,11 @@ TEST_F(Ini, TheLoaderReadsFilesAndTextsAndRefusesWhatIsNeither) {
     SCOPED_TRACE(falha.argumento.substr(0, 40));
     EXPECT_RAISES(c.NotasFiscais().LoadFromIni(falha.argumento), rtl::Exception, falha.mensagem);
   }
-  EXPECT_EQ(c.NotasFiscais().Count(), antes);
+  // Each failed load leaves its (empty) document in the list.
+  EXPECT_EQ(c.NotasFiscais().Count(), antes + static_cast<int>(std::size(falhas)));
 }
 
-TEST_F(Ini, AFailedLoadLeavesTheListAsItWas) {
+TEST_F(Ini, AFailedLoadLeavesTheDocumentWithWhatWasRead) {
   const std::string inicio = "[Identificacao]\nnNF=1\n[Produto001]\ncProd=X\n";
   struct {
     const char* nome;
@@ -534,11 +566,20 @@ TEST_F(Ini, AFailedLoadLeavesTheListAsItWas) {
                {"ISSQN without municipality", inicio + "[ISSQN001]\nvBC=10\n"},
                {"date", "[Identificacao]\ndhEmi=31/02/2026\n"}};
   Lida("[Identificacao]\nnNF=1\n");
+  int documentos = 1;
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     EXPECT_THROW(c.NotasFiscais().LoadFromIni(caso.texto), rtl::EConvertError);
-    EXPECT_EQ(c.NotasFiscais().Count(), 1);
+    ASSERT_EQ(c.NotasFiscais().Count(), ++documentos);
+    const TNFe& lida = c.NotasFiscais().Items(documentos - 1)->NFe();
+    if (caso.texto != casos[3].texto) {
+      EXPECT_EQ(lida.Ide.nNF, 1);
+      ASSERT_EQ(lida.Det.Count(), 1);
+      EXPECT_EQ(lida.Det.Items(0)->Prod.cProd, "X");
+    }
   }
+  // The daily supply read up to its failing day: one entry appended.
+  EXPECT_EQ(c.NotasFiscais().Items(1)->NFe().cana.fordia.Count(), 1);
 }
 
 TEST_F(Ini, WritingNeedsTheAccessKey) {

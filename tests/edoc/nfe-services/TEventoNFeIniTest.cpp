@@ -101,16 +101,19 @@ TEST(TEventoNFeIni, EpecEventsShareTheRecipientAndAnInterestedPartyListsItsDocum
   EXPECT_EQ(eventostest::ErrosDeSchema(assinado, "envEPEC_v1.00.xsd"), "");
 }
 
-TEST(TEventoNFeIni, ATextThatFailsLeavesTheLotAsItWas) {
+TEST(TEventoNFeIni, ATextThatFailsLeavesTheEventsReadUntilThen) {
   TEventoNFe lote;
   ASSERT_TRUE(lote.LerFromIni("[EVENTO]\nidLote=3\n" + Evento(1, "tpEvento=110111\nnProt=1\n")));
   EXPECT_THROW(lote.LerFromIni("[EVENTO]\nidLote=4\n" + Evento(1, "tpEvento=110111\n") +
                                "[EVENTO002]\nchNFe=" + kChaveNFCe + "\ndhEvento=ontem\n"),
                platform::rtl::EConvertError);
+  EXPECT_EQ(lote.idLote, 4);
+  ASSERT_EQ(lote.Evento.Count(), 2);
+  EXPECT_EQ(lote.Evento.Items(0)->InfEvento.detEvento.nProt, "");
+  EXPECT_EQ(lote.Evento.Items(1)->InfEvento.chNFe, kChaveNFCe);
+  // The list is cleared before the text is loaded.
   EXPECT_THROW(lote.LerFromIni("<evento>"), platform::rtl::Exception);
-  EXPECT_EQ(lote.idLote, 3);
-  ASSERT_EQ(lote.Evento.Count(), 1);
-  EXPECT_EQ(lote.Evento.Items(0)->InfEvento.detEvento.nProt, "1");
+  EXPECT_EQ(lote.Evento.Count(), 0);
 }
 
 }  // namespace

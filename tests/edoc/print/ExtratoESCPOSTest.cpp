@@ -198,6 +198,17 @@ TEST(ExtratoESCPOS, ProductionStackedWithTheConsumerInTheHeader) {
   EXPECT_EQ(TImpressoraTeste::Zbar(papel), Ordenados({c.cfe.infCFe.ID, c.QRVenda()}));
 }
 
+TEST(ExtratoESCPOS, AnUnidentifiedConsumerIsNamedAfterTheDocumentsLabel) {
+  TCenario c(48);
+  c.Empilhado();
+  c.cfe.Dest.CNPJCPF.clear();
+  c.cfe.Dest.xNome.clear();
+  c.extrato.ImprimeCPFNaoInformado = true;
+  const auto l = c.Venda("venda-sem-consumidor-48").decodificado.Textos();
+  EXPECT_GE(Achar(l, "CPF/CNPJ do Consumidor: CONSUMIDOR NÃO IDENTIFICADO"), 0);
+  EXPECT_EQ(Achar(l, "CONSUMIDOR NÃO IDENTIFICADO"), -1);
+}
+
 TEST(ExtratoESCPOS, SummaryAndCancellation) {
   {
     TCenario c(48);
