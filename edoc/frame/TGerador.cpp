@@ -327,19 +327,22 @@ void TGerador::wTexto(std::string_view Texto) { ArquivoFormatoXML += Texto; }
 void TGerador::gtNivel(std::string_view ID) {
   IDNivel = rtl::UpperCase(rtl::TrimView(ID));
   if (LayoutArquivoTXT.empty() || IDNivel.empty()) return;
+  if (ArquivoFormatoTXT.empty()) inicioNivelTXT_.clear();
   if (!ArquivoFormatoTXT.empty() && ArquivoFormatoTXT.back() != '\n') ArquivoFormatoTXT += "\r\n";
-  inicioNivelTXT_ = ArquivoFormatoTXT.size();
+  inicioNivelTXT_[IDNivel] = ArquivoFormatoTXT.size();
   const std::string marca = "<" + IDNivel + ">";
   for (const auto& linha : LayoutArquivoTXT)
     if (rtl::UpperCase(linha).find(marca) != std::string::npos) ArquivoFormatoTXT += linha + "\r\n";
 }
 
 void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado) {
-  if (LayoutArquivoTXT.empty() || inicioNivelTXT_ > ArquivoFormatoTXT.size()) return;
+  if (LayoutArquivoTXT.empty()) return;
+  const auto nivel = inicioNivelTXT_.find(IDNivel);
+  if (nivel == inicioNivelTXT_.end() || nivel->second > ArquivoFormatoTXT.size()) return;
   const std::string marca = "<" + IDNivel + ">";
   const std::string slot = "|" + rtl::UpperCase(rtl::Trim(Tag)) + std::string(kSlotFim);
   // Only the lines of the latest opening of the group: earlier records keep their values.
-  std::size_t inicio = inicioNivelTXT_;
+  std::size_t inicio = nivel->second;
   while (inicio < ArquivoFormatoTXT.size()) {
     std::size_t fim = ArquivoFormatoTXT.find('\n', inicio);
     if (fim == std::string::npos) fim = ArquivoFormatoTXT.size();
@@ -347,9 +350,18 @@ void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado
     const std::string maiuscula = rtl::UpperCase(linha);
     std::size_t p;
     if (maiuscula.find(marca) != std::string::npos && (p = maiuscula.find(slot)) != std::string::npos) {
+      if (ConteudoProcessado.find('|') != std::string_view::npos)
+        throw EROReVIzException("O conteúdo do campo " + rtl::Trim(Tag) +
+                                " contém \"|\", o separador do formato TXT: o TXT não pode ser gerado.");
       const std::string novo = "|" + std::string(ConteudoProcessado);
-      ArquivoFormatoTXT.replace(inicio + p, slot.size(), novo);
-      fim = fim + novo.size() - slot.size();
+      const std::size_t onde = inicio + p;
+      ArquivoFormatoTXT.replace(onde, slot.size(), novo);
+      const std::ptrdiff_t delta =
+          static_cast<std::ptrdiff_t>(novo.size()) - static_cast<std::ptrdiff_t>(slot.size());
+      // The openings after this line move with the text.
+      for (auto& [id, desde] : inicioNivelTXT_)
+        if (desde > onde) desde = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(desde) + delta);
+      fim = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(fim) + delta);
     }
     inicio = fim + 1;
   }
@@ -395,7 +407,7 @@ void TGerador::gtAjustarRegistros(std::string_view ID) {
     saida.push_back(std::move(linha));
   }
   ArquivoFormatoTXT = Juntar(saida);
-  inicioNivelTXT_ = ArquivoFormatoTXT.size();
+  inicioNivelTXT_.clear();
 }
 
 bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo, TdfFormatoGravacao FormatoGravacao) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +74,9 @@ class TGerador {
   // Appends ready-made text (a signature, an embedded document) unchanged.
   void wTexto(std::string_view Texto);
 
-  // TXT layout steps.
+  // TXT layout steps. gtCampo fills the field's placeholder in the records of the latest opening of
+  // the group IDNivel; a value holding "|" (the TXT form's separator, which has no escape) raises
+  // EROReVIzException instead of splitting the record.
   void gtNivel(std::string_view ID);
   void gtCampo(std::string_view Tag, std::string_view ConteudoProcessado);
   void gtAjustarRegistros(std::string_view ID);
@@ -86,8 +89,10 @@ class TGerador {
  private:
   // Appends the pieces as one line (indented and broken when the options ask).
   void Escrever(std::initializer_list<std::string_view> partes, bool identar);
-  // Index in ArquivoFormatoTXT's lines where the latest gtNivel began appending.
-  std::size_t inicioNivelTXT_ = 0;
+  // Per group ID (upper-cased), the offset in ArquivoFormatoTXT where its latest opening began
+  // appending: a field written after a nested group, with IDNivel set back to its parent, still
+  // finds the parent's records.
+  std::map<std::string, std::size_t, std::less<>> inicioNivelTXT_;
 };
 
 }  // namespace edoc::frame

@@ -57,6 +57,9 @@ class TROReVIzIntegrador : public TComponenteVinculavel {
   // Clears the session and the parameters of the next command.
   virtual void Clear() = 0;
   virtual void SetParametro(const std::string& nome, const std::string& valor) = 0;
+  // The component and the method of the next command; the method gets "H" in front in homologation.
+  virtual void SetNomeComponente(const std::string& nome) = 0;
+  virtual void SetNomeMetodo(const std::string& nome, bool homologacao) = 0;
   // Sends the command (the session number first when asked) and waits for the answer.
   virtual void Enviar(bool adicionarNumeroSessao) = 0;
   // The answer split at "|".

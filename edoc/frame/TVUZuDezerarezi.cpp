@@ -77,6 +77,8 @@ class VinculoIntegrador final : public TROReVIzIntegrador {
   void SetParametro(const std::string& nome, const std::string& valor) override {
     cliente_.Parametros.push_back(nome + "=" + valor);
   }
+  void SetNomeComponente(const std::string& nome) override { cliente_.NomeComponente = nome; }
+  void SetNomeMetodo(const std::string& nome, bool homologacao) override { cliente_.SetNomeMetodo(nome, homologacao); }
   void Enviar(bool adicionarNumeroSessao) override { cliente_.Enviar(adicionarNumeroSessao); }
   std::vector<std::string> Respostas() const override { return cliente_.Respostas(); }
 

@@ -181,6 +181,7 @@ void TNFeConsultaCadastro::DefinirDadosIntegrador() {
   TNFeWebService::DefinirDadosIntegrador();
   if (auto* i = FPDUZaZIv.Integrador())
     i->SetParametro("versaoDados", nfe::VersaoDFToStr(FPConfiguracoesNFe.Geral().VersaoDF()));
+  MetodoIntegrador("CadConsultaCadastro2Soap12");
 }
 
 void TNFeConsultaCadastro::DefinirDadosMsg() {

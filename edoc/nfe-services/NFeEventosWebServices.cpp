@@ -210,6 +210,7 @@ void TNFeInutilizacao::DefinirServicoEAction() {
 void TNFeInutilizacao::DefinirDadosIntegrador() {
   TNFeWebService::DefinirDadosIntegrador();
   if (auto* i = FPDUZaZIv.Integrador()) i->SetParametro("versaoDados", nfe::VersaoDFToStr(FPConfiguracoesNFe.Geral().VersaoDF()));
+  MetodoIntegrador("NfeInutilizacao2Soap12");
 }
 
 void TNFeInutilizacao::DefinirDadosMsg() {
@@ -335,9 +336,11 @@ void TNFeEnvEvento::DefinirServicoEAction() {
 void TNFeEnvEvento::DefinirDadosIntegrador() {
   TNFeWebService::DefinirDadosIntegrador();
   frame::TROReVIzIntegrador* integrador = FPDUZaZIv.Integrador();
-  if (!integrador || FEvento.Evento.Count() == 0) return;
-  if (FEvento.Evento.Items(0)->InfEvento.tpEvento != teCancelamento || FPDUZaZIv.NotasFiscais().Count() == 0) return;
-  servicos::ParametrosNFCe(*integrador, FPDUZaZIv.NotasFiscais().Items(0)->NFe());
+  if (!integrador) return;
+  if (FEvento.Evento.Count() > 0 && FEvento.Evento.Items(0)->InfEvento.tpEvento == teCancelamento &&
+      FPDUZaZIv.NotasFiscais().Count() > 0)
+    servicos::ParametrosNFCe(*integrador, FPDUZaZIv.NotasFiscais().Items(0)->NFe());
+  MetodoIntegrador("RecepcaoEvento");
 }
 
 void TNFeEnvEvento::DefinirDadosMsg() {

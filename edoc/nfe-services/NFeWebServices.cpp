@@ -105,8 +105,15 @@ void TNFeWebService::DefinirURLDaSecao(const std::string& prefixoModelo, const s
 }
 
 void TNFeWebService::DefinirDadosIntegrador() {
-  // The Integrador client takes its component name from the model ("NFE" / "NFCE") itself.
   frame::TDFeWebService::DefinirDadosIntegrador();
+  // The component is the model ("NFE" / "NFCE").
+  if (auto* i = FPDUZaZIv.Integrador())
+    i->SetNomeComponente(rtl::UpperCase(nfe::ModeloDFToPrefixo(FPConfiguracoesNFe.Geral().ModeloDF())));
+}
+
+void TNFeWebService::MetodoIntegrador(const char* nome) {
+  if (auto* i = FPDUZaZIv.Integrador())
+    i->SetNomeMetodo(nome, FPConfiguracoesNFe.WebServices().Ambiente() == frame::TdfTipoAmbiente::taHomologacao);
 }
 
 void TNFeWebService::EnviarDados() {
@@ -231,6 +238,7 @@ void TNFeStatusServico::DefinirServicoEAction() {
 void TNFeStatusServico::DefinirDadosIntegrador() {
   TNFeWebService::DefinirDadosIntegrador();
   if (auto* i = FPDUZaZIv.Integrador()) i->SetParametro("versaoDados", nfe::VersaoDFToStr(FPConfiguracoesNFe.Geral().VersaoDF()));
+  MetodoIntegrador("NfeStatusServico2Soap12");
 }
 
 void TNFeStatusServico::DefinirDadosMsg() {
@@ -415,8 +423,9 @@ void TNFeRecepcao::DefinirDadosMsg() {
 void TNFeRecepcao::DefinirDadosIntegrador() {
   TNFeWebService::DefinirDadosIntegrador();
   frame::TROReVIzIntegrador* integrador = FPDUZaZIv.Integrador();
-  if (!integrador || FNotasFiscais.Count() == 0) return;
-  servicos::ParametrosNFCe(*integrador, FNotasFiscais.Items(0)->NFe());
+  if (!integrador) return;
+  if (FNotasFiscais.Count() > 0) servicos::ParametrosNFCe(*integrador, FNotasFiscais.Items(0)->NFe());
+  MetodoIntegrador("NfeAutorizacaoLote12");
 }
 
 void TNFeRecepcao::EnviarDados() {
@@ -560,6 +569,7 @@ void TNFeServicoRecibo::DefinirServicoEAction() {
 void TNFeServicoRecibo::DefinirDadosIntegrador() {
   TNFeWebService::DefinirDadosIntegrador();
   if (auto* i = FPDUZaZIv.Integrador()) i->SetParametro("versaoDados", nfe::VersaoDFToStr(FPConfiguracoesNFe.Geral().VersaoDF()));
+  MetodoIntegrador("NfeRetAutorizacaoLote12");
 }
 
 void TNFeServicoRecibo::DefinirDadosMsg() {
@@ -801,6 +811,7 @@ void TNFeConsulta::DefinirServicoEAction() {
 void TNFeConsulta::DefinirDadosIntegrador() {
   TNFeWebService::DefinirDadosIntegrador();
   if (auto* i = FPDUZaZIv.Integrador()) i->SetParametro("versaoDados", nfe::VersaoDFToStr(FPConfiguracoesNFe.Geral().VersaoDF()));
+  MetodoIntegrador("NfeConsulta2Soap12");
 }
 
 void TNFeConsulta::DefinirDadosMsg() {

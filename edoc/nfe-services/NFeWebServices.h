@@ -46,6 +46,8 @@ class TNFeWebService : public frame::TDFeWebService {
   void EnviarDados() override;
   void FinalizarServico() override;
   std::string GerarVersaoDadosSoap() override;
+  // The Integrador's method of this service ("H" in front in homologation), when one is linked.
+  void MetodoIntegrador(const char* nome);
   // The layout version the call is made for: the settings', or the lot's.
   virtual TdfVersaoDF VersaoDoServico() const;
   // Back to the transport mode and header element found at the start of the call.

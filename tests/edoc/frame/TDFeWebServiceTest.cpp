@@ -80,6 +80,8 @@ class Integrador : public edoc::frame::TROReVIzIntegrador {
   std::vector<std::string> feito;
   void Clear() override { feito.push_back("clear"); }
   void SetParametro(const std::string& n, const std::string& v) override { feito.push_back(n + "=" + v); }
+  void SetNomeComponente(const std::string& n) override { feito.push_back("componente " + n); }
+  void SetNomeMetodo(const std::string& n, bool h) override { feito.push_back("metodo " + std::string(h ? "H" : "") + n); }
   void Enviar(bool sessao) override { feito.push_back(sessao ? "enviar com sessao" : "enviar"); }
   std::vector<std::string> Respostas() const override { return respostas; }
 };

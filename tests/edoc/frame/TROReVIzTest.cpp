@@ -177,6 +177,8 @@ class Integrador : public edoc::frame::TROReVIzIntegrador {
  public:
   void Clear() override {}
   void SetParametro(const std::string&, const std::string&) override {}
+  void SetNomeComponente(const std::string&) override {}
+  void SetNomeMetodo(const std::string&, bool) override {}
   void Enviar(bool) override {}
   std::vector<std::string> Respostas() const override { return {}; }
 };

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "edoc/frame/EROReVIzException.h"
 #include "edoc/frame/dfAuxiliar.h"
@@ -210,9 +213,43 @@ class IntegradorGravador : public frame::TROReVIzIntegrador {
   int enviados = 0;
   void Clear() override {}
   void SetParametro(const std::string&, const std::string&) override {}
+  void SetNomeComponente(const std::string&) override {}
+  void SetNomeMetodo(const std::string&, bool) override {}
   void Enviar(bool) override { ++enviados; }
   std::vector<std::string> Respostas() const override { return {}; }
 };
+
+// An Integrador that keeps the component and method of each command and stops at sending.
+class IntegradorDeNomes : public frame::TROReVIzIntegrador {
+ public:
+  std::vector<std::string> comandos;
+  std::string componente, metodo;
+  void Clear() override { componente.clear(), metodo.clear(); }
+  void SetParametro(const std::string&, const std::string&) override {}
+  void SetNomeComponente(const std::string& nome) override { componente = nome; }
+  void SetNomeMetodo(const std::string& nome, bool homologacao) override { metodo = (homologacao ? "H" : "") + nome; }
+  void Enviar(bool) override {
+    comandos.push_back(componente + "/" + metodo);
+    throw std::runtime_error("parado no envio");
+  }
+  std::vector<std::string> Respostas() const override { return {}; }
+};
+
+TEST_F(WebServicesNFe, EachServiceThroughTheIntegradorNamesItsMethod) {
+  IntegradorDeNomes integrador;
+  c_.SetIntegrador(&integrador);
+  c_.Configuracoes().Geral().SetModeloDF(TdfModeloDF::moNFCe);
+  EXPECT_ANY_THROW(c_.WebServices().StatusServico().Executar());
+  TNFeConsulta& consulta = c_.WebServices().Consulta();
+  NotaFiscal& venda = NovaVenda(1);
+  venda.GerarXML();
+  consulta.SetNFeChave(venda.NumID());
+  EXPECT_ANY_THROW(consulta.Executar());
+  // Homologation: "H" in front of each name.
+  EXPECT_EQ(integrador.comandos,
+            (std::vector<std::string>{"NFCE/HNfeStatusServico2Soap12", "NFCE/HNfeConsulta2Soap12"}));
+  c_.SetIntegrador(nullptr);
+}
 
 TEST_F(WebServicesNFe, AnNFeGoesThroughTheTransportEvenWithAnIntegradorLinked) {
   IntegradorGravador integrador;
