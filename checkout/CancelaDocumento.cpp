@@ -19,6 +19,7 @@
 #include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
+#include "platform/os/Clock.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/PassoTeste.h"
 #include "platform/rtl/System.h"
@@ -52,6 +53,11 @@ void RetornaAoCaixa() {
 }
 
 int Venda() { return dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(); }
+
+platform::os::Clock& Relogio() {
+  return foundation::TfPrincipal::Relogio != nullptr ? *foundation::TfPrincipal::Relogio
+                                                     : *platform::os::Clock::Default();
+}
 
 // The mark of a cancelled sale whose stock and receivables are still to return.
 bool EstornoPendente(int venda) {
@@ -246,7 +252,8 @@ void CancelaNFCe() {
   ns::TInfEvento& ev = c.EventoNFe().Evento.New()->InfEvento;
   ev.chNFe = chave;
   ev.CNPJ = chave.size() >= 20 ? chave.substr(6, 14) : std::string();
-  ev.dhEvento = rtl::Now();
+  ev.dhEvento = edoc::frame::HoraDaUF(edoc::frame::CodigoUFToUF(edoc::frame::CodigoUFDaChave(chave)),
+                                      Relogio().Now(), &c.Configuracoes().WebServices().TimeZoneConf());
   ev.tpEvento = edoc::frame::TdfTpEvento::teCancelamento;
   ev.detEvento.xJust = justificativa;
   ev.detEvento.nProt = protocolo;

@@ -11,6 +11,7 @@
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
+#include "platform/os/Clock.h"
 #include "platform/os/Network.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/PassoTeste.h"
@@ -93,7 +94,11 @@ void Ide(nfe::TNFe& n, const data::TDataSet& saia, const data::TDataSet& loja, i
   const std::string serie = rtl::Trim(Texto(saia, "SDA_SERIE"));
   ide.serie = serie.empty() ? 1 : InteiroDe(serie);
   ide.nNF = static_cast<int>(numeroNFCe);
-  const rtl::TDateTime agora = rtl::Now();
+  // The present instant in the store's zone, whatever zone the machine runs in.
+  platform::os::Clock* relogio = foundation::TfPrincipal::Relogio;
+  const rtl::TDateTime agora =
+      frame::HoraDaUF(rtl::Trim(Texto(loja, "LOJ_UF")), (relogio ? relogio : platform::os::Clock::Default())->Now(),
+                      &Componente().Configuracoes().WebServices().TimeZoneConf());
   ide.dEmi = ide.dSaiEnt = ide.hSaiEnt = agora;
   ide.tpNF = nfe::TdfTipoNFe::tnSaida;
   ide.finNFe = nfe::TdfFinalidadeNFe::fnNormal;

@@ -210,6 +210,21 @@ void TfPrincipal::LeConfiguracoesNFCe() {
 
   // A text that is no state leaves the state as it was.
   conf.WebServices().SetUF(cbUF->Text());
+  // Fiscal times are written in the store's zone whatever zone the machine runs in: its state's,
+  // or the fixed offset the file gives ("-04:00"); an offset that is no such text keeps the state's.
+  {
+    auto& zona = conf.WebServices().TimeZoneConf();
+    const std::string fixo = rtl::Trim(ini.ReadString("WebService", "TimeZone", ""));
+    zona.SetModoDeteccao(fixo.empty() ? edoc::frame::TTimeZoneModoDeteccao::tzUF
+                                      : edoc::frame::TTimeZoneModoDeteccao::tzManual);
+    if (!fixo.empty()) {
+      try {
+        zona.SetTimeZoneStr(fixo);
+      } catch (const std::exception&) {
+        zona.SetModoDeteccao(edoc::frame::TTimeZoneModoDeteccao::tzUF);
+      }
+    }
+  }
   conf.WebServices().SetAmbiente(Opcao<edoc::frame::TdfTipoAmbiente>(rgTipoAmb->ItemIndex()));
   conf.WebServices().SetVisualizar(ckVisualizar->Checked());
   if (nfe::TROReVIzDANFeReport* danfe = nfce.DANFE()) {

@@ -624,4 +624,51 @@ std::string FusoHorarioDaMaquina() {
   return TextoDoFuso(local.tm_gmtoff);
 }
 
+std::string FusoDoTexto(std::string_view dataHora) {
+  const std::string t = rtl::Trim(dataHora);
+  long segundos = 0;
+  if (t.size() < 25 || t[t.size() - 9] != ':' || !SegundosDoFuso(t.substr(t.size() - 6), segundos)) return {};
+  return t.substr(t.size() - 6);
+}
+
+bool SegundosDoFuso(std::string_view fuso, long& segundos) {
+  const std::string f = rtl::Trim(fuso);
+  if (f.size() != 6 || (f[0] != '+' && f[0] != '-') || f[3] != ':') return false;
+  for (int i : {1, 2, 4, 5})
+    if (!EhDigito(f[static_cast<std::size_t>(i)])) return false;
+  const long minutos = ((f[1] - '0') * 10 + (f[2] - '0')) * 60 + (f[4] - '0') * 10 + (f[5] - '0');
+  segundos = (f[0] == '-' ? -60 : 60) * minutos;
+  return true;
+}
+
+TDateTime MudarFuso(TDateTime momento, std::string_view de, std::string_view para) {
+  long origem = 0, destino = 0;
+  if (momento == 0 || !SegundosDoFuso(de, origem) || !SegundosDoFuso(para, destino) || origem == destino)
+    return momento;
+  return rtl::IncSecond(momento, destino - origem);
+}
+
+TDateTime HoraDaUF(std::string_view uf, TDateTime horaDaMaquina, const TTimeZoneConf* regra) {
+  const TTimeZoneConf& conf = regra ? *regra : TimeZoneConfGlobal();
+  if (conf.ModoDeteccao() == TTimeZoneModoDeteccao::tzSistema || horaDaMaquina == 0) return horaDaMaquina;
+  // The machine's offset at that instant (read twice, so that a time beside a change of the
+  // machine's summer time takes the offset in force), then the state's at the same instant (its
+  // summer time decided on the state's standard time, which is never more than an hour off).
+  auto fusoDaMaquina = [](std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+  };
+  const std::time_t comoUTC = static_cast<std::time_t>(rtl::DateTimeToUnix(horaDaMaquina));
+  const long fuso = fusoDaMaquina(comoUTC - fusoDaMaquina(comoUTC));
+  const TDateTime utc = rtl::IncSecond(horaDaMaquina, -fuso);
+  long padrao = 0;
+  if (!SegundosDoFuso(FusoHorarioDaUF(uf, rtl::IncHour(utc, -3), &conf), padrao)) return horaDaMaquina;
+  long doEstado = padrao;
+  if (!SegundosDoFuso(FusoHorarioDaUF(uf, rtl::IncSecond(utc, padrao), &conf), doEstado)) doEstado = padrao;
+  return rtl::IncSecond(utc, doEstado);
+}
+
+TDateTime AgoraDaUF(std::string_view uf, const TTimeZoneConf* conf) { return HoraDaUF(uf, rtl::Now(), conf); }
+
 }  // namespace edoc::frame

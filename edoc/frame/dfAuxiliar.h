@@ -144,5 +144,19 @@ std::string FusoHorarioDaUF(std::string_view uf, TDateTime data, const TTimeZone
 bool HorarioDeVeraoUF(std::string_view uf, TDateTime data);
 // The machine's current UTC offset, "-03:00" form.
 std::string FusoHorarioDaMaquina();
+// The UTC offset that ends an ISO date-time text ("2026-12-27T02:43:00-03:00" gives "-03:00"); empty
+// when it has none.
+std::string FusoDoTexto(std::string_view dataHora);
+// Seconds east of UTC of an offset text ("-03:00" gives -10800); false when it is no such text.
+bool SegundosDoFuso(std::string_view fuso, long& segundos);
+// A time written with the offset `de` as the same instant written with `para`; unchanged when either
+// is no offset text.
+TDateTime MudarFuso(TDateTime momento, std::string_view de, std::string_view para);
+// The machine's local time as the same instant in the state's zone by the rule of conf (the
+// process-wide one when none is given): the zone the fiscal times are written in. Under tzSistema
+// the machine's time is the state's.
+TDateTime HoraDaUF(std::string_view uf, TDateTime horaDaMaquina, const TTimeZoneConf* conf = nullptr);
+// The present instant in the state's zone: HoraDaUF of the machine's clock.
+TDateTime AgoraDaUF(std::string_view uf, const TTimeZoneConf* conf = nullptr);
 
 }  // namespace edoc::frame

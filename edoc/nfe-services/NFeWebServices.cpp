@@ -45,6 +45,15 @@ NotaFiscal* NotaPelaChave(TNotasFiscais& notas, const std::string& chave) {
   return nullptr;
 }
 
+// The offset the authority wrote the receipt time of a protocol text with; empty when it wrote none.
+std::string FusoDoRecebimento(const std::string& xmlProt) {
+  const std::size_t ini = xmlProt.find("<dhRecbto>");
+  if (ini == std::string::npos) return {};
+  const std::size_t de = ini + 10;
+  const std::size_t fim = xmlProt.find("</dhRecbto>", de);
+  return fim == std::string::npos ? std::string() : frame::FusoDoTexto(std::string_view(xmlProt).substr(de, fim - de));
+}
+
 void Pausar(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -489,6 +498,7 @@ bool TNFeRecepcao::TratarResposta() {
   proc.verAplic = ret.verAplic;
   proc.chNFe = ret.protNFe.chNFe;
   proc.dhRecbto = ret.protNFe.dhRecbto;
+  nota->NFe().Leitura.FusoRecbto = FusoDoRecebimento(ret.XMLprotNFe);
   proc.nProt = ret.protNFe.nProt;
   proc.Id = ret.protNFe.Id;
   proc.digVal = ret.protNFe.digVal;
@@ -677,6 +687,7 @@ bool TNFeRetRecepcao::TratarRecibo() {
     p.verAplic = prot.verAplic;
     p.chNFe = prot.chDFe;
     p.dhRecbto = prot.dhRecbto;
+    nota->NFe().Leitura.FusoRecbto = FusoDoRecebimento(prot.XMLprotDFe);
     p.nProt = prot.nProt;
     p.Id = prot.Id;
     p.digVal = prot.digVal;
@@ -927,6 +938,7 @@ void TNFeConsulta::AtualizarNota(TRetConsSitNFe& ret) {
   p.verAplic = ret.protNFe.verAplic;
   p.chNFe = ret.protNFe.chNFe;
   p.dhRecbto = ret.protNFe.dhRecbto;
+  nota->NFe().Leitura.FusoRecbto = FusoDoRecebimento(ret.XMLprotNFe);
   p.nProt = ret.protNFe.nProt;
   p.Id = ret.protNFe.Id;
   p.digVal = ret.protNFe.digVal;

@@ -924,7 +924,10 @@ std::vector<int> CodigosDasRegrasDeNegocio() {
 }
 
 bool NotaFiscal::ValidarRegrasdeNegocios() {
-  erroRegrasdeNegocios_ = FalhasDasRegrasDeNegocio(*nfe_, dono_.Configuracoes(), dono_.Relogio().Now());
+  // The document's times are the issuer's state's: so is the present it is checked against.
+  const TConfiguracoesNFe& conf = dono_.Configuracoes();
+  erroRegrasdeNegocios_ = FalhasDasRegrasDeNegocio(
+      *nfe_, conf, frame::HoraDaUF(nfe_->Emit.EnderEmit.UF, dono_.Relogio().Now(), &conf.WebServices().TimeZoneConf()));
   if (erroRegrasdeNegocios_.empty()) return true;
   erroRegrasdeNegocios_.insert(0, "Erro(s) nas Regras de negócios da nota: " + std::to_string(nfe_->Ide.nNF) + kQuebra);
   return false;

@@ -163,6 +163,7 @@ class TDUZaZIv : public frame::TROReVIz, public nfe::TDUZaZIvDANFeLink {
   bool EmissaoPathNFe() const override { return Configuracoes().Arquivos().EmissaoPathNFe(); }
   bool AdicionarLiteral() const override { return Configuracoes().Arquivos().AdicionarLiteral(); }
   std::string GetNomeModeloDFe() const override;
+  const frame::TTimeZoneConf* TimeZoneConf() const override { return &Configuracoes().WebServices().TimeZoneConf(); }
 
  protected:
   std::unique_ptr<frame::TConfiguracoes> CriarConfiguracoes() override;

@@ -86,7 +86,8 @@ bool TDUZaZIv::Cancelamento(const std::string& justificativa, int64_t lote) {
     int cOrgao = 0;
     if (!rtl::TryStrToInt(consulta.NFeChave().substr(0, 2), cOrgao)) cOrgao = 0;
     ev.SetcOrgao(cOrgao);
-    ev.dhEvento = rtl::Now();
+    ev.dhEvento = frame::HoraDaUF(frame::CodigoUFToUF(cOrgao), Relogio().Now(),
+                                  &Configuracoes().WebServices().TimeZoneConf());
     ev.tpEvento = TdfTpEvento::teCancelamento;
     ev.chNFe = consulta.NFeChave();
     ev.detEvento.nProt = consulta.Protocolo();

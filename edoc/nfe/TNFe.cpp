@@ -94,4 +94,15 @@ void TNFe::Assign(const TNFe& source) {
   infNFeAssinado = source.infNFeAssinado;
 }
 
+std::string FusoDaEmissao(const TNFe& n, const frame::TTimeZoneConf* conf) {
+  if (!n.Leitura.FusoEmi.empty()) return n.Leitura.FusoEmi;
+  return frame::FusoHorarioDaUF(frame::CodigoUFToUF(n.Ide.cUF), n.Ide.dEmi, conf);
+}
+
+TDateTime RecebimentoNoFusoDaEmissao(const TNFe& n, const frame::TTimeZoneConf* conf) {
+  const std::string& recebido = n.Leitura.FusoRecbto;
+  if (recebido.empty()) return n.procNFe.dhRecbto;
+  return frame::MudarFuso(n.procNFe.dhRecbto, recebido, FusoDaEmissao(n, conf));
+}
+
 }  // namespace edoc::nfe

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "edoc/frame/TSignature.h"
+#include "edoc/frame/dfAuxiliar.h"
 #include "edoc/nfe/NFeTipos.h"
 #include "edoc/nfe/TOwnedCollection.h"
 #include "edoc/nfe/TProcNFe.h"
@@ -789,8 +790,8 @@ struct TinfNFeSupl : TGrupo<TinfNFeSupl> {
 // gives back what was read. Empty for a document built in memory.
 struct TLeituraNFe : TGrupo<TLeituraNFe> {
   bool Lida = false;  // the document came from a text
-  // UTC offsets of dhEmi, dhSaiEnt, dhCont and the protocol's dhRecbto as read ("-02:00"); an
-  // empty one takes the writer's time-zone rule.
+  // UTC offsets of dhEmi, dhSaiEnt, dhCont and the protocol's dhRecbto as read ("-02:00"), the last
+  // also as the authority's answer gave it; an empty one takes the writer's time-zone rule.
   std::string FusoEmi, FusoSaiEnt, FusoCont, FusoRecbto;
   // Optional groups the text did not have, which the writer would otherwise make up.
   bool SemDest = false;
@@ -850,5 +851,12 @@ class TNFe {
   TLeituraNFe Leitura;
   TInfNFeAssinado infNFeAssinado;
 };
+
+// The UTC offset of the document's emission time: as read, else the rule's (the process-wide one when
+// none is given) for the issuer's state.
+std::string FusoDaEmissao(const TNFe& n, const frame::TTimeZoneConf* conf = nullptr);
+// The protocol's receipt time in the zone of the emission time, so that both print alike: an
+// authority that answered with another offset is converted.
+TDateTime RecebimentoNoFusoDaEmissao(const TNFe& n, const frame::TTimeZoneConf* conf = nullptr);
 
 }  // namespace edoc::nfe

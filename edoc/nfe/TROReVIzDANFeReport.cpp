@@ -68,6 +68,10 @@ std::string TROReVIzDANFeReport::AplicarSeparadorPathPDF(const std::string& path
   return duzaziv_->GetPath(path, literal, nfe.Emit.CNPJCPF, nfe.Emit.IE, data, literal);
 }
 
+TDateTime TROReVIzDANFeReport::Recebimento(const TNFe& nfe) const {
+  return RecebimentoNoFusoDaEmissao(nfe, duzaziv_ ? duzaziv_->TimeZoneConf() : nullptr);
+}
+
 std::string TROReVIzDANFeReport::SeparadorDetalhamentos() const { return QuebraLinhaEmDetalhamentos ? "\r\n" : " - "; }
 
 std::string TROReVIzDANFeReport::ManterCodigo(const std::string& scEAN, const std::string& scProd) const {

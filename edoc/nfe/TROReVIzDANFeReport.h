@@ -35,6 +35,8 @@ class TDUZaZIvDANFeLink {
   virtual bool EmissaoPathNFe() const = 0;
   virtual bool AdicionarLiteral() const = 0;
   virtual std::string GetNomeModeloDFe() const = 0;
+  // The rule the component writes the documents' times by; null: the process-wide one.
+  virtual const edoc::frame::TTimeZoneConf* TimeZoneConf() const { return nullptr; }
 };
 
 class TROReVIzDANFeReport : public edoc::frame::TROReVIzReport {
@@ -50,6 +52,9 @@ class TROReVIzDANFeReport : public edoc::frame::TROReVIzReport {
   void SetDUZaZIv(TDUZaZIvDANFeLink* componente);
   // The linked component is going away.
   void ComponenteRemovido(const TDUZaZIvDANFeLink* componente);
+
+  // The protocol's receipt time of a document in the zone its emission time is printed in.
+  TDateTime Recebimento(const TNFe& nfe) const;
 
   TdfTipoImpressao TipoDANFE() const { return tipoDANFE_; }
   virtual void SetTipoDANFE(TdfTipoImpressao v) { tipoDANFE_ = v; }

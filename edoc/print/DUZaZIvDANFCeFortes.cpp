@@ -186,7 +186,7 @@ void TDUZaZIvDANFCeFortesFr::Identificacao() {
     i->Protocolo->Lines = nProt.empty() ? "" : "Protocolo de Autorização: " + nProt;
     i->Protocolo->Visible = !nProt.empty();
     i->DataAutorizacao->Lines =
-        nProt.empty() || nfe_.procNFe.dhRecbto == 0 ? "" : "Data de Autorização " + DataHora(nfe_.procNFe.dhRecbto);
+        nProt.empty() || nfe_.procNFe.dhRecbto == 0 ? "" : "Data de Autorização " + DataHora(d_.Recebimento(nfe_));
     i->DataAutorizacao->Visible = !i->DataAutorizacao->Lines.empty();
     i->Contingencia->Lines = contingencia;
     i->Contingencia->Visible = !Branco(contingencia);
@@ -591,7 +591,7 @@ void TDUZaZIvDANFCeFortesFr::MontarCancelamento() {
     lEndereco->Lines = EnderecoEmitente(emit);
     imgQR->Picture = FiguraQRCode(QRCode());
     std::string protocolo = "Protocolo de Autorização: " + nfe_.procNFe.nProt;
-    if (nfe_.procNFe.dhRecbto != 0) protocolo += " " + DataHora(nfe_.procNFe.dhRecbto);
+    if (nfe_.procNFe.dhRecbto != 0) protocolo += " " + DataHora(d_.Recebimento(nfe_));
     lProtocolo->Lines = protocolo;
     lSistema->Lines = SistemaImpresso("Projeto VUDa");
   };

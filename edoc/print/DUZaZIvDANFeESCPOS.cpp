@@ -130,7 +130,7 @@ class TLayout {
     if (!(nfe.Ide.tpEmis == TdfTipoEmissao::teOffLine && nProt.empty())) {
       r += C + Quebrar("<n>Protocolo de Autorização:</n>" + sep + Dados(nProt), w) + kCRLF;
       if (nfe.procNFe.dhRecbto != 0)
-        r += C + Quebrar("<n>Data de Autorização</n>" + sep + DataHora(nfe.procNFe.dhRecbto), w) + kCRLF;
+        r += C + Quebrar("<n>Data de Autorização</n>" + sep + DataHora(d_.Recebimento(nfe)), w) + kCRLF;
     }
     return r + "</fn>";
   }
@@ -413,7 +413,7 @@ void TDUZaZIvDANFeESCPOS::ImprimirEvento(const TNFe* ANFe) {
   std::string qr = "</fn></linha_simples>" + std::string(kCRLF) + "</ce>Consulta via leitor de QR Code" + kCRLF +
                    LinhaQRCode(qrCode, p.ConfigQRCode().LarguraModulo) + kCRLF + C + "Protocolo de Autorização" +
                    kCRLF + C + DadosTrim(nfe.procNFe.nProt) + " ";
-  if (nfe.procNFe.dhRecbto != 0) qr += DataHora(nfe.procNFe.dhRecbto);
+  if (nfe.procNFe.dhRecbto != 0) qr += DataHora(Recebimento(nfe));
   qr += "</fn>" + std::string(kCRLF) + "</linha_simples>";
   r.push_back(qr);
 

@@ -390,16 +390,16 @@ void TDUZaZIvFRClass::CarregaParametros() {
       case TdfTipoEmissao::teDPEC:
         if (!n.procNFe.nProt.empty()) {
           Txt(t, "Contingencia_Descricao", "PROTOCOLO DE AUTORIZAÇÃO DE USO");
-          Txt(t, "Contingencia_Valor", ProtocoloData(n.procNFe.nProt, n.procNFe.dhRecbto));
+          Txt(t, "Contingencia_Valor", ProtocoloData(n.procNFe.nProt, o.Recebimento(n)));
         } else {
           Txt(t, "Contingencia_Descricao", "NÚMERO DE REGISTRO DPEC");
           if (!o.Protocolo.empty()) Txt(t, "Contingencia_Valor", o.Protocolo);
         }
         break;
       case TdfTipoEmissao::teOffLine:
-        Txt(t, "Contingencia_Valor", ProtocoloData(n.procNFe.nProt, n.procNFe.dhRecbto));
+        Txt(t, "Contingencia_Valor", ProtocoloData(n.procNFe.nProt, o.Recebimento(n)));
         Txt(t, "nProt", n.procNFe.nProt);
-        t.FieldByName("dhRecbto").SetAsDateTime(n.procNFe.dhRecbto);
+        t.FieldByName("dhRecbto").SetAsDateTime(o.Recebimento(n));
         break;
       default: {
         Txt(t, "ChaveAcesso_Descricao", "CHAVE DE ACESSO");
@@ -412,9 +412,9 @@ void TDUZaZIvFRClass::CarregaParametros() {
           if (n.procNFe.nProt.empty()) {
             Txt(t, "Contingencia_Valor", "NFe sem Autorização de Uso da SEFAZ");
           } else {
-            Txt(t, "Contingencia_Valor", ProtocoloData(n.procNFe.nProt, n.procNFe.dhRecbto));
+            Txt(t, "Contingencia_Valor", ProtocoloData(n.procNFe.nProt, o.Recebimento(n)));
             Txt(t, "nProt", n.procNFe.nProt);
-            t.FieldByName("dhRecbto").SetAsDateTime(n.procNFe.dhRecbto);
+            t.FieldByName("dhRecbto").SetAsDateTime(o.Recebimento(n));
           }
         } else {
           Txt(t, "Contingencia_Valor", o.Protocolo);

@@ -5,19 +5,25 @@
 // a sale row that cannot be written after the authorisation recorded at the next issue.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "checkout/EmiteNFCe.h"
 #include "checkout/MontaNFCe.h"
 #include "edoc/frame/dfUtil.h"
 #include "foundation/TFCaixaDialogo.h"
 #include "foundation/Tdmp.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Testing.h"
 #include "sale/PesquisaVendas.h"
 #include "tests/checkout/NFCeTeste.h"
 #include "tests/support/Artifacts.h"
 #include "tests/support/EscPosDecoder.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/FusoDaMaquina.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/XmlCheck.h"
 
@@ -336,6 +342,101 @@ TEST_F(EmiteNFCeTest, AnEmissionTypeOtherThanNormalOrOffLineSendsNothing) {
   EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "1");
   EXPECT_EQ(Campo(venda, "SDA_CHAVE"), "");
   EXPECT_EQ(cenarios_->Lots(), 0);
+}
+
+}  // namespace
+}  // namespace checkouttest
+
+namespace checkouttest {
+namespace {
+
+using testsupport::HoraDaMaquina;
+
+// The printed form ("dd/mm/yyyy hh:nn:ss") of an ISO time with offset, in another offset.
+std::string ImpressoNoFuso(const std::string& iso, const std::string& fuso) {
+  const rtl::TDateTime t = rtl::EncodeDate(std::stoi(iso.substr(0, 4)), std::stoi(iso.substr(5, 2)),
+                                           std::stoi(iso.substr(8, 2))) +
+                           rtl::EncodeTime(std::stoi(iso.substr(11, 2)), std::stoi(iso.substr(14, 2)),
+                                           std::stoi(iso.substr(17, 2)), 0);
+  return rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", edoc::frame::MudarFuso(t, iso.substr(19), fuso));
+}
+
+// A sale made at 23:43:20 in Ceará (02:43:20 UTC) on a machine in UTC, in Fortaleza or in Manaus: the
+// NFC-e carries the store's time and its state's offset, and the DANFE prints emission and
+// authorisation (answered by the authority at -03:00) in that zone; the same for a store in Amazonas
+// (22:43:20-04:00). Off line, the contingency time is the emission's.
+TEST_F(EmiteNFCeTest, FiscalTimesAreTheStoresWhateverZoneTheMachineRunsIn) {
+  const std::time_t agora = std::time(nullptr);
+  std::tm hoje{};
+  gmtime_r(&agora, &hoje);
+  hoje.tm_hour = 2;
+  hoje.tm_min = 43;
+  hoje.tm_sec = 20;
+  const std::time_t instante = timegm(&hoje);
+  const std::string dia = rtl::FormatDateTime("yyyy-mm-dd", rtl::UnixToDateTime(instante - 3 * 3600));
+  struct Caso {
+    const char* tz;
+    const char* uf;
+    bool offLine;
+    std::string dhEmi;
+  } casos[] = {
+      {"UTC", "CE", false, dia + "T23:43:20-03:00"},
+      {"America/Fortaleza", "CE", false, dia + "T23:43:20-03:00"},
+      {"America/Manaus", "CE", false, dia + "T23:43:20-03:00"},
+      {"UTC", "AM", false, dia + "T22:43:20-04:00"},
+      {"America/Fortaleza", "AM", false, dia + "T22:43:20-04:00"},
+      {"America/Manaus", "AM", false, dia + "T22:43:20-04:00"},
+      {"UTC", "CE", true, dia + "T23:43:20-03:00"},
+  };
+  // The store's state as the terminal's copy of the store table holds it.
+  auto estado = [](const char* uf) {
+    platform::data::TClientDataSet& loja = a_->cdsLoja;
+    if (!loja.Active()) loja.Open();
+    ASSERT_TRUE(loja.Locate("LOJ_CODIGO", platform::data::Variant(int64_t{1})));
+    loja.Edit();
+    loja.FieldByName("LOJ_UF").SetAsString(uf);
+    loja.Post();
+  };
+  struct Restaura {
+    std::function<void(const char*)> estado;
+    ~Restaura() {
+      foundation::TfPrincipal::Relogio = nullptr;
+      estado("CE");
+    }
+  } restaura{estado};
+  const auto ns = std::map<std::string, std::string>{{"n", "http://www.portalfiscal.inf.br/nfe"}};
+  int numero = 1101;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.tz) + " " + c.uf + (c.offLine ? " off line" : ""));
+    estado(c.uf);
+    const testsupport::FusoDaMaquina fuso(c.tz);
+    testsupport::FixedClock relogio(HoraDaMaquina(instante));
+    foundation::TfPrincipal::Relogio = &relogio;
+    rede_.connected = !c.offLine;
+    fs::remove(raiz_->Path() / "impressora.prn");
+    const int venda = VendaPaga(numero++);
+    if (c.offLine) RespondeVia(mrYes);
+    ASSERT_TRUE(EmiteNFCe("N")) << checkout::UltimaMensagemFiscal;
+
+    const std::string chave = Campo(venda, "SDA_CHAVE");
+    const std::string xml = testsupport::ReadFile(checkout::ArquivoNFCe(chave));
+    EXPECT_EQ(testsupport::XPathText(xml, "//n:ide/n:dhEmi", ns), c.dhEmi);
+    const std::string fusoDaLoja = c.dhEmi.substr(19);
+    const auto papel = testsupport::ImprimirPapelVirtual(Impresso(), 576, "checkout",
+                                                         std::string("danfe-fuso-") + c.uf + "-" + (c.offLine ? "contingencia-" : "") +
+                                                             (std::string(c.tz) == "UTC" ? "UTC" : c.tz + 8));
+    const std::string folha =
+        rtl::StringReplace(papel.decodificado.transcricao, "\n", " ", {rtl::TReplaceFlag::rfReplaceAll});
+    EXPECT_NE(folha.find(ImpressoNoFuso(c.dhEmi, fusoDaLoja)), std::string::npos) << folha;
+    if (c.offLine) {
+      EXPECT_EQ(testsupport::XPathText(xml, "//n:ide/n:dhCont", ns), c.dhEmi);
+      continue;
+    }
+    const std::string dhRecbto = testsupport::XPathText(xml, "//n:protNFe/n:infProt/n:dhRecbto", ns);
+    ASSERT_EQ(dhRecbto.substr(19), "-03:00");  // the authority's own zone
+    const std::string autorizacao = ImpressoNoFuso(dhRecbto, fusoDaLoja);
+    EXPECT_NE(folha.find(autorizacao), std::string::npos) << autorizacao << "\n" << folha;
+  }
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> SefazNFCe(std::shared_ptr<to
   tools::sefazpeer::AddEventServices(*sefaz, eventos);
   sefaz->Start();
   const std::string urlBase = "https://127.0.0.1:" + std::to_string(sefaz->Port()) + "/ws/";
-  testsupport::WriteFile(servicos, "[NFCe_CE_H]\r\n"
+  // Ceará's services, and the same authority for a store in Amazonas (the time-zone tests).
+  const std::string secao = std::string(
                                    "NfeStatusServico_4.00=" + urlBase + "NFeStatusServico4.asmx\r\n"
                                    "NfeAutorizacao_4.00=" + urlBase + "NFeAutorizacao4.asmx\r\n"
                                    "NFeRetAutorizacao_4.00=" + urlBase + "NFeRetAutorizacao4.asmx\r\n"
@@ -50,6 +51,7 @@ std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> SefazNFCe(std::shared_ptr<to
                                    "NfeInutilizacao_4.00=" + urlBase + "NFeInutilizacao4.asmx\r\n"
                                    "URL-QRCode_2.00=http://nfceh.sefaz.ce.gov.br/pages/ShowNFCe.html\r\n"
                                    "URL-ConsultaNFCe_2.00=www.sefaz.ce.gov.br/nfce/consulta\r\n");
+  testsupport::WriteFile(servicos, "[NFCe_CE_H]\r\n" + secao + "[NFCe_AM_H]\r\n" + secao);
   return sefaz;
 }
 

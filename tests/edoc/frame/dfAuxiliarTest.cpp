@@ -11,6 +11,7 @@
 #include "edoc/frame/EROReVIzException.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/FusoDaMaquina.h"
 #include "tests/support/Raises.h"
 
 namespace edoc::frame {
@@ -297,6 +298,90 @@ TEST_F(FusoHorario, TimeZoneTextChecks) {
   EXPECT_EQ(c.TimeZoneStr(), FusoHorarioDaMaquina());
   c.SetModoDeteccao(TTimeZoneModoDeteccao::tzUF);
   EXPECT_EQ(c.TimeZoneStr(), "");
+}
+
+}  // namespace
+}  // namespace edoc::frame
+
+namespace edoc::frame {
+namespace {
+
+using testsupport::HoraDaMaquina;
+
+std::time_t InstanteUTC(int ano, int mes, int dia, int hora, int minuto, int segundo) {
+  return static_cast<std::time_t>(
+      rtl::DateTimeToUnix(rtl::EncodeDate(ano, mes, dia) + rtl::EncodeTime(hora, minuto, segundo, 0)));
+}
+
+// The same instant read on machines in three zones is the same time of the store, by its state or by
+// a fixed offset; only the machine's own rule follows the machine.
+TEST(HoraDaUF, TheStoresTimeWhateverZoneTheMachineRunsIn) {
+  const std::time_t instante = InstanteUTC(2026, 12, 27, 2, 43, 20);
+  const TDateTime ce = rtl::EncodeDate(2026, 12, 26) + rtl::EncodeTime(23, 43, 20, 0);
+  const TDateTime am = rtl::EncodeDate(2026, 12, 26) + rtl::EncodeTime(22, 43, 20, 0);
+  TTimeZoneConf porUF;
+  porUF.SetModoDeteccao(TTimeZoneModoDeteccao::tzUF);
+  TTimeZoneConf fixo;
+  fixo.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+  fixo.SetTimeZoneStr("-05:00");
+  TTimeZoneConf daMaquina;
+  for (const char* tz : {"UTC", "America/Fortaleza", "America/Manaus"}) {
+    SCOPED_TRACE(tz);
+    const testsupport::FusoDaMaquina fuso(tz);
+    const TDateTime maquina = HoraDaMaquina(instante);
+    EXPECT_EQ(rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", HoraDaUF("CE", maquina, &porUF)),
+              rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", ce));
+    EXPECT_EQ(rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", HoraDaUF("AM", maquina, &porUF)),
+              rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", am));
+    EXPECT_EQ(rtl::FormatDateTime("hh:nn:ss", HoraDaUF("AM", maquina, &fixo)), "21:43:20");
+    EXPECT_EQ(HoraDaUF("AM", maquina, &daMaquina), maquina);
+    EXPECT_EQ(HoraDaUF("CE", 0, &porUF), 0);
+    // The present, too: the clock read now agrees with its instant in the state's zone.
+    const TDateTime agora = AgoraDaUF("AM", &porUF);
+    const TDateTime esperado = rtl::IncHour(rtl::UnixToDateTime(std::time(nullptr)), -4);
+    EXPECT_LT(std::abs(rtl::SecondsBetween(agora, esperado)), 3) << rtl::DateTimeToStr(agora);
+  }
+  // Summer time of the state is its own: São Paulo was at -02:00 in January 2018 on any machine.
+  const testsupport::FusoDaMaquina fuso("America/Manaus");
+  EXPECT_EQ(rtl::FormatDateTime("hh:nn", HoraDaUF("SP", HoraDaMaquina(InstanteUTC(2018, 1, 15, 12, 0, 0)), &porUF)),
+            "10:00");
+  EXPECT_EQ(rtl::FormatDateTime("hh:nn", HoraDaUF("SP", HoraDaMaquina(InstanteUTC(2018, 7, 15, 12, 0, 0)), &porUF)),
+            "09:00");
+}
+
+TEST(HoraDaUF, OffsetTextsAndTheSameInstantInAnotherOffset) {
+  struct Caso {
+    const char* texto;
+    const char* fuso;
+  } textos[] = {
+      {"2026-12-27T02:43:20-03:00", "-03:00"}, {"2026-12-27T02:43:20+00:00", "+00:00"},
+      {" 2026-12-27T02:43:20-04:00 ", "-04:00"}, {"2026-12-27T02:43:20", ""},
+      {"2026-12-27T02:43:20Z", ""}, {"2026-12-27T02:43:20-0300", ""},
+      {"2026-12-27T02:43:20-03-00", ""}, {"", ""},
+  };
+  for (const auto& c : textos) EXPECT_EQ(FusoDoTexto(c.texto), c.fuso) << c.texto;
+
+  const TDateTime t = rtl::EncodeDate(2026, 12, 27) + rtl::EncodeTime(0, 30, 0, 0);
+  struct Mudanca {
+    const char* de;
+    const char* para;
+    const char* esperado;
+  } mudancas[] = {
+      {"-03:00", "-04:00", "2026-12-26 23:30:00"}, {"-04:00", "-03:00", "2026-12-27 01:30:00"},
+      {"+00:00", "-03:00", "2026-12-26 21:30:00"}, {"-03:00", "+05:30", "2026-12-27 09:00:00"},
+      {"-03:00", "-03:00", "2026-12-27 00:30:00"}, {"", "-03:00", "2026-12-27 00:30:00"},
+      {"-03:00", "x", "2026-12-27 00:30:00"},
+  };
+  for (const auto& m : mudancas)
+    EXPECT_EQ(rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", MudarFuso(t, m.de, m.para)), m.esperado)
+        << m.de << " -> " << m.para;
+  EXPECT_EQ(MudarFuso(0, "-03:00", "-04:00"), 0);
+  long s = 0;
+  EXPECT_TRUE(SegundosDoFuso("+05:30", s));
+  EXPECT_EQ(s, 19800);
+  EXPECT_TRUE(SegundosDoFuso("-03:00", s));
+  EXPECT_EQ(s, -10800);
+  EXPECT_FALSE(SegundosDoFuso("-3:00", s));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/edoc/nfe-services/VendaDeTeste.h"
 #include "tests/support/Artifacts.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/FusoDaMaquina.h"
 #include "tests/support/TempDir.h"
 
 namespace edoc::nfe_services {
@@ -126,7 +127,8 @@ void NFeValida(TNFe& n) {
   p->vPag = Currency(200);
 }
 
-// A component of the model, in São Paulo homologation, whose clock reads kAgora.
+// A component of the model, in São Paulo homologation, on a machine in São Paulo's zone whose clock
+// reads kAgora.
 struct Componente {
   explicit Componente(Modelo modelo) : relogio(kAgora) {
     nfeservicostest::ConfigurarComponente(c, (dir / "docs").string(), (dir / "nenhum.ini").string());
@@ -139,6 +141,7 @@ struct Componente {
     return n;
   }
 
+  testsupport::FusoDaMaquina fuso{"America/Sao_Paulo"};
   testsupport::TempDir dir;
   testsupport::FixedClock relogio;
   TDUZaZIv c;
@@ -179,6 +182,16 @@ TEST(RegrasDeNegocio, ValidSignedDocumentsOfBothModelsPassEveryRule) {
     EXPECT_TRUE(k.c.NotasFiscais().ValidarRegrasdeNegocios(erros));
     EXPECT_EQ(erros, "");
   }
+  // The same instant on a machine in UTC: the document's times are São Paulo's, and so is the
+  // present they are checked against.
+  Componente k(Modelo::NFCe);
+  const testsupport::FusoDaMaquina utc("UTC");
+  k.relogio.Set(rtl::IncHour(kAgora, 3));
+  NotaFiscal& n = k.Nova(Modelo::NFCe);
+  n.Assinar();
+  EXPECT_TRUE(n.ValidarRegrasdeNegocios()) << n.ErroRegrasdeNegocios();
+  k.relogio.Set(rtl::IncHour(kAgora, 2));  // 07:00 in São Paulo: the document is ahead of it
+  EXPECT_FALSE(n.ValidarRegrasdeNegocios());
 }
 
 void Contingencia(TNFe& n, TdfTipoEmissao tipo) {

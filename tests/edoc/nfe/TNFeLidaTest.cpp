@@ -18,6 +18,7 @@
 #include "tests/edoc/nfe/NFeDocumentosDeTeste.h"
 #include "tests/edoc/nfe/NFeXmlTestSupport.h"
 #include "tests/support/Artifacts.h"
+#include "tests/support/FusoDaMaquina.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
@@ -191,25 +192,7 @@ TEST(TNFeLida, AProtocolKeepsItsIdAndTheOffsetOfItsTime) {
   EXPECT_EQ(escrito.alertas, "");
 }
 
-// Sets TZ for the life of the object.
-class FusoDaMaquina {
- public:
-  explicit FusoDaMaquina(const char* tz) {
-    if (const char* v = std::getenv("TZ")) antes_ = v;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~FusoDaMaquina() {
-    if (antes_)
-      setenv("TZ", antes_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> antes_;
-};
+using testsupport::FusoDaMaquina;
 
 TEST(TNFeLida, TimesKeepTheOffsetTheyWereReadWithWhateverTheMachinesZone) {
   std::string base;
