@@ -121,11 +121,11 @@ void RespostaFiscalNFCe() {
   if (uf::sIntegradorNfce == "S") RespostaFiscal();
 }
 
-// Prints the note through the NF-e component's DANFE; without one, the receipt printer's. A printer
-// failure is told: the document stands.
-void ImprimeDANFE(ns::NotaFiscal& nota) {
+// Prints the note through the NF-e component's DANFE; without one, the receipt printer's; a copy
+// named for a party is labelled for it. A printer failure is told: the document stands.
+void ImprimeDANFE(ns::NotaFiscal& nota, std::optional<bool> viaConsumidor = std::nullopt) {
   try {
-    ImprimeComDANFE([&nota] { nota.Imprimir(); });
+    ImprimeComDANFE([&nota] { nota.Imprimir(); }, viaConsumidor);
   } catch (const std::exception& e) {
     Informa(e.what());
   }
@@ -247,14 +247,14 @@ bool EmiteContingencia(ns::NotaFiscal& nota) {
   Passo("gravado");
   RespostaFiscalNFCe();
   Tela().Mensagens("Documento Gravado com Sucesso", kNovaOperacao);
-  ImprimeDANFE(nota);
+  ImprimeDANFE(nota, true);
   LiberaTeclado();
   const int resposta = Application->MessageBox(
       "NFC-e Emitida em modo de Contingência off-line.\r\nDeseja efetuar a Impressão da Via do Estabelecimento?"
       "\r\n\r\nAtenção: Optando por \"não\" imprimir a segunda via, estará automaticamente optando pela guarda do "
       "XML.\r\n",
       Application->Title(), MB_YESNO | MB_ICONWARNING);
-  if (resposta == mrYes) ImprimeDANFE(nota);
+  if (resposta == mrYes) ImprimeDANFE(nota, false);
   Passo("impresso");
   sale::estadoSimuladoEcf = sale::tpsLivre;
   UltimaMensagemFiscal = kContingencia;

@@ -1,6 +1,7 @@
 #include "checkout/ImpressaoFiscal.h"
 
 #include "edoc/nfe-services/TDUZaZIv.h"
+#include "edoc/nfe/DUZaZIvDANFEClass.h"
 #include "edoc/print/DUZaZIvDANFeESCPOS.h"
 #include "edoc/print/VUDaSATExtratoESCPOS.h"
 #include "edoc/sat/TVUDaSAT.h"
@@ -20,11 +21,22 @@ std::string Usuario() { return "usuário:" + foundation::dma->cdsLogin.FieldByNa
 
 }  // namespace
 
-void ImprimeComDANFE(const std::function<void()>& imprime) {
+void ImprimeComDANFE(const std::function<void()>& imprime, std::optional<bool> viaConsumidor) {
   foundation::TfPrincipal& tela = sale::Tela();
   tela.ConfiguraImpressora(2);
   edoc::nfe_services::TDUZaZIv& c = *tela.DUZaZIv1;
   if (c.DANFE() != nullptr) {
+    auto* nfce = dynamic_cast<edoc::nfe::TDUZaZIvDANFCEClass*>(c.DANFE());
+    if (nfce == nullptr || !viaConsumidor) {
+      imprime();
+      return;
+    }
+    struct Via {
+      edoc::nfe::TDUZaZIvDANFCEClass& d;
+      bool antes;
+      ~Via() { d.ViaConsumidor = antes; }
+    } via{*nfce, nfce->ViaConsumidor};
+    nfce->ViaConsumidor = *viaConsumidor;
     imprime();
     return;
   }
@@ -32,7 +44,7 @@ void ImprimeComDANFE(const std::function<void()>& imprime) {
   danfe.SetPosPrinter(tela.VUDaPosPrinter1.get());
   danfe.SetSistema(kSistema);
   danfe.SetUsuario(Usuario());
-  danfe.ViaConsumidor = true;
+  danfe.ViaConsumidor = viaConsumidor.value_or(true);
   danfe.ImprimeItens = true;
   struct Vinculo {
     edoc::nfe_services::TDUZaZIv& c;

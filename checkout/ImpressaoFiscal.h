@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 namespace edoc::sat {
 class TVUDaSAT;
@@ -12,8 +13,10 @@ class TVUDaSAT;
 namespace checkout {
 
 // Prepares the printer for mode 2 and runs imprime (a print through the NF-e component or its notes).
-// Raises the printer's and the renderer's errors; the component's link is as it was afterwards.
-void ImprimeComDANFE(const std::function<void()>& imprime);
+// A copy named for one party (true: the consumer's, false: the store's) is labelled so on a DANFE
+// without protocol; otherwise the renderer's own setting holds. Raises the printer's and the
+// renderer's errors; the component's link and the renderer's setting are as they were afterwards.
+void ImprimeComDANFE(const std::function<void()>& imprime, std::optional<bool> viaConsumidor = std::nullopt);
 // Prepares the printer for mode 1 and runs imprime on the devices module's SAT component (an extract
 // of its CF-e or cancellation CF-e). Raises as above; the component's extract link is as it was.
 void ImprimeComExtrato(const std::function<void(edoc::sat::TVUDaSAT& sat)>& imprime);

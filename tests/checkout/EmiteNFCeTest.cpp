@@ -13,6 +13,7 @@
 #include "checkout/EmiteNFCe.h"
 #include "checkout/MontaNFCe.h"
 #include "edoc/frame/dfUtil.h"
+#include "edoc/print/DUZaZIvDANFeESCPOS.h"
 #include "foundation/TFCaixaDialogo.h"
 #include "foundation/Tdmp.h"
 #include "platform/rtl/DateUtils.h"
@@ -214,9 +215,20 @@ TEST_F(EmiteNFCeTest, OffLineTheDocumentIsKeptAndF11SendsTheSameBytes) {
   testsupport::SaveArtifact("checkout", chave + "-contingencia.xml", guardado);
   EXPECT_EQ(XmlSec(arquivo), "");
   EXPECT_EQ(testsupport::SchemaErrors(guardado, kSchemas + "nfe_v4.00.xsd"), "");
-  // The consumer's copy and the store's.
+  // The consumer's copy and the store's, each labelled for its party.
   const auto papel = testsupport::ImprimirPapelVirtual(Impresso(), 576, "checkout", "danfe-contingencia");
   EXPECT_EQ(papel.decodificado.QRCodes().size(), 2u);
+  // The printer wraps "Via" and its party apart.
+  const std::string folha = rtl::StringReplace(papel.decodificado.transcricao, "\n", " ", {rtl::TReplaceFlag::rfReplaceAll});
+  const auto consumidor = folha.find("Via Consumidor");
+  const auto empresa = folha.find("Via Empresa");
+  ASSERT_NE(consumidor, std::string::npos) << folha;
+  ASSERT_NE(empresa, std::string::npos) << folha;
+  EXPECT_LT(consumidor, empresa);
+  EXPECT_EQ(folha.find("Via Consumidor", consumidor + 1), std::string::npos);
+  EXPECT_EQ(folha.find("Via Empresa", empresa + 1), std::string::npos);
+  // The renderer's own setting is as it was.
+  EXPECT_FALSE(tela_->DUZaZIvDANFeESCPOS->ViaConsumidor);
 
   // F11 on the search results: the reason is asked, the kept document goes as it stands.
   rede_.connected = true;
