@@ -63,9 +63,6 @@ std::string DataHoraImpressa(rtl::TDateTime data) { return FormataData("dd/mm/yy
 
 std::string Dinheiro(rtl::Currency valor) { return rtl::FormataRealBR(valor, "###,##0.00"); }
 
-std::string Coluna(int largura, const std::string& texto) {
-  const int falta = largura - rtl::Length(texto);
-  return falta > 0 ? std::string(static_cast<std::size_t>(falta), ' ') + texto : texto;
-}
+std::string Coluna(int largura, const std::string& texto) { return uf::CompletaTexto(texto, "L", " ", largura); }
 
 }  // namespace till::listagem

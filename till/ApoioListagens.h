@@ -28,7 +28,7 @@ platform::rtl::TDateTime Agora();
 std::string DataImpressa(platform::rtl::TDateTime data);
 std::string DataHoraImpressa(platform::rtl::TDateTime data);
 std::string Dinheiro(platform::rtl::Currency valor);
-// The text filled with blanks on the left up to the width; a wider one is kept whole, never cut.
+// The text cut to the width keeping its first characters, filled with blanks on the left up to it.
 std::string Coluna(int largura, const std::string& texto);
 
 }  // namespace till::listagem

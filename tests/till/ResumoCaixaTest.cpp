@@ -1,7 +1,10 @@
 // "19*": the till summaries on the receipt printer, read back from the printer's "FILE:" port.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/System.h"
 #include "platform/vcl/Testing.h"
 #include "tests/sale/DigitalTeste.h"
 #include "tests/till/ListagensTeste.h"
@@ -93,6 +96,35 @@ TEST_F(ResumoCaixaTest, TheTextSummaryAgreesWithTheAnalyticReportsBoxes) {
   EXPECT_EQ(caixas["RESUMO RECEBIMENTO POR FORMA PAG.|TOTAL DO REC:"], "55,00");
   EXPECT_EQ(Linha(papel, "Total do Recebimento         R$  "), "Total do Recebimento         R$  65,00");
   EXPECT_EQ(caixas["RESUMO DO CAIXA|SALDO ATUAL:"], "380,00");
+}
+
+// A day of amounts wider than their columns: both summaries stay within the paper's 48 columns, the
+// amounts of fixed columns cut keeping their first characters, the others whole.
+TEST_F(ResumoCaixaTest, AmountsWiderThanTheirColumnsStayWithinThePaper) {
+  M(2, 1, 1, "CURRENT_DATE", "C", "V", "9999999.99", "VENDA GRANDE");
+  M(2, 1, 1, "CURRENT_DATE", "D", "S", "9999999.99", "SANGRIA GRANDE");
+  struct Remove {
+    ~Remove() { Executa("delete from CAIXAS where CXA_HISTORICO in ('VENDA GRANDE', 'SANGRIA GRANDE')"); }
+  } remove;
+  RespondeSenha("1");
+  RespondeEntrada("1");
+  Digita("19*");
+  RespondeSenha("1");
+  RespondeEntrada("2");
+  Digita("19*");
+  const std::string papel = Papel("resumo-valores-largos");
+  int linhas = 0;
+  std::istringstream folha(papel);
+  for (std::string linha; std::getline(folha, linha);) {
+    EXPECT_LE(platform::rtl::Length(linha), 48) << "[" << linha << "]";
+    ++linhas;
+  }
+  EXPECT_GT(linhas, 100);
+  // The cash sales whole on their own line; the form's credits cut to the first nine characters.
+  EXPECT_EQ(Linha(papel, "Dinheiro                     R$  "), "Dinheiro                     R$  10.000.129,99");
+  EXPECT_EQ(Linha(papel, "Dinheiro     R$ |"), "Dinheiro     R$ |   10.000.024,99|         50,00");
+  EXPECT_EQ(Linha(papel, "DINHEIRO      |"), "DINHEIRO      |10.000.20|10.000.04|   165,00|6  ");
+  EXPECT_EQ(Linha(papel, "Totais        |"), "Totais        |10.000.32|10.000.04|   275,00");
 }
 
 TEST_F(ResumoCaixaTest, AFreeUserChoosesThePeriodAndTheUser) {
