@@ -51,9 +51,9 @@ const char* kSomas =
 
 // The spread of a percentage over the rows as discount (coluna ISA_DESCONTO) or surcharge
 // (ISA_ACRESCIMO): each row gets its total times the percentage at 3 decimals, rounded to cents. With
-// the store's profile at "1" the cents the rounding left out of Valor (Valor less what the rows of the
-// spread got) go to the lowest-numbered row of the spread; a percentage that gave more than Valor takes
-// nothing back.
+// the store's profile at "1" the rows then sum to exactly Valor: the cents the rounding left out go to
+// the lowest-numbered row of the spread, and the cents a percentage gave beyond Valor are taken back
+// from the lowest-numbered row that holds them, so that no row goes below zero.
 std::string Rateio(const std::string& coluna, const std::string& colunaPerc, int perfil) {
   std::string parcela = "cast(cast(ISA_TOTAL as numeric(18,6)) * cast(:PERC as numeric(18,3)) / 100 as numeric(18,2))";
   bool desconto = coluna == "ISA_DESCONTO";
@@ -75,9 +75,9 @@ std::string Rateio(const std::string& coluna, const std::string& colunaPerc, int
          "), 0); "
          "DIFERENCA = VALOR - SOMA; "
          "LINHA = (select first 1 ISA_NUMERO from ITENS_SDA where " +
-         kLinhasRateio +
-         " order by ISA_ITEM, ISA_NUMERO); "
-         "if (DIFERENCA > 0 and LINHA is not null) then "
+         kLinhasRateio + " and (:DIFERENCA > 0 or coalesce(" + coluna +
+         ", 0) >= -:DIFERENCA) order by ISA_ITEM, ISA_NUMERO); "
+         "if (DIFERENCA <> 0 and LINHA is not null) then "
          "update ITENS_SDA set " +
          coluna + " = " + coluna + " + :DIFERENCA, ISA_LIQUIDO = " + liquidoResto +
          " where SDA_NUMERO = :NUMERO and ISA_NUMERO = :LINHA; "

@@ -117,14 +117,55 @@ TEST_F(BlocosVendaTest, TotalDiscountSpreadsOverTheRowsAndTheRemainderByProfile)
   }
 }
 
-TEST_F(BlocosVendaTest, ARemainderIsNeverTakenBack) {
+// With the remainder on one row, three rows of 10,00 take exactly the amount asked, whether the
+// percentage's rounding gave less (the cents added to the first row) or more (taken back from the
+// first row that holds them); the header says the same, as the totals trigger would.
+TEST_F(BlocosVendaTest, TheRowsSumToExactlyTheAmountAsked) {
+  struct Caso {
+    const char* valor;
+    const char* perc;      // as the discount screen passes it: valor / total x 100, 4 decimals
+    const char* linhas[3];  // each row's discount
+  } casos[] = {
+      {"1.43", "4.7667", {"0.47", "0.48", "0.48"}},     // 4.767 % gives 0.48 a row: 1.44, one cent back
+      {"0.01", "0.0333", {"0.01", "0.00", "0.00"}},     // 0.033 % gives nothing: the cent to the first
+      {"10.00", "33.3333", {"3.34", "3.33", "3.33"}},   // 33.33 % a row: 9.99, the cent to the first
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.valor);
+    venda_ = NovaVenda();
+    Perfil(61, "1");
+    const int linhas[] = {Linha(1, "10.00"), Linha(2, "10.00"), Linha(3, "10.00")};
+    ASSERT_TRUE(Bloco(sale::pbDescontoTotal, c.valor, c.perc));
+    Currency soma;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Coluna(linhas[i], "ISA_DESCONTO"), C(c.linhas[i])) << i;
+      EXPECT_EQ(Coluna(linhas[i], "ISA_LIQUIDO"), Currency(10) - C(c.linhas[i])) << i;
+      soma += Coluna(linhas[i], "ISA_DESCONTO");
+    }
+    EXPECT_EQ(soma, C(c.valor));
+    EXPECT_EQ(Cabecalho("SDA_DESCONTO"), C(c.valor));
+    EXPECT_EQ(Cabecalho("SDA_LIQUIDO"), Currency(30) - C(c.valor));
+    ConfereComGatilho();
+  }
+  // A remainder to take back that no single row holds is left where it falls, never below zero.
+  venda_ = NovaVenda();
   Perfil(61, "1");
-  int a = Linha(1, "10.00"), b = Linha(2, "10.00");
-  // 5 % gives 0.50 a row, more than the 0.90 asked.
-  ASSERT_TRUE(Bloco(sale::pbDescontoTotal, "0.90", "5"));
-  EXPECT_EQ(Coluna(a, "ISA_DESCONTO"), C("0.50"));
-  EXPECT_EQ(Coluna(b, "ISA_DESCONTO"), C("0.50"));
-  EXPECT_EQ(Cabecalho("SDA_DESCONTO"), Currency(1));
+  const int a = Linha(1, "0.10"), b = Linha(2, "0.10");
+  ASSERT_TRUE(Bloco(sale::pbDescontoTotal, "0.00", "50"));
+  EXPECT_EQ(Coluna(a, "ISA_DESCONTO"), C("0.05"));
+  EXPECT_EQ(Coluna(b, "ISA_DESCONTO"), C("0.05"));
+
+  // The surcharge alike.
+  venda_ = NovaVenda();
+  Perfil(249, "1");
+  const int x = Linha(1, "10.00"), y = Linha(2, "10.00"), z = Linha(3, "10.00");
+  ASSERT_TRUE(Bloco(sale::pbAcrescimoTotal, "1.43", "4.7667"));
+  EXPECT_EQ(Coluna(x, "ISA_ACRESCIMO"), C("0.47"));
+  EXPECT_EQ(Coluna(y, "ISA_ACRESCIMO"), C("0.48"));
+  EXPECT_EQ(Coluna(z, "ISA_LIQUIDO"), C("10.48"));
+  EXPECT_EQ(Cabecalho("SDA_ACRESCIMO"), C("1.43"));
+  EXPECT_EQ(Cabecalho("SDA_LIQUIDO"), C("31.43"));
+  ConfereComGatilho();
 }
 
 TEST_F(BlocosVendaTest, TotalSurchargeSpreadsOverTheRowsAndSetsTheDocumentValue) {
