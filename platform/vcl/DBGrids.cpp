@@ -360,6 +360,8 @@ void TDBGrid::SetDataSet(data::TDataSet* dataSet) {
 
 void TDBGrid::AddColumn(const std::string& fieldName, const std::string& title, int width) {
   columns_.push_back({fieldName, title, width});
+  // The titles show at once, also on a grid already bound whose dataset is not open yet.
+  impl_->Reset();
 }
 
 void TDBGrid::EffectiveColumns(std::vector<TColumn>& out) const {

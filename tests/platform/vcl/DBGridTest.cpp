@@ -295,6 +295,26 @@ TEST_F(BoundControlsTest, AMoveTheDataSetRefusesLeavesTheGridOnItsRow) {
   cds.Cancel();
 }
 
+// Columns declared after the grid was bound show their titles and widths at once, before any row
+// is read, and the dataset's other fields stay out of it.
+TEST(BoundControls, ColumnsAddedToABoundGridShowTheirTitlesFromTheStart) {
+  data::TClientDataSet cds;
+  cds.AddFieldDef({.name = "VEN_NUMERO", .type = data::TFieldType::ftInteger});
+  cds.AddFieldDef({.name = "CLI_NOME", .type = data::TFieldType::ftString, .size = 60});
+  cds.AddFieldDef({.name = "VEN_OBS", .type = data::TFieldType::ftString, .size = 60});
+  cds.CreateDataSet();
+  TForm form(nullptr);
+  auto* grid = new TDBGrid(&form);
+  grid->SetDataSet(&cds);
+  grid->AddColumn("VEN_NUMERO", "Nosso No.", 90);
+  grid->AddColumn("CLI_NOME", "Cliente", 360);
+  QAbstractItemModel* modelo = View(*grid)->model();
+  ASSERT_EQ(modelo->columnCount(), 2);
+  EXPECT_EQ(modelo->headerData(0, Qt::Horizontal).toString().toStdString(), "Nosso No.");
+  EXPECT_EQ(modelo->headerData(1, Qt::Horizontal).toString().toStdString(), "Cliente");
+  EXPECT_EQ(View(*grid)->columnWidth(1), 360);
+}
+
 TEST(BoundControls, TheScreensHandlerDrawsEachRowWithThatRowsFields) {
   data::TClientDataSet cds;
   cds.AddFieldDef({.name = "ISA_ITEM", .type = data::TFieldType::ftInteger});
