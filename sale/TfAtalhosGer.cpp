@@ -93,6 +93,7 @@ TfAtalhosGer::TfAtalhosGer(TComponent* Owner) : TForm(Owner) {
   lbAjuda1->SetName("lbAjuda1");
   lbAjuda1->SetBounds(8, 56, 884, 530);
   lbAjuda1->SetColumns(2);
+  lbAjuda1->SetColor(clBtnFace);
   btnFechar = new TButton(this);
   btnFechar->SetName("btnFechar");
   btnFechar->SetCaption("Fechar");
@@ -109,6 +110,11 @@ void TfAtalhosGer::FormShow() {
   if (a != nullptr && a->UsuarioLogado()) lblUsuario->SetCaption(a->cdsLogin.FieldByName("USU_APELIDO").AsString());
   lbAjuda1->Clear();
   for (const std::string& linha : Atalhos(a != nullptr ? a->sTipo : "")) lbAjuda1->AddItem(linha);
+  for (int i = 0; i < lbAjuda1->Count(); ++i) lbAjuda1DrawItem(i);
+}
+
+void TfAtalhosGer::lbAjuda1DrawItem(int indice) {
+  lbAjuda1->SetItemColors(indice, indice % 2 == 0 ? clWindow : lbAjuda1->Color(), clBlack);
 }
 
 void TfAtalhosGer::FormKeyDown(Word& Key) {

@@ -26,6 +26,9 @@ class TfAtalhosGer : public platform::vcl::TForm {
   static const std::vector<std::string>& Atalhos(const std::string& tipo);
 
   void FormShow();
+  // The colours of entry `indice` while not selected: black text, even entries (from 0) on the
+  // window colour, the others on the list's own.
+  void lbAjuda1DrawItem(int indice);
   void FormKeyDown(platform::vcl::Word& Key);
   void btnFecharClick();
 };

@@ -1,6 +1,7 @@
 // List box over a Qt list widget.
 #include "platform/vcl/ListBox.h"
 
+#include <QBrush>
 #include <QListWidget>
 
 #include "platform/vcl/QtText.h"
@@ -33,6 +34,31 @@ void TListBox::Clear() { Lista(Widget())->clear(); }
 int TListBox::ItemIndex() const { return Lista(Widget())->currentRow(); }
 
 void TListBox::SetItemIndex(int index) { Lista(Widget())->setCurrentRow(index); }
+
+void TListBox::SetItemColors(int index, TColor background, TColor text) {
+  QListWidgetItem* item = Lista(Widget())->item(index);
+  if (item == nullptr) return;
+  if (background == clDefault)
+    item->setData(Qt::BackgroundRole, QVariant());
+  else
+    item->setBackground(QBrush(ToQColor(background)));
+  if (text == clDefault)
+    item->setData(Qt::ForegroundRole, QVariant());
+  else
+    item->setForeground(QBrush(ToQColor(text)));
+}
+
+TColor TListBox::ItemBackground(int index) const {
+  const QListWidgetItem* item = Lista(Widget())->item(index);
+  if (item == nullptr || !item->data(Qt::BackgroundRole).isValid()) return clDefault;
+  return FromQColor(item->background().color());
+}
+
+TColor TListBox::ItemTextColor(int index) const {
+  const QListWidgetItem* item = Lista(Widget())->item(index);
+  if (item == nullptr || !item->data(Qt::ForegroundRole).isValid()) return clDefault;
+  return FromQColor(item->foreground().color());
+}
 
 void TListBox::SetColumns(int columns) {
   columns_ = columns < 1 ? 1 : columns;

@@ -22,6 +22,11 @@ class TListBox : public TControl {
   void SetColumns(int columns);
   int Columns() const { return columns_; }
   bool WantsArrowsAndReturn() const override { return true; }
+  // The colours an entry is drawn with while not selected (clDefault: the box's own); a selected
+  // entry is drawn in the system's highlight colours.
+  void SetItemColors(int index, TColor background, TColor text);
+  TColor ItemBackground(int index) const;
+  TColor ItemTextColor(int index) const;
 
  private:
   void ApplyColumns();

@@ -76,5 +76,29 @@ TEST_F(AtalhosTest, TheDavModeHasItsOwnListAndAnyOtherModeNone) {
   }
 }
 
+// The entries alternate: even ones on the window colour, odd ones on the list's own, black text.
+TEST_F(AtalhosTest, TheEntriesAlternateTheirBackground) {
+  a_->sTipo = "DAV";
+  std::vector<TColor> fundos, textos;
+  TColor lista = clDefault;
+  test::AnswerNextModal([&](TForm& form) {
+    auto& t = dynamic_cast<sale::TfAtalhosGer&>(form);
+    lista = t.lbAjuda1->Color();
+    for (int i = 0; i < t.lbAjuda1->Count(); ++i) {
+      fundos.push_back(t.lbAjuda1->ItemBackground(i));
+      textos.push_back(t.lbAjuda1->ItemTextColor(i));
+    }
+    test::PressKey(form, VK_ESCAPE);
+  });
+  sale::MostraAtalhos();
+  ASSERT_EQ(fundos.size(), 16u);
+  EXPECT_NE(lista, clWindow);
+  EXPECT_NE(lista, clDefault);
+  for (std::size_t i = 0; i < fundos.size(); ++i) {
+    EXPECT_EQ(fundos[i], i % 2 == 0 ? clWindow : lista) << i;
+    EXPECT_EQ(textos[i], clBlack) << i;
+  }
+}
+
 }  // namespace
 }  // namespace saletest
