@@ -961,4 +961,26 @@ void Tdmv::FormatosItens(const std::string& qtde, const std::string& preco) {
   Campo(cdsItsa, "ISA_PRECO").SetDisplayFormat(preco);
 }
 
+namespace {
+
+// SUM(field + 0) over the rows of a dataset as they are shown; null without a value to sum.
+data::Variant Soma(data::TDataSet& ds, const char* campo) {
+  if (!ds.Active()) return {};
+  rtl::Currency soma;
+  bool algum = false;
+  for (int linha = 0; linha < ds.DisplayRowCount(); ++linha)
+    ds.ReadDisplayRow(linha, [&] {
+      const data::TField& f = ds.FieldByName(campo);
+      if (f.IsNull()) return;
+      soma += f.AsCurrency();
+      algum = true;
+    });
+  return algum ? data::Variant(soma) : data::Variant();
+}
+
+}  // namespace
+
+data::Variant Tdmv::SDA_TOTDESC() { return Soma(cdsItsa, "ISA_DESCONTO"); }
+data::Variant Tdmv::SDA_TOTACRESC() { return Soma(cdsItsa, "ISA_ACRESCIMO"); }
+
 }  // namespace sale

@@ -63,6 +63,12 @@ class Tdmv {
   // outside the table.
   static bool AliquotaLetra(const std::string& letra, platform::rtl::Currency& percentual, std::string& texto);
 
+  // The aggregates the items keep, SDA_TOTDESC = SUM(ISA_DESCONTO + 0) and SDA_TOTACRESC =
+  // SUM(ISA_ACRESCIMO + 0): over cdsItsa's rows as they stand (a row being edited with what was typed),
+  // empty values left out; null while it is closed or has no value to sum.
+  platform::data::Variant SDA_TOTDESC();
+  platform::data::Variant SDA_TOTACRESC();
+
   // Field handlers, bound by the constructor.
   void cdsSaiaCLI_CODIGOValidate(platform::data::TField& Sender);
   void cdsItsaPRO_CODIGOValidate(platform::data::TField& Sender);

@@ -340,6 +340,25 @@ TEST_F(TdmvTest, NegativeItemDiscountsAndSurchargesAreRefused) {
   itsa().Cancel();
 }
 
+// The items' discount and surcharge aggregates follow the rows as they stand, the row being typed
+// included, and are null while there is nothing to sum.
+TEST_F(TdmvTest, TheItemsKeepTheirDiscountAndSurchargeSums) {
+  Produto("AGR1");
+  NovaVenda();
+  EXPECT_TRUE(data::IsNull(v_->SDA_TOTDESC()));
+  EXPECT_TRUE(data::IsNull(v_->SDA_TOTACRESC()));
+  itsa().Append();
+  itsa().FieldByName("PRO_CODIGO").SetAsString("AGR1");
+  itsa().FieldByName("ISA_QTDE").SetAsCurrency(3);
+  itsa().FieldByName("ISA_DESCONTO").SetAsCurrency(Currency::FromDouble(1.25));
+  EXPECT_EQ(std::get<Currency>(v_->SDA_TOTDESC()), Currency::FromDouble(1.25));
+  itsa().FieldByName("ISA_ACRESCIMO").SetAsCurrency(2);
+  EXPECT_EQ(std::get<Currency>(v_->SDA_TOTACRESC()), Currency(2));
+  itsa().Cancel();
+  EXPECT_TRUE(data::IsNull(v_->SDA_TOTDESC()));
+  EXPECT_TRUE(data::IsNull(v_->SDA_TOTACRESC()));
+}
+
 // A DAV item priced from a product.
 struct CasoDav {
   const char* nome;
