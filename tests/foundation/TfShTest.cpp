@@ -305,4 +305,43 @@ TEST_F(TfShTest, SatComponentRequestsAndLogLines) {
   EXPECT_EQ(principal.LbMensagens->Caption(), "Porta não definida");
 }
 
+// The errors no screen caught, by the start of their text: the operator line and the footer say what
+// the operator can act on, any other text stands as it is; the product field is cleared and the error
+// logged with its class.
+TEST_F(TfShTest, TheErrorHandlerMapsTheDeviceTextsItKnows) {
+  struct Caso {
+    const char* erro;
+    const char* mensagem;
+    const char* rodape;
+  } casos[] = {
+      {"Timeout: Módulo não respondeu em 30 s", "Módulo Não Respondeu", "Módulo MFe não Respondeu"},
+      {"Communication error 2: porta fechada", "Impressora sem Comunicação", "Impressora sem Comunicação"},
+      {"Communication error 5: sem papel", "Impressora sem Comunicação", "Impressora sem Comunicação"},
+      {"Communication error 9999: desligada", "Impressora Desligada", "Impressora sem Comunicação"},
+      {"Communication error 9997:", "Impressora Desligada", "Impressora sem Comunicação"},
+      {"Communication error 3: outro", "Communication error 3: outro", "Communication error 3: outro"},
+      {"Communication error 55: outro", "Communication error 55: outro", "Communication error 55: outro"},
+      {" Communication error 5: no meio", " Communication error 5: no meio", " Communication error 5: no meio"},
+      {"timeout: módulo não respondeu", "timeout: módulo não respondeu", "timeout: módulo não respondeu"},
+      {"Estoque insuficiente", "Estoque insuficiente", "Estoque insuficiente"},
+  };
+  TfSh sh;
+  TdmCon con;
+  Tdma a;
+  TfPrincipal principal(nullptr);
+  fPrincipal = &principal;
+  std::vector<std::string> log;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.erro);
+    principal.edtCodigoPro->SetText("7891000100103");
+    principal.TrataExcecao(platform::devices::EDeviceException(c.erro));
+    EXPECT_EQ(principal.LbMensagens->Caption(), c.mensagem);
+    EXPECT_EQ(principal.sbMensagensRodape->PanelText(1), c.rodape);
+    EXPECT_EQ(principal.edtCodigoPro->Text(), "");
+    log.push_back(std::string("EDeviceException - ") + c.erro);
+  }
+  fPrincipal = nullptr;
+  EXPECT_EQ(principal.mLog->Lines(), log);
+}
+
 }  // namespace
