@@ -334,6 +334,7 @@ bool IniciaTEF() {
   if (iniciado()) return true;
   Tela().Mensagens("TEF não inicializado. Direcionado para manual", kNovaOperacao);
   uf::sUsaTef = "N";
+  uf::lExigeFormaTef = false;  // the next line is paid by hand
   return false;
 }
 
@@ -355,6 +356,7 @@ void ApagaNaoConfirmadas() {
 // unconfirmed and is entered again, one confirmed before is kept; the press stops with its message.
 void ConfirmaSemTEF() {
   dma->lResposta = true;
+  uf::lExigeFormaTef = false;
   const bool integrador = TerminalIntegrador();
   bool mudou = false;
   ParaCadaLinha([&] {
@@ -474,13 +476,6 @@ void FinalizaVenda() {
   uf::lConfirmado = false;
   uf::lPagamentoSemId = false;
   dma->lResposta = true;
-  // A sale that already holds a confirmed TEF card takes its further lines through TEF.
-  uf::lExigeFormaTef = false;
-  if (TEFEmUso())
-    ParaCadaLinha([] {
-      if (Texto(Fisa(), "FIN_STATUS") == "S" && FormaTEF(Fisa().FieldByName("FPG_CODIGO").AsInteger()))
-        uf::lExigeFormaTef = true;
-    });
 
   if (uf::nSaldoRestante == Currency(0) && TerminalIntegrador() && !DadosCartaoCompletos()) return;
   if (uf::nSaldoRestante <= Currency(0)) return EmiteVendaJaPaga(fim);
@@ -492,7 +487,13 @@ void FinalizaVenda() {
   platform::vcl::Application->ProcessMessages();
   if (uf::lConfirmado) {
     Passo("f6-linha");
-    ParaCadaLinha([] { TrocoVenda += Fisa().FieldByName("FIN_VALORTROCO").AsCurrency(); });
+    // With a card already confirmed, a press that ends without confirming its line (a declined
+    // card) leaves the next line to TEF; a line confirmed by hand or an approved card clears it.
+    ParaCadaLinha([] {
+      TrocoVenda += Fisa().FieldByName("FIN_VALORTROCO").AsCurrency();
+      if (TEFEmUso() && Texto(Fisa(), "FIN_STATUS") == "S" && FormaTEF(Fisa().FieldByName("FPG_CODIGO").AsInteger()))
+        uf::lExigeFormaTef = true;
+    });
     fisa.Last();
     bool tef = false;
     if (TEFEmUso()) {

@@ -172,6 +172,35 @@ TEST_F(FinalizaVendaTest, ATefCardApprovedHasItsVoucherAfterTheDanfeAndConfirmed
   EXPECT_TRUE(tela_->Enabled());
 }
 
+// Any order of card, cash and another form pays the sale: each line on its own press, the
+// document issued by the press that paid the last one.
+TEST_F(FinalizaVendaTest, AnyMixOfCardCashAndOtherFormsPaysTheSale) {
+  struct Caso {
+    std::vector<std::pair<int, std::string>> linhas;  // form, value
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {{{3, "4,00"}, {1, "6,00"}}, "3:4.00:S 1:6.00:S"},
+      {{{1, "4,00"}, {3, "6,00"}}, "1:4.00:S 3:6.00:S"},
+      {{{3, "2,00"}, {1, "3,00"}, {8, "5,00"}}, "3:2.00:S 1:3.00:S 8:5.00:S"},
+      {{{3, "2,00"}, {1, "3,00"}, {3, "5,00"}}, "3:2.00:S 1:3.00:S 3:5.00:S"},
+      {{{1, "2,00"}, {3, "3,00"}, {1, "5,00"}}, "1:2.00:S 3:3.00:S 1:5.00:S"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.esperado);
+    Tef("transacao CRT\n  via 1 COMPROVANTE DO CLIENTE\n  aprova rede VISANET\nfim\n");
+    const int venda = Venda({{}});
+    for (std::size_t i = 0; i < caso.linhas.size(); ++i) {
+      F6(Paga(caso.linhas[i].first, caso.linhas[i].second));
+      if (i + 1 < caso.linhas.size()) {
+        EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "1") << Linha();
+      }
+    }
+    EXPECT_EQ(Linhas(venda), caso.esperado);
+    EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "2") << Linha();
+  }
+}
+
 TEST_F(FinalizaVendaTest, ADeclinedCardLeavesTheBalance) {
   Tef("transacao CRT\n  recusa Saldo insuficiente\nfim\n");
   const int venda = Venda({{}});
