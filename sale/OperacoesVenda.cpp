@@ -491,10 +491,11 @@ void CaminhoItem(const std::string& texto) {
     }
     ContadorTransacoesTEF = 0;
     uf::nSaldoRestante = uf::nAuxiliar1 = uf::nAuxiliar2 = 0;
-    // A closed sale dataset holds no sale either: the first item opens one. Opening resets the input
-    // line; the item keeps the quantity typed for it.
+    // A closed sale dataset holds no sale either, nor does the last customer's sale once issued or
+    // cancelled: the first item opens one. Opening resets the input line; the item keeps the quantity
+    // typed for it.
     std::string quantidade = tela.edtQtde->Text();
-    if (!VendaEmMaos()) {
+    if (!VendaPendente()) {
       uf::iRetorno = 1;
       AbreCupom();
     }

@@ -97,6 +97,8 @@ TfFinanceCR::TfFinanceCR(TComponent* Owner) : TForm(Owner), dsFina(&sale::dmv->c
   edtVlrRecebido = campo("edtVlrRecebido", "FIN_VLRRECEBIDO", 240, 354, 160, true);
   rotulo("VALOR DO TROCO", 12, 388, 220);
   edtVlrTroco = campo("edtVlrTroco", "FIN_VLRTROCO", 240, 386, 160, false);
+  // Read-only, but Enter after the amount received lands here, where Enter confirms (the help line).
+  edtVlrTroco->SetTabStop(true);
 
   rotulo("Você está sendo atendido por:", 12, 430, 300);
   lblUsuario = new TLabel(this);
@@ -134,6 +136,11 @@ TfFinanceCR::TfFinanceCR(TComponent* Owner) : TForm(Owner), dsFina(&sale::dmv->c
   edtVlrRecebido->OnChange = [this](TComponent*) { edtVlrRecebidoChange(); };
   edtObs->OnEnter = [this](TComponent*) { Prompt("OBSERVAÇÃO", "Informe o Texto: "); };
   edtObs->OnKeyDown = [this](TComponent*, Word& Key, TShiftState) {
+    if (Key != VK_RETURN) return;
+    Key = 0;
+    ConfirmaRecebimento();
+  };
+  edtVlrTroco->OnKeyDown = [this](TComponent*, Word& Key, TShiftState) {
     if (Key != VK_RETURN) return;
     Key = 0;
     ConfirmaRecebimento();

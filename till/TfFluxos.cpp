@@ -266,7 +266,8 @@ void TfFluxos::btnNovoClick() {
   caixa.FieldByName("LOJ_CODIGO").SetAsInteger(dma->Loj_CodigoI);
   caixa.FieldByName("USU_CODIGO").SetAsInteger(dma->Usu_CodigoI);
   pgFluxo->SetActivePage(tsDetalhamento);
-  sale::Foca(edtData);
+  // The date and the rest come filled in: the operator types the amount first.
+  sale::Foca(edtValor);
 }
 
 void TfFluxos::btnGravarClick() {

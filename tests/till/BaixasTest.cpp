@@ -335,6 +335,22 @@ TEST_F(FinanceCRTest, TheLinesMayPayLessThanTheNetAmountButNotMore) {
   EXPECT_EQ(uf::iClienteRecebimento, 2);
 }
 
+// As the help line says: Enter after the amount received goes to the change, where Enter confirms.
+TEST_F(FinanceCRTest, EnterOnTheChangeConfirms) {
+  Registro("100", "0");
+  bool noTroco = false;
+  std::string troco;
+  Pagamento([&](TfFinanceCR& f) {
+    Digita(f, f.edtVlrRecebido, "150");
+    noTroco = f.edtVlrTroco->Focused();
+    troco = f.edtVlrTroco->Text();
+    test::PressKey(f, VK_RETURN);
+  });
+  EXPECT_TRUE(noTroco);
+  EXPECT_EQ(troco, "50");
+  EXPECT_TRUE(uf::lConfirmado);
+}
+
 TEST_F(FinanceCRTest, ALineWithAFormAndNoAmountIsNotConfirmedAndF6Cancels) {
   Registro("100", "0");
   std::string mensagem;

@@ -149,11 +149,12 @@ TEST_F(FluxosTest, TheEntryScreensCases) {
   }
 }
 
-TEST_F(FluxosTest, ADotTypedInTheValueIsTheDecimalComma) {
+// A new movement waits on its value, typed at once; a dot typed there is the decimal comma.
+TEST_F(FluxosTest, ANewMovementTakesItsValueFirstADotTypedThereIsTheDecimalComma) {
   Fluxo([](TfFluxos& f) {
     test::Activate(f);
     f.btnNovoClick();
-    f.edtValor->SetFocus();
+    EXPECT_TRUE(f.edtValor->Focused());
     test::TypeText(f, "12.5");
     f.edtHistorico->SetFocus();
     RespondeDialogo(6);
@@ -181,6 +182,7 @@ TEST_F(FluxosTest, TheReleasesThatStopIt) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     Loga(c.operador);
+    if (c.operador == 2) Direito(a_->cdsLogin, 2, 155, 'N');
     c.responde();
     Digita("16*");
     EXPECT_EQ(Linha(), "Operação não autorizada!");
