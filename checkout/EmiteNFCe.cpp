@@ -515,8 +515,17 @@ void ConsultaStatusServico() {
   tela.EscreveRodape("Status: " + motivo);
 }
 
+void SalvaNFCeSemAssinatura() {
+  if (!sale::VendaEmMaos()) return;
+  const int numero = dmv->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
+  if (!MontaNFCe(numero, numero, "N")) return;
+  ns::TNotasFiscais& notas = Componente().NotasFiscais();
+  if (notas.Count() > 0) notas.Items(0)->GravarXML();
+}
+
 void InstalaNFCe(foundation::TfPrincipal& principal) {
   LeResponsavelTecnico(rtl::ExecFolder(rtl::ParamStr0()) + "Endereco.ini");
+  principal.Ganchos.SalvaNFCeSemAssinatura = [] { SalvaNFCeSemAssinatura(); };
   auto& op = principal.Operacoes;
   op.RegistraCodigo("01*", [] {
     EmiteNFCeContingencia();

@@ -64,6 +64,9 @@ void ImprimeConfirmacaoContingencia();
 
 // The NFC-e part of the main screen: 01*, 10*, 27* and F11, and the technical-responsible settings of the
 // terminal's Endereco.ini. Called once by app/ after the sale's installer.
+// The open sale's NFC-e built with the sale number as its number and its XML file saved under its
+// default name, unsigned and not sent (a click on the sale screen's "TOTAL:").
+void SalvaNFCeSemAssinatura();
 void InstalaNFCe(foundation::TfPrincipal& principal);
 
 }  // namespace checkout

@@ -538,6 +538,9 @@ void TfFinanceVendas::SolicitaSupervisor(const std::string& campo, int posicao) 
 void LigaGradePagamentos(foundation::TfPrincipal& principal) {
   TDBGrid& grade = *principal.dbgFinanceiro;
   grade.SetDataSet(&Fisa());
+  grade.DataSource()->OnDataChange = [&principal, &grade](data::TDataSource*, data::TField* campo) {
+    if (campo == nullptr) principal.AjustaColunasGrade(grade);
+  };
   sale::ColoreLinhasPares(grade, Fisa(), sale::kCorLinhaParVerde);
   grade.OnDblClick = [&grade](TComponent*) {
     data::TField* campo = grade.SelectedField();

@@ -88,6 +88,9 @@ struct TGanchosPrincipal {
   // The display formats of the sale items' quantity and price, set at start and at login from the
   // store's decimals. Empty: none.
   std::function<void(const std::string& qtde, const std::string& preco)> FormatosItens;
+  // The open sale's NFC-e built with the sale number as its number and its XML file saved, not
+  // signed nor sent (the "TOTAL:" caption's click). Empty: nothing.
+  std::function<void()> SalvaNFCeSemAssinatura;
 };
 
 }  // namespace foundation

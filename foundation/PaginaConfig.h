@@ -2,6 +2,7 @@
 // buttons and option groups on a grid of rows.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "platform/vcl/ExtCtrls.h"
@@ -48,7 +49,9 @@ class TPaginaConfig {
     auto* botao = new platform::vcl::TButton(owner_, pagina_);
     botao->SetName(name);
     botao->SetCaption(caption);
-    botao->SetBounds(8 + coluna * kColuna, 6 + linha * kLinha, largura, 26);
+    // Never narrower nor lower than its caption needs in the screen's font and style.
+    botao->SetBounds(8 + coluna * kColuna, 6 + linha * kLinha, std::max(largura, botao->CaptionWidth()),
+                     std::max(26, botao->CaptionHeight()));
     return botao;
   }
   platform::vcl::TRadioGroup* Opcoes(const char* name, const char* caption, int coluna, int linha,

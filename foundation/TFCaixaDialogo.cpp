@@ -1,6 +1,8 @@
 // The dialog box: "&Sim" or Enter answers 6, "&Não" 7, "&Fechar" or Esc 2; nothing else closes it.
 #include "foundation/TFCaixaDialogo.h"
 
+#include "foundation/TFCaixaMensagem.h"
+
 namespace foundation {
 
 using namespace platform::vcl;
@@ -62,17 +64,7 @@ TFCaixaDialogo::TFCaixaDialogo(TComponent* Owner) : TForm(Owner) {
   };
 }
 
-void TFCaixaDialogo::ArrumaBotoes() {
-  TButton* order[] = {btnSim, btnNao, btnFechar};
-  int visible = 0;
-  for (TButton* b : order) visible += b->Visible() ? 1 : 0;
-  int left = (Width() - visible * 100 + 10) / 2;
-  for (TButton* b : order) {
-    if (!b->Visible()) continue;
-    b->SetLeft(left);
-    left += 100;
-  }
-}
+void TFCaixaDialogo::ArrumaBotoes() { ArrumaCaixa(*this, *LTexto, {IConfirmacao, IErro}, {btnSim, btnNao, btnFechar}); }
 
 void TFCaixaDialogo::Responde(int tag) {
   SetTag(tag);

@@ -18,7 +18,7 @@ class TFCaixaDialogo : public platform::vcl::TForm {
   platform::vcl::TButton* btnSim;
   platform::vcl::TButton* btnNao;
 
-  // Places the visible buttons side by side, centred.
+  // Sizes the box to the text of LTexto and places the visible buttons side by side, centred.
   void ArrumaBotoes();
 
  private:

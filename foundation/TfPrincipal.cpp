@@ -164,37 +164,62 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   TFont campo;
   campo.Size = 16;
   campo.Bold = true;
-  auto* lbCodigo = new TLabel(this, AbaEmissor);
+  // The entry fields and the total on top, the payment lines at the bottom, the items in between:
+  // the grids follow the window.
+  pnlEntrada = new TPanel(this, AbaEmissor);
+  pnlEntrada->SetName("pnlEntrada");
+  pnlEntrada->SetHeight(76);
+  pnlEntrada->SetAlign(TAlign::alTop);
+  auto* lbCodigo = new TLabel(this, pnlEntrada);
   lbCodigo->SetCaption("Código / Operação");
   lbCodigo->SetBounds(12, 8, 300, 20);
-  edtCodigoPro = new TEdit(this, AbaEmissor);
+  edtCodigoPro = new TEdit(this, pnlEntrada);
   edtCodigoPro->SetName("edtCodigoPro");
   edtCodigoPro->SetBounds(12, 30, 420, 36);
   edtCodigoPro->SetFont(campo);
-  auto* lbQtde = new TLabel(this, AbaEmissor);
+  auto* lbQtde = new TLabel(this, pnlEntrada);
   lbQtde->SetCaption("Quantidade");
   lbQtde->SetBounds(448, 8, 160, 20);
-  edtQtde = new TEdit(this, AbaEmissor);
+  edtQtde = new TEdit(this, pnlEntrada);
   edtQtde->SetName("edtQtde");
   edtQtde->SetBounds(448, 30, 160, 36);
   edtQtde->SetFont(campo);
   edtQtde->SetText("1");
-  dbgItens = new TDBGrid(this, AbaEmissor);
-  dbgItens->SetName("dbgItens");
-  dbgItens->SetBounds(12, 78, 990, 300);
-  for (auto [field, title] : {std::pair{"ISA_ITEM", "Item"}, {"PRO_CODIGO", "Código"}, {"PRO_DESCFISCAL", "Descrição"},
-                              {"ISA_QTDE", "Qtde"}, {"ISA_PRECO", "Preço"}, {"ISA_TOTAL", "Total"},
-                              {"ISA_DESCONTO", "Desconto"}, {"ISA_LIQUIDO", "Líquido"}})
-    dbgItens->AddColumn(field, title, 64);
-  dbgItens->Refresh();
+  auto* pnlTotal = new TPanel(this, pnlEntrada);
+  pnlTotal->SetName("pnlTotal");
+  pnlTotal->SetWidth(380);
+  pnlTotal->SetAlign(TAlign::alRight);
+  TFont total = campo;
+  total.Size = 24;
+  Label5 = new TLabel(this, pnlTotal);
+  Label5->SetName("Label5");
+  Label5->SetCaption("TOTAL:");
+  Label5->SetBounds(8, 22, 130, 44);
+  Label5->SetFont(total);
+  Label5->OnClick = [this](TComponent*) { Label5Click(); };
+  lblTotal = new TLabel(this, pnlTotal);
+  lblTotal->SetName("lblTotal");
+  lblTotal->SetAlignment(TAlignment::taRightJustify);
+  lblTotal->SetBounds(140, 22, 230, 44);
+  lblTotal->SetFont(total);
+  lblTotal->SetCaption(uf::FormataValor(0));
   dbgFinanceiro = new TDBGrid(this, AbaEmissor);
   dbgFinanceiro->SetName("dbgFinanceiro");
-  dbgFinanceiro->SetBounds(12, 388, 990, 110);
+  dbgFinanceiro->SetHeight(120);
+  dbgFinanceiro->SetAlign(TAlign::alBottom);
   for (auto [field, title] : {std::pair{"FPG_CODIGO", "Forma"}, {"FPG_DESCRICAO", "Descrição"}, {"PLP_CODIGO", "Plano"},
                               {"FIN_VALORFPG", "Valor"}, {"FIN_VALORPAGO", "Recebido"}, {"FIN_VALORTROCO", "Troco"},
                               {"FIN_NSU", "NSU"}, {"FIN_STATUS", "Status"}})
     dbgFinanceiro->AddColumn(field, title, 64);
   dbgFinanceiro->Refresh();
+  dbgItens = new TDBGrid(this, AbaEmissor);
+  dbgItens->SetName("dbgItens");
+  dbgItens->SetAlign(TAlign::alClient);
+  for (auto [field, title] : {std::pair{"ISA_ITEM", "Item"}, {"PRO_CODIGO", "Código"}, {"PRO_DESCFISCAL", "Descrição"},
+                              {"ISA_QTDE", "Qtde"}, {"ISA_PRECO", "Preço"}, {"ISA_TOTAL", "Total"},
+                              {"ISA_DESCONTO", "Desconto"}, {"ISA_LIQUIDO", "Líquido"}})
+    dbgItens->AddColumn(field, title, 64);
+  dbgItens->Refresh();
 
   // The settings controls the start fills; the configuration tab's pages place them.
   auto configEdit = [this](const char* name) {
@@ -564,23 +589,44 @@ std::string TfPrincipal::ObtemEnderecoIP() { return (Rede != nullptr ? Rede : pl
 void TfPrincipal::AjustaColunasGrade(TDBGrid& grade) {
   std::vector<TColumn>& columns = grade.Columns();
   if (columns.empty()) return;
+  // Each column as wide as its title and the widest text it shows (the first rows are enough).
+  constexpr int kLinhasMedidas = 200;
+  const int linhas = std::min(grade.RowCount(), kLinhasMedidas);
   int total = 0;
   int weights = 0;
-  std::vector<int> weight(columns.size(), 1);
+  std::vector<int> weight(columns.size(), 0), minimo(columns.size(), 0);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     TColumn& c = columns[i];
-    c.Width = grade.TextWidth((c.Title.empty() ? c.FieldName : c.Title) + "A");
+    minimo[i] = grade.TextWidth((c.Title.empty() ? c.FieldName : c.Title) + "A");
+    c.Width = minimo[i];
+    for (int r = 0; r < linhas; ++r)
+      c.Width = std::max(c.Width, grade.TextWidth(grade.Cell(r, static_cast<int>(i)) + "AA"));
     total += c.Width;
     platform::data::TField* field =
         grade.DataSet() != nullptr ? grade.DataSet()->FindField(c.FieldName) : nullptr;
-    weight[i] = field != nullptr && field->Size() > 0 ? field->Size() : 1;
+    // Text columns take the room left over (or give it back), by their size.
+    weight[i] = field != nullptr && field->Size() > 0 ? field->Size() : 0;
     weights += weight[i];
   }
-  weights += 3;
+  if (weights == 0) {
+    weight.back() = 1;
+    weights = 1;
+  }
   if (grade.ColLines()) total += static_cast<int>(columns.size());
   if (grade.Indicator()) total += 11;
   int livre = grade.GridClientWidth() - total;
-  for (std::size_t i = 0; i < columns.size(); ++i) columns[i].Width += livre * weight[i] / weights;
+  if (livre >= 0) {
+    for (std::size_t i = 0; i < columns.size(); ++i) columns[i].Width += livre * weight[i] / weights;
+  } else {
+    // Too narrow: the text columns shrink, never below their titles.
+    int folga = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (weight[i] > 0) folga += columns[i].Width - minimo[i];
+    const int corte = std::min(-livre, folga);
+    for (std::size_t i = 0; i < columns.size() && folga > 0; ++i)
+      if (weight[i] > 0)
+        columns[i].Width -= static_cast<int>(static_cast<long long>(corte) * (columns[i].Width - minimo[i]) / folga);
+  }
   grade.ApplyColumnWidths();
 }
 
@@ -628,6 +674,10 @@ void TfPrincipal::EscreveRodape(const std::string& texto) {
   Application->ProcessPaintMessages();
   sbMensagensRodape->SetPanelText(1, texto);
   Application->ProcessPaintMessages();
+}
+
+void TfPrincipal::Label5Click() {
+  if (Ganchos.SalvaNFCeSemAssinatura) Ganchos.SalvaNFCeSemAssinatura();
 }
 
 void TfPrincipal::MostraAbaItens(const std::string& /*texto*/) { PageControl1->SetActivePage(AbaEmissor); }

@@ -62,6 +62,11 @@ class TfPrincipal : public platform::vcl::TForm {
   platform::vcl::TEdit* edtQtde;
   platform::vcl::TDBGrid* dbgItens;
   platform::vcl::TDBGrid* dbgFinanceiro;
+  // Above the items: the product and quantity fields and the sale's net total, "TOTAL:" (Label5)
+  // with the value in lblTotal, which the sale keeps up to date.
+  platform::vcl::TPanel* pnlEntrada;
+  platform::vcl::TLabel* Label5;
+  platform::vcl::TLabel* lblTotal;
   platform::vcl::TEdit *edtCertificado, *edtCNPJCliente, *edtCNPJSoftwareHouse;
   platform::vcl::TMemo* memCodigoVinculacao;
   platform::vcl::TComboBox *cbFormaEmissao, *cbxAmbiente, *cbxModelo, *cbxModeloPosPrinter, *cbxPagCodigo, *cbxPorta;
@@ -183,6 +188,8 @@ class TfPrincipal : public platform::vcl::TForm {
   bool VerificaUsuarioLogado();
   void OcultaAbas();
   // AbaConfig is shown only to a logged user holding right 205 (or user 1); hiding needs nothing.
+  // A click on "TOTAL:" saves the open sale's NFC-e, unsigned (Ganchos.SalvaNFCeSemAssinatura).
+  void Label5Click();
   void imgConfigClick();
   void imgEntregaClick();
   void imgPesquisasClick();

@@ -325,6 +325,7 @@ void MostraMensagem(const std::string& texto, int tipo) {
     box.SetCaption("[ Erro ] ");
   }
   box.LTexto->SetCaption(texto);
+  box.AjustaAoTexto();
   box.SetActiveControl(box.btnOk);
   box.ShowModal();
 }
@@ -343,8 +344,8 @@ int MostraDialogo(const std::string& texto, int tipo, int botoes, int /*padrao*/
   box.btnSim->SetVisible((botoes & 1) != 0);
   box.btnNao->SetVisible((botoes & 2) != 0);
   box.btnFechar->SetVisible((botoes & 8) != 0);
-  box.ArrumaBotoes();
   box.LTexto->SetCaption(texto);
+  box.ArrumaBotoes();
   box.SetTag(2);
   return box.ShowModal();
 }

@@ -40,6 +40,8 @@ void GravaCabecalho(const char* campo, int valor) {
 bool LeInteiro(const std::string& texto, int& valor) { return rtl::TryStrToInt(rtl::Trim(texto), valor); }
 
 std::unique_ptr<data::TDataSource> dsItsa;
+// The sale in hand, for the screen's "TOTAL:".
+std::unique_ptr<data::TDataSource> dsSaiaTotal;
 
 }  // namespace
 
@@ -189,11 +191,18 @@ void CalculaValorPromocional() {
   });
 }
 
+void MostraTotalVenda(foundation::TfPrincipal& principal) {
+  data::TClientDataSet& saia = dmv->cdsSaia;
+  const Currency total = saia.Active() && !saia.IsEmpty() ? saia.FieldByName("SDA_LIQUIDO").AsCurrency() : Currency(0);
+  principal.lblTotal->SetCaption(uf::FormataValor(total.ToDouble()));
+}
+
 void LigaGradeItens(foundation::TfPrincipal& principal) {
   TDBGrid* grade = principal.dbgItens;
   dsItsa = std::make_unique<data::TDataSource>(&dmv->cdsItsa);
-  dsItsa->OnDataChange = [grade](data::TDataSource*, data::TField*) {
+  dsItsa->OnDataChange = [grade, &principal](data::TDataSource*, data::TField* campo) {
     grade->SetScrollBars(TScrollStyle::ssHorizontal);
+    if (campo == nullptr) principal.AjustaColunasGrade(*grade);
   };
   grade->SetDataSource(dsItsa.get());
   grade->OnDrawColumnCell = [grade](TComponent*, const TRect& Rect, int DataCol, TColumn& Column,
@@ -202,6 +211,11 @@ void LigaGradeItens(foundation::TfPrincipal& principal) {
     if (State & gdSelected) grade->Canvas().Brush.Color = clSilver;
     grade->DefaultDrawColumnCell(Rect, DataCol, Column, State);
   };
+  // Every item, edit, discount and payment writes the sale again: the total follows it.
+  dsSaiaTotal = std::make_unique<data::TDataSource>(&dmv->cdsSaia);
+  dsSaiaTotal->OnDataChange = [&principal](data::TDataSource*, data::TField*) { MostraTotalVenda(principal); };
+  dsSaiaTotal->OnStateChange = [&principal](data::TDataSource*) { MostraTotalVenda(principal); };
+  MostraTotalVenda(principal);
 }
 
 }  // namespace sale

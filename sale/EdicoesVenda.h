@@ -28,5 +28,7 @@ void CalculaValorPromocional();
 
 // The items grid of the main screen on the sale's items, with its drawing.
 void LigaGradeItens(foundation::TfPrincipal& principal);
+// The sale in hand's net total in the screen's "TOTAL:" (0,00 without one).
+void MostraTotalVenda(foundation::TfPrincipal& principal);
 
 }  // namespace sale

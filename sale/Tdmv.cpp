@@ -363,6 +363,10 @@ Tdmv::Tdmv()
 
   LigaCampos();
   CriaFina();
+  // Money in the store's format, on the sale screen's grids too.
+  for (const char* c : {"ISA_TOTAL", "ISA_DESCONTO", "ISA_ACRESCIMO", "ISA_LIQUIDO"})
+    Campo(cdsItsa, c).SetDisplayFormat("###,##0.00");
+  for (const char* c : {"FIN_VALORFPG", "FIN_VALORPAGO", "FIN_VALORTROCO"}) Campo(cdsFisa, c).SetDisplayFormat("###,##0.00");
 
   for (TClientDataSet* cds : {&cdsSaia, &cdsItsa, &cdsFisa, &cdsTefs, &cdsEnde, &cdsDavs, &cdsItdv,
                               &cdsFina, &cdsInfoItemProm})

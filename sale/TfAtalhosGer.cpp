@@ -1,5 +1,6 @@
 #include "sale/TfAtalhosGer.h"
 
+#include <algorithm>
 #include <map>
 
 #include "foundation/Tdma.h"
@@ -111,6 +112,15 @@ void TfAtalhosGer::FormShow() {
   lbAjuda1->Clear();
   for (const std::string& linha : Atalhos(a != nullptr ? a->sTipo : "")) lbAjuda1->AddItem(linha);
   for (int i = 0; i < lbAjuda1->Count(); ++i) lbAjuda1DrawItem(i);
+  // Every shortcut in sight: the list in as many columns as the screen's height asks for, the
+  // screen as large as the list.
+  lbAjuda1->FitToItems(MaxBoxWidth() - 16, MaxBoxHeight() - 110);
+  const int largura = std::max(900, lbAjuda1->Width() + 16);
+  const int fim = 56 + lbAjuda1->Height();
+  pnlTitulo->SetWidth(largura);
+  lblUsuario->SetLeft(largura - 300);
+  btnFechar->SetBounds(largura - 100, fim + 10, 90, 30);
+  SetBounds(Left(), Top(), largura, fim + 50);
 }
 
 void TfAtalhosGer::lbAjuda1DrawItem(int indice) {

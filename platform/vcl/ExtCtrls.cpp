@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/FiltroClique.h"
 #include "platform/vcl/QtText.h"
 
 namespace platform::vcl {
@@ -54,6 +55,11 @@ void TPanel::SetBevelOuter(TBevelCut bevel) {
 
 TImage::TImage(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QLabel, parent) {
   Widget()->setFocusPolicy(Qt::NoFocus);
+  new TFiltroClique(Widget(), [this] {
+    Dispatch([this] {
+      if (OnClick) OnClick(this);
+    });
+  });
   static_cast<QLabel*>(Widget())->setAlignment(Qt::AlignCenter);
 }
 

@@ -651,6 +651,10 @@ class TMessageForm : public TForm {
     message->SetWordWrap(true);
     message->SetCaption(text);
     message->SetBounds(60, 12, 300, 60);
+    // Wrapped and as tall as its lines: never clipped.
+    message->FitToText(300, MaxBoxWidth() - 72, 60);
+    const int largura = std::max(372, 60 + message->Width() + 12);
+    const int topo = 12 + message->Height() + 12;
 
     struct Kind {
       unsigned bit;
@@ -666,13 +670,13 @@ class TMessageForm : public TForm {
     for (const Kind& k : kinds)
       if (buttons & k.bit) shown.push_back(&k);
     if (shown.empty()) shown.push_back(&kinds[2]);
-    int left = 372 / 2 - static_cast<int>(shown.size()) * 44;
+    int left = largura / 2 - static_cast<int>(shown.size()) * 44;
     for (const Kind* k : shown) {
       auto* button = new TButton(this);
       button->SetName(k->name);
       button->SetCaption(k->caption);
       button->SetModalResult(k->result);
-      button->SetBounds(left, 84, 80, 26);
+      button->SetBounds(left, topo, 80, 26);
       button->SetDefault(k == shown.front());
       left += 88;
     }
@@ -683,7 +687,7 @@ class TMessageForm : public TForm {
         SetModalResult(mrCancel);
       }
     };
-    SetBounds(0, 0, 372, 122);
+    SetBounds(0, 0, largura, topo + 38);
   }
 };
 
@@ -711,30 +715,32 @@ class TInputForm : public TForm {
     SetCaption(caption);
     std::string text = prompt;
     std::replace(text.begin(), text.end(), '\r', '\n');
-    int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
     auto* label = new TLabel(this);
     label->SetName("Prompt");
     label->SetCaption(text);
-    label->SetBounds(12, 10, 300, 18 * lines);
-    int top = 16 + 18 * lines;
+    label->SetBounds(12, 10, 300, 18);
+    // Each line of the prompt shown whole, wrapped only when wider than the screen.
+    label->FitToText(300, MaxBoxWidth() - 24, 18);
+    const int largura = label->Width();
+    int top = 16 + label->Height();
     Value = new TEdit(this);
     Value->SetName("Value");
     Value->SetText(value);
     if (mascarado) Value->SetPasswordChar('*');
-    Value->SetBounds(12, top, 300, 24);
+    Value->SetBounds(12, top, largura, 24);
     auto* ok = new TButton(this);
     ok->SetName("OK");
     ok->SetCaption("OK");
     ok->SetModalResult(mrOk);
     ok->SetDefault(true);
-    ok->SetBounds(72, top + 36, 80, 26);
+    ok->SetBounds(largura / 2 - 78, top + 36, 80, 26);
     auto* cancel = new TButton(this);
     cancel->SetName("Cancel");
     cancel->SetCaption("Cancelar");
     cancel->SetModalResult(mrCancel);
     cancel->SetCancel(true);
-    cancel->SetBounds(168, top + 36, 80, 26);
-    SetBounds(0, 0, 324, top + 74);
+    cancel->SetBounds(largura / 2 + 18, top + 36, 80, 26);
+    SetBounds(0, 0, largura + 24, top + 74);
     SetActiveControl(Value);
     Value->SelectAll();
   }

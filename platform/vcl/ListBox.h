@@ -21,6 +21,11 @@ class TListBox : public TControl {
   // The items flow top to bottom into that many columns side by side (1: one column).
   void SetColumns(int columns);
   int Columns() const { return columns_; }
+  // Sizes the box (within maxWidth and maxHeight) so that every item is shown whole, in as few
+  // columns as the height allows, each as wide as the widest item.
+  void FitToItems(int maxWidth, int maxHeight);
+  // True when the item is drawn whole inside the box, with no scrolling.
+  bool ItemShown(int index) const;
   bool WantsArrowsAndReturn() const override { return true; }
   // The colours an entry is drawn with while not selected (clDefault: the box's own); a selected
   // entry is drawn in the system's highlight colours.

@@ -1,16 +1,22 @@
 // Standard controls over Qt widgets.
 #include "platform/vcl/StdCtrls.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBlock>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/FiltroClique.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtText.h"
 
@@ -31,6 +37,11 @@ Qt::Alignment Horizontal(TAlignment a) {
 
 TLabel::TLabel(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QLabel, parent) {
   Widget()->setFocusPolicy(Qt::NoFocus);
+  new TFiltroClique(Widget(), [this] {
+    Dispatch([this] {
+      if (OnClick) OnClick(this);
+    });
+  });
   static_cast<QLabel*>(Widget())->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
@@ -57,6 +68,32 @@ void TLabel::SetWordWrap(bool wrap) { static_cast<QLabel*>(Widget())->setWordWra
 
 void TLabel::SetAutoSize(bool autoSize) {
   if (autoSize) Widget()->adjustSize();
+}
+
+void TLabel::FitToText(int minWidth, int maxWidth, int minHeight) {
+  auto* label = static_cast<QLabel*>(Widget());
+  const QFontMetrics metrics(label->font());
+  const QString text = label->text();
+  constexpr int kFolga = 8;  // the label's own margins and rounding
+  const int natural = metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, text).width() + kFolga;
+  int width = std::clamp(natural, minWidth, std::max(minWidth, maxWidth));
+  const QRect wrapped =
+      metrics.boundingRect(QRect(0, 0, width - kFolga, 100000), Qt::TextWordWrap, text);
+  width = std::max(width, wrapped.width() + kFolga);
+  const int height = std::max(minHeight, wrapped.height() + kFolga);
+  SetBounds(Left(), Top(), width, height);
+}
+
+int MaxBoxWidth() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int largura = screen != nullptr ? screen->availableGeometry().width() : 800;
+  return std::max(320, largura - 80);
+}
+
+int MaxBoxHeight() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int altura = screen != nullptr ? screen->availableGeometry().height() : 600;
+  return std::max(240, altura - 80);
 }
 
 TEdit::TEdit(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QLineEdit, parent) {
@@ -129,6 +166,9 @@ TButton::TButton(TComponent* Owner, TWinControl* parent) : TControl(Owner, new Q
   button->setAutoDefault(false);
   QObject::connect(button, &QPushButton::clicked, Widget(), [this] { Click(); });
 }
+
+int TButton::CaptionWidth() const { return static_cast<QPushButton*>(Widget())->sizeHint().width(); }
+int TButton::CaptionHeight() const { return static_cast<QPushButton*>(Widget())->sizeHint().height(); }
 
 void TButton::SetCaption(const std::string& caption) {
   TControl::SetCaption(caption);

@@ -19,7 +19,15 @@ class TLabel : public TControl {
   void SetLayoutCenter(bool centre);
   // Sizes the label to its text.
   void SetAutoSize(bool autoSize);
+  // Sizes the label to its caption in its font: as wide as its longest line, between minWidth and
+  // maxWidth (wider only for a word that cannot be broken), wrapped at that width, and as tall as the
+  // wrapped lines need (at least minHeight). Nothing of the text is left outside the label.
+  void FitToText(int minWidth, int maxWidth, int minHeight = 0);
 };
+
+// The widest and tallest a box of the program is made for its text: the screen's less a margin.
+int MaxBoxWidth();
+int MaxBoxHeight();
 
 class TEdit : public TControl {
  public:
@@ -79,6 +87,9 @@ class TButton : public TControl {
   bool Cancel() const { return cancel_; }
   void SetCancel(bool value) { cancel_ = value; }
   void SetFlat(bool flat);
+  // The size the button needs to show its caption whole in its font and style.
+  int CaptionWidth() const;
+  int CaptionHeight() const;
   // Presses the button as the operator would: runs OnClick, then applies ModalResult.
   void Click();
 

@@ -4,6 +4,10 @@
 // refused before anything is signed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
+#include "checkout/EmiteNFCe.h"
 #include "checkout/MontaNFCe.h"
 #include "edoc/nfe/TNFe.h"
 #include "platform/rtl/SysUtils.h"
@@ -453,6 +457,33 @@ TEST_F(MontaNFCeTest, TheNumericCodeIsDrawnOnceAndTheKeyStays) {
   Componente().NotasFiscais().GerarNFe();
   EXPECT_EQ(Componente().NotasFiscais().Items(0)->NumID(), chave);
   EXPECT_EQ(Valor("select SDA_CNF from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)), cnf);
+}
+
+// A click on the sale screen's "TOTAL:" saves the open sale's document numbered with the sale number,
+// unsigned, and leaves the sale as it was.
+TEST_F(MontaNFCeTest, AClickOnTheTotalSavesTheSalesDocumentUnsigned) {
+  namespace fs = std::filesystem;
+  auto xmls = [this] {
+    std::set<fs::path> r;
+    for (const auto& e : fs::recursive_directory_iterator(raiz_->Path()))
+      if (e.path().extension() == ".xml") r.insert(e.path());
+    return r;
+  };
+  const auto antes = xmls();
+  tela_->Ganchos.SalvaNFCeSemAssinatura = [] { checkout::SalvaNFCeSemAssinatura(); };
+  const int venda = Venda({{}});
+  tela_->Label5->OnClick(tela_->Label5);
+  tela_->Ganchos.SalvaNFCeSemAssinatura = nullptr;
+  std::vector<fs::path> novos;
+  for (const auto& p : xmls())
+    if (!antes.count(p)) novos.push_back(p);
+  ASSERT_EQ(novos.size(), 1u);
+  const std::string xml = testsupport::ReadFile(novos[0]);
+  EXPECT_NE(xml.find("<nNF>" + std::to_string(venda) + "</nNF>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<Signature"), std::string::npos);
+  EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "1");
+  EXPECT_EQ(Campo(venda, "SDA_NUMERONF"), "");
+  EXPECT_EQ(cenarios_->Lots(), 0);
 }
 
 TEST_F(MontaNFCeTest, ASaleWithoutItemsToSendBuildsNothing) {

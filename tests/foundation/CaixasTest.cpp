@@ -1,12 +1,21 @@
 // The message and dialog boxes answered by key and button, as the operator answers them.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
 #include <string>
+#include <vector>
 
 #include "foundation/TFCaixaDialogo.h"
 #include "foundation/TFCaixaMensagem.h"
 #include "foundation/uFuncoes.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Testing.h"
+#include "tests/support/Artifacts.h"
 
 namespace {
 
@@ -101,6 +110,76 @@ TEST(CaixaMensagem, EscDoesNothingEnterClosesAndKindsKeepTheirPicture) {
   });
   MostraMensagem("outro", 5);
   EXPECT_EQ(test::PendingAnswers(), 0);
+}
+
+// Texts the boxes are asked to show: long ones, several lines, a word that cannot be broken.
+const std::vector<std::string>& TextosLongos() {
+  static const std::vector<std::string> textos = {
+      "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso [chNFe:23260511222333000181650010000000"
+      "011000000019][nRec:231000012345678] - a autorização não foi concedida pela Secretaria da Fazenda",
+      "Banco de dados não encontrado:\r/home/caixa/Quenrivosa/Lumivendo/Banco/LUMIVENDO.FDB\rVerifique o "
+      "arquivo Endereco.ini (seção [BD], CONEXAO1) e a conexão com o servidor da loja.",
+      "Sem comunicação com a SEFAZ. Deseja emitir a NFC-e em CONTINGÊNCIA OFF-LINE? O documento será enviado "
+      "depois, quando a conexão voltar, e o DANFE sai com a mensagem de contingência.",
+      "Ok"};
+  return textos;
+}
+
+// The label's text, wrapped as Qt draws it, lies inside the label; the label, the pictures and the
+// buttons inside the box; the buttons below the text.
+void ConfereCaixa(TForm& caixa, TLabel& texto, const std::string& nome) {
+  auto* label = static_cast<QLabel*>(texto.Widget());
+  const QRect areaTexto = QFontMetrics(label->font()).boundingRect(
+      QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, label->text());
+  EXPECT_LE(areaTexto.width(), label->width()) << nome;
+  EXPECT_LE(areaTexto.height(), label->height()) << nome;
+  const QRect dentro(0, 0, caixa.Width(), caixa.Height());
+  for (int i = 0; i < caixa.ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TControl*>(caixa.Components(i));
+    if (c == nullptr || !c->Visible()) continue;
+    const QRect r(c->Left(), c->Top(), c->Width(), c->Height());
+    EXPECT_TRUE(dentro.contains(r)) << nome << ": " << c->Name();
+    if (dynamic_cast<TButton*>(c) != nullptr) {
+      EXPECT_GE(c->Top(), texto.Top() + texto.Height()) << nome;
+    }
+  }
+  caixa.Widget()->grab().save(QString::fromStdString((testsupport::ArtifactDir("foundation") / (nome + ".png")).string()));
+}
+
+TEST(Caixas, EveryBoxIsSizedToItsTextNothingClipped) {
+  int n = 0;
+  for (const std::string& texto : TextosLongos()) {
+    const std::string sufixo = std::to_string(++n);
+    test::AnswerNextModal([sufixo](TForm& form) {
+      auto& box = static_cast<TFCaixaMensagem&>(form);
+      ConfereCaixa(box, *box.LTexto, "caixa-mensagem-" + sufixo);
+      box.btnOk->Click();
+    });
+    MostraMensagem(texto, 2);
+    test::AnswerNextModal([sufixo](TForm& form) {
+      auto& box = static_cast<TFCaixaDialogo&>(form);
+      ConfereCaixa(box, *box.LTexto, "caixa-dialogo-" + sufixo);
+      EXPECT_LT(box.btnSim->Left() + box.btnSim->Width(), box.btnNao->Left());
+      box.btnNao->Click();
+    });
+    MostraDialogo(texto, 3, 3, 1);
+    test::AnswerNextModal([sufixo](TForm& form) {
+      ConfereCaixa(form, test::Find<TLabel>(form, "Message"), "message-dlg-" + sufixo);
+      test::PressKey(form, VK_ESCAPE);
+    });
+    MessageDlg(texto, TMsgDlgType::mtError, mbOK, "");
+  }
+  // An input box whose prompt is a menu of lines, as 20* and F12 ask.
+  test::AnswerNextModal([](TForm& form) {
+    ConfereCaixa(form, test::Find<TLabel>(form, "Prompt"), "input-opcoes");
+    EXPECT_GE(test::Find<TEdit>(form, "Value").Top(), test::Find<TLabel>(form, "Prompt").Top() +
+                                                          test::Find<TLabel>(form, "Prompt").Height());
+    test::PressKey(form, VK_ESCAPE);
+  });
+  std::string valor = "1";
+  InputQuery("Listagem", "================================\r1 - Analítica (todas as formas de pagamento)\r"
+                         "2 - Sintética (totais por forma)\r3 - Somente Sangrias e Suprimentos\r"
+                         "================================\rInforme o Modelo:", valor);
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ class AtalhosTest : public TelaTeste {
       EXPECT_EQ(form.Caption(), "Lumivendo-e  Atalhos ");
       EXPECT_EQ(t.lblUsuario->Caption(), "SUPERVISOR");
       itens = t.lbAjuda1->Items();
+      // Every entry drawn whole inside the list, the list inside the screen: nothing behind a scroll bar.
+      for (int i = 0; i < t.lbAjuda1->Count(); ++i) EXPECT_TRUE(t.lbAjuda1->ItemShown(i))
+          << itens[i] << " (" << t.lbAjuda1->Columns() << " columns, " << t.lbAjuda1->Width() << "x"
+          << t.lbAjuda1->Height() << ", screen " << MaxBoxWidth() << "x" << MaxBoxHeight() << ")";
+      EXPECT_LE(t.lbAjuda1->Left() + t.lbAjuda1->Width(), form.Width());
+      EXPECT_LE(t.lbAjuda1->Top() + t.lbAjuda1->Height(), t.btnFechar->Top());
+      EXPECT_LE(t.btnFechar->Top() + t.btnFechar->Height(), form.Height());
       if (noLista) t.lbAjuda1->SetFocus();
       test::PressKey(form, VK_ESCAPE);
     });

@@ -189,6 +189,65 @@ TEST_F(VendaTelaTest, TheFirstItemOpensASaleForTheConsumer) {
   EXPECT_EQ(Item(venda, "ISA_ITEM"), "2");
 }
 
+// "TOTAL:" follows the sale in hand; the grid shows money in the store's format, its columns as wide as
+// their texts and the window.
+TEST_F(VendaTelaTest, TheTotalFollowsTheSaleAndTheGridShowsWholeTextsInTheStoresFormat) {
+  EXPECT_EQ(tela_->Label5->Caption(), "TOTAL:");
+  tela_->DefineFormatosItens();  // the store's decimals, as at login
+  tela_->edtQtde->SetText("2");
+  Digita("1001");
+  const int venda = UltimaVenda();
+  EXPECT_EQ(tela_->lblTotal->Caption(), "7,20");
+  Digita("1002");
+  const std::string liquido = "select SDA_LIQUIDO from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda);
+  EXPECT_EQ(tela_->lblTotal->Caption(), uf::FormataValor(Dinheiro(liquido).ToDouble()));
+  EXPECT_NE(tela_->lblTotal->Caption(), "7,20");
+  // An edit written and read back (a discount, a cancelled item ...).
+  Executa("update SAIDAS_APOIO set SDA_LIQUIDO = 1234.5 where SDA_NUMERO = " + std::to_string(venda));
+  uf::AbreCdsParametro(v_->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I");
+  EXPECT_EQ(tela_->lblTotal->Caption(), "1.234,50");
+
+  TDBGrid& grade = *tela_->dbgItens;
+  ASSERT_EQ(grade.RowCount(), 2);
+  std::vector<std::string> linha;
+  int largura = 0;
+  for (std::size_t c = 0; c < grade.Columns().size(); ++c) {
+    linha.push_back(grade.Cell(0, static_cast<int>(c)));
+    largura += grade.Columns()[c].Width;
+    for (int r = 0; r < grade.RowCount(); ++r)
+      EXPECT_LE(grade.TextWidth(grade.Cell(r, static_cast<int>(c))), grade.Columns()[c].Width)
+          << grade.Columns()[c].Title << " " << grade.Cell(r, static_cast<int>(c));
+  }
+  EXPECT_EQ(linha, (std::vector<std::string>{"1", "1001", "ARROZ TIPO 1 1 L", "2,000", "3,60", "7,20", "0,00", "7,20"}));
+  EXPECT_GT(largura, grade.GridClientWidth() - 40);
+  EXPECT_LE(largura, grade.GridClientWidth());
+
+  uf::AbreCdsParametro(v_->cdsSaia, "0", "SDA_NUMERO", "I");
+  EXPECT_EQ(tela_->lblTotal->Caption(), "0,00");
+}
+
+// The last customer's sale still on screen, issued or cancelled: the next customer's first scan opens
+// a sale of its own.
+TEST_F(VendaTelaTest, AfterAnIssuedOrCancelledSaleTheFirstScanOpensTheNextOne) {
+  for (const char* situacao : {"2", "3"}) {
+    SCOPED_TRACE(situacao);
+    Digita("1001");
+    const int anterior = UltimaVenda();
+    const std::string itens = "select count(*) from ITENS_SDA where SDA_NUMERO = " + std::to_string(anterior);
+    const std::string antes = Valor(itens);
+    Executa(std::string("update SAIDAS_APOIO set SIT_CODIGO = ") + situacao +
+            " where SDA_NUMERO = " + std::to_string(anterior));
+    uf::AbreCdsParametro(v_->cdsSaia, std::to_string(anterior), "SDA_NUMERO", "I");
+    uf::sEstadoCaixa = "Livre";
+    Digita("1002");
+    const int venda = UltimaVenda();
+    ASSERT_GT(venda, anterior);
+    EXPECT_EQ(Item(venda, "PRO_CODIGO"), "1002");
+    EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), venda);
+    EXPECT_EQ(Valor(itens), antes);
+  }
+}
+
 struct CasoItem {
   const char* nome;
   std::vector<std::string> textos;  // typed one after the other; the last one is the product
