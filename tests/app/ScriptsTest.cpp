@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -79,6 +80,84 @@ TEST_F(Scripts, RunOnARootThatCannotBeWrittenSaysSoBeforeBuilding) {
   EXPECT_EQ(Ran(), "build -DLV_BUILD_TESTS=OFF\ndemo-store \nlumivendo-e \n");
   EXPECT_TRUE(fs::is_directory(dir_ / "raiz" / ".firebird" / "lock"));
   EXPECT_TRUE(fs::is_directory(dir_ / "raiz" / "Lumivendo"));
+}
+
+// The program and the printer's paper as stand-ins that note the signal they get; scripts/run gets
+// the signal once the program is up.
+TEST_F(Scripts, RunPassesTermIntAndHupOnToTheProgramAndWaitsForIt) {
+  for (const std::string sinal : {"TERM", "INT", "HUP"}) {
+    SCOPED_TRACE(sinal);
+    fs::remove(Log());
+    const fs::path checkout = Checkout("s" + sinal, "run");
+    const std::string log = Log().string();
+    // Perl sets its handlers even for a signal ignored on entry (SIGINT in a background job), as the
+    // program does.
+    const std::string abre = "open(my $l, '>>', '" + log + "'); select($l); $| = 1;";
+    fs::remove(checkout / "build" / "app" / "lumivendo-e");
+    testsupport::WriteFile(checkout / "build" / "app" / "lumivendo-e",
+                           "#!/usr/bin/perl\n" + abre +
+                               "for my $s (qw(TERM INT HUP)) { $SIG{$s} = sub { print \"lumivendo-e $s\\n\"; "
+                               "select(undef, undef, undef, 0.3); print \"lumivendo-e fim\\n\"; exit 0 }; }\n"
+                               "print \"pronto $$\\n\"; sleep 1 while 1;\n");
+    fs::permissions(checkout / "build" / "app" / "lumivendo-e", fs::perms::owner_all);
+    Executavel(checkout / "build" / "tools" / "papel-virtual" / "papel-virtual", "");
+    fs::remove(checkout / "build" / "tools" / "papel-virtual" / "papel-virtual");
+    testsupport::WriteFile(checkout / "build" / "tools" / "papel-virtual" / "papel-virtual",
+                           "#!/usr/bin/perl\n" + abre +
+                               "$SIG{TERM} = sub { print \"papel fim\\n\"; exit 0 }; sleep 1 while 1;\n");
+    fs::permissions(checkout / "build" / "tools" / "papel-virtual" / "papel-virtual", fs::perms::owner_all);
+    const std::string driver =
+        "'" + (checkout / "scripts" / "run").string() + "' & p=$!; " +
+        "for i in $(seq 200); do grep -q pronto '" + log + "' && break; sleep 0.05; done; " +
+        "kill -s " + sinal + " $p; wait $p; echo \"run $?\" >> '" + log + "'; " +
+        "programa=$(sed -n 's/^pronto //p' '" + log + "'); " +
+        "if kill -0 \"$programa\" 2>/dev/null; then echo 'programa vivo' >> '" + log + "'; fi";
+    const auto r = testsupport::RunProgram({"env", "-u", "LV_SHARED_DIR", "-u", "FIREBIRD_LOCK", "-u", "FIREBIRD_TMP",
+                                            "-u", "QUENRIVOSA_BASE", "QUENRIVOSA_ROOT=" + (dir_ / ("raiz" + sinal)).string(),
+                                            "/bin/bash", "-c", driver});
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::string ran = Ran();
+    const auto pronto = ran.find("pronto ");
+    ASSERT_NE(pronto, std::string::npos) << ran;
+    ran.erase(pronto + 7, ran.find('\n', pronto) - pronto - 7);
+    EXPECT_EQ(ran, "build -DLV_BUILD_TESTS=OFF\ndemo-store \npronto \nlumivendo-e " + sinal +
+                       "\nlumivendo-e fim\npapel fim\nrun 0\n");
+  }
+}
+
+// A root already used whose central database is gone: the demo store is not made again and the
+// program does not start; nothing in the root changes.
+TEST_F(Scripts, RunOnARootWhoseCentralDatabaseIsGoneStopsAndChangesNothing) {
+  const fs::path checkout = Checkout("c", "run");
+  fs::remove(checkout / "scripts" / "demo-store");
+  fs::copy_file(fs::path(LV_SOURCE_DIR) / "scripts" / "demo-store", checkout / "scripts" / "demo-store");
+  const fs::path raiz = dir_ / "usada";
+  const fs::path central = raiz / "Lumivendo" / "Banco" / "LUMIVENDO.FDB";
+  auto arvore = [&raiz] {
+    std::vector<std::string> r;
+    for (const auto& e : fs::recursive_directory_iterator(raiz)) r.push_back(e.path().string());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  for (const fs::path& usado : {raiz / "Lumivendo" / "Dados" / "DADOS.FDB", raiz / "Lumivendo" / "exec" / "Endereco.ini",
+                                raiz / "Lumivendo" / "Banco" / ".lumivendo-demo"}) {
+    SCOPED_TRACE(usado.string());
+    fs::remove_all(raiz);
+    fs::create_directories(raiz / ".firebird" / "lock");
+    fs::create_directories(raiz / ".firebird" / "tmp");
+    fs::create_directories(central.parent_path());
+    fs::create_directories(usado.parent_path());
+    testsupport::WriteFile(usado, "guardado");
+    fs::remove(Log());
+    const auto antes = arvore();
+    const auto r = Run(checkout / "scripts" / "run", {"QUENRIVOSA_ROOT=" + raiz.string()});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("o banco central " + central.string() + " não existe mais"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("nada foi alterado"), std::string::npos) << r.output;
+    EXPECT_EQ(Ran(), "build -DLV_BUILD_TESTS=OFF\n");
+    EXPECT_EQ(arvore(), antes);
+    EXPECT_EQ(testsupport::ReadFile(usado), "guardado");
+  }
 }
 
 TEST_F(Scripts, TestWithoutTheSharedSchemasStopsAtOnceWithOneMessage) {
