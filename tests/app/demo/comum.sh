@@ -1,0 +1,154 @@
+# The helpers of the demo runs: a virtual display of its own, scripts/run on it with a free port for
+# the tax authority, keys typed and clicks made with xdotool as a cashier does, screenshots, and the
+# store's database read back once the program has ended. Sourced by each run with
+#   checkout folder, artifacts folder.
+set -euo pipefail
+
+checkout="$1"
+artefatos="$2"
+mkdir -p "$artefatos"
+: "${QUENRIVOSA_ROOT:?the store root of the run (tests/support/isolated gives one)}"
+base="$QUENRIVOSA_ROOT/Lumivendo"
+trabalho="$(mktemp -d "${TMPDIR:-/tmp}/demo-XXXXXX")"
+export FIREBIRD_LOCK="$QUENRIVOSA_ROOT/.firebird/lock" FIREBIRD_TMP="$QUENRIVOSA_ROOT/.firebird/tmp"
+# The screens on the virtual display (the test run sets offscreen for the others).
+export QT_QPA_PLATFORM=xcb
+[ -x "$checkout/build/app/lumivendo-e" ] || { echo "demo: $checkout/build/app/lumivendo-e não foi construído" >&2; exit 1; }
+
+for programa in Xvfb xdotool import isql-fb; do
+  command -v "$programa" >/dev/null || { echo "demo: $programa não instalado (scripts/setup o instala)" >&2; exit 1; }
+done
+
+falha() {
+  echo "demo: $*" >&2
+  tira_foto "falha"
+  exit 1
+}
+
+# A display of its own: Xvfb picks a free number and tells it on a descriptor.
+Xvfb -displayfd 7 -screen 0 1366x900x24 -nolisten tcp 7>"$trabalho/display" >"$trabalho/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 200); do [ -s "$trabalho/display" ] && break; sleep 0.05; done
+[ -s "$trabalho/display" ] || { echo "demo: o Xvfb não abriu" >&2; exit 1; }
+export DISPLAY=":$(cat "$trabalho/display")"
+
+# A loopback port nobody listens on, for the tax authority of this run.
+porta_livre() {
+  local p
+  for _ in $(seq 50); do
+    p=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
+      echo "$p"
+      return
+    fi
+  done
+  echo "demo: nenhuma porta livre" >&2
+  exit 1
+}
+export LUMIVENDO_SEFAZ_PORTA="$(porta_livre)"
+
+run=""
+programa=""
+encerra_tudo() {
+  if [ -n "$run" ] && kill -0 "$run" 2>/dev/null; then
+    kill -TERM "$run" 2>/dev/null || true
+    wait "$run" 2>/dev/null || true
+  fi
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  rm -rf "$trabalho"
+}
+trap encerra_tudo EXIT
+
+fotos=0
+tira_foto() {
+  fotos=$((fotos + 1))
+  import -window root "$artefatos/$(printf '%02d' "$fotos")-$1.png" 2>/dev/null || true
+}
+
+# Waits (up to 90 s: the machine may be loaded) for a visible window whose name matches.
+espera_janela() {
+  for _ in $(seq 900); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+    if [ -n "$run" ] && ! kill -0 "$run" 2>/dev/null; then
+      run=""
+      falha "scripts/run terminou antes da janela '$1' (build/artifacts: run.log)"
+    fi
+    sleep 0.1
+  done
+  falha "a janela '$1' não apareceu"
+}
+espera_sumir() {
+  for _ in $(seq 900); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  falha "a janela '$1' não fechou"
+}
+tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
+digita() { xdotool type --delay 50 "$1"; sleep 0.2; }
+# Replaces the text of the focused field.
+campo() { tecla ctrl+a; digita "$1"; tecla Return; }
+# A code or operation typed in the product field and confirmed.
+opera() { digita "$1"; tecla Return; sleep 1; }
+
+# The main window's geometry: X Y WIDTH HEIGHT.
+geometria() {
+  local w
+  w="$(xdotool search --onlyvisible --name '^Lumivendo-e [|]' | head -1)"
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+inicia() {
+  LUMIVENDO_JA_CONSTRUIDO=1 "$checkout/scripts/run" >"$artefatos/run.log" 2>&1 &
+  run=$!
+  espera_janela '^Lumivendo-e [|]'
+  programa="$(pgrep -P "$run" -x lumivendo-e || true)"
+  [ -n "$programa" ] || falha "o programa não é filho de scripts/run"
+  # The first login regenerates the local files; the operator then logs in.
+  sleep 2
+  opera "111*"
+  if xdotool search --onlyvisible --name 'Arquivos' >/dev/null 2>&1; then
+    tecla F12
+    espera_janela 'Informação'
+    tecla Return
+    espera_sumir 'Arquivos'
+  fi
+  espera_janela 'Login'
+}
+
+entra() {
+  digita "$1"
+  tecla Return
+  digita "1234"
+  tecla Return
+  espera_sumir 'Login'
+  sleep 2
+}
+
+# SIGTERM to scripts/run: the program ends as a logout does, nothing is left running and the
+# database is free again.
+termina() {
+  kill -TERM "$run"
+  local estado=0
+  wait "$run" || estado=$?
+  run=""
+  [ "$estado" -eq 0 ] || falha "scripts/run terminou com $estado"
+  if kill -0 "$programa" 2>/dev/null; then falha "o programa ficou rodando"; fi
+  pgrep -f "sefaz-peer.*--port $LUMIVENDO_SEFAZ_PORTA" >/dev/null && falha "a SEFAZ de demonstração ficou rodando"
+  return 0
+}
+
+# One value of the central database (the program has ended).
+consulta() {
+  printf 'set list on;\nselect cast((%s) as varchar(4000)) as V from rdb$database;\n' "$1" |
+    isql-fb -q -user SYSDBA "$base/Banco/LUMIVENDO.FDB" 2>&1 | sed -n 's/^V  *//p' | head -1
+}
+
+confere() {
+  if [ "$2" != "$3" ]; then
+    falha "$1: esperado '$3', obtido '$2'"
+  fi
+  echo "ok: $1 = $2"
+}
