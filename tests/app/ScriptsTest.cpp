@@ -106,8 +106,9 @@ TEST_F(Scripts, RunPassesTermIntAndHupOnToTheProgramAndWaitsForIt) {
                            "#!/usr/bin/perl\n" + abre +
                                "$SIG{TERM} = sub { print \"papel fim\\n\"; exit 0 }; sleep 1 while 1;\n");
     fs::permissions(checkout / "build" / "tools" / "papel-virtual" / "papel-virtual", fs::perms::owner_all);
+    // With job control, as from a terminal: a background job that does not ignore SIGINT.
     const std::string driver =
-        "'" + (checkout / "scripts" / "run").string() + "' & p=$!; " +
+        "set -m; '" + (checkout / "scripts" / "run").string() + "' & p=$!; " +
         "for i in $(seq 200); do grep -q pronto '" + log + "' && break; sleep 0.05; done; " +
         "kill -s " + sinal + " $p; wait $p; echo \"run $?\" >> '" + log + "'; " +
         "programa=$(sed -n 's/^pronto //p' '" + log + "'); " +

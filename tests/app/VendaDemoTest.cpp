@@ -215,7 +215,7 @@ TEST_F(VendaDemo, TheSupervisorRingsUpASaleThatALoginFindsAfterARestart) {
     return texto;
   };
   // The items grid shows them in the store's decimals (3 for quantities, 2 for prices).
-  const std::vector<std::string> itens{"1 | 1001 | ARROZ TIPO 1 1 L | 2,000 | 3,60 | 7,2",
+  const std::vector<std::string> itens{"1 | 1001 | ARROZ TIPO 1 1 L | 2,000 | 3,60 | 7,20",
                                        "2 | 2000010 | PAO FRANCES KG | 0,500 | 14,90 | 7,45"};
   EXPECT_EQ(linhas(), itens);
   EXPECT_EQ(Valor("select SDA_LIQUIDO || '/' || SDA_ESPECIE || '/' || TER_CODIGO from SAIDAS_APOIO where SDA_NUMERO = " +
@@ -235,7 +235,7 @@ TEST_F(VendaDemo, TheSupervisorRingsUpASaleThatALoginFindsAfterARestart) {
   Digita("1001");
   EXPECT_EQ(Valor("select count(*) from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)), "3");
   ASSERT_EQ(linhas().size(), 3u);
-  EXPECT_EQ(linhas()[2], "3 | 1001 | ARROZ TIPO 1 1 L | 1,000 | 3,60 | 3,6");
+  EXPECT_EQ(linhas()[2], "3 | 1001 | ARROZ TIPO 1 1 L | 1,000 | 3,60 | 3,60");
 }
 
 TEST_F(VendaDemo, TheSupervisorGivesTheSaleATotalDiscountAndTheItemsShowIt) {
