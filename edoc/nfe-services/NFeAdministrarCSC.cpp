@@ -130,7 +130,7 @@ void TAdministrarCSCNFCe::DefinirDadosMsg() {
 }
 
 bool TAdministrarCSCNFCe::TratarResposta() {
-  ExtrairRetWS({"cscNFCeResult", "nfeResultMsg"});
+  ExtrairRetWS({"cscNFCeResult", "nfeResultMsg"}, "retAdmCscNFCe");
   VerificarSemResposta();
   FretAdmCSCNFCe = std::make_unique<TRetAdmCSCNFCe>();
   FretAdmCSCNFCe->Leitor().Arquivo = RetWSParaLeitura();

@@ -204,7 +204,7 @@ std::string TNFeConsultaCadastro::GerarUFSoap() {
 }
 
 bool TNFeConsultaCadastro::TratarResposta() {
-  ExtrairRetWS({"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"});
+  ExtrairRetWS({"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"}, "retConsCad");
   VerificarSemResposta();
   FRetConsCad = std::make_unique<TRetConsCad>();
   FRetConsCad->Leitor().Arquivo = RetWSParaLeitura();

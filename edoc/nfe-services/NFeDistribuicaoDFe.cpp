@@ -388,7 +388,7 @@ std::string TDistribuicaoDFe::PastaDoDocumento(const TdocZipCollectionItem& item
 }
 
 bool TDistribuicaoDFe::TratarResposta() {
-  ExtrairRetWS({"nfeDistDFeInteresseResult", "nfeResultMsg"});
+  ExtrairRetWS({"nfeDistDFeInteresseResult", "nfeResultMsg"}, "retDistDFeInt");
   VerificarSemResposta();
   FretDistDFeInt = std::make_unique<TRetDistDFeInt>("NFe");
   FretDistDFeInt->Leitor().Arquivo = RetWSParaLeitura();

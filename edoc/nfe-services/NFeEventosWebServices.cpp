@@ -235,7 +235,7 @@ void TNFeInutilizacao::DefinirDadosMsg() {
 }
 
 bool TNFeInutilizacao::TratarResposta() {
-  ExtrairRetWS({"nfeInutilizacaoNF2Result", "nfeInutilizacaoNFResult", "nfeResultMsg"});
+  ExtrairRetWS({"nfeInutilizacaoNF2Result", "nfeInutilizacaoNFResult", "nfeResultMsg"}, "retInutNFe");
   VerificarSemResposta();
   TRetInutNFe ret;
   ret.Leitor.Arquivo = RetWSParaLeitura();
@@ -400,7 +400,7 @@ void TNFeEnvEvento::DefinirDadosMsg() {
 
 bool TNFeEnvEvento::TratarResposta() {
   FEvento.idLote = idLote;
-  ExtrairRetWS({"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"});
+  ExtrairRetWS({"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"}, "retEnvEvento");
   VerificarSemResposta();
   FEventoRetorno = std::make_unique<TRetEventoNFe>();
   FEventoRetorno->Leitor.Arquivo = RetWSParaLeitura();

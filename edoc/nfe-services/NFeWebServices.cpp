@@ -157,7 +157,7 @@ std::string TNFeWebService::GerarVersaoDadosSoap() {
   return "<versaoDados>" + FPVersaoServico + "</versaoDados>";
 }
 
-void TNFeWebService::ExtrairRetWS(std::initializer_list<const char*> elementos) {
+void TNFeWebService::ExtrairRetWS(std::initializer_list<const char*> elementos, std::string_view resultado) {
   FPRetWS.clear();
   std::unique_ptr<platform::dfe::XmlDocumento> doc;
   try {
@@ -179,6 +179,10 @@ void TNFeWebService::ExtrairRetWS(std::initializer_list<const char*> elementos) 
     if (FPRetWS.empty()) FPRetWS = rtl::Trim(resultado.Texto());
     if (!FPRetWS.empty()) return;
   }
+  if (resultado.empty()) return;
+  platform::dfe::XmlElemento ret = doc->Raiz();
+  if (!ret.TemNome(resultado, true)) ret = ret.Procurar(resultado, true);
+  if (ret) FPRetWS = ret.Xml(true);
 }
 
 std::string TNFeWebService::RetWSParaLeitura() const {
@@ -260,7 +264,7 @@ void TNFeStatusServico::DefinirDadosMsg() {
 }
 
 bool TNFeStatusServico::TratarResposta() {
-  ExtrairRetWS({"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"});
+  ExtrairRetWS({"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"}, "retConsStatServ");
   VerificarSemResposta();
   TRetConsStatServ ret("");
   ret.Leitor().Arquivo = RetWSParaLeitura();
@@ -444,7 +448,8 @@ void TNFeRecepcao::EnviarDados() {
 
 bool TNFeRecepcao::TratarResposta() {
   ExtrairRetWS({"nfeAutorizacaoLoteResult", "nfeAutorizacaoResult", "nfeAutorizacaoLoteZipResult", "nfeResultMsg",
-                "nfeResultMsgZip", "nfeRecepcaoLote2Result"});
+                "nfeResultMsgZip", "nfeRecepcaoLote2Result"},
+               "retEnviNFe");
   VerificarSemResposta();
 
   if (Assincrono()) {
@@ -592,7 +597,7 @@ void TNFeServicoRecibo::DefinirDadosMsg() {
 }
 
 void TNFeServicoRecibo::LerResposta() {
-  ExtrairRetWS({"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg", "nfeRetRecepcao2Result"});
+  ExtrairRetWS({"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg", "nfeRetRecepcao2Result"}, "retConsReciNFe");
   VerificarSemResposta();
   FNFeRetorno->Leitor().Arquivo = RetWSParaLeitura();
   if (!FNFeRetorno->LerXML()) throw frame::EROReVIzException("Resposta do webservice não reconhecida:\r\n" + FPRetWS);
@@ -838,7 +843,7 @@ void TNFeConsulta::DefinirDadosMsg() {
 std::string TNFeConsulta::GerarUFSoap() { return "<cUF>" + std::to_string(FcUF) + "</cUF>"; }
 
 bool TNFeConsulta::TratarResposta() {
-  ExtrairRetWS({"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"});
+  ExtrairRetWS({"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"}, "retConsSitNFe");
   VerificarSemResposta();
   TRetConsSitNFe ret;
   ret.Leitor().Arquivo = RetWSParaLeitura();

@@ -56,8 +56,10 @@ class TNFeWebService : public frame::TDFeWebService {
   // prefix and state (or authoriser), for the settings' environment and layout version.
   void DefinirURLDaSecao(const std::string& prefixoModelo, const std::string& uf);
 
-  // The reply inside the first of the result elements found with content (names ignoring case).
-  void ExtrairRetWS(std::initializer_list<const char*> elementos);
+  // The reply inside the first of the operation's result elements found with content (names
+  // ignoring case); else the answer's own element (resultado, "retEnviNFe" ...) wherever it stands:
+  // the whole text, in a SOAP 1.1 or 1.2 body, or deeper.
+  void ExtrairRetWS(std::initializer_list<const char*> elementos, std::string_view resultado = {});
   // The reply as the reader takes it: escaped XML text made XML again.
   std::string RetWSParaLeitura() const;
   // Gives up through the component's error path (the call stops).

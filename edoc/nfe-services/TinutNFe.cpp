@@ -54,6 +54,7 @@ bool TRetInutNFe::LerXml() {
     cUF = c.Int("cUF");
     ano = c.Int("ano");
     CNPJ = c.Str("CNPJ");
+    CPF = c.Str("CPF");
     Modelo = c.Int("mod");
     Serie = c.Int("serie");
     nNFIni = c.Int("nNFIni");
@@ -152,6 +153,7 @@ bool TinutNFe::LerXMLFromString(const std::string& AXML) {
   r.xJust = ret.xJust;
   r.ano = ret.ano;
   r.CNPJ = ret.CNPJ;
+  r.CPF = ret.CPF;
   r.Modelo = ret.Modelo;
   r.Serie = ret.Serie;
   r.nNFIni = ret.nNFIni;

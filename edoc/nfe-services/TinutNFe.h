@@ -26,7 +26,7 @@ class TRetInutNFe {
   int cStat = 0;
   std::string xMotivo, xJust;
   int cUF = 0, ano = 0;
-  std::string CNPJ;
+  std::string CNPJ, CPF;  // the issuer's: one of them
   int Modelo = 0, Serie = 0, nNFIni = 0, nNFFin = 0;
   platform::rtl::TDateTime dhRecbto = 0;  // local time, the zone dropped
   std::string nProt;

@@ -200,11 +200,12 @@ struct TaxAuthorityPeer::Impl {
       std::lock_guard<std::mutex> g(mutex);
       st = style;
     }
+    if (st.bare)
+      return Reply(200, Restyle(std::string(st.declaration ? "<?xml version=\"1.0\" encoding=\"utf-8\"?>" : "") + result, st),
+                   st.soap11);
     if (st.escaped) result = Escape(Restyle(result, st));
-    return Reply(200, Restyle(Envelope("<nfeResultMsg xmlns=\"" + req.serviceNs + "\">" + result + "</nfeResultMsg>",
-                                   st.soap11, st.declaration),
-                          st),
-          st.soap11);
+    if (!st.inBody) result = "<nfeResultMsg xmlns=\"" + req.serviceNs + "\">" + result + "</nfeResultMsg>";
+    return Reply(200, Restyle(Envelope(result, st.soap11, st.declaration), st), st.soap11);
   }
 };
 

@@ -48,6 +48,8 @@ struct AnswerStyle {
   std::string afterName = {};       // blanks written after each element name, in start and end tags
   bool attributesReversed = false;  // the attributes of each start tag in reverse order
   bool escaped = false;             // the answer as escaped text inside the result element
+  bool inBody = false;              // the answer directly in the body, with no result element
+  bool bare = false;                // the answer alone, with no envelope and no result element
 };
 
 class TaxAuthorityPeer {

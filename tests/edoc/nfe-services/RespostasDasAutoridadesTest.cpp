@@ -79,6 +79,10 @@ TEST_F(RespostasDasAutoridades, EveryFormOfEveryAnswerIsReadTheSame) {
       {"SOAP 1.1 sem declaracao", {.soap11 = true, .declaration = false}},
       {"atributos invertidos, prefixo e quebra", {.prefix = "ns1", .afterName = "\n  ", .attributesReversed = true}},
       {"mensagem escapada como texto", {.escaped = true}},
+      {"resposta sem envelope", {.bare = true}},
+      {"resposta sem envelope nem declaracao, com prefixo", {.declaration = false, .prefix = "ns3", .bare = true}},
+      {"SOAP 1.2 com a resposta direto no Body", {.inBody = true}},
+      {"SOAP 1.1 com a resposta direto no Body e quebras", {.soap11 = true, .afterName = "\r\n", .inBody = true}},
   };
   int i = 0;
   for (const Forma& forma : formas) {

@@ -133,6 +133,24 @@ TEST(TRetInutNFeTest, AnswerAloneAndTextsWithoutOne) {
   EXPECT_EQ(ret.versao, "4.00");
   EXPECT_EQ(ret.nProt, "");
 
+  // A voiding of an issuer identified by CPF, as the authorities that accept one answer it.
+  const std::string cpf =
+      "<retInutNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut Id=\"ID51123\">"
+      "<tpAmb>2</tpAmb><verAplic>MT1</verAplic><cStat>102</cStat><xMotivo>Inutilizacao de numero homologado</xMotivo>"
+      "<cUF>51</cUF><ano>26</ano><CPF>12345678909</CPF><mod>55</mod><serie>1</serie><nNFIni>5</nNFIni>"
+      "<nNFFin>7</nNFFin><dhRecbto>2026-12-21T11:00:00-04:00</dhRecbto><nProt>151260000000001</nProt></infInut>"
+      "</retInutNFe>";
+  TRetInutNFe porCpf;
+  porCpf.Leitor.Arquivo = cpf;
+  ASSERT_TRUE(porCpf.LerXml());
+  EXPECT_EQ(porCpf.CPF, "12345678909");
+  EXPECT_EQ(porCpf.CNPJ, "");
+  EXPECT_EQ(porCpf.nNFFin, 7);
+  TinutNFe lidoPorCpf;
+  ASSERT_TRUE(lidoPorCpf.LerXMLFromString(cpf));
+  EXPECT_EQ(lidoPorCpf.RetInutNFe.CPF, "12345678909");
+  EXPECT_EQ(lidoPorCpf.RetInutNFe.CNPJ, "");
+
   TRetInutNFe nada;
   nada.Leitor.Arquivo = "<retConsStatServ/>";
   EXPECT_FALSE(nada.LerXml());
