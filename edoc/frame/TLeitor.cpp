@@ -94,6 +94,18 @@ std::size_t AcharFechamento(std::string_view texto, const std::string& fim, std:
   return p;
 }
 
+bool EhBrancoXml(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first "<nome" followed by an XML blank in texto; npos when none.
+std::size_t AcharInicioDeTag(std::string_view texto, std::string_view nome) {
+  for (std::size_t p = texto.find('<'); p != npos; p = texto.find('<', p + 1)) {
+    if (texto.compare(p + 1, nome.size(), nome) != 0) continue;
+    const std::size_t depois = p + 1 + nome.size();
+    if (depois < texto.size() && EhBrancoXml(texto[depois])) return p;
+  }
+  return npos;
+}
+
 }  // namespace
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
@@ -140,8 +152,9 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     lista = Lista{fonte.data(), fonte.size(), ini, fim, item, base + corte + tam};
   }
 
+  // The start tag: the name followed by ">", ":" or any blank XML allows before attributes.
   std::size_t inicio = texto.find("<" + ini + ">");
-  if (inicio == npos) inicio = texto.find("<" + ini + " ");
+  if (inicio == npos) inicio = AcharInicioDeTag(texto, ini);
   if (inicio == npos) inicio = texto.find("<" + ini + ":");
   if (inicio == npos) return {};
 
@@ -300,10 +313,18 @@ Variant TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) {
       tamanho = nome.size();
       return Grupo.find(nome, de);
     }
-    std::size_t p = Grupo.find(nome + "=", de);
-    if (p == npos) p = Grupo.find(nome + " ", de);
+    // The name, then "=" after any blanks XML allows.
     tamanho = nome.size();
-    return p;
+    std::size_t melhor = npos;
+    for (std::size_t p = Grupo.find(nome, de); p != npos; p = Grupo.find(nome, p + 1)) {
+      std::size_t q = p + nome.size();
+      while (q < Grupo.size() && EhBrancoXml(Grupo[q])) ++q;
+      if (q < Grupo.size() && Grupo[q] == '=') {
+        melhor = p;
+        break;
+      }
+    }
+    return melhor;
   };
   std::size_t tamanho = 0;
   std::size_t p = achar(0, tamanho);

@@ -33,13 +33,32 @@ class TextoDoItem {
   std::string arquivo_;
 };
 
-// The quoted value after "nItem=" (either quote), as an integer; raises EConvertError otherwise.
+bool EhBranco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The next item's start tag from `de`: "<det", blanks, "nItem", blanks, "="; npos when none.
+std::size_t AcharItem(const std::string& texto, std::size_t de = 0) {
+  for (std::size_t p = texto.find("<det", de); p != npos; p = texto.find("<det", p + 1)) {
+    std::size_t q = p + 4;
+    if (q >= texto.size() || !EhBranco(texto[q])) continue;
+    while (q < texto.size() && EhBranco(texto[q])) ++q;
+    if (texto.compare(q, 5, "nItem") != 0) continue;
+    q += 5;
+    while (q < texto.size() && EhBranco(texto[q])) ++q;
+    if (q < texto.size() && texto[q] == '=') return p;
+  }
+  return npos;
+}
+
+// The quoted value after "nItem=" (either quote, blanks around "="), as an integer; raises
+// EConvertError otherwise.
 int NumeroDoItem(const std::string& item) {
-  std::size_t p = item.find("nItem=");
+  std::size_t p = item.find("nItem");
   std::string numero;
   if (p != npos) {
-    p += 6;
-    while (p < item.size() && item[p] == ' ') ++p;
+    p += 5;
+    while (p < item.size() && EhBranco(item[p])) ++p;
+    if (p < item.size() && item[p] == '=') ++p;
+    while (p < item.size() && EhBranco(item[p])) ++p;
     if (p < item.size() && (item[p] == '"' || item[p] == '\'')) {
       const std::size_t fim = item.find(item[p], p + 1);
       if (fim != npos) numero = item.substr(p + 1, fim - p - 1);
@@ -128,11 +147,11 @@ void TCFeR::LerItens() {
   // The items lie between the first item and the totals; each is read from its own text, so that
   // no look-up reaches into another item.
   const std::string& texto = l.Arquivo;
-  const std::size_t inicio = texto.find("<det nItem=");
+  const std::size_t inicio = AcharItem(texto);
   const std::size_t total = texto.find("<total");
   if (inicio == npos || total == npos || total < inicio) return;
   std::string regiao = texto.substr(inicio, total - inicio);
-  for (std::size_t p = regiao.find("<det nItem="); p != npos; p = regiao.find("<det nItem=")) {
+  for (std::size_t p = AcharItem(regiao); p != npos; p = AcharItem(regiao, p)) {
     const std::size_t fim = regiao.find("</det>", p);
     const std::size_t corte = fim == npos ? regiao.size() : fim + 6;
     std::string item = regiao.substr(p, corte - p);

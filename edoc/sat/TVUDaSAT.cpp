@@ -562,8 +562,10 @@ std::string TVUDaSAT::ConsultarStatusOperacional() {
 
 namespace {
 
+// AAAAMMDDhhmmss, or AAAAMMDD alone as the device writes its certificate's dates; 0 otherwise.
 rtl::TDateTime DataHora14(const std::string& texto) {
-  const std::string t = rtl::Trim(texto);
+  std::string t = rtl::Trim(texto);
+  if (t.size() == 8) t += "000000";
   if (t.size() != 14 || frame::ApenasDigitos(t).size() != 14) return 0;
   auto n = [&t](int de, int tamanho) { return rtl::StrToInt(t.substr(de, tamanho)); };
   rtl::TDateTime data = 0;
@@ -581,7 +583,14 @@ void TVUDaSAT::LerStatusOperacional() {
   bool ok = false;
   status_.Clear();
   status_.NSERIE = campo(5);
-  if (f.size() > 6) rede_.tipoLan = StrToTipoLan(ok, campo(6));
+  if (f.size() > 6) {
+    // A network type the layout does not list leaves the settings as they were.
+    const TTipoLan tipo = StrToTipoLan(ok, campo(6));
+    if (ok)
+      rede_.tipoLan = tipo;
+    else
+      DoLog("   Alerta: TIPO_LAN desconhecido [" + campo(6) + "]");
+  }
   if (f.size() > 7) rede_.lanIP = campo(7);
   status_.LAN_MAC = campo(8);
   if (f.size() > 9) rede_.lanMask = campo(9);

@@ -421,15 +421,17 @@ Resposta EmuladorSAT::ConsultarStatusOperacional(int sessao, std::string_view co
   Opcoes o;
   o.registrar = false;
   return Executar(config_, Comando::ConsultarStatusOperacional, sessao, codigo, o,
-                  [&](Execucao& x, const std::string&) {
+                  [&](Execucao& x, const std::string& controle) {
                     const Estado& e = x.estado;
                     std::string inicio, fim;
                     if (e.Ativado()) {
+                      // The certificate's dates as the devices write them: AAAAMMDD.
                       const AssinadorSAT a = x.Assinador();
-                      inicio = a.InicioValidade();
-                      fim = a.FimValidade();
+                      inicio = a.InicioValidade().substr(0, 8);
+                      fim = a.FimValidade().substr(0, 8);
                     }
-                    const std::string lan = e.Texto("tipoLan").empty() ? "DHCP" : e.Texto("tipoLan");
+                    std::string lan = e.Texto("tipoLan").empty() ? "DHCP" : e.Texto("tipoLan");
+                    if (controle.rfind("tipoLan ", 0) == 0) lan = controle.substr(8);
                     char serie[16];
                     std::snprintf(serie, sizeof serie, "%09d", e.Inteiro("serie"));
                     return x.Responder(kSucesso, {serie, lan,

@@ -9,6 +9,7 @@
 //   malformada         do the command; the answer's fields from the sixth on are not Base64
 //   atrasada           do the command; answer with the previous session's answer
 //   perdida            do the command; answer nothing (a null answer)
+//   tipoLan TEXTO      the operational status answers that network type
 //   morrer apos-numeracao | morrer apos-registro
 //                      a sale stops the process after it is numbered / after it is recorded
 // A session that took a sale or a cancellation never takes a second one ("Sessão já existe");

@@ -70,6 +70,40 @@ TEST(TVUDaSATEmulador, CodesAskedForAreAnsweredAsTheDeviceWritesThem) {
   EXPECT_EQ(CodigoEscrito(sat), "10000");
 }
 
+// The operational status as the devices write it: the certificate's dates as AAAAMMDD, and a
+// network type the layout does not list kept out of the settings with an alert.
+TEST(TVUDaSATEmulador, TheStatusIsReadAsTheDeviceWritesIt) {
+  AmbienteSAT amb;
+  TVUDaSAT sat;
+  sattest::Preparar(sat);
+  std::string log;
+  sat.OnGravarLog = [&log](const std::string& linha, bool&) { log += linha + "\n"; };
+  sat.ConsultarStatusOperacional();
+  ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 10000) << sat.RespostaComando();
+  const std::vector<std::string>& campos = sat.Resposta().RetornoLst();
+  ASSERT_GE(campos.size(), 28u);
+  const std::string emissao = rtl::Trim(campos[campos.size() - 3]);
+  const std::string vencimento = rtl::Trim(campos[campos.size() - 2]);
+  ASSERT_EQ(emissao.size(), 8u) << sat.RespostaComando();
+  auto data = [](const std::string& t) {
+    return rtl::EncodeDate(std::stoi(t.substr(0, 4)), std::stoi(t.substr(4, 2)), std::stoi(t.substr(6, 2)));
+  };
+  EXPECT_EQ(sat.Status().CERT_EMISSAO, data(emissao));
+  EXPECT_EQ(sat.Status().CERT_VENCIMENTO, data(vencimento));
+  EXPECT_GT(sat.Status().CERT_VENCIMENTO, sat.Status().CERT_EMISSAO);
+  EXPECT_EQ(sat.Rede().tipoLan, TTipoLan::lanDHCP);
+
+  sat.Rede().tipoLan = TTipoLan::lanPPPoE;
+  amb.Controle({"tipoLan ADSL"});
+  sat.ConsultarStatusOperacional();
+  ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 10000) << sat.RespostaComando();
+  EXPECT_EQ(sat.Rede().tipoLan, TTipoLan::lanPPPoE) << "an unknown type is not DHCP";
+  EXPECT_NE(log.find("TIPO_LAN desconhecido [ADSL]"), std::string::npos) << log;
+  amb.Controle({"tipoLan IPFIX"});
+  sat.ConsultarStatusOperacional();
+  EXPECT_EQ(sat.Rede().tipoLan, TTipoLan::lanIPFIX);
+}
+
 // A sale the device refuses takes no number: the next good one is number 1.
 TEST(TVUDaSATEmulador, TheDevicesChecksRefuseASale) {
   struct Caso {
