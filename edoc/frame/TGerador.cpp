@@ -1,10 +1,12 @@
 // The XML field writer: formats, checks and writes the fields of every document writer.
 #include "edoc/frame/TGerador.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "edoc/frame/EROReVIzException.h"
+#include "edoc/frame/TLeitor.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/System.h"
@@ -55,6 +57,59 @@ int CasasDecimais(TdfTipoCampo t) {
   }
 }
 
+
+// A leaf's name: the group text's first word, without the closing "/" and the prefix.
+std::string_view NomeDoGrupo(std::string_view tag, std::string_view prefixo) {
+  if (!tag.empty() && tag[0] == '/') tag.remove_prefix(1);
+  tag = tag.substr(0, tag.find_first_of(" \t\r\n"));
+  if (!prefixo.empty() && tag.substr(0, prefixo.size()) == prefixo) tag.remove_prefix(prefixo.size());
+  return tag;
+}
+
+// Whether the text read holds the value the writer was given, compared as the kind reads it.
+bool MesmoValorLido(TdfTipoCampo tipo, const Variant& valor, const std::string& lido) {
+  using enum TdfTipoCampo;
+  const std::string texto = ReverterTextoXML(lido);
+  try {
+    if (CasasDecimais(tipo) > 0) {
+      std::string t = rtl::Trim(texto);
+      for (char& c : t)
+        if (c == ',') c = '.';
+      double lidoReal = 0;
+      if (t.empty() || !rtl::TryStrToFloat(t, lidoReal, rtl::TFormatSettings::Invariant())) return false;
+      rtl::Currency moeda;
+      if (valor.VarType() != Variant::Tipo::vtDouble && valor.TryAsCurrency(moeda)) {
+        rtl::Currency c;
+        return rtl::TryStrToCurr(t, c, rtl::TFormatSettings::Invariant()) && c == moeda;
+      }
+      double real = 0;
+      return valor.TryAsFloat(real) && std::fabs(lidoReal - real) <= 1e-9 * std::max(1.0, std::fabs(real));
+    }
+    switch (tipo) {
+      case tcStr:
+      case tcStrOrig:
+      case tcEsp:
+      case tcNumStr:
+        return rtl::Trim(texto) == rtl::Trim(valor.Texto() ? *valor.Texto() : valor.AsString());
+      case tcInt: {
+        int64_t v = 0;
+        return valor.TryAsInt64(v) && !rtl::Trim(texto).empty() &&
+               TLeitor::ConverterCampo(tcInt, "", rtl::Trim(texto)).AsInt64() == v;
+      }
+      case tcBoolStr: {
+        const std::string t = rtl::LowerCase(rtl::Trim(texto));
+        const bool b = valor.AsBoolean();
+        return (t == "true" || t == "1") == b && (t == "true" || t == "1" || t == "false" || t == "0");
+      }
+      default: {
+        const double lidoData = TLeitor::ConverterCampo(tipo, "", rtl::Trim(texto)).AsDateTime();
+        return std::fabs(lidoData - valor.AsDateTime()) < 0.5 / 86400;
+      }
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 std::string Juntar(const std::vector<std::string>& linhas) {
   std::string r;
@@ -107,6 +162,18 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
         const std::size_t p = TagNivel.find("<" + nome + ">");
         if (p != std::string::npos) TagNivel.erase(p, nome.size() + 2);
       }
+    }
+  }
+
+  if (TextosLidos) {
+    const std::string_view nome = NomeDoGrupo(TAG, {});
+    if (!fechamento && nome == TextosLidos->Raiz()) {
+      niveisLidos_.assign(1, NivelLido{});
+    } else if (!niveisLidos_.empty()) {
+      if (fechamento)
+        niveisLidos_.pop_back();
+      else
+        niveisLidos_.push_back(NivelLido{LugarDoFilho(nome, true), {}});
     }
   }
 
@@ -248,6 +315,30 @@ void TGerador::wCampo(TdfTipoCampo Tipo, std::string_view ID, std::string_view T
   if (!LayoutArquivoTXT.empty()) gtCampo(tag, vazio ? std::string() : conteudo);
 
   const std::string_view espaco = atributo.empty() ? "" : " ";
+  if (TextosLidos && !niveisLidos_.empty()) {
+    // A read document: what was read, where the value is still the one read.
+    const TTextosLidos::Folha* lida = TextosLidos->Achar(LugarDoFilho(rtl::TrimView(TAG), true));
+    if (lida && MesmoValorLido(Tipo, valor, lida->texto)) {
+      if (lida->resumida)
+        Escrever({"<", tag, espaco, atributo, "/>"}, true);
+      else
+        Escrever({"<", tag, espaco, atributo, ">", lida->texto, "</", tag, ">"}, true);
+      return;
+    }
+    if (!lida && TextosLidos->TemGrupo(niveisLidos_.back().lugar)) {
+      bool semValor = vazio;
+      if (!semValor && (Tipo == tcInt || CasasDecimais(Tipo) > 0)) {
+        double real = 0;
+        semValor = valor.TryAsFloat(real) && real == 0;
+      } else if (!semValor && (Tipo == tcStr || Tipo == tcStrOrig || Tipo == tcEsp || Tipo == tcNumStr)) {
+        semValor = rtl::Trim(valor.AsString()).empty();
+      }
+      if (semValor) {
+        if (ocorrencias == 1 && alerta.empty()) wAlerta(id, tag, Descricao, "Nenhum valor informado");
+        return;  // absent as it was read
+      }
+    }
+  }
   if (ocorrencias == 1 && vazio) {
     if (Opcoes.TagVaziaNoFormatoResumido)
       Escrever({"<", tag, espaco, atributo, "/>"}, true);
@@ -268,7 +359,10 @@ void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::st
                              StrictBool obrigatorio, StrictBool PreencheZeros) {
   std::string d = ApenasDigitos(rtl::Trim(CNPJCPF));
   const int ocorrencia = obrigatorio ? 1 : 0;
-  if (!d.empty() && d.size() <= 11) {
+  // A read document keeps the element it had, whatever the size of the number.
+  const bool cpfLido = Lido("CPF") && !Lido("CNPJ");
+  const bool cnpjLido = Lido("CNPJ") && !Lido("CPF");
+  if (cpfLido || (!cnpjLido && !d.empty() && d.size() <= 11)) {
     if (PreencheZeros) d = ZerosEsquerda(d, 11);
     wCampo(TdfTipoCampo::tcStr, ID2, "CPF", 0, 11, ocorrencia, d, "CPF");
     if (!ValidarCPF(d)) wAlerta(ID2, "CPF", "CPF", "Conteúdo inválido");
@@ -323,6 +417,28 @@ void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_vi
 }
 
 void TGerador::wTexto(std::string_view Texto) { ArquivoFormatoXML += Texto; }
+
+std::string TGerador::LugarDoFilho(std::string_view nome, bool contar) {
+  NivelLido& nivel = niveisLidos_.back();
+  auto it = std::find_if(nivel.filhos.begin(), nivel.filhos.end(), [&](const auto& f) { return f.first == nome; });
+  int n = it == nivel.filhos.end() ? 1 : it->second + 1;
+  if (contar) {
+    if (it == nivel.filhos.end())
+      nivel.filhos.emplace_back(std::string(nome), 1);
+    else
+      it->second = n;
+  }
+  std::string lugar = nivel.lugar;
+  if (!lugar.empty()) lugar += '/';
+  lugar += nome;
+  lugar += '[' + std::to_string(n) + ']';
+  return lugar;
+}
+
+const TTextosLidos::Folha* TGerador::Lido(std::string_view TAG) const {
+  if (!TextosLidos || niveisLidos_.empty()) return nullptr;
+  return TextosLidos->Achar(const_cast<TGerador*>(this)->LugarDoFilho(rtl::TrimView(TAG), false));
+}
 
 void TGerador::gtNivel(std::string_view ID) {
   IDNivel = rtl::UpperCase(rtl::TrimView(ID));

@@ -6,10 +6,12 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "edoc/frame/TTextosLidos.h"
 #include "edoc/frame/Variant.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/frame/dfConversao.h"
@@ -49,6 +51,11 @@ class TGerador {
   std::string IDNivel;                     // layout id of the group last opened, upper-cased
   std::string IgnorarTagNivel;             // "|a|b|": tag beginnings kept out of TagNivel
   std::string IgnorarTagIdentacao;         // "|a|b|": tag beginnings written one level out
+  // The document as it was read, when a read document is written back: inside its root group a
+  // leaf whose value is still the one read is written with the text read (number format, blanks,
+  // entities, "<tag/>"), and a leaf without value that was absent from a group that was read
+  // stays absent. Null for a document made here.
+  std::shared_ptr<const TTextosLidos> TextosLidos;
 
   // Opens a group (a name, or a tag text with attributes) or closes one when TAG begins with "/".
   void wGrupo(std::string_view TAG, std::string_view ID = "", bool Identar = true);
@@ -73,6 +80,9 @@ class TGerador {
                std::string_view Alerta);
   // Appends ready-made text (a signature, an embedded document) unchanged.
   void wTexto(std::string_view Texto);
+  // The leaf read at the place of the next TAG of the current group; null when none was read
+  // there or no read document is being written.
+  const TTextosLidos::Folha* Lido(std::string_view TAG) const;
 
   // TXT layout steps. gtCampo fills the field's placeholder in the records of the latest opening of
   // the group IDNivel; a value holding "|" (the TXT form's separator, which has no escape) raises
@@ -93,6 +103,14 @@ class TGerador {
   // appending: a field written after a nested group, with IDNivel set back to its parent, still
   // finds the parent's records.
   std::map<std::string, std::size_t, std::less<>> inicioNivelTXT_;
+  // The open groups inside the read document's root, with how many of each child were written.
+  struct NivelLido {
+    std::string lugar;
+    std::vector<std::pair<std::string, int>> filhos;
+  };
+  std::vector<NivelLido> niveisLidos_;
+  // The place of the next child of that name of the current group; contar counts it as written.
+  std::string LugarDoFilho(std::string_view nome, bool contar);
 };
 
 }  // namespace edoc::frame

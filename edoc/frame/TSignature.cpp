@@ -69,13 +69,15 @@ bool TSignature::GerarXML() {
   Gerador.wGrupo("Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"");
   Gerador.wGrupo("SignedInfo");
   Gerador.wTexto(std::string("<CanonicalizationMethod Algorithm=\"") + kC14N + "\"/>");
-  Gerador.wTexto("<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>");
+  Gerador.wTexto(SHA256 ? "<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+                        : "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>");
   Gerador.wGrupo("Reference URI=\"" + URI + "\"");
   Gerador.wGrupo("Transforms");
   Gerador.wTexto("<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>");
   Gerador.wTexto(std::string("<Transform Algorithm=\"") + kC14N + "\"/>");
   Gerador.wGrupo("/Transforms");
-  Gerador.wTexto("<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>");
+  Gerador.wTexto(SHA256 ? "<DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>"
+                        : "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>");
   CampoBase64(Gerador, "XS17", "DigestValue", DigestValue, "Digest Value");
   Gerador.wGrupo("/Reference");
   Gerador.wGrupo("/SignedInfo");

@@ -22,6 +22,9 @@ class TSignature {
   std::string DigestValue;     // Base64
   std::string SignatureValue;  // Base64
   std::string X509Certificate; // Base64 DER
+  // The algorithms written: RSA-SHA1 with SHA-1 digests (NF-e and its events), or RSA-SHA256
+  // with SHA-256 digests (the CF-e's).
+  bool SHA256 = false;
   TGerador Gerador;
 
   void Clear();

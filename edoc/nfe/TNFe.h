@@ -798,6 +798,8 @@ struct TLeituraNFe : TGrupo<TLeituraNFe> {
   bool SemEnderDest = false;
   std::set<int> ItensSemPIS;  // by item number
   std::set<int> ItensSemCOFINS;
+  // Every leaf of infNFe as it stood in the text, written back wherever its value is unchanged.
+  std::shared_ptr<const frame::TTextosLidos> Textos;
 };
 
 // The form of infNFe that the signature covers, set when the document is signed or read, and

@@ -543,6 +543,7 @@ void TNFeR::LerDaArvore(const platform::dfe::XmlElemento& raiz, const std::strin
   const XmlElemento inf = nfe.Filho("infNFe");
   TLeituraNFe& lida = n.Leitura;
   lida.Lida = true;
+  lida.Textos = frame::TTextosLidos::Ler(texto, "infNFe");
   if (versao_ >= 3) {
     const XmlElemento ide = inf.Filho("ide");
     lida.FusoEmi = Fuso(ide.Filho("dhEmi"));

@@ -127,6 +127,14 @@ void TNFeW::GerarChave() {
   int tpEmis = static_cast<int>(IntDef(TipoEmissaoToStr(nfe_.Ide.tpEmis)));
   ChaveNFe = frame::ComporChaveAcesso(nfe_.Ide.cUF, nfe_.Ide.dEmi, documento, nfe_.Ide.serie,
                                       nfe_.Ide.nNF, tpEmis, nfe_.Ide.cNF, nfe_.Ide.modelo);
+  // A read document keeps its key: one that the fields no longer make is only pointed out.
+  if (nfe_.Leitura.Lida && !Digits(nfe_.infNFe.ID).empty()) {
+    if (Digits(nfe_.infNFe.ID) != ChaveNFe)
+      gerador_->wAlerta("A03", "Id", "Chave de acesso",
+                        "Chave de acesso não confere com os campos da NF-e [" + ChaveNFe + "]");
+    ChaveNFe = Digits(nfe_.infNFe.ID);
+    return;
+  }
   nfe_.infNFe.ID = "NFe" + ChaveNFe;
   nfe_.Ide.cDV = static_cast<int>(IntDef(ChaveNFe.substr(ChaveNFe.size() - 1)));
   nfe_.Ide.cNF = static_cast<int>(IntDef(ChaveNFe.substr(35, 8)));
@@ -142,6 +150,7 @@ bool TNFeW::GerarXml() {
   antes200_ = nfe_.infNFe.Versao() < 2;
   Versao = nfe_.infNFe.VersaoStr().substr(8, 4);
 
+  g.TextosLidos = nfe_.Leitura.Textos;
   GerarChave();
 
   g.LayoutArquivoTXT.clear();
@@ -641,9 +650,11 @@ void TNFeW::GerarGrupoProd(int i) {
   const TProd& prod = item.Prod;
   const bool desde400 = versaoDF_ >= TdfVersaoDF::ve400;
   // From 4.00 a product without bar code says so.
-  const std::string cEAN = desde400 && Blank(prod.cEAN) ? "SEM GTIN" : prod.cEAN;
-  const std::string cEANTrib = desde400 && Blank(prod.cEANTrib) ? "SEM GTIN" : prod.cEANTrib;
   w.Grupo("prod", "I01");
+  // An empty code read stays empty.
+  const std::string cEAN = desde400 && Blank(prod.cEAN) && !gerador_->Lido("cEAN") ? "SEM GTIN" : prod.cEAN;
+  const std::string cEANTrib =
+      desde400 && Blank(prod.cEANTrib) && !gerador_->Lido("cEANTrib") ? "SEM GTIN" : prod.cEANTrib;
   w.Str("I02", "cProd", 1, 60, 1, prod.cProd, "Código do produto ou serviço");
   w.Str("I03", "cEAN", 0, 14, 1, cEAN, "Código de Barra do Item");
   ConferirGTIN(w, "I03", "cEAN", "Código de Barra do Item", Trim(cEAN));
@@ -1071,8 +1082,10 @@ struct EscritaICMS {
     w.Str("N33b", "motDesICMSST", 1, 2, 1, MotivoDesoneracaoICMSToStr(icms.motDesICMSST),
           "Motivo da desoneração do ICMS- ST");
   }
+  // A read document keeps the groups of zeros it had.
   bool TemRetido() const {
-    return AlgumPositivo({icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) || forcado;
+    return AlgumPositivo({icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) || forcado ||
+           w.g.Lido("vBCSTRet");
   }
   void Retido(bool desde400, const char* idPST = "N26a") {
     w.Val("N26", "vBCSTRet", 1, icms.vBCSTRet, "Valor da BC do ICMS ST Retido");
@@ -1082,14 +1095,17 @@ struct EscritaICMS {
     }
     w.Val("N27", "vICMSSTRet", 1, icms.vICMSSTRet, "Valor do ICMS Substituição Tributaria Retido");
   }
-  bool TemFCPSTRetido() const { return AlgumPositivo({icms.vBCFCPSTRet, icms.pFCPSTRet, icms.vFCPSTRet}); }
+  bool TemFCPSTRetido() const {
+    return AlgumPositivo({icms.vBCFCPSTRet, icms.pFCPSTRet, icms.vFCPSTRet}) || w.g.Lido("vBCFCPSTRet");
+  }
   void FCPSTRetido(int occ, const char* idBase = "N27a") {
     w.Val(idBase, "vBCFCPSTRet", occ, icms.vBCFCPSTRet, "Valor da Base de Cálculo do FCP por Substituição Tributária");
     w.Rate("N27b", "pFCPSTRet", occ, icms.pFCPSTRet, "Percentual do FCP retido anteriormente por Substituição Tributária");
     w.Val("N27d", "vFCPSTRet", occ, icms.vFCPSTRet, "Valor do FCP retido por Substituição Tributária");
   }
   void Efetivo() {
-    if (!AlgumPositivo({icms.pRedBCEfet, icms.vBCEfet, icms.pICMSEfet, icms.vICMSEfet})) return;
+    if (!AlgumPositivo({icms.pRedBCEfet, icms.vBCEfet, icms.pICMSEfet, icms.vICMSEfet}) && !w.g.Lido("pRedBCEfet"))
+      return;
     w.Rate("N34", "pRedBCEfet", 1, icms.pRedBCEfet, "Percentual de redução da base de cálculo efetiva");
     w.Val("N35", "vBCEfet", 1, icms.vBCEfet, "Valor da base de cálculo efetiva");
     w.Rate("N36", "pICMSEfet", 1, icms.pICMSEfet, "Alíquota do ICMS efetiva");

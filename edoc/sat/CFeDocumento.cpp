@@ -2,7 +2,9 @@
 #include "edoc/sat/CFeDocumento.h"
 
 #include "edoc/frame/TGerador.h"
+#include "edoc/frame/TSignature.h"
 #include "edoc/sat/CFeEscrita.h"
+#include "platform/dfe/TDFeSSL.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 
@@ -25,6 +27,32 @@ bool DeclaraUTF8(std::string_view texto) {
   const std::string declaracao = rtl::UpperCase(texto.substr(0, n));
   return declaracao.find("ENCODING=\"UTF-8\"") != std::string::npos ||
          declaracao.find("ENCODING='UTF-8'") != std::string::npos;
+}
+
+// The element of that name in texto, start tag through end tag; empty when absent.
+std::string_view Elemento(std::string_view texto, std::string_view nome, std::size_t de = 0) {
+  const std::string abre = "<" + std::string(nome);
+  std::size_t p = texto.find(abre, de);
+  while (p != std::string_view::npos && p + abre.size() < texto.size() &&
+         std::string_view(" \t\r\n>").find(texto[p + abre.size()]) == std::string_view::npos)
+    p = texto.find(abre, p + 1);
+  if (p == std::string_view::npos) return {};
+  const std::string fecha = "</" + std::string(nome) + ">";
+  const std::size_t f = texto.find(fecha, p);
+  return f == std::string_view::npos ? std::string_view() : texto.substr(p, f + fecha.size() - p);
+}
+
+TLidoCFe LerLido(const std::string& texto) {
+  TLidoCFe r;
+  r.Textos = frame::TTextosLidos::Ler(texto, "infCFe");
+  const std::string_view inf = Elemento(texto, "infCFe");
+  if (inf.empty()) return r;
+  r.InfCFe = std::string(inf);
+  const std::size_t depois = static_cast<std::size_t>(inf.data() - texto.data()) + inf.size();
+  r.Signature = std::string(Elemento(texto, "Signature", depois));
+  const std::string_view digest = Elemento(r.Signature, "DigestValue");
+  if (digest.size() > 27) r.DigestValue = rtl::Trim(digest.substr(13, digest.size() - 27));
+  return r;
 }
 
 }  // namespace
@@ -66,6 +94,44 @@ std::string TDocumentoCFe::GerarXML(bool ApenasTagsAplicacao) {
   return xmlOriginal_;
 }
 
+namespace escrita {
+
+std::size_t AbrirDocumento(frame::TGerador& g, const TDocumentoCFe& doc) {
+  g.TextosLidos = doc.Lido().Textos;
+  return g.ArquivoFormatoXML.size();
+}
+
+void FecharComAssinatura(frame::TGerador& g, const TDocumentoCFe& doc, frame::TSignature& s, std::string_view chave,
+                         bool escrever, std::string_view raiz, std::size_t inicio) {
+  const TLidoCFe& lido = doc.Lido();
+  if (!escrever) {
+    g.wGrupo("/" + std::string(raiz));
+    return;
+  }
+  const std::size_t inicioAssinatura = g.ArquivoFormatoXML.size();
+  // A signature read is written back as it stands; one made here uses the CF-e's algorithms.
+  if (!lido.Signature.empty() && lido.DigestValue == s.DigestValue)
+    g.wTexto(lido.Signature);
+  else
+    EscreverAssinatura(g, s, chave);
+  const std::size_t fimAssinatura = g.ArquivoFormatoXML.size();
+  g.wGrupo("/" + std::string(raiz));
+  if (lido.Signature.empty()) return;
+  // A read signature is never left over content it does not sign.
+  const std::string_view escrito = std::string_view(g.ArquivoFormatoXML).substr(inicio);
+  if (Elemento(escrito, "infCFe") == lido.InfCFe) return;
+  std::string motivo;
+  try {
+    if (platform::dfe::VerificarAssinaturaXML(std::string(escrito), motivo, "infCFe")) return;
+  } catch (const std::exception&) {
+  }
+  g.ArquivoFormatoXML.erase(inicioAssinatura, fimAssinatura - inicioAssinatura);
+  g.wAlerta("ZZ01", "Signature", "Assinatura do CF-e",
+            "Assinatura removida: o conteúdo de infCFe não é mais o que foi assinado");
+}
+
+}  // namespace escrita
+
 void TDocumentoCFe::SetXMLString(const std::string& AValue) {
   std::string_view bytes(AValue);
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.remove_prefix(3);
@@ -79,6 +145,7 @@ void TDocumentoCFe::SetXMLString(const std::string& AValue) {
   }
   Ler(texto);
   xmlOriginal_ = AValue;
+  lido_ = LerLido(texto);
 }
 
 bool TDocumentoCFe::LoadFromFile(const std::string& AFileName) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <string>
 
+#include "edoc/frame/TTextosLidos.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace edoc::frame {
@@ -55,6 +57,16 @@ struct TIdentificacaoCFe : TDataHoraEmissao {
   friend bool operator==(const TIdentificacaoCFe&, const TIdentificacaoCFe&) = default;
 };
 
+// A CF-e as it was last read: its leaves, its signed infCFe and its Signature element as they
+// stood in the text, so that a writer writes back what was read and keeps the signature only
+// over the content it signs.
+struct TLidoCFe {
+  std::shared_ptr<const frame::TTextosLidos> Textos;
+  std::string InfCFe;       // "<infCFe" through "</infCFe>"
+  std::string Signature;    // the Signature element after it; empty when unsigned
+  std::string DigestValue;  // the digest that element carries
+};
+
 // The document's XML and file. XMLOriginal is what GerarXML wrote or SetXMLString read, handed
 // back unchanged by AsXMLString and SaveToFile until ClearSessao empties it.
 class TDocumentoCFe {
@@ -67,6 +79,8 @@ class TDocumentoCFe {
   const std::string& NomeArquivo() const { return nomeArquivo_; }
   void SetNomeArquivo(const std::string& v) { nomeArquivo_ = v; }
   const std::string& XMLOriginal() const { return xmlOriginal_; }
+  // What the last text read held (empty for a document made here).
+  const TLidoCFe& Lido() const { return lido_; }
 
   // XMLOriginal when set; otherwise the complete form, written now and kept as XMLOriginal.
   std::string AsXMLString();
@@ -103,10 +117,12 @@ class TDocumentoCFe {
   void LimparXML() {
     xmlOriginal_.clear();
     nomeArquivo_.clear();
+    lido_ = TLidoCFe{};
   }
   void CopiarXML(const TDocumentoCFe& origem) {
     xmlOriginal_ = origem.xmlOriginal_;
     nomeArquivo_ = origem.nomeArquivo_;
+    lido_ = origem.lido_;
   }
   // The four text options into a document writer's field writer.
   void AplicarOpcoes(frame::TGerador& g) const;
@@ -120,6 +136,7 @@ class TDocumentoCFe {
  private:
   std::string nomeArquivo_;
   std::string xmlOriginal_;
+  TLidoCFe lido_;
 };
 
 // Reads texto into doc with a reader of type TReader; when the reader raises, doc gets back what

@@ -43,6 +43,7 @@ bool GerarAssinatura(frame::TdfTagAssinatura opcao, const frame::TSignature& s) 
 void EscreverAssinatura(frame::TGerador& g, frame::TSignature& s, std::string_view chave) {
   // The signature block writes its reference as it stands: it gets the escaped form.
   s.URI = "#CFe" + AtributoXML(chave);
+  s.SHA256 = true;
   s.Gerador.Opcoes.IdentarXML = g.Opcoes.IdentarXML;
   s.GerarXML();
   g.wTexto(s.Gerador.ArquivoFormatoXML);

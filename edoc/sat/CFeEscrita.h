@@ -9,6 +9,7 @@
 #include "edoc/frame/TSignature.h"
 #include "edoc/frame/dfAuxiliar.h"
 #include "edoc/frame/dfConversao.h"
+#include "edoc/sat/CFeDocumento.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/System.h"
 
@@ -27,8 +28,17 @@ std::string IEComBrancos(std::string_view ie);
 // Whether the option asks for the signature block of a document with these values.
 bool GerarAssinatura(frame::TdfTagAssinatura opcao, const frame::TSignature& s);
 // Sets the signature's reference to the document ("#CFe" + key), writes its block with the
-// writer's indentation option and appends it to g.
+// writer's indentation option and the CF-e's algorithms (RSA-SHA256, SHA-256) and appends it to g.
 void EscreverAssinatura(frame::TGerador& g, frame::TSignature& s, std::string_view chave);
+
+// Before the root element: the field writer gets the leaves the document was read with; answers
+// where the document starts in g's text.
+std::size_t AbrirDocumento(frame::TGerador& g, const TDocumentoCFe& doc);
+// After infCFe: the signature block when escrever (the one read, as it stood, while its digest is
+// the model's), then the root's end tag. A signature read over an infCFe that is no longer the one
+// signed is taken out again, with an alert.
+void FecharComAssinatura(frame::TGerador& g, const TDocumentoCFe& doc, frame::TSignature& s, std::string_view chave,
+                         bool escrever, std::string_view raiz, std::size_t inicio);
 
 // The emitter's address group; occ is the occurrence of its required-looking fields.
 template <class TEndereco>

@@ -88,6 +88,7 @@ bool TCFeCancW::GerarXml(bool ApenasTagsAplicacao) {
   g.ArquivoFormatoXML = std::string(escrita::kDeclaracaoXML) + (g.Opcoes.IdentarXML ? "\r\n" : "");
 
   const TInfCFe& inf = canc_.infCFe;
+  const std::size_t inicio = escrita::AbrirDocumento(g, canc_);
   g.wGrupo("CFeCanc");
   std::string tag = "infCFe";
   if (completo) {
@@ -97,8 +98,8 @@ bool TCFeCancW::GerarXml(bool ApenasTagsAplicacao) {
   tag += " chCanc=\"" + escrita::AtributoXML(inf.chCanc) + "\"";
   g.wGrupo(tag, "A01");
   if (completo) {
-    g.wCampo(tcDatCFe, "A07", "dEmi", 10, 10, 0, Variant::Data(inf.dEmi()), "Data de emissão");
-    g.wCampo(tcHorCFe, "A08", "hEmi", 8, 8, 0, Variant::Data(inf.hEmi()), "Hora de emissão");
+    g.wCampo(tcDatCFe, "A07", "dEmi", 8, 8, 0, Variant::Data(inf.dEmi()), "Data de emissão");
+    g.wCampo(tcHorCFe, "A08", "hEmi", 6, 6, 0, Variant::Data(inf.hEmi()), "Hora de emissão");
   }
   GerarIde(completo);
   GerarEmit(completo);
@@ -119,9 +120,10 @@ bool TCFeCancW::GerarXml(bool ApenasTagsAplicacao) {
   }
 
   g.wGrupo("/infCFe");
-  if (escrita::GerarAssinatura(opcoes_.GerarTagAssinatura, canc_.signature))
-    escrita::EscreverAssinatura(g, canc_.signature, inf.ID);
-  g.wGrupo("/CFeCanc");
+  // The application form is what the device signs: it never carries a signature.
+  escrita::FecharComAssinatura(g, canc_, canc_.signature, inf.ID,
+                               completo && escrita::GerarAssinatura(opcoes_.GerarTagAssinatura, canc_.signature),
+                               "CFeCanc", inicio);
   return g.ListaDeAlertas.empty();
 }
 
@@ -136,14 +138,14 @@ void TCFeCancW::GerarIde(bool completo) {
     g.wCampo(tcInt, "B04", "mod", 2, 2, 1, ide.modelo, "Modelo");
     g.wCampo(tcInt, "B05", "nserieSAT", 9, 9, 1, ide.nserieSAT, "Número de série do SAT");
     g.wCampo(tcInt, "B06", "nCFe", 6, 6, 1, frame::NumeroComZeros(ide.nCFe, 6), "Número do cupom");
-    g.wCampo(tcDatCFe, "B07", "dEmi", 10, 10, 1, Variant::Data(ide.dEmi()), "Data de emissão");
-    g.wCampo(tcHorCFe, "B08", "hEmi", 8, 8, 0, Variant::Data(ide.hEmi()), "Hora de emissão");
+    g.wCampo(tcDatCFe, "B07", "dEmi", 8, 8, 1, Variant::Data(ide.dEmi()), "Data de emissão");
+    g.wCampo(tcHorCFe, "B08", "hEmi", 6, 6, 0, Variant::Data(ide.hEmi()), "Hora de emissão");
     g.wCampo(tcInt, "B09", "cDV", 1, 1, 1, ide.cDV, "Dígito verificador");
   }
   g.wCampoCNPJCPF("B10", "B10", ide.CNPJ, true, true);
-  g.wCampo(tcStr, "B11", "signAC", 344, 344, 1, ide.signAC, "Assinatura do aplicativo");
+  g.wCampo(tcStr, "B11", "signAC", 1, 344, 1, ide.signAC, "Assinatura do aplicativo");
   if (completo)
-    g.wCampo(tcStr, "B12", "assinaturaQRCODE", 441, 441, 1, ide.assinaturaQRCODE, "Assinatura do QR Code");
+    g.wCampo(tcStr, "B12", "assinaturaQRCODE", 344, 344, 1, ide.assinaturaQRCODE, "Assinatura do QR Code");
   g.wCampo(tcInt, "B13", "numeroCaixa", 3, 3, 1, ide.numeroCaixa, "Número do caixa");
   g.wGrupo("/ide");
 }

@@ -172,6 +172,7 @@ bool TCFeW::GerarXml(bool ApenasTagsAplicacao) {
   g.TagNivel.clear();
   g.Opcoes.NivelIdentacao = 0;
 
+  const std::size_t inicio = escrita::AbrirDocumento(g, cfe_);
   g.wGrupo("CFe");
   std::string infCFe = "infCFe";
   if (completo) infCFe += " versao=\"" + escrita::VersaoXML(cfe_.infCFe.versao) + "\"";
@@ -192,9 +193,10 @@ bool TCFeW::GerarXml(bool ApenasTagsAplicacao) {
   if (completo && cfe_.infCFe.versaoDadosEnt >= VersaoCFe(8))
     escrita::EscreverObsFisco(g, cfe_.obsFisco, "ZA01", "ZA02", "ZA03");
   g.wGrupo("/infCFe");
-  if (escrita::GerarAssinatura(opcoes_.GerarTagAssinatura, cfe_.signature))
-    escrita::EscreverAssinatura(g, cfe_.signature, cfe_.infCFe.ID);
-  g.wGrupo("/CFe");
+  // The application form is what the device signs: it never carries a signature.
+  escrita::FecharComAssinatura(g, cfe_, cfe_.signature, cfe_.infCFe.ID,
+                               completo && escrita::GerarAssinatura(opcoes_.GerarTagAssinatura, cfe_.signature),
+                               "CFe", inicio);
   return g.ListaDeAlertas.empty();
 }
 
@@ -240,7 +242,8 @@ void TCFeW::GerarEmit() {
   if (completo)
     g.wCampo(tcInt, "C14", "cRegTrib", 1, 1, 1, rtl::StrToIntDef(frame::RegTribToStr(e.cRegTrib), 0),
              "Regime tributário");
-  if (temIM && e.cRegTribISSQN != TdfRegTribISSQN::RTISSNenhum)
+  // A read document keeps the regime it had, with or without IM.
+  if ((temIM || g.Lido("cRegTribISSQN")) && e.cRegTribISSQN != TdfRegTribISSQN::RTISSNenhum)
     g.wCampo(tcInt, "C15", "cRegTribISSQN", 1, 1, 1, rtl::StrToIntDef(frame::RegTribISSQNToStr(e.cRegTribISSQN), 0),
              "Regime especial de tributação do ISSQN");
   g.wCampo(tcStr, "C16", "indRatISSQN", 1, 1, 1, frame::IndRatISSQNToStr(e.indRatISSQN), "Rateio do desconto");
@@ -340,7 +343,8 @@ void TCFeW::GerarICMS(const TImposto& imposto) {
 
   std::string variante;
   bool comAliquota = false;
-  const bool simples = cfe_.Emit.cRegTrib == TdfRegTrib::RTSimplesNacional;
+  // The item's own group: a CSOSN makes it a Simples Nacional item, whatever the issuer's regime.
+  const bool simples = icms.CSOSN != csosnVazio;
   if (!simples) {
     if (icms.CST == cst00 || icms.CST == cst20 || icms.CST == cst90) {
       variante = "ICMS00";

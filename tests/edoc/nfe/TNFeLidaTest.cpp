@@ -8,6 +8,8 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "edoc/frame/TGerador.h"
 #include "edoc/frame/TLeitor.h"
@@ -247,7 +249,8 @@ std::string AssinadoPeloXmlSec1(const std::string& modelo) {
   const auto& pki = testsupport::TestPki::Get();
   testsupport::TempDir tmp;
   testsupport::WriteFile(tmp / "modelo.xml", modelo);
-  testsupport::RunProgramOrThrow({"xmlsec1", "--sign", "--pkcs12", pki.clientPfx, "--pwd", pki.clientPassword,
+  // One certificate in X509Data, as the schema wants it.
+  testsupport::RunProgramOrThrow({"xmlsec1", "--sign", "--privkey-pem", pki.clientKey + "," + pki.clientCert,
                                   "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infNFe", "--output",
                                   (tmp / "assinado.xml").string(), (tmp / "modelo.xml").string()});
   return testsupport::ReadFile(tmp / "assinado.xml");
@@ -287,10 +290,10 @@ TEST(TNFeLida, ASignatureWrittenAgainVerifiesOrIsLeftOutWithAnAlert) {
                                                 kDSig + "\""),
                                      Modelo("ns1", uri, true))),
        false},
-      // Numbers written otherwise than this writer does come back in its format.
+      // A number written otherwise than this writer does comes back as it was written.
       {"quantidade sem casas decimais",
        AssinadoPeloXmlSec1(comModelo(Trocar(documento, "<qCom>1.0000</qCom>", "<qCom>1</qCom>"), Modelo("", uri))),
-       false},
+       true},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -333,6 +336,121 @@ TEST(TNFeLida, ASignatureWrittenAgainVerifiesOrIsLeftOutWithAnAlert) {
     const Escrito alterado = Escrever(n);
     EXPECT_EQ(alterado.xml.find("Signature"), std::string::npos);
     EXPECT_NE(alterado.alertas.find("Assinatura removida"), std::string::npos) << alterado.alertas;
+  }
+}
+
+// The infNFe element of a text, start tag through end tag.
+std::string InfNFe(const std::string& xml) {
+  const auto a = xml.find("<infNFe");
+  const auto b = xml.find("</infNFe>");
+  return a == std::string::npos || b == std::string::npos ? std::string() : xml.substr(a, b + 9 - a);
+}
+
+// Documents as other issuers write them: 2-decimal rates, unit values with few decimals, zeros
+// present where this writer leaves them out and absent where it writes them, empty bar codes,
+// runs of blanks. Signed by xmlsec1, read and written back unchanged, each is the same bytes in
+// its signed part and still verifies; a change takes the signature out with the alert.
+TEST(TNFeLida, ASignedDocumentOfAnotherIssuerIsWrittenBackByteForByte) {
+  struct Caso {
+    const char* nome;
+    const char* documento;
+    std::vector<std::pair<std::string, std::string>> trocas;
+  };
+  const Caso casos[] = {
+      {"NF-e com aliquotas de 2 casas, zeros presentes e GTIN vazio",
+       "nfe-transporte-cobranca",
+       {{"<pICMS>12.0000</pICMS>", "<pICMS>12.00</pICMS>"},
+        {"<pPIS>1.6500</pPIS>", "<pPIS>1.65</pPIS>"},
+        {"<pCOFINS>7.6000</pCOFINS>", "<pCOFINS>7.60</pCOFINS>"},
+        {"<pMVAST>40.0000</pMVAST>", "<pMVAST>40.00</pMVAST>"},
+        {"<vUnCom>2.5000000000</vUnCom>", "<vUnCom>2.50</vUnCom>"},
+        {"<vUnTrib>2.5000000000</vUnTrib>", "<vUnTrib>2.5</vUnTrib>"},
+        {"<cEAN>7891000315507</cEAN>", "<cEAN/>"},
+        {"<cEANTrib>7891000315507</cEANTrib>", "<cEANTrib/>"},
+        {"<imposto><ICMS>", "<imposto><vTotTrib>0.00</vTotTrib><ICMS>"},
+        {"<vICMSDeson>0.00</vICMSDeson><vICMSUFDest>17.50</vICMSUFDest>",
+         "<vICMSDeson>0.00</vICMSDeson><vFCPUFDest>0.00</vFCPUFDest><vICMSUFDest>17.50</vICMSUFDest>"
+         "<vICMSUFRemet>0.00</vICMSUFRemet>"},
+        {"<vNF>250.00</vNF>", "<vNF>250.00</vNF><vTotTrib>0.00</vTotTrib>"},
+        {"<infAdProd>Lote 42</infAdProd>", "<infAdProd>Lote  42    validade   12/2027</infAdProd>"},
+        {"<infAdic><obsCont", "<infAdic><infCpl>Pedido   778  -  entregar  no   galpao 3</infCpl><obsCont"}}},
+      {"NFC-e com zeros de ST retida presentes e ausentes, sem troco",
+       "nfce-consumidor",
+       {{"<pICMS>18.0000</pICMS>", "<pICMS>18.00</pICMS>"},
+        {"<vBCSTRet>4.00</vBCSTRet><pST>18.0000</pST><vICMSSubstituto>0.50</vICMSSubstituto>"
+         "<vICMSSTRet>0.22</vICMSSTRet>",
+         "<vBCSTRet>0.00</vBCSTRet><pST>0.00</pST><vICMSSubstituto>0.00</vICMSSubstituto>"
+         "<vICMSSTRet>0.00</vICMSSTRet>"},
+        {"<ICMS40><orig>0</orig><CST>40</CST></ICMS40>", "<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"},
+        {"<vTroco>5.12</vTroco>", ""},
+        {"<vPag>30.00</vPag>", "<vPag>24.88</vPag>"},
+        {"<infCpl>Obrigado pela preferencia</infCpl>", "<infCpl>Obrigado   pela  preferencia</infCpl>"}}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    std::string documento = DaTabela(caso.documento, false);
+    for (const auto& [de, para] : caso.trocas) documento = Trocar(documento, de, para);
+    const std::string uri = "#" + documento.substr(documento.find("Id=\"NFe") + 4, 47);
+    const std::string assinado = AssinadoPeloXmlSec1(Trocar(documento, "</NFe>", Modelo("", uri) + "</NFe>"));
+    testsupport::SaveArtifact(kSuite, std::string("de outro emissor ") + caso.nome + ".xml", assinado);
+    std::string saida;
+    ASSERT_EQ(nfetest::XmlSec1(assinado, saida), 0) << "the fixture itself: " << saida;
+    ASSERT_EQ(nfetest::ErrosDeSchema(assinado), "") << "the fixture itself";
+
+    TNFe n;
+    Ler(n, assinado);
+    const std::string chave = n.infNFe.ID;
+    const Escrito escrito = Escrever(n);
+    testsupport::SaveArtifact(kSuite, std::string("reescrito de outro emissor ") + caso.nome + ".xml", escrito.xml);
+    EXPECT_EQ(InfNFe(escrito.xml), InfNFe(assinado));
+    EXPECT_EQ(nfetest::XmlSec1(escrito.xml, saida), 0) << saida;
+    EXPECT_EQ(nfetest::ErrosDeSchema(escrito.xml), "");
+    EXPECT_TRUE(escrito.ok) << escrito.alertas;
+
+    // A changed field is written in the writer's format; what the caller left stays as it was read,
+    // and the signature goes with the alert.
+    n.Det.Items(0)->Prod.vUnCom = 2.75;
+    const Escrito alterado = Escrever(n);
+    testsupport::SaveArtifact(kSuite, std::string("invalid alterado de outro emissor ") + caso.nome + ".xml",
+                              alterado.xml);
+    EXPECT_EQ(alterado.xml.find("Signature"), std::string::npos);
+    EXPECT_NE(alterado.alertas.find("Assinatura removida"), std::string::npos) << alterado.alertas;
+    EXPECT_NE(alterado.xml.find("<vUnCom>2.7500000000</vUnCom>"), std::string::npos);
+    for (const auto& [de, para] : caso.trocas) {
+      if (para.find("<vUnCom>") == std::string::npos) {
+        EXPECT_NE(alterado.xml.find(para), std::string::npos) << para;
+      }
+    }
+
+    // The key is the one read: fields that no longer make it are pointed out, never written into it.
+    n.Ide.nNF = 2002;
+    const Escrito outraNota = Escrever(n);
+    EXPECT_EQ(n.infNFe.ID, chave);
+    EXPECT_NE(outraNota.xml.find("Id=\"" + chave + "\""), std::string::npos);
+    EXPECT_NE(outraNota.alertas.find("Chave de acesso não confere com os campos da NF-e"), std::string::npos)
+        << outraNota.alertas;
+  }
+}
+
+// Invalid input read is written back as it came, with an alert, never made into another field.
+TEST(TNFeLida, InvalidFieldsReadAreWrittenBackAsTheyCameWithAnAlert) {
+  struct Caso {
+    const char* nome;
+    std::string de, para;
+    const char* alerta;
+  };
+  const Caso casos[] = {
+      {"CPF de 12 digitos", "<dest><CNPJ>33000167000101</CNPJ>", "<dest><CPF>123456789012</CPF>",
+       "Conteúdo inválido"},
+      {"sem bairro", "<xBairro>INDUSTRIAL</xBairro>", "", "Nenhum valor informado"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const std::string fixture = Trocar(DaTabela("nfe-transporte-cobranca"), caso.de, caso.para);
+    const Escrito escrito = Reescrever(fixture);
+    EXPECT_EQ(C14N(escrito.xml), C14N(fixture));
+    EXPECT_FALSE(escrito.ok);
+    EXPECT_NE(escrito.alertas.find(caso.alerta), std::string::npos) << escrito.alertas;
   }
 }
 

@@ -43,7 +43,7 @@ void Completa(TCFeCanc& c) {
   c.ide.nCFe = 124;
   c.ide.SetDataHoraEmissao(rtl::EncodeDate(2021, 8, 31) + rtl::EncodeTime(14, 30, 5, 0));
   c.ide.cDV = 3;
-  c.ide.assinaturaQRCODE = std::string(441, 'Q');
+  c.ide.assinaturaQRCODE = std::string(344, 'Q');
   c.Emit.CNPJ = "11222333000181";
   c.Emit.xNome = "PADARIA SÃO JOSÉ LTDA";
   c.Emit.xFant = "PADARIA";
@@ -109,7 +109,8 @@ TEST(TCFeCanc, TheCompleteFormReadsBackIntoAnEqualModel) {
   original.RetirarAcentos = false;
   TCFeCancW w(original);
   w.Gerador().Opcoes.RetirarAcentos = false;
-  w.GerarXml(false);
+  // The layout's sizes: dates of 8 and times of 6 digits, signAC up to 344, the QR code's 344.
+  EXPECT_TRUE(w.GerarXml(false)) << cfetest::Alertas(w.Gerador().ListaDeAlertas);
   const std::string& xml = w.Gerador().ArquivoFormatoXML;
   testsupport::SaveArtifact("TCFeCanc", w.ObterNomeArquivo(), xml);
   EXPECT_EQ(w.ObterNomeArquivo(), std::string(kChave) + "-can-cfe.xml");
@@ -132,6 +133,18 @@ TEST(TCFeCanc, TheCompleteFormReadsBackIntoAnEqualModel) {
   EXPECT_EQ(lido.signature.DigestValue, original.signature.DigestValue);
   EXPECT_EQ(lido.XMLOriginal(), xml);
   EXPECT_EQ(lido.Emit.xNome, "PADARIA SÃO JOSÉ LTDA");
+
+  // The device's answer with line breaks and tabs between the element's name and its attributes.
+  std::string quebrado = xml;
+  quebrado.replace(quebrado.find("<infCFe "), 8, "<infCFe\r\n\t");
+  quebrado.replace(quebrado.find(" chCanc="), 8, "\n   chCanc =");
+  quebrado.replace(quebrado.find("<ide>"), 5, "<ide\n>");
+  TCFeCanc comQuebras;
+  comQuebras.SetXMLString(quebrado);
+  EXPECT_EQ(comQuebras.infCFe.ID, kChave);
+  EXPECT_EQ(comQuebras.infCFe.chCanc, kCancelada);
+  EXPECT_EQ(comQuebras.infCFe.versao, 0.08);
+  EXPECT_TRUE(comQuebras.ide == original.ide);
 }
 
 TEST(TCFeCanc, TheReaderStartsFromAnEmptyModel) {

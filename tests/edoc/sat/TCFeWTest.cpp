@@ -178,11 +178,21 @@ std::vector<CasoExato> CasosExatos() {
       {"RegimeNormalCST10", true,
        [](TCFe& c) {
          c.Emit.cRegTrib = TdfRegTrib::RTRegimeNormal;
+         Item(c).Imposto.ICMS.CSOSN = TdfCSOSNIcms::csosnVazio;  // the item's group is the CST's
          Item(c).Imposto.ICMS.CST = TdfCSTIcms::cst10;
        },
        "<imposto><ICMS></ICMS><PIS>", {}},
       {"SimplesCSOSN101", true, [](TCFe& c) { Item(c).Imposto.ICMS.CSOSN = TdfCSOSNIcms::csosn101; },
        "<imposto><ICMS></ICMS><PIS>", {}},
+      // The group is the item's, whatever the issuer's regime.
+      {"ItemComCSTEmEmitenteDoSimples", true,
+       [](TCFe& c) {
+         auto& icms = Item(c).Imposto.ICMS;
+         icms.CSOSN = TdfCSOSNIcms::csosnVazio;
+         icms.CST = TdfCSTIcms::cst00;
+         icms.pICMS = Currency(12);
+       },
+       "<ICMS><ICMS00><Orig>0</Orig><CST>00</CST><pICMS>12.00</pICMS></ICMS00></ICMS>", {}},
       {"EntregaSoComUF", true, [](TCFe& c) { c.Entrega.UF = "SP"; },
        "</dest><entrega><xLgr/><nro/><xBairro/><xMun/><UF>SP</UF></entrega><det",
        {"G02/xLgr(Logradouro) - Nenhum valor informado.", "G03/nro(Número) - Nenhum valor informado.",
@@ -222,6 +232,7 @@ std::vector<CasoExato> CasosExatos() {
       {"AliquotaICMSSemZerosAEsquerda", true,
        [](TCFe& c) {
          c.Emit.cRegTrib = TdfRegTrib::RTRegimeNormal;
+         Item(c).Imposto.ICMS.CSOSN = TdfCSOSNIcms::csosnVazio;
          Item(c).Imposto.ICMS.pICMS = Currency(7);
        },
        "<pICMS>7.00</pICMS>", {}},
