@@ -35,6 +35,8 @@ struct ModulosFilho {
   void Executa(const std::string& sql);
   // First column of the first row, "" when none.
   std::string Valor(const std::string& sql);
+  // A new pending sale of one item 1301 at 24,00 with a cash line for all of it; its number.
+  int NovaVendaEmDinheiro();
 
   std::unique_ptr<foundation::TdmCon> con;
   std::unique_ptr<foundation::Tdmp> p;

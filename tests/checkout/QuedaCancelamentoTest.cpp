@@ -115,16 +115,8 @@ TEST(QuedaCancelamentoFilho, DISABLED_Roda) {
       prog.Cancela(venda);
     return;
   }
-  const int venda = std::stoi(prog.Valor("select gen_id(GEN_NUMEROSDA, 1) from RDB$DATABASE"));
+  const int venda = prog.NovaVendaEmDinheiro();
   const std::string v = std::to_string(venda);
-  prog.Executa("insert into SAIDAS_APOIO (SDA_NUMERO, CLI_CODIGO, SIT_CODIGO, LOJ_CODIGO, USU_CODIGO, SDA_DATA, "
-               "SDA_HORA, NAF_CFOP, SDA_ESPECIE, SDA_PRAZO, SDA_TOTAL, SDA_LIQUIDO) values (" + v +
-               ", 1, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 5102, '9', '0', 24, 24)");
-  prog.Executa("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, ISA_TOTAL, "
-               "ISA_LIQUIDO, ISA_PERCICMS, ISA_ITEM, NAF_CFOP, ICM_CODIGO, PIS_CODIGO, COF_CODIGO) values (" + v +
-               ", gen_id(GEN_NUMEROISA, 1), '1301', 1, 24, 24, 24, 18, 1, 5102, 0, 1, 1)");
-  prog.Executa("insert into FINANCEIROSDA (SDA_NUMERO, FIN_NUMERO, PLP_CODIGO, FPG_CODIGO, FIN_VALORFPG, "
-               "FIN_VALORPAGO, FIN_STATUS) values (" + v + ", gen_id(GEN_NUMEROFSD, 1), 1, 1, 24, 24, 'S')");
   prog.Executa("insert into CONTASRECEBER (REC_NUMERO, SDA_NUMERO, CLI_CODIGO, LOJ_CODIGO, REC_SITUACAO, REC_VALOR, "
                "REC_VALORPAGO) select coalesce(max(REC_NUMERO), 0) + 1, " + v + ", 1, 1, 'A', 24, 24 from CONTASRECEBER");
   prog.Abre(venda);
