@@ -14,6 +14,7 @@
 #include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/DataSource.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/rtl/SysUtils.h"
 #include "sale/ApoioPesquisas.h"
 #include "sale/Tdmv.h"
@@ -41,6 +42,17 @@ std::string Texto(const char* campo) { return rtl::Trim(Fisa().FieldByName(campo
 bool LocalizaForma(int forma) { return Localiza(dma->cdsForm, "FPG_CODIGO", forma); }
 
 std::string DaForma(const char* campo) { return rtl::Trim(dma->cdsForm.FieldByName(campo).AsString()); }
+
+void Passo(const char* passo) { rtl::PassoTeste(std::string("integrador-") + passo); }
+
+// An unconfirmed POS card line whose payment the Integrador numbered: the customer may have been
+// charged for it on the POS.
+bool PagamentoAnunciado() {
+  data::TClientDataSet& fisa = Fisa();
+  return TerminalIntegrador() && Texto("FIN_STATUS") == "N" && fisa.FieldByName("FIN_IDPAGAMENTO").AsInteger() > 0 &&
+         fisa.FieldByName("FIN_NOSSOIDPAGAMENTO").AsInteger() > 0 &&
+         LocalizaForma(fisa.FieldByName("FPG_CODIGO").AsInteger()) && DaForma("FPG_TEF") != "S";
+}
 
 }  // namespace
 
@@ -251,18 +263,28 @@ void TfFinanceVendas::FormShow() {
 void TfFinanceVendas::NovoPagamento() {
   data::TClientDataSet& fisa = Fisa();
   if (Editando()) fisa.Cancel();
-  // Lines left unconfirmed by an interrupted attempt go.
+  idIntegrador_ = 0;
+  temValorPos_ = false;
+  // Lines left unconfirmed by an interrupted attempt go, but for one POS payment the Integrador
+  // numbered: that one is taken up again.
+  int retomada = 0;
   bool apagou = false;
   fisa.First();
   while (!fisa.Eof()) {
-    if (Texto("FIN_STATUS") == "N") {
+    if (Texto("FIN_STATUS") == "N" && (retomada != 0 || !PagamentoAnunciado())) {
       fisa.Delete();
       apagou = true;
     } else {
+      if (Texto("FIN_STATUS") == "N") retomada = fisa.FieldByName("FIN_NUMERO").AsInteger();
       fisa.Next();
     }
   }
   if (apagou) Grava(fisa);
+  std::string naoCobrado;
+  if (retomada != 0 && fisa.Locate("FIN_NUMERO", data::Variant(int64_t{retomada}))) {
+    naoCobrado = "Pagamento ID.Pag: " + fisa.FieldByName("FIN_IDPAGAMENTO").AsString() + " não efetuado no POS";
+    if (RetomaPagamento()) return;
+  }
   fisa.Last();
   fisa.Append();
   fisa.FieldByName("FIN_VALORFPG").SetAsCurrency(uf::nSaldoRestante);
@@ -285,9 +307,51 @@ void TfFinanceVendas::NovoPagamento() {
     }
   }
   fisa.FieldByName("FIN_STATUS").SetAsString("N");
+  Foca(edtCodigoFpg);
+  if (!naoCobrado.empty()) Mensagens(naoCobrado, kNovaOperacao);
+}
+
+bool TfFinanceVendas::RetomaPagamento() {
+  data::TClientDataSet& fisa = Fisa();
+  fisa.Edit();
+  idIntegrador_ = fisa.FieldByName("FIN_IDPAGAMENTO").AsInteger();
+  uf::iIdPagamento = fisa.FieldByName("FIN_NOSSOIDPAGAMENTO").AsInteger();
+  const std::string id = std::to_string(idIntegrador_);
+  // Without the POS load the operator types the slip's data as before.
+  if (uf::sPosVpf != "S") {
+    Foca(edtCodigoAutorizacao);
+    Mensagens("ID. " + id + " Carregado com sucesso.", kNovaOperacao);
+    return true;
+  }
+  Mensagens("Aguarde. Consultando o pagamento ID.Pag: " + id, kNovaOperacao);
+  bool cobrado = false;
+  try {
+    cobrado = CarregaDadosPos(idIntegrador_);
+  } catch (const std::exception& e) {
+    // Not known yet: the line stays; Enter in the machine asks again.
+    Foca(edtCodigoMaq);
+    Mensagens(std::string("Erro: ") + e.what(), kNovaOperacao);
+    return true;
+  }
+  if (cobrado) {
+    Foca(edtObs);
+    Mensagens("Pagamento ID.Pag: " + id + " já efetuado no POS. Confirme.", kNovaOperacao);
+    return true;
+  }
+  fisa.Cancel();
+  fisa.Delete();
+  Grava(fisa);
   idIntegrador_ = 0;
   temValorPos_ = false;
-  Foca(edtCodigoFpg);
+  return false;
+}
+
+bool TfFinanceVendas::GravaLinha() {
+  data::TClientDataSet& fisa = Fisa();
+  fisa.Post();
+  if (!Grava(fisa)) return false;
+  fisa.Edit();
+  return true;
 }
 
 void TfFinanceVendas::FormKeyDown(Word& Key, TShiftState Shift) {
@@ -502,6 +566,7 @@ void TfFinanceVendas::GravaPagamento() {
       if (!EnviaStatusPagamento(id)) return;
       Mensagens("Pagamento enviado com sucesso", kNovaOperacao);
       fisa.FieldByName("FIN_ENVIOPAGAMENTO").SetAsString("S");
+      Passo("status-enviado");
     }
     fisa.Post();
     if (!Grava(fisa)) {
@@ -580,13 +645,33 @@ bool TfFinanceVendas::EnviaPagamentoIntegrador() {
   pedido.CodigoMoeda = "BRL";
   pedido.EmitirCupomNFCE = false;
   pedido.OrigemPagamento = producao ? "Venda ID: " + saia.FieldByName("SDA_NUMERO").AsString() : "Mesa 1234";
+  // The line is written with our id before the request leaves and again with the Integrador's id as
+  // soon as it comes: a payment screen opened after a stop asks for that payment instead of
+  // charging the card again.
+  fisa.FieldByName("FIN_NOSSOIDPAGAMENTO").SetAsInteger(uf::iIdPagamento);
+  if (!GravaLinha()) {
+    NovoPagamento();
+    Mensagens("Pagamento não gravado. Tente novamente.", kNovaOperacao);
+    return false;
+  }
+  Passo("pagamento-marcado");
   std::unique_ptr<frame::TRespostaPagamento> resposta = checkout::EnviarPagamento(pedido);
   Mensagens(resposta->Mensagem, kNovaOperacao);
   sbMensagensRodape->SetPanelText(1, resposta->Mensagem);
-  if (resposta->IDPagamento == 0) return false;
+  if (resposta->IDPagamento == 0) {
+    fisa.FieldByName("FIN_NOSSOIDPAGAMENTO").Clear();
+    return false;
+  }
   idIntegrador_ = resposta->IDPagamento;
   fisa.FieldByName("FIN_IDPAGAMENTO").SetAsInteger(resposta->IDPagamento);
   fisa.FieldByName("FIN_NOSSOIDPAGAMENTO").SetAsInteger(uf::iIdPagamento);
+  if (!GravaLinha()) {
+    // The written line holds our id alone: the id the Integrador gave stays on the screen.
+    fisa.Edit();
+    fisa.FieldByName("FIN_IDPAGAMENTO").SetAsInteger(resposta->IDPagamento);
+    sbMensagensRodape->SetPanelText(1, "ID. " + std::to_string(idIntegrador_) + " não gravado");
+  }
+  Passo("pagamento-registrado");
   return true;
 }
 
@@ -620,6 +705,7 @@ bool TfFinanceVendas::CarregaDadosPos(int id) {
     uf::MostraMensagem("Valor Informado no POS a maior em " + uf::FormataValor((r->ValorPagamento - linha).ToDouble()), 2);
   else if (r->ValorPagamento < linha)
     uf::MostraMensagem("Valor Informado no POS a menor em " + uf::FormataValor((linha - r->ValorPagamento).ToDouble()), 2);
+  Passo("pos-carregado");
   return true;
 }
 

@@ -2,7 +2,9 @@
 // form, plan, value, amount received and change and, for a card paid on a POS machine, the machine,
 // authorisation code and NSU, fetched from the POS through the Integrador on the terminals that
 // report their card payments. Enter in the observation saves the line (FIN_STATUS "N") and closes
-// the screen with uFuncoes::lConfirmado true.
+// the screen with uFuncoes::lConfirmado true. A POS payment is written on its line before it is
+// announced to the Integrador; an unconfirmed line so written is not dropped by the next opening but
+// asked of the Integrador by its id, and charged again only when the Integrador says it was not.
 #pragma once
 
 #include <memory>
@@ -53,7 +55,8 @@ class TfFinanceVendas : public platform::vcl::TForm {
 
   // The Integrador messages of the line being entered. Exchange errors (no answer within the
   // client's time-out) are raised; a store without a validator key raises before anything is sent.
-  // True when the Integrador gave an id (FIN_IDPAGAMENTO, FIN_NOSSOIDPAGAMENTO written).
+  // True when the Integrador gave an id (FIN_IDPAGAMENTO, FIN_NOSSOIDPAGAMENTO set; the line is
+  // written with our id before the request is sent, and with the Integrador's once it answers).
   bool EnviaPagamentoIntegrador();
   // True when the POS data of the id came (card fields and NSU written); the POS amount is kept and
   // the line cannot be saved while it differs from the line's value.
@@ -78,6 +81,13 @@ class TfFinanceVendas : public platform::vcl::TForm {
   void HabilitaCamposPos();
   // Card fields of a form that is not a card cleared.
   void LimpaCamposPos();
+  // The unconfirmed POS line in hand taken up in edit, its payment asked of the Integrador by its id
+  // (with the POS load on): charged, the line holds what the POS reported; no answer, it stays as it
+  // is. False when the Integrador reports the charge as not made: the line is then deleted.
+  bool RetomaPagamento();
+  // The line in edit posted, written and taken up in edit again; false when the write was refused
+  // (the line's changes are then gone).
+  bool GravaLinha();
   bool Editando() const;
   void Foca(platform::vcl::TControl* controle);
 

@@ -105,16 +105,20 @@ void CFeTeste::PreparaDispositivo() {
   AtivaDispositivo(sat);
 }
 
+void ConfiguraAbaMFe(foundation::TfPrincipal& tela, const std::filesystem::path& pasta, int timeout) {
+  uf::sEmissor = "MFE";
+  tela.cbxModelo->SetItemIndex(static_cast<int>(edoc::sat::TVUDaSATModelo::mfe_Integrador_XML));
+  tela.edMFEInput->SetText((pasta / "entrada").string());
+  tela.edMFEOutput->SetText((pasta / "saida").string());
+  tela.edMFETimeout->SetText(std::to_string(timeout));
+}
+
 void CFeTeste::PreparaMFe(const std::vector<std::string>& opcoes, int timeout) {
   const std::filesystem::path pasta = ambiente_->Raiz() / "integrador";
   std::vector<std::string> argumentos = {"--estado", ambiente_->Estado().string()};
   argumentos.insert(argumentos.end(), opcoes.begin(), opcoes.end());
   integrador_ = IniciaIntegrador(pasta, argumentos, sh_->VUZuDezerarezi1, timeout);
-  uf::sEmissor = "MFE";
-  tela_->cbxModelo->SetItemIndex(static_cast<int>(edoc::sat::TVUDaSATModelo::mfe_Integrador_XML));
-  tela_->edMFEInput->SetText((pasta / "entrada").string());
-  tela_->edMFEOutput->SetText((pasta / "saida").string());
-  tela_->edMFETimeout->SetText(std::to_string(timeout));
+  ConfiguraAbaMFe(*tela_, pasta, timeout);
   tela_->AplicaConfiguracaoSat();
   Sat().Inicializar();
   AtivaDispositivo(Sat());

@@ -28,6 +28,9 @@ inline constexpr const char* kCNPJSoftwareHouse = "22333444000181";
 // The configuration tab as a SAT terminal of the demo store on the emulated device keeps it: the
 // library, the codes, layout 0.08, every file kept below the program's folder of the moment.
 void ConfiguraAbaSAT(foundation::TfPrincipal& tela);
+// The configuration tab set up for the MF-e model on the Integrador's folders entrada and saida below
+// `pasta`, its waits bounded by `timeout` seconds (not applied).
+void ConfiguraAbaMFe(foundation::TfPrincipal& tela, const std::filesystem::path& pasta, int timeout);
 // The device activated for the demo store and associated with the software house's signature (the
 // component initialised).
 void AtivaDispositivo(edoc::sat::TVUDaSAT& sat);

@@ -141,11 +141,13 @@ TEST_F(PagamentosIntegradorTest, TheValidatorsRefusalsLeaveTheLineAsItWas) {
     const char* metodo;
     const char* mensagem;
     const char* rodape;
+    const char* gravada;  // the line as written: status, Integrador id, status sent
   } casos[] = {
-      {"EnviarPagamento", "Payment not complete", "Payment not complete"},
-      {"VerificarStatusValidador", "Erro. Nenhum dado encontrado no POS.", "Erro. Nenhum dado encontrado no POS"},
+      {"EnviarPagamento", "Payment not complete", "Payment not complete", "N:0:-"},
+      {"VerificarStatusValidador", "Erro. Nenhum dado encontrado no POS.", "Erro. Nenhum dado encontrado no POS",
+       "N:1:-"},
       {"EnviarStatusPagamento", "Pagamento não enviado. Retorno: Payment not complete",
-       "Pagamento não enviado. Retorno: Payment not complete"},
+       "Pagamento não enviado. Retorno: Payment not complete", "N:1:-"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.metodo);
@@ -176,8 +178,82 @@ TEST_F(PagamentosIntegradorTest, TheValidatorsRefusalsLeaveTheLineAsItWas) {
       EXPECT_EQ(id, "1");
       EXPECT_EQ(autorizacao, "");
     }
-    EXPECT_EQ(Linha(sda, "FIN_NUMERO"), "");  // nothing saved
+    // Nothing saved: the line is written only as the mark of the payment announced.
+    EXPECT_EQ(Linha(sda, "FIN_STATUS || ':' || coalesce(FIN_IDPAGAMENTO, 0) || ':' || coalesce(FIN_ENVIOPAGAMENTO, '-')"),
+              c.gravada);
   }
+}
+
+TEST_F(PagamentosIntegradorTest, APaymentAnnouncedAndNotSavedIsAskedByItsIdAtTheNextScreenNotChargedAgain) {
+  Integrador();
+  int sda = Venda("35,90");
+  // The card passed and loaded, the screen gone before the line was saved.
+  Pagamento([&](TfFinanceVendas& tela) { LinhaPos(tela); });
+  EXPECT_EQ(Linha(sda, "FIN_STATUS || ':' || FIN_IDPAGAMENTO || ':' || FIN_NOSSOIDPAGAMENTO"),
+            "N:1:" + std::to_string(uf::iIdPagamento));
+  const int nosso = uf::iIdPagamento;
+  std::string mensagem;
+  bool focoObs = false;
+  int resultado = vcl::mrNone;
+  Pagamento([&](TfFinanceVendas& tela) {
+    mensagem = tela.LblMensagens->Caption();
+    focoObs = tela.edtObs->Focused();
+    EXPECT_EQ(tela.IdIntegrador(), 1);
+    Salva(tela);
+    resultado = tela.ModalResult();
+  });
+  EXPECT_EQ(mensagem, "Pagamento ID.Pag: 1 já efetuado no POS. Confirme.");
+  EXPECT_TRUE(focoObs);
+  ASSERT_EQ(resultado, vcl::mrOk);
+  EXPECT_EQ(Linha(sda, "FIN_IDPAGAMENTO || ':' || FIN_NOSSOIDPAGAMENTO || ':' || FIN_CODIGOAUTORIZACAO || ':' || "
+                       "FIN_NSU || ':' || FIN_VALORFPG || ':' || FIN_ENVIOPAGAMENTO || ':' || FIN_STATUS"),
+            "1:" + std::to_string(nosso) + ":A100001:NSU1:35.90:S:N");
+  EXPECT_EQ(Comandos("EnviarPagamento").size(), 1u);
+  auto verifica = Comandos("VerificarStatusValidador");
+  ASSERT_EQ(verifica.size(), 2u);
+  EXPECT_EQ(ParametroComando(verifica[1], "idFila"), "1");
+  EXPECT_EQ(Comandos("EnviarStatusPagamento").size(), 1u);
+}
+
+TEST_F(PagamentosIntegradorTest, APaymentTheIntegradorReportsNotMadeGoesAndTheCardIsChargedAgain) {
+  Integrador({"--recusar", "VerificarStatusValidador:1"});
+  int sda = Venda("35,90");
+  Pagamento([&](TfFinanceVendas& tela) { LinhaPos(tela); });  // id 1: the POS reports nothing
+  std::string mensagem;
+  int resultado = vcl::mrNone;
+  Pagamento([&](TfFinanceVendas& tela) {
+    mensagem = tela.LblMensagens->Caption();
+    EXPECT_EQ(tela.IdIntegrador(), 0);
+    LinhaPos(tela);  // id 2, charged
+    Salva(tela);
+    resultado = tela.ModalResult();
+  });
+  EXPECT_EQ(mensagem, "Pagamento ID.Pag: 1 não efetuado no POS");
+  ASSERT_EQ(resultado, vcl::mrOk);
+  EXPECT_EQ(Linha(sda, "FIN_IDPAGAMENTO || ':' || FIN_CODIGOAUTORIZACAO || ':' || FIN_ENVIOPAGAMENTO"), "2:A100002:S");
+  EXPECT_EQ(Comandos("EnviarPagamento").size(), 2u);
+}
+
+TEST_F(PagamentosIntegradorTest, APaymentTheIntegradorCannotTellAboutStaysOnItsLine) {
+  Integrador({"--sem-resposta"}, 1);
+  int sda = Venda("35,90");
+  LinhaPagamento(kFormaPos, "35,90", "N");
+  auto& fisa = v_->cdsFisa;
+  fisa.Edit();
+  fisa.FieldByName("FIN_IDPAGAMENTO").SetAsInteger(5);
+  fisa.FieldByName("FIN_NOSSOIDPAGAMENTO").SetAsInteger(7);
+  fisa.FieldByName("MAQ_CODIGO").SetAsInteger(1);
+  fisa.Post();
+  ASSERT_EQ(fisa.ApplyUpdates(0), 0);
+  std::string mensagem;
+  Pagamento([&](TfFinanceVendas& tela) {
+    mensagem = tela.LblMensagens->Caption();
+    EXPECT_EQ(tela.IdIntegrador(), 5);
+    EXPECT_TRUE(tela.edtCodigoMaq->Focused());
+  });
+  EXPECT_EQ(mensagem.rfind("Erro: Sem Resposta do Integrador", 0), 0u) << mensagem;
+  // Left with Esc: the line is still the payment's, for the next screen to ask again.
+  EXPECT_EQ(Linha(sda, "FIN_STATUS || ':' || FIN_IDPAGAMENTO || ':' || FIN_NOSSOIDPAGAMENTO"), "N:5:7");
 }
 
 TEST_F(PagamentosIntegradorTest, TheKeysAreTheStoresAsTheyAreAndTheDefaultWithoutAStoreRow) {

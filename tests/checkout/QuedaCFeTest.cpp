@@ -74,11 +74,7 @@ struct Programa : ModulosFilho {
     ConfiguraAbaSAT(*tela);
     if (Ambiente("LV_QUEDA_EMISSOR") == "MFE") {
       // The Integrador the test started on the folders below dir.
-      uf::sEmissor = "MFE";
-      tela->cbxModelo->SetItemIndex(static_cast<int>(edoc::sat::TVUDaSATModelo::mfe_Integrador_XML));
-      tela->edMFEInput->SetText((dir / "integrador" / "entrada").string());
-      tela->edMFEOutput->SetText((dir / "integrador" / "saida").string());
-      tela->edMFETimeout->SetText("10");
+      ConfiguraAbaMFe(*tela, dir / "integrador", 10);
       edoc::frame::TTemposIntegrador& t = sh->VUZuDezerarezi1.ComandoIntegrador().Tempos;
       t.EsperaMinimaMs = 0;
       t.IntervaloMs = 5;

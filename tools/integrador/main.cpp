@@ -5,6 +5,7 @@
 //   integrador --entrada DIR --saida DIR [--estado DIR] [--atraso MS] [--espera-tomar MS]
 //              [--sem-resposta] [--perder METODO] [--outra-sessao METODO] [--malformada]
 //              [--escrita-lenta MS] [--guardar DIR] [--intervalo MS] [--recusar METODO[:IDFILA]]
+//              [--livro ARQUIVO]
 //
 // --estado: the state folder of the emulated SAT device, whose core answers the "MF-e" component
 // (the emulator's library may work on the same folder; certificate and schemas come from the
@@ -16,7 +17,10 @@
 // place in two halves with this pause between them; --guardar: keep a copy of every command taken;
 // --recusar: the validator refuses that method (EnviarPagamento, VerificarStatusValidador,
 // EnviarStatusPagamento, RespostaFiscal), for every payment or only for that queue id, with its
-// "not complete" answer. The per-method options may be repeated. Ends on SIGTERM/SIGINT.
+// "not complete" answer; --livro: the validator's book of payments, one line appended per event
+// ("pagamento ID VALOR" when a payment is registered and charged on the POS, "status ID NSU VALOR"
+// when its card data is reported, "fiscal ID NSU CHAVE" when it is tied to a document), so that a
+// test can count the charges of a sale. The per-method options may be repeated. Ends on SIGTERM/SIGINT.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -56,6 +60,7 @@ struct Opcoes {
   fs::path saida;
   fs::path guardar;
   fs::path estado;
+  fs::path livro;
   std::multiset<std::string> perder;
   std::multiset<std::string> outraSessao;
   int atrasoMs = 0;
@@ -237,6 +242,7 @@ class Integrador {
     }
     const int id = ++ultimoPagamento_;
     valores_[id] = c.Parametro("ValorTotalVenda");
+    Anota("pagamento " + std::to_string(id) + " " + valores_[id]);
     Resposta r;
     r.corpo = Elemento("IDPagamento", std::to_string(id)) + Elemento("Mensagem", "Pagamento registrado") +
               Elemento("StatusPagamento", "Aguardando POS");
@@ -253,6 +259,7 @@ class Integrador {
     }
     // A card paid through TEF is announced by its status, under the terminal's own number.
     if (!valores_.count(Numero(fila))) valores_[Numero(fila)] = c.Parametro("ValorPagamento");
+    Anota("status " + fila + " " + c.Parametro("CodigoPagamento") + " " + c.Parametro("ValorPagamento"));
     r.corpo = Elemento("retorno", "Status registrado para o pagamento " + fila);
     return r;
   }
@@ -283,6 +290,7 @@ class Integrador {
       return r;
     }
     r.corpo = Elemento("retorno", std::to_string(++ultimaRespostaFiscal_));
+    Anota("fiscal " + c.Parametro("idFila") + " " + c.Parametro("Nsu") + " " + c.Parametro("ChaveAcesso"));
     return r;
   }
 
@@ -308,6 +316,11 @@ class Integrador {
     r.corpo = Elemento("retorno", it == sessoes_.end() ? "Sessao " + n + " nao encontrada"
                                                        : "Sessao " + n + " processada: " + it->second);
     return r;
+  }
+
+  void Anota(const std::string& linha) const {
+    if (opcoes_.livro.empty()) return;
+    std::ofstream(opcoes_.livro, std::ios::binary | std::ios::app) << linha << "\n";
   }
 
   static int Numero(const std::string& s) {
@@ -365,6 +378,7 @@ bool LerArgumentos(int argc, char** argv, Opcoes& o) {
       else if (a == "--saida") o.saida = valor();
       else if (a == "--guardar") o.guardar = valor();
       else if (a == "--estado") o.estado = valor();
+      else if (a == "--livro") o.livro = valor();
       else if (a == "--perder") o.perder.insert(valor());
       else if (a == "--outra-sessao") o.outraSessao.insert(valor());
       else if (a == "--atraso") o.atrasoMs = numero();
