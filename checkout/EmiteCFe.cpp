@@ -51,10 +51,7 @@ data::TClientDataSet& Saia() { return dmv->cdsSaia; }
 int Venda() { return Saia().FieldByName("SDA_NUMERO").AsInteger(); }
 int Sessao() { return Saia().FieldByName("SDA_NUMEROSESSAO").AsInteger(); }
 
-void Passo(const char* passo) {
-  if (TEST_AoPassoCFe) TEST_AoPassoCFe(passo);
-  rtl::PassoTeste(std::string("cfe-") + passo);
-}
+void Passo(const char* passo) { rtl::PassoTeste(std::string("cfe-") + passo); }
 
 void Informa(const std::string& texto) {
   Tela().Mensagens(texto, kNovaOperacao);

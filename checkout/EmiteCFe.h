@@ -15,9 +15,8 @@ namespace checkout {
 // Prints the credit-sale duplicate of the sale in hand (filled by the till's receipts); empty: none.
 inline std::function<void()> ImprimeDuplicata;
 
-// Tests only: told at each step of an issue ("montado", "enviando", "respondido", "gravado",
-// "impresso").
-inline std::function<void(const std::string& passo)> TEST_AoPassoCFe;
+// An issue names its steps to platform::rtl::PassoTeste: "cfe-montado", "cfe-enviando",
+// "cfe-respondido", "cfe-gravado", "cfe-impresso".
 
 // The terminal's marks of sends in progress: for each sale whose CF-e was sent and not yet recorded,
 // the session it was sent under; beside the program (ExecFolder).

@@ -45,10 +45,7 @@ constexpr const char* kContingencia = "Autorizado o Uso da NFCe em Contigência"
 foundation::TfPrincipal& Tela() { return sale::Tela(); }
 ns::TDUZaZIv& Componente() { return *Tela().DUZaZIv1; }
 
-void Passo(const char* passo) {
-  if (TEST_AoPassoNFCe) TEST_AoPassoNFCe(passo);
-  rtl::PassoTeste(std::string("nfce-") + passo);
-}
+void Passo(const char* passo) { rtl::PassoTeste(std::string("nfce-") + passo); }
 
 // The operator line and the footer with the same text.
 void Informa(const std::string& texto) {

@@ -43,10 +43,7 @@ constexpr const char* kInformeOperacao = "Informe uma nova operação: ";
 
 foundation::TfPrincipal& Tela() { return *foundation::fPrincipal; }
 
-void Passo(const char* passo) {
-  if (TEST_AoPassoF6) TEST_AoPassoF6(passo);
-  platform::rtl::PassoTeste(passo);
-}
+void Passo(const char* passo) { platform::rtl::PassoTeste(passo); }
 data::TClientDataSet& Saia() { return dmv->cdsSaia; }
 data::TClientDataSet& Fisa() { return dmv->cdsFisa; }
 

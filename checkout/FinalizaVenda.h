@@ -13,10 +13,9 @@ class TfPrincipal;
 
 namespace checkout {
 
-// Tests only: told at each step of a press ("f6-linha" a line saved by the payment screen,
-// "f6-confirmada" the line confirmed or its card transaction done, "f6-emitida" the document issued,
-// "f6-comprovantes" the card vouchers printed and confirmed).
-inline std::function<void(const std::string& passo)> TEST_AoPassoF6;
+// A press names its steps to platform::rtl::PassoTeste: "f6-linha" a line saved by the payment
+// screen, "f6-confirmada" the line confirmed or its card transaction done, "f6-emitida" the document
+// issued, "f6-comprovantes" the card vouchers printed and confirmed.
 
 // The remaining balance (uFuncoes::nSaldoRestante: the sale's net total less its confirmed lines) and
 // the TEF sub-total (nSubTotalTef: the net total less the confirmed lines not paid through TEF);

@@ -548,7 +548,6 @@ bool MontaNFCe(int /*numeroVenda*/, int64_t numeroNFCe, const std::string& modoE
       notas.Clear();
       return false;
     }
-    if (TEST_AoPassoNFCe) TEST_AoPassoNFCe("codigo");
     platform::rtl::PassoTeste("nfce-codigo");
   }
 

@@ -19,10 +19,9 @@ class ENFCeVenda : public platform::rtl::Exception {
   using Exception::Exception;
 };
 
-// Tests only: told at each step of an issue ("numero" once a number was taken from the generator,
-// "codigo" once the numeric code is written, "montado", "assinado", "guardado", "respondido",
-// "gravado", "impresso").
-inline std::function<void(const std::string& passo)> TEST_AoPassoNFCe;
+// An issue names its steps to platform::rtl::PassoTeste: "nfce-numero" once a number was taken from
+// the generator, "nfce-codigo" once the numeric code is written, "nfce-montado", "nfce-assinado",
+// "nfce-guardado", "nfce-respondido", "nfce-gravado", "nfce-impresso".
 
 // ICMS base and ICMS of the last NFC-e built (4 decimals), written into the sale row when it is issued.
 inline platform::rtl::Currency TotalBaseCalculoNFCe;

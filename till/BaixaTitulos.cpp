@@ -66,10 +66,7 @@ bool TEFPronto() {
   return pronto();
 }
 
-void Passo(const char* passo) {
-  if (TEST_AoPassoF5) TEST_AoPassoF5(passo);
-  platform::rtl::PassoTeste(std::string("f5-") + passo);
-}
+void Passo(const char* passo) { platform::rtl::PassoTeste(std::string("f5-") + passo); }
 
 // The card transaction of one payment line of the receipt batch; true when approved. Its response
 // stays pending, named after the batch, until the settlement is committed.

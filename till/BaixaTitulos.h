@@ -29,9 +29,9 @@ void GravaBaixaTitulos(const std::string& tipo, int lote = 0);
 // <batch>") was settled: its till rows are in the database.
 bool ReciboQuitado(const std::string& referencia);
 
-// Tests only: F5 tells its steps: "aprovado" (every card line approved), "gravado" (the batch written,
-// not committed), "quitado" (committed, the cards not confirmed yet).
-inline std::function<void(const std::string& passo)> TEST_AoPassoF5;
+// F5 names its steps to platform::rtl::PassoTeste: "f5-aprovado" (every card line approved),
+// "f5-gravado" (the batch written, not committed), "f5-quitado" (committed, the cards not confirmed
+// yet).
 
 // F5 on the sale screen and checkout's hook that asks whether a receipt card left pending by a crash
 // belongs to a settled batch; app/ calls it after the till's other installers.

@@ -19,6 +19,7 @@
 #include "foundation/TdmBin.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Testing.h"
 #include "tests/checkout/Filho.h"
@@ -93,9 +94,9 @@ void FecharVendaDe50ItensEmDinheiro(benchmark::State& state) {
   auto sefaz = checkouttest::SefazNFCe(cenarios, dir / "servicos.ini");
   Loja loja(dir.Path());
   Relogio::time_point guardado, respondido;
-  checkout::TEST_AoPassoNFCe = [&](const std::string& p) {
-    if (p == "guardado") guardado = Relogio::now();
-    if (p == "respondido") respondido = Relogio::now();
+  platform::rtl::TEST_AoPasso = [&](const std::string& p) {
+    if (p == "nfce-guardado") guardado = Relogio::now();
+    if (p == "nfce-respondido") respondido = Relogio::now();
   };
   double total = 0, troca = 0;
   for (auto _ : state) {
@@ -120,7 +121,7 @@ void FecharVendaDe50ItensEmDinheiro(benchmark::State& state) {
     troca += e;
     state.SetIterationTime(t - e);
   }
-  checkout::TEST_AoPassoNFCe = nullptr;
+  platform::rtl::TEST_AoPasso = nullptr;
   const double n = static_cast<double>(state.iterations());
   if (n > 0) {
     state.counters["total_ms"] = total / n * 1000;

@@ -149,10 +149,7 @@ void TVUDaTEFD::MudaEstadoReq(TVUDaTEFDReqEstado estado) {
   if (OnMudaEstadoReq) OnMudaEstadoReq(estado);
 }
 
-void TVUDaTEFD::Passo(const std::string& passo) {
-  if (TEST_AoPasso) TEST_AoPasso(passo);
-  rtl::PassoTeste("tef-" + passo);
-}
+void TVUDaTEFD::Passo(const std::string& passo) { rtl::PassoTeste("tef-" + passo); }
 
 void TVUDaTEFD::BloquearMouseTeclado(bool bloqueia) {
   bool tratado = false;

@@ -319,11 +319,6 @@ class TVUDaTEFD {
   // whose confirmation was already sent are confirmed whatever it sets.
   std::function<void(TVUDaTEFDRespostasPendentes& respostas)> OnTransacoesPendentesAoIniciar;
 
-  // Test points: called with "resposta-gerenciador" (a response read, still only at the manager's
-  // side), "resposta" (response kept), "confirmada" (one confirmation sent),
-  // "evento" (the host recorded the confirmations), "removida" (pending file removed).
-  std::function<void(const std::string& passo)> TEST_AoPasso;
-
   // Used by the managers while they wait: the host's wait event; true when it interrupts.
   bool Aguarda(const std::string& arquivoOuFase, int segundos);
   int ExibeMsg(TVUDaTEFDOperacaoMensagem operacao, const std::string& mensagem);
@@ -344,6 +339,10 @@ class TVUDaTEFD {
   void RecuperaPendentes(TVUDaTEFDTipo gp);
   void DesfazAvulsas(TVUDaTEFDGerenciador& g);
   std::vector<TVUDaTEFDResp> LePendentes() const;
+  // The step named to platform::rtl::PassoTeste as "tef-<passo>": "resposta-gerenciador" (a response
+  // read, still only at the manager's side), "resposta" (response kept), "confirmada" (one
+  // confirmation sent), "evento" (the host recorded the confirmations), "removida" (pending file
+  // removed).
   void Passo(const std::string& passo);
 
   TVUDaTEFDTipo gpAtual_ = TVUDaTEFDTipo::gpNenhum;

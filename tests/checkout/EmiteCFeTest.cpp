@@ -12,6 +12,7 @@
 #include "edoc/sat/TCFe.h"
 #include "foundation/TfPrincipal.h"
 #include "platform/rtl/ParamStr.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -36,7 +37,7 @@ class EmiteCFeTest : public CFeTeste {
   }
   void TearDown() override {
     checkout::ImprimeDuplicata = nullptr;
-    checkout::TEST_AoPassoCFe = nullptr;
+    platform::rtl::TEST_AoPasso = nullptr;
     CFeTeste::TearDown();
   }
   // A paid sale of two items (19.00 and 10.00 at 18 %), of the customer, with its session.
@@ -57,8 +58,8 @@ class EmiteCFeTest : public CFeTeste {
 TEST_F(EmiteCFeTest, AnIssuedSaleIsRecordedThenPrinted) {
   const int venda = VendaPaga();
   std::string gravadoAoImprimir;
-  checkout::TEST_AoPassoCFe = [&](const std::string& passo) {
-    if (passo == "impresso") gravadoAoImprimir = Coluna(venda, "SIT_CODIGO");
+  platform::rtl::TEST_AoPasso = [&](const std::string& passo) {
+    if (passo == "cfe-impresso") gravadoAoImprimir = Coluna(venda, "SIT_CODIGO");
   };
   ASSERT_TRUE(EmiteCFe()) << Sat().RespostaComando();
   EXPECT_EQ(ambiente_->VendasEmitidas(), 1);

@@ -24,6 +24,7 @@
 #include "platform/data/Query.h"
 #include "platform/devices/TVUDaTEFD.h"
 #include "platform/devices/TVUDaTEFDRoteiro.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/vcl/Testing.h"
 #include "sale/Tdmv.h"
 #include "tests/checkout/Filho.h"
@@ -101,8 +102,8 @@ TEST(QuedaFilho, DISABLED_Roda) {
   uf::AbreCdsParametro(prog.v->cdsSaia, std::to_string(sda), "SDA_NUMERO", "I");
   prog.v->cdsFisa.Last();
 
-  tef.TEST_AoPasso = [&](const std::string& p) {
-    if (p == passo) Cai();
+  platform::rtl::TEST_AoPasso = [&](const std::string& p) {
+    if (p == "tef-" + passo) Cai();
   };
   checkout::EfetuaCartaoTEF(true);
   if (passo == "linha") Cai();

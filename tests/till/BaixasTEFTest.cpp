@@ -25,6 +25,7 @@
 #include "platform/data/Query.h"
 #include "platform/devices/TVUDaTEFD.h"
 #include "platform/devices/TVUDaTEFDRoteiro.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/vcl/Testing.h"
 #include "tests/checkout/Filho.h"
 #include "tests/checkout/TefTeste.h"
@@ -113,14 +114,15 @@ class BaixasTEFTest : public checkouttest::TefTeste {
 TEST_F(BaixasTEFTest, AnApprovedCardSettlesTheBatchAndIsConfirmedAfterTheCommit) {
   Discado(kAprovado);
   std::vector<std::string> passos;
-  till::TEST_AoPassoF5 = [&](const std::string& passo) {
+  platform::rtl::TEST_AoPasso = [&](const std::string& passo) {
     // The manager has confirmed nothing until the settlement is committed.
-    passos.push_back(passo + ":" + std::to_string(checkouttest::Conta(LeDiario(), "CONFIRMADA")));
+    if (passo.rfind("f5-", 0) == 0)
+      passos.push_back(passo + ":" + std::to_string(checkouttest::Conta(LeDiario(), "CONFIRMADA")));
   };
   RespondeF5();
   Tecla(VK_F5);
-  till::TEST_AoPassoF5 = nullptr;
-  EXPECT_EQ(passos, (std::vector<std::string>{"aprovado:0", "gravado:0", "quitado:0"}));
+  platform::rtl::TEST_AoPasso = nullptr;
+  EXPECT_EQ(passos, (std::vector<std::string>{"f5-aprovado:0", "f5-gravado:0", "f5-quitado:0"}));
   std::string lote = Valor("select max(CXA_LOTE) from CAIXAS");
   EXPECT_EQ(Estado(), "L | 1 | 1");
   EXPECT_EQ(Valor("select FPG_CODIGO || ' ' || CXA_VALORPAGO from CAIXAS where CXA_LOTE = " + lote), "3 100.00");

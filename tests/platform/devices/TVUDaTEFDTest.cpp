@@ -17,6 +17,7 @@
 
 #include "platform/devices/TVUDaTEFDRoteiro.h"
 #include "platform/devices/TVUDaTEFDTroca.h"
+#include "platform/rtl/PassoTeste.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -357,10 +358,11 @@ TYPED_TEST(TefTest, AResponseACrashLeftIsResolvedAtTheNextStartAndConfirmedOnce)
     ASSERT_TRUE(tef->CRT(Currency(10), "02", "9"));
     ASSERT_TRUE(tef->CRT(Currency(11), "02", "9"));
     // The second is confirmed, then the program stops before telling the host.
-    tef->TEST_AoPasso = [](const std::string& passo) {
-      if (passo == "confirmada") throw std::runtime_error("queda");
+    platform::rtl::TEST_AoPasso = [](const std::string& passo) {
+      if (passo == "tef-confirmada") throw std::runtime_error("queda");
     };
     EXPECT_THROW(tef->ImprimirTransacoesPendentes(), std::runtime_error);
+    platform::rtl::TEST_AoPasso = nullptr;
   }
   EXPECT_EQ(this->Pendentes(), 2);
   EXPECT_EQ(Conta(this->LeDiario(), "CONFIRMADA"), 1);
