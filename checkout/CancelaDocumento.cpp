@@ -298,8 +298,12 @@ void CancelaNFCe() {
   RetornaAoCaixa();
 }
 
-// The answer of a cancellation the device registered.
+// The answer of a cancellation the device registered; the device's "session unknown" to a consultation.
 constexpr int kCFeCancelado = 7000;
+constexpr int kSessaoDesconhecida = 11003;
+
+// A session answered with a cancellation's refusal (07001 ... 07099): nothing was cancelled under it.
+bool CancelamentoRecusado(int codigo) { return codigo > kCFeCancelado && codigo < kCFeCancelado + 100; }
 
 // The sale with that key, or 0 when there is none.
 int VendaDaChave(const std::string& chave) {
@@ -311,9 +315,12 @@ int VendaDaChave(const std::string& chave) {
 }
 
 // The CF-e of the sale in hand cancelled through the SAT or MF-e: the cancellation is built from the
-// CF-e kept under the sale's key (the memo only shows it), sent under a new session and, once the
-// device registered it (7000), recorded before the stock and receivables return and the extract
-// prints. A kept file that cannot be read raises before anything is sent.
+// CF-e kept under the sale's key (the memo only shows it), sent under a new session marked on the disk
+// first and, once the device registered it (7000), recorded before the stock and receivables return and
+// the extract prints. A cancellation marked as sent before (its answer lost, the program stopped) is
+// first asked about by its session: the one the device registered is recorded, and a new one is sent
+// only when the device registered none under it. A kept file that cannot be read raises before
+// anything is sent.
 void CancelaCFe() {
   data::TClientDataSet& saia = dmv->cdsSaia;
   if (!LiberaSupervisor("Autorizacão p/ Cancelamento", "Autorização p/ Cancelamento")) return;
@@ -344,8 +351,27 @@ void CancelaCFe() {
   }
 
   Mensagem("Cancelamento em Andamento.");
-  const int sessao = NovaSessao();
-  sat.CancelarUltimaVenda(chCanc, cancelamento);
+  int sessao = SessaoCancelamentoEnviado(venda);
+  bool noDispositivo = false;
+  if (sessao > 0) {
+    NovaSessao();  // the consultation's own session
+    sat.ConsultarNumeroSessao(sessao);
+    const int codigo = sat.Resposta().codigoDeRetorno();
+    noDispositivo = codigo == kCFeCancelado;
+    if (!noDispositivo && codigo != kSessaoDesconhecida && !CancelamentoRecusado(codigo)) {
+      Mensagem("Cancelamento não efetuado");
+      Tela().EscreveRodape(sat.Resposta().mensagemRetorno());
+      RetornaAoCaixa();
+      return;
+    }
+  }
+  if (!noDispositivo) {
+    sessao = NovaSessao();
+    // On the disk before the device is called: the next 02* of the sale asks about this session first.
+    MarcaCancelamentoCFe(venda, sessao);
+    rtl::PassoTeste("cancelamento-cfe-enviando");
+    sat.CancelarUltimaVenda(chCanc, cancelamento);
+  }
   rtl::PassoTeste("cancelamento-cfe-respondido");
   if (sat.Resposta().codigoDeRetorno() == kCFeCancelado) {
     MostraXML(sat.CFeCanc().AsXMLString(), ControlesSAT.mRecebido);
@@ -355,6 +381,7 @@ void CancelaCFe() {
       s.FieldByName("SDA_NUMEROSESSAOCANC").SetAsInteger(sessao);
     });
     if (registrado) {
+      MarcaCancelamentoCFe(venda, 0);
       rtl::PassoTeste("cancelamento-cfe-gravado");
       if (ConcluiEstorno(venda)) Mensagem("Documento Cancelado com Sucesso");
       rtl::PassoTeste("cancelamento-cfe-estornado");
@@ -362,6 +389,7 @@ void CancelaCFe() {
     ReabreVenda(venda);
     try {
       ImprimeComExtrato([](edoc::sat::TVUDaSAT& s) { s.ImprimirExtratoCancelamento(); });
+      rtl::PassoTeste("cancelamento-cfe-impresso");
     } catch (const std::exception& e) {
       Mensagem(e.what());
     }

@@ -60,10 +60,10 @@ void Informa(const std::string& texto) {
 
 // ---- the marks of sends in progress: one line "<sale> <session>" per sale ----
 
-std::vector<std::string> MarcasEnvio() {
+std::vector<std::string> Marcas(const std::string& arquivo) {
   std::string texto;
   std::vector<std::string> linhas;
-  if (!rtl::LoadFileBytes(ArquivoEnvioCFe(), texto)) return linhas;
+  if (!rtl::LoadFileBytes(arquivo, texto)) return linhas;
   std::size_t inicio = 0;
   for (std::size_t fim; (fim = texto.find('\n', inicio)) != std::string::npos; inicio = fim + 1)
     linhas.push_back(texto.substr(inicio, fim - inicio));
@@ -72,21 +72,25 @@ std::vector<std::string> MarcasEnvio() {
 
 std::string PrefixoVenda(int venda) { return std::to_string(venda) + " "; }
 
-bool EnvioPendente(int venda, int sessao) {
-  const std::string marca = PrefixoVenda(venda) + std::to_string(sessao);
-  for (const std::string& l : MarcasEnvio())
-    if (l == marca) return true;
-  return false;
+// The session marked for the sale, 0 when none.
+int SessaoMarcada(const std::string& arquivo, int venda) {
+  for (const std::string& l : Marcas(arquivo))
+    if (l.rfind(PrefixoVenda(venda), 0) == 0) return rtl::StrToIntDef(l.substr(PrefixoVenda(venda).size()), 0);
+  return 0;
 }
 
+bool EnvioPendente(int venda, int sessao) { return sessao > 0 && SessaoMarcada(ArquivoEnvioCFe(), venda) == sessao; }
+
 // The sale's mark replaced (none when sessao is 0), written to the disk at once.
-void MarcaVenda(int venda, int sessao) {
+void Marca(const std::string& arquivo, int venda, int sessao) {
   std::string texto;
-  for (const std::string& l : MarcasEnvio())
+  for (const std::string& l : Marcas(arquivo))
     if (l.rfind(PrefixoVenda(venda), 0) != 0) texto += l + "\n";
   if (sessao > 0) texto += PrefixoVenda(venda) + std::to_string(sessao) + "\n";
-  rtl::SaveFileAtomic(ArquivoEnvioCFe(), texto);
+  rtl::SaveFileAtomic(arquivo, texto);
 }
+
+void MarcaVenda(int venda, int sessao) { Marca(ArquivoEnvioCFe(), venda, sessao); }
 
 // The device's answer that is no issue, to the cashier: its code and its text ("06003 - SAT não
 // vinculado ao AC"). The sale stays pending for the next F6.
@@ -224,6 +228,12 @@ bool EmiteViaIntegrador(const std::string& emissor) {
 }
 
 std::string ArquivoEnvioCFe() { return rtl::ExecFolder(rtl::ParamStr0()) + "CFeEmEnvio.txt"; }
+
+std::string ArquivoCancelamentoCFe() { return rtl::ExecFolder(rtl::ParamStr0()) + "CFeCancEmEnvio.txt"; }
+
+int SessaoCancelamentoEnviado(int venda) { return SessaoMarcada(ArquivoCancelamentoCFe(), venda); }
+
+void MarcaCancelamentoCFe(int venda, int sessao) { Marca(ArquivoCancelamentoCFe(), venda, sessao); }
 
 int NovaSessao() {
   uf::iNumeroSessao = uf::NumeroAleatorio();

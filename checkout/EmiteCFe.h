@@ -21,6 +21,13 @@ inline std::function<void()> ImprimeDuplicata;
 // The terminal's marks of sends in progress: for each sale whose CF-e was sent and not yet recorded,
 // the session it was sent under; beside the program (ExecFolder).
 std::string ArquivoEnvioCFe();
+// The same for cancellations: for each sale whose CF-e cancellation was sent and not yet recorded,
+// the session it was sent under.
+std::string ArquivoCancelamentoCFe();
+// The session of the sale's cancellation marked as sent, 0 when none.
+int SessaoCancelamentoEnviado(int venda);
+// The sale's cancellation mark replaced by that session (0 removes it), written to the disk at once.
+void MarcaCancelamentoCFe(int venda, int sessao);
 
 // The CF-e of the current sale of Tdmv.cdsSaia. True when the device issued it (answer 6000) and the
 // sale row records it (state 2, key, number, cNF, date); then the extract is printed (a printer

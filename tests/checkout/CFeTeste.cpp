@@ -4,17 +4,24 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 #include "checkout/AdmSAT.h"
+#include "checkout/EmiteNFCe.h"
+#include "foundation/Tdma.h"
+#include "foundation/TfPrincipal.h"
 #include "foundation/TfSh.h"
+#include "foundation/uFuncoes.h"
 #include "edoc/frame/TVUZuDezerarezi.h"
 #include "platform/devices/TVUDaPosPrinter.h"
+#include "platform/dfe/DFeUtil.h"
 #include "platform/rtl/ParamStr.h"
 #include "platform/rtl/Paths.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Spin.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/checkout/FechamentoTeste.h"
+#include "tests/checkout/NFCeTeste.h"
 #include "tests/support/Artifacts.h"
 #include "tests/support/EscPosDecoder.h"
 #include "tests/support/RunProgram.h"
@@ -49,6 +56,78 @@ void AtivaDispositivo(edoc::sat::TVUDaSAT& sat) {
   ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 4000) << sat.RespostaComando();
   sat.AssociarAssinatura(std::string(kCNPJSoftwareHouse) + sattest::kCNPJEmitente, sattest::SignAC());
   ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 13000) << sat.RespostaComando();
+}
+
+void PreparaCFeFilho(foundation::TfPrincipal& tela, foundation::TfSh& sh, const std::filesystem::path& dir,
+                     const std::string& emissor) {
+  foundation::Tdma& a = *foundation::dma;
+  a.cdsUsua.Open();
+  a.Usu_CodigoI = a.Loj_CodigoI = 1;
+  a.loj_perfil107 = "1";
+  checkout::InstalaSAT(tela);
+  tela.cbxModeloPosPrinter->SetItemIndex(1);
+  tela.cbxPorta->SetText("FILE:" + (dir / "impressora.prn").string());
+  uf::sNumeroTerminal = "1";
+  uf::sEmissor = emissor;
+  ConfiguraAbaSAT(tela);
+  if (emissor == "MFE") {
+    ConfiguraAbaMFe(tela, dir / "integrador", 10);
+    edoc::frame::TTemposIntegrador& t = sh.VUZuDezerarezi1.ComandoIntegrador().Tempos;
+    t.EsperaMinimaMs = 0;
+    t.IntervaloMs = 5;
+    t.PausaListagemMs = 1;
+  }
+  tela.AplicaConfiguracaoSat();
+  sh.VUDaSAT1.Inicializar();
+}
+
+std::string EmissorFilho() {
+  const char* e = std::getenv("LV_QUEDA_EMISSOR");
+  return e != nullptr && *e != '\0' ? e : "NFCE";
+}
+
+void PreparaEmissorFilho(foundation::TfPrincipal& tela, foundation::TfSh* sh, const std::filesystem::path& dir) {
+  const std::string emissor = EmissorFilho();
+  if (emissor != "NFCE") return PreparaCFeFilho(tela, *sh, dir, emissor);
+  uf::sEmissor = "NFCE";
+  auto ambiente = [](const char* nome) {
+    const char* v = std::getenv(nome);
+    return std::string(v != nullptr ? v : "");
+  };
+  PreparaNFCe(tela, dir, ambiente("LV_QUEDA_PFX"), ambiente("LV_QUEDA_SENHA"), ambiente("LV_QUEDA_CA"),
+              (dir / "servicos.ini").string());
+  checkout::InstalaNFCe(tela);
+}
+
+DispositivoFilhos::DispositivoFilhos(const std::filesystem::path& dir, const std::string& emissor) {
+  std::filesystem::create_directories(platform::rtl::ExecFolder(platform::rtl::ParamStr0()));
+  {
+    edoc::sat::TVUDaSAT sat;
+    sattest::Configurar(sat);
+    sat.Inicializar();
+    AtivaDispositivo(sat);
+  }
+  if (emissor == "MFE")
+    integrador_ = IniciaIntegrador(dir / "integrador", {"--estado", ambiente_.Estado().string()}, cliente_, 10);
+}
+
+std::vector<DispositivoFilhos::Documento> DispositivoFilhos::Documentos(const std::string& codigo) const {
+  std::vector<Documento> r;
+  for (const auto& e : std::filesystem::directory_iterator(ambiente_.Estado() / "sessoes")) {
+    // "session|code|...|base64 of the document|time stamp|CFe<key>|..."
+    std::vector<std::string> campos;
+    std::stringstream texto(testsupport::ReadFile(e.path()));
+    for (std::string campo; std::getline(texto, campo, '|');) campos.push_back(campo);
+    if (campos.size() < 9 || campos[1] != codigo || campos[8].size() != 47) continue;
+    r.push_back({campos[8].substr(3), platform::dfe::DecodeBase64(campos[6])});
+  }
+  return r;
+}
+
+std::vector<std::string> DispositivoFilhos::Chaves(const std::string& codigo) const {
+  std::vector<std::string> r;
+  for (const Documento& d : Documentos(codigo)) r.push_back(d.chave);
+  return r;
 }
 
 void CFeTeste::SetUpTestSuite() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "edoc/frame/TVUZuDezerarezi.h"
 #include "edoc/sat/TVUDaSAT.h"
 #include "tests/checkout/VendaTeste.h"
 #include "tests/edoc/sat/SatTestSupport.h"
@@ -34,6 +35,42 @@ void ConfiguraAbaMFe(foundation::TfPrincipal& tela, const std::filesystem::path&
 // The device activated for the demo store and associated with the software house's signature (the
 // component initialised).
 void AtivaDispositivo(edoc::sat::TVUDaSAT& sat);
+
+// A crash-test child's CF-e part: the main screen's SAT pages and the devices module's SAT component
+// for the emitter ("SAT": the emulated device's library; "MFE": the Integrador on the folders below
+// dir/integrador that DispositivoFilhos started), applied and initialised; the logged-in user and store 1.
+void PreparaCFeFilho(foundation::TfPrincipal& tela, foundation::TfSh& sh, const std::filesystem::path& dir,
+                     const std::string& emissor);
+
+// A crash-test child's emitter: LV_QUEDA_EMISSOR, "NFCE" when unset.
+std::string EmissorFilho();
+// A crash-test child's document part for EmissorFilho(): the NFC-e for the parent's authority (the
+// certificate LV_QUEDA_PFX with LV_QUEDA_SENHA, the authority's CA LV_QUEDA_CA, its addresses in
+// dir/servicos.ini), installed; or PreparaCFeFilho (the devices module `sh` made for it).
+void PreparaEmissorFilho(foundation::TfPrincipal& tela, foundation::TfSh* sh, const std::filesystem::path& dir);
+
+// The crash tests' device, on the parent's side: an emulated device activated for the demo store and
+// the program root made (the children inherit the environment); for "MFE", tools/integrador on the
+// folders below dir/integrador answering from it.
+class DispositivoFilhos {
+ public:
+  DispositivoFilhos(const std::filesystem::path& dir, const std::string& emissor);
+  sattest::AmbienteSAT& Ambiente() { return ambiente_; }
+  // The documents the device answered with that code, one per answer it holds ("06000" the sales it
+  // issued, "07000" the cancellations it registered): the key (44 digits) and the document's XML.
+  struct Documento {
+    std::string chave, xml;
+  };
+  std::vector<Documento> Documentos(const std::string& codigo) const;
+  // Their keys.
+  std::vector<std::string> Chaves(const std::string& codigo) const;
+
+ private:
+
+  sattest::AmbienteSAT ambiente_;
+  edoc::frame::TVUZuDezerarezi cliente_;
+  std::unique_ptr<testsupport::BackgroundProgram> integrador_;
+};
 
 class CFeTeste : public VendaTeste {
  protected:

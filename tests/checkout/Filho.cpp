@@ -84,6 +84,16 @@ void TefDiscadoFilho(platform::devices::TVUDaTEFD& tef, const std::filesystem::p
   foundation::uFuncoes::sUsaTef = "S";
 }
 
+void TefEmProcessoFilho(platform::devices::TVUDaTEFD& tef, const std::filesystem::path& dir,
+                        const std::string& biblioteca) {
+  tef.TEFCliSiTef.NomeBiblioteca = biblioteca;
+  tef.TEFCliSiTef.ArqRoteiro = (dir / "roteiro.txt").string();
+  tef.TEFCliSiTef.ArqDiario = (dir / "dial" / "diario.txt").string();
+  tef.PathBackup = (dir / "pendentes").string();
+  foundation::uFuncoes::sModeloTef = "4";
+  foundation::uFuncoes::sUsaTef = "S";
+}
+
 std::string Ambiente(const char* nome) {
   const char* v = std::getenv(nome);
   return v ? v : "";

@@ -49,6 +49,11 @@ struct ModulosFilho {
 // A child's TEF component on the file exchange of dir/dial with tools/tef-manager (manager "1"), its
 // pending responses in dir/pendentes.
 void TefDiscadoFilho(platform::devices::TVUDaTEFD& tef, const std::filesystem::path& dir);
+// A child's TEF component on the in-process client (manager "4") over the manager library, playing
+// the script dir/roteiro.txt with its journal in dir/dial/diario.txt, its pending responses in
+// dir/pendentes.
+void TefEmProcessoFilho(platform::devices::TVUDaTEFD& tef, const std::filesystem::path& dir,
+                        const std::string& biblioteca);
 
 // A variable of the environment, "" when unset.
 std::string Ambiente(const char* nome);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -41,8 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace uf = foundation::uFuncoes;
 
-// The steps a child is killed at; "apos-registro" is the device's own (inside the library, once the
-// sale is recorded), "fim" runs to the end.
 // The program's modules on the database, the main screen with its SAT pages, the devices module's
 // SAT component on the emulator's library, the supervisor of store 1 logged in.
 struct Programa : ModulosFilho {
@@ -52,36 +51,9 @@ struct Programa : ModulosFilho {
     tela = std::make_unique<foundation::TfPrincipal>(nullptr);
     foundation::fPrincipal = tela.get();
     tela->OnShow = nullptr;
-    // The local table files of the store, written from the database (the main screen sets its own
-    // base folder when made).
-    uf::sPastaBase = (dir / "Quenrivosa" / "Lumivendo").string() + "/";
-    foundation::TdmBin bin;
-    std::vector<foundation::TdmBin::Tabela*> todas = bin.Principais();
-    for (auto* t : bin.Auxiliares()) todas.push_back(t);
-    bin.GeraArquivos(todas, uf::sPastaBase);
-    a->AtribuiArquivos(uf::sPastaBase);
-    a->cdsUsua.Open();
-    a->cdsLogin.Open();
-    a->cdsLogin.Locate("USU_CODIGO", platform::data::Variant(int64_t{1}));
-    a->Usu_CodigoI = a->Loj_CodigoI = 1;
-    a->loj_perfil107 = "1";
+    LogaSupervisor(dir);
     uf::dDataServidor = con->DataServidor();
-    checkout::InstalaSAT(*tela);
-    tela->cbxModeloPosPrinter->SetItemIndex(1);
-    tela->cbxPorta->SetText("FILE:" + (dir / "impressora.prn").string());
-
-    uf::sNumeroTerminal = "1";
-    ConfiguraAbaSAT(*tela);
-    if (Ambiente("LV_QUEDA_EMISSOR") == "MFE") {
-      // The Integrador the test started on the folders below dir.
-      ConfiguraAbaMFe(*tela, dir / "integrador", 10);
-      edoc::frame::TTemposIntegrador& t = sh->VUZuDezerarezi1.ComandoIntegrador().Tempos;
-      t.EsperaMinimaMs = 0;
-      t.IntervaloMs = 5;
-      t.PausaListagemMs = 1;
-    }
-    tela->AplicaConfiguracaoSat();
-    sh->VUDaSAT1.Inicializar();
+    PreparaCFeFilho(*tela, *sh, dir, Ambiente("LV_QUEDA_EMISSOR"));
   }
   ~Programa() {
     checkout::ControlesSAT = {};
@@ -134,21 +106,11 @@ int Roda(const fs::path& dir, const std::string& passo, const std::string& emiss
 // Every step on a terminal of the emitter ("SAT": the device's library in the program; "MFE": the
 // Integrador, another program, so the device's own step is left out).
 void CadaPassoMorto(const std::string& emissor) {
-  sattest::AmbienteSAT ambiente;
   testsupport::TempDir dir;
   testsupport::UsePrivateFirebirdEnvironment();  // the children use this process's engine folders
   testsupport::CreateDatabase(dir / "LUMIVENDO.FDB", {"schema.sql", "demo-store.sql"});
-  fs::create_directories(platform::rtl::ExecFolder(platform::rtl::ParamStr0()));
-  {
-    edoc::sat::TVUDaSAT sat;
-    sattest::Configurar(sat);
-    sat.Inicializar();
-    AtivaDispositivo(sat);
-  }
-  edoc::frame::TVUZuDezerarezi cliente;
-  std::unique_ptr<testsupport::BackgroundProgram> integrador;
-  if (emissor == "MFE")
-    integrador = IniciaIntegrador(dir / "integrador", {"--estado", ambiente.Estado().string()}, cliente, 10);
+  DispositivoFilhos dispositivo(dir.Path(), emissor);
+  sattest::AmbienteSAT& ambiente = dispositivo.Ambiente();
 
   int emitidas = 0;
   auto confere = [&](const std::string&) {
@@ -165,12 +127,8 @@ void CadaPassoMorto(const std::string& emissor) {
     con.Close();
     ASSERT_EQ(chave.size(), 44u);
     // The one CF-e the device issued for the sale is the one under its key.
-    int comChave = 0;
-    for (const auto& e : fs::directory_iterator(ambiente.Estado() / "sessoes")) {
-      const std::string texto = testsupport::ReadFile(e.path());
-      comChave += texto.find("|06000|") != std::string::npos && texto.find("CFe" + chave) != std::string::npos;
-    }
-    EXPECT_EQ(comChave, 1);
+    const std::vector<std::string> emitidos = dispositivo.Chaves("06000");
+    EXPECT_EQ(std::count(emitidos.begin(), emitidos.end(), chave), 1);
   };
   // Built, sent, answered, recorded, printed.
   EXPECT_GE(CadaPasso(dir.Path(), [&](const std::string& passo) { return Roda(dir.Path(), passo, emissor); }, confere)

@@ -5,20 +5,25 @@
 // program is this executable run as a child (the disabled test below) against the parent's authority.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <memory>
 
+#include "checkout/AdmSAT.h"
 #include "checkout/CancelaDocumento.h"
+#include "checkout/EmiteCFe.h"
 #include "checkout/EmiteNFCe.h"
 #include "checkout/PosVenda.h"
 #include "foundation/TdmBin.h"
 #include "foundation/TfPrincipal.h"
+#include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Testing.h"
+#include "tests/checkout/CFeTeste.h"
 #include "tests/checkout/Filho.h"
 #include "tests/checkout/NFCeTeste.h"
 #include "tests/sale/TelaTeste.h"
@@ -41,8 +46,14 @@ struct Operador : saletest::TelaTeste {
   using TelaTeste::RespondeSenha;
 };
 
+// The program on the emitter of LV_QUEDA_EMISSOR: "NFCE" (the default) for the parent's authority,
+// "SAT" or "MFE" on the parent's emulated device.
 struct Programa : ModulosFilho {
   explicit Programa(const fs::path& dir) : ModulosFilho(dir) {
+    if (EmissorFilho() != "NFCE") {
+      sh = std::make_unique<foundation::TfSh>();
+      foundation::fSh = sh.get();
+    }
     // The demo store's passwords are scrambled with the demo key.
     std::string chave = testsupport::ReadFile(fs::path(LV_SOURCE_DIR) / "db" / "demo-store.key");
     chave.erase(chave.find_last_not_of("\r\n") + 1);
@@ -58,12 +69,9 @@ struct Programa : ModulosFilho {
     a->Loj_CodigoA = "1";
     a->loj_perfil103 = "N";
     uf::dDataServidor = con->DataServidor();
-    uf::sEmissor = "NFCE";
     uf::sBiometria = "NAO";
     foundation::TfPrincipal::Rede = &rede;
-    PreparaNFCe(*tela, dir, Ambiente("LV_QUEDA_PFX"), Ambiente("LV_QUEDA_SENHA"), Ambiente("LV_QUEDA_CA"),
-                (dir / "servicos.ini").string());
-    checkout::InstalaNFCe(*tela);
+    PreparaEmissorFilho(*tela, sh.get(), dir);
     checkout::InstalaPosVenda(*tela);
     test::SetStrictModal(true);
   }
@@ -72,15 +80,24 @@ struct Programa : ModulosFilho {
                  tela->sbMensagensRodape->PanelText(1).c_str());
     test::ClearAnswers();
     foundation::TfPrincipal::Rede = nullptr;
+    checkout::ControlesSAT = {};
     foundation::fPrincipal = nullptr;
     tela.reset();
+    foundation::fSh = nullptr;
+    sh.reset();
+  }
+  // The sale's document issued as the closing issues it; false when it was not.
+  bool Emite() {
+    if (EmissorFilho() == "SAT") return checkout::EmiteCFe();
+    if (EmissorFilho() == "MFE") return checkout::EmiteViaIntegrador("MFE");
+    return checkout::EmiteNFCe("N");
   }
   void Abre(int venda) { uf::AbreCdsParametro(v->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I"); }
-  // 02* on the sale, with the answers a cancellation sent to the authority asks for.
+  // 02* on the sale, with the answers a cancellation asks for (the justification only the authority's).
   void Cancela(int venda) {
     Abre(venda);
     Operador::RespondeSenha("1");
-    Operador::RespondeEntrada("Cliente desistiu da compra no caixa");
+    if (EmissorFilho() == "NFCE") Operador::RespondeEntrada("Cliente desistiu da compra no caixa");
     Operador::RespondeDialogo(mrYes);
     for (int i = 0; i < 4; ++i) test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrOk); });
     checkout::CancelaDocumento();
@@ -96,11 +113,12 @@ struct Programa : ModulosFilho {
   }
 
   testsupport::FakeNetwork rede;
+  std::unique_ptr<foundation::TfSh> sh;
   std::unique_ptr<foundation::TfPrincipal> tela;
 };
 
-// The child: a new sale of 24,00 paid in cash with an open receivable, issued, then 02* on it under the
-// harness (LV_QUEDA_PASSO); or ("reinicio") 02* typed again on the sale of dir/venda. LV_QUEDA_MODO
+// The child: a new sale of 24,00 paid in cash with an open receivable, its document issued, then 02*
+// on it under the harness (LV_QUEDA_PASSO); or ("reinicio") 02* typed again on the sale of dir/venda. LV_QUEDA_MODO
 // "30": the sale is left pending, never issued, and 30* cancels it (typed again at the restart).
 TEST(QuedaCancelamentoFilho, DISABLED_Roda) {
   const fs::path dir = Ambiente("LV_QUEDA_DIR");
@@ -122,7 +140,7 @@ TEST(QuedaCancelamentoFilho, DISABLED_Roda) {
   prog.Abre(venda);
   if (!pendente) {
     for (int i = 0; i < 4; ++i) test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrNo); });
-    ASSERT_TRUE(checkout::EmiteNFCe("N")) << checkout::UltimaMensagemFiscal;
+    ASSERT_TRUE(prog.Emite()) << checkout::UltimaMensagemFiscal << prog.tela->LbMensagens->Caption();
     test::ClearAnswers();
   }
   testsupport::WriteFile(dir / "venda", v);
@@ -143,12 +161,15 @@ class QuedaCancelamento : public ::testing::Test {
     testsupport::CreateDatabase(dir_ / "LUMIVENDO.FDB", {"schema.sql", "demo-store.sql"});
     sefaz_ = SefazNFCe(cenarios_, dir_ / "servicos.ini");
   }
+  // 02* of a CF-e of the emitter, under the harness.
+  void CadaPassoDoCancelamentoCFe(const std::string& emissor);
   int Roda(const std::string& passo) {
     const auto& pki = testsupport::TestPki::Get();
     return EsperaFilho(IniciaFilho("QuedaCancelamentoFilho.DISABLED_Roda",
                                    {{"LV_QUEDA_DIR", dir_.Path().string()},
                                     {"LV_QUEDA_PASSO", passo},
                                     {"LV_QUEDA_MODO", modo_},
+                                    {"LV_QUEDA_EMISSOR", emissor_},
                                     {"LV_QUEDA_PFX", pki.clientPfx},
                                     {"LV_QUEDA_SENHA", pki.clientPassword},
                                     {"LV_QUEDA_CA", pki.caCert}}));
@@ -171,6 +192,7 @@ class QuedaCancelamento : public ::testing::Test {
   }
 
   std::string modo_ = "02";
+  std::string emissor_ = "NFCE";
   testsupport::TempDir dir_;
   std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
   std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> sefaz_;
@@ -214,6 +236,38 @@ TEST_F(QuedaCancelamento, A30KilledAtEachStepEndsCancelledWithItsReceivableCance
                                   EXPECT_EQ(Valor("select count(*) from CONTASRECEBER where SDA_NUMERO = " + v), "0");
                                 });
   EXPECT_GE(passos.size(), 1u);
+}
+
+// 02* of a CF-e: the device holds one cancellation of the sale's CF-e and the sale records that one,
+// cancelled with its stock returned and its receivable cancelled once, whatever step it was killed at.
+void QuedaCancelamento::CadaPassoDoCancelamentoCFe(const std::string& emissor) {
+  emissor_ = emissor;
+  DispositivoFilhos dispositivo(dir_.Path(), emissor);
+  const auto passos = CadaPasso(dir_.Path(), [&](const std::string& passo) { return Roda(passo); },
+                                [&](const std::string&) {
+    const std::string v = testsupport::ReadFile(dir_ / "venda");
+    const double estoque = std::stod(testsupport::ReadFile(dir_ / "estoque"));
+    EXPECT_EQ(Valor("select SIT_CODIGO || ':' || SDA_ESTORNOPENDENTE from SAIDAS_APOIO where SDA_NUMERO = " + v),
+              "3:N");
+    EXPECT_EQ(Estoque(), estoque + 1);
+    EXPECT_EQ(Valor("select count(*) from CONTASRECEBER where SDA_NUMERO = " + v), "0");
+    const std::string chave = Valor("select SDA_CHAVE from SAIDAS_APOIO where SDA_NUMERO = " + v);
+    const std::string chaveCanc = Valor("select SDA_CHAVECANC from SAIDAS_APOIO where SDA_NUMERO = " + v);
+    std::vector<std::string> daVenda;
+    for (const auto& d : dispositivo.Documentos("07000"))
+      if (d.xml.find("chCanc=\"CFe" + chave + "\"") != std::string::npos) daVenda.push_back(d.chave);
+    EXPECT_EQ(daVenda, std::vector<std::string>{chaveCanc});
+  });
+  // Sending, answered, recorded, returned, printed.
+  EXPECT_GE(passos.size(), 5u);
+}
+
+TEST_F(QuedaCancelamento, A02OfASatCFeKilledAtEachStepEndsCancelledOnceOnTheDeviceAndInTheSale) {
+  CadaPassoDoCancelamentoCFe("SAT");
+}
+
+TEST_F(QuedaCancelamento, A02OfAnMFeCFeKilledAtEachStepEndsCancelledOnceOnTheDeviceAndInTheSale) {
+  CadaPassoDoCancelamentoCFe("MFE");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // A program killed at each step of closing a sale with F6 (a cash line, then a TEF card for the rest),
 // from the saved line to the confirmed voucher, then started again and pressing F6 until the sale is
-// issued: the authority holds one NFC-e for the sale, the manager confirmed one card transaction, the
-// sale has one TEF row and exactly its two payment lines, nothing is left pending. The program is this
-// executable run as a child (the disabled test below), over the file exchange with tools/tef-manager
-// and against the parent's tax authority peer.
+// issued: the authority (NFC-e) or the device (CF-e on the SAT or the MF-e) holds one document for the
+// sale, naming the card charged; the manager confirmed one card transaction, the sale has one TEF row
+// and exactly its two payment lines, nothing is left pending. The program is this executable run as a
+// child (the disabled test below), over the file exchange with tools/tef-manager or on the in-process
+// client, against the parent's tax authority peer or emulated device.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -15,6 +16,7 @@
 #include <regex>
 #include <set>
 
+#include "checkout/AdmSAT.h"
 #include "checkout/AdmTEF.h"
 #include "checkout/EmiteNFCe.h"
 #include "checkout/EventosTEF.h"
@@ -23,6 +25,7 @@
 #include "foundation/TFCaixaMensagem.h"
 #include "foundation/TdmBin.h"
 #include "foundation/TfPrincipal.h"
+#include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
 #include "platform/devices/TVUDaTEFD.h"
@@ -30,6 +33,7 @@
 #include "platform/rtl/PassoTeste.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Testing.h"
+#include "tests/checkout/CFeTeste.h"
 #include "tests/checkout/FechamentoTeste.h"
 #include "tests/checkout/Filho.h"
 #include "tests/checkout/NFCeTeste.h"
@@ -49,36 +53,50 @@ namespace uf = foundation::uFuncoes;
 using namespace platform::vcl;
 
 // The program: its modules on the database, logged in as the supervisor, the main screen with its
-// NFC-e part for the parent's authority, its TEF part on the exchange's folders and the closing.
+// document part (LV_QUEDA_EMISSOR: "NFCE", the default, for the parent's authority; "SAT" or "MFE" on
+// the parent's emulated device), its TEF part (LV_QUEDA_TEF: "discado", the default, on the exchange's
+// folders; "emprocesso", the in-process client on the manager library) and the closing.
 struct Programa : ModulosFilho {
   explicit Programa(const fs::path& dir) : ModulosFilho(dir) {
     r = std::make_unique<till::core::Tdmr>();
     till::core::dmr = r.get();
+    if (EmissorFilho() != "NFCE") {
+      sh = std::make_unique<foundation::TfSh>();
+      foundation::fSh = sh.get();
+    }
     tela = std::make_unique<foundation::TfPrincipal>(nullptr);
     foundation::fPrincipal = tela.get();
     tela->OnShow = nullptr;
     LogaSupervisor(dir);
     uf::dDataServidor = con->DataServidor();
-    uf::sEmissor = "NFCE";
     foundation::TfPrincipal::Rede = &rede;
-    PreparaNFCe(*tela, dir, Ambiente("LV_QUEDA_PFX"), Ambiente("LV_QUEDA_SENHA"), Ambiente("LV_QUEDA_CA"),
-                (dir / "servicos.ini").string());
-    checkout::InstalaNFCe(*tela);
+    PreparaEmissorFilho(*tela, sh.get(), dir);
     checkout::InstalaTEF(*tela);
     checkout::TempoDestaqueViaMs = 0;
     checkout::InstalaFinalizacao(*tela);
-    TefDiscadoFilho(*tela->VUDaTEFD1, dir);
+    if (EmProcesso())
+      TefEmProcessoFilho(*tela->VUDaTEFD1, dir, LV_TEF_BIBLIOTECA);
+    else
+      TefDiscadoFilho(*tela->VUDaTEFD1, dir);
     uf::sClientSitef = "S";
     tela->Show();
     test::SetStrictModal(true);  // a box nobody answers ends the run instead of waiting
+  }
+  static bool EmProcesso() { return Ambiente("LV_QUEDA_TEF") == "emprocesso"; }
+  // The TEF component started on its manager, its pending responses resolved.
+  void IniciaTEF() {
+    tela->VUDaTEFD1->Inicializar(EmProcesso() ? dev::TVUDaTEFDTipo::gpCliSiTef : dev::TVUDaTEFDTipo::gpTefDial);
   }
   ~Programa() {
     std::fprintf(stderr, "filho: %s | %s\n", tela->LbMensagens->Caption().c_str(),
                  checkout::UltimaMensagemFiscal.c_str());
     test::ClearAnswers();
     foundation::TfPrincipal::Rede = nullptr;
+    checkout::ControlesSAT = {};
     foundation::fPrincipal = nullptr;
     tela.reset();
+    foundation::fSh = nullptr;
+    sh.reset();
     till::core::dmr = nullptr;
   }
   void Abre(int venda) { uf::AbreCdsParametro(v->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I"); }
@@ -107,6 +125,7 @@ struct Programa : ModulosFilho {
 
   testsupport::FakeNetwork rede;
   std::unique_ptr<till::core::Tdmr> r;
+  std::unique_ptr<foundation::TfSh> sh;
   std::unique_ptr<foundation::TfPrincipal> tela;
 };
 
@@ -122,7 +141,6 @@ TEST(QuedaF6Filho, DISABLED_Roda) {
   const std::string passo = Ambiente("LV_QUEDA_PASSO");
   ASSERT_FALSE(dir.empty());
   Programa prog(dir);
-  dev::TVUDaTEFD& tef = *prog.tela->VUDaTEFD1;
   const bool contingencia = Ambiente("LV_QUEDA_MODO") == "contingencia";
   if (contingencia) prog.tela->cbFormaEmissao->SetText("teContingencia");
   // 27* on the sale still kept in contingency.
@@ -140,12 +158,16 @@ TEST(QuedaF6Filho, DISABLED_Roda) {
   };
   if (passo == "reinicio") {
     const int venda = std::stoi(Ambiente("LV_QUEDA_VENDA"));
-    // What the start resolved is told in a box.
-    test::AnswerNextModal([](TForm& f) {
-      if (auto* m = dynamic_cast<foundation::TFCaixaMensagem*>(&f)) m->btnOk->Click();
-      f.SetModalResult(mrOk);
-    });
-    tef.Inicializar(dev::TVUDaTEFDTipo::gpTefDial);
+    // What the start resolved is told in boxes, read and closed.
+    for (int i = 0; i < 4; ++i)
+      test::AnswerNextModal([](TForm& f) {
+        if (auto* m = dynamic_cast<foundation::TFCaixaMensagem*>(&f)) {
+          std::fprintf(stderr, "caixa: %s\n", m->LTexto->Caption().c_str());
+          m->btnOk->Click();
+        }
+        f.SetModalResult(mrOk);
+      });
+    prog.IniciaTEF();
     test::ClearAnswers();
     for (int i = 0; i < 4 && !emitida(venda); ++i) prog.F6(venda);
     envia(venda);
@@ -161,12 +183,13 @@ TEST(QuedaF6Filho, DISABLED_Roda) {
       }
     };
   }
-  tef.Inicializar(dev::TVUDaTEFDTipo::gpTefDial);
+  prog.IniciaTEF();
   const int venda = std::stoi(prog.Valor("select gen_id(GEN_NUMEROSDA, 1) from RDB$DATABASE"));
   const std::string v = std::to_string(venda);
   prog.Executa("insert into SAIDAS_APOIO (SDA_NUMERO, CLI_CODIGO, SIT_CODIGO, LOJ_CODIGO, USU_CODIGO, SDA_DATA, "
                "SDA_HORA, NAF_CFOP, SDA_ESPECIE, SDA_PRAZO) values (" + v +
-               ", 1, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 5102, '9', '0')");
+               ", 1, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 5102, '" + (EmissorFilho() == "NFCE" ? "9" : "0") +
+               "', '0')");
   prog.Executa("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, ISA_TOTAL, "
                "ISA_LIQUIDO, ISA_PERCICMS, ISA_ITEM, NAF_CFOP, ICM_CODIGO, PIS_CODIGO, COF_CODIGO) values (" + v +
                ", gen_id(GEN_NUMEROISA, 1), '1301', 1, 24, 24, 24, 18, 1, 5102, 0, 1, 1)");
@@ -187,17 +210,27 @@ class QuedaF6 : public ::testing::Test {
   void SetUp() override {
     testsupport::UsePrivateFirebirdEnvironment();
     testsupport::CreateDatabase(dir_ / "LUMIVENDO.FDB", {"schema.sql", "demo-store.sql"});
-    sefaz_ = SefazNFCe(cenarios_, dir_ / "servicos.ini");
     fs::create_directories(dir_ / "dial" / "req");
     fs::create_directories(dir_ / "dial" / "resp");
     testsupport::WriteFile(dir_ / "roteiro.txt",
                            "transacao CRT\n  via 1 COMPROVANTE DO CARTAO\n  aprova rede VISANET\nfim\n");
-    gerenciador_ = std::make_unique<testsupport::BackgroundProgram>(
-        std::vector<std::string>{LV_TEF_MANAGER_EXE, "--roteiro", (dir_ / "roteiro.txt").string(), "--pasta",
-                                 (dir_ / "dial").string()},
-        "");
+  }
+  // The peers of the emitter and of the TEF kind: the authority or the device, the manager program
+  // (the in-process client plays the script itself).
+  void IniciaPares() {
+    if (emissor_ == "NFCE")
+      sefaz_ = SefazNFCe(cenarios_, dir_ / "servicos.ini");
+    else
+      dispositivo_ = std::make_unique<DispositivoFilhos>(dir_.Path(), emissor_);
+    if (tef_ == "discado")
+      gerenciador_ = std::make_unique<testsupport::BackgroundProgram>(
+          std::vector<std::string>{LV_TEF_MANAGER_EXE, "--roteiro", (dir_ / "roteiro.txt").string(), "--pasta",
+                                   (dir_ / "dial").string()},
+          "");
   }
   std::string modo_ = "normal";
+  std::string emissor_ = "NFCE";
+  std::string tef_ = "discado";
   int Roda(const std::string& passo, int venda) {
     const auto& pki = testsupport::TestPki::Get();
     return EsperaFilho(IniciaFilho("QuedaF6Filho.DISABLED_Roda",
@@ -205,6 +238,8 @@ class QuedaF6 : public ::testing::Test {
                                     {"LV_QUEDA_PASSO", passo},
                                     {"LV_QUEDA_VENDA", std::to_string(venda)},
                                     {"LV_QUEDA_MODO", modo_},
+                                    {"LV_QUEDA_EMISSOR", emissor_},
+                                    {"LV_QUEDA_TEF", tef_},
                                     {"LV_QUEDA_PFX", pki.clientPfx},
                                     {"LV_QUEDA_SENHA", pki.clientPassword},
                                     {"LV_QUEDA_CA", pki.caCert}}));
@@ -231,7 +266,7 @@ class QuedaF6 : public ::testing::Test {
       if (diario[i].size() > 1 && diario[i][0] == "CONFIRMADA") r.insert(diario[i][1]);
     return r;
   }
-  // The card authorisations (cAut) of the document kept under the key.
+  // The card authorisations (cAut) of the NFC-e kept under the key.
   std::set<std::string> CartoesDoDocumento(const std::string& chave) {
     const fs::path arquivo = dir_ / "XMLs" / "NFCe" / ("20" + chave.substr(2, 4)) / (chave + "-nfe.xml");
     const std::string xml = testsupport::ReadFile(arquivo);
@@ -241,9 +276,18 @@ class QuedaF6 : public ::testing::Test {
     return r;
   }
 
+  // The card payments (cMP 03 or 04) of the CF-e: their values.
+  static std::multiset<std::string> CartoesDoCFe(const std::string& xml) {
+    std::multiset<std::string> r;
+    static const std::regex mp("<MP>\\s*<cMP>0[34]</cMP>\\s*<vMP>([^<]*)</vMP>");
+    for (std::sregex_iterator i(xml.begin(), xml.end(), mp), fim; i != fim; ++i) r.insert((*i)[1]);
+    return r;
+  }
+
   testsupport::TempDir dir_;
   std::shared_ptr<tools::sefazpeer::NFeScenarios> cenarios_ = std::make_shared<tools::sefazpeer::NFeScenarios>();
   std::unique_ptr<tools::sefazpeer::TaxAuthorityPeer> sefaz_;
+  std::unique_ptr<DispositivoFilhos> dispositivo_;
   std::unique_ptr<testsupport::BackgroundProgram> gerenciador_;
 
   // The harness over F6 in the mode; the steps.
@@ -251,12 +295,17 @@ class QuedaF6 : public ::testing::Test {
 };
 
 std::vector<std::string> QuedaF6::CadaPassoDoF6() {
+  IniciaPares();
   int lotes = 0, confirmadas = 0;
-  std::size_t diario = 0;
+  std::size_t diario = 0, emitidos = 0;
+  auto documentos = [&] {
+    return dispositivo_ ? dispositivo_->Documentos("06000") : std::vector<DispositivoFilhos::Documento>{};
+  };
   auto roda = [&](const std::string& passo) {
     if (passo == "reinicio") return Roda(passo, std::stoi(testsupport::ReadFile(dir_ / "venda")));
     fs::remove(dir_ / "venda");
     lotes = cenarios_->Lots();
+    emitidos = documentos().size();
     confirmadas = Conta("CONFIRMADA");
     diario = Diario().size();
     return Roda(passo, 0);
@@ -269,29 +318,48 @@ std::vector<std::string> QuedaF6::CadaPassoDoF6() {
     EXPECT_EQ(Valor(con, "select SIT_CODIGO from SAIDAS_APOIO where SDA_NUMERO = " + v), "2");
     const std::string chave = Valor(con, "select SDA_CHAVE from SAIDAS_APOIO where SDA_NUMERO = " + v);
     const std::string numero = Valor(con, "select SDA_NUMERONF from SAIDAS_APOIO where SDA_NUMERO = " + v);
-    // Exactly the two lines, both confirmed; one approved card whose NSU is the card line's.
+    // Exactly the two lines, both confirmed; one approved card whose NSU and authorisation code are the
+    // card line's.
     EXPECT_EQ(Valor(con, "select list(FPG_CODIGO || ':' || FIN_VALORFPG || ':' || FIN_STATUS, ' ') from (select * "
                          "from FINANCEIROSDA where SDA_NUMERO = " + v + " order by FIN_NUMERO)"),
               "1:10.00:S 3:14.00:S");
-    EXPECT_EQ(Valor(con, "select count(*) || ':' || max(T.TEF_SITUACAO) || ':' || "
-                         "iif(max(T.TEF_NSU) = max(F.FIN_NSU), 'mesmo NSU', 'outro NSU') from TEFSDA T "
+    EXPECT_EQ(Valor(con, "select count(*) || ':' || max(T.TEF_SITUACAO) || ':' || max(T.TEF_VALOR) || ':' || "
+                         "iif(max(T.TEF_NSU) = max(F.FIN_NSU), 'mesmo NSU', 'outro NSU') || ':' || "
+                         "iif(max(T.TEF_CODIGOAUTORIZACAO) = max(F.FIN_CODIGOAUTORIZACAO), 'mesmo código', "
+                         "'outro código') from TEFSDA T "
                          "join FINANCEIROSDA F on F.SDA_NUMERO = T.SDA_NUMERO and F.FPG_CODIGO = 3 "
                          "where T.SDA_NUMERO = " + v),
-              "1:A:mesmo NSU");
+              "1:A:14.00:mesmo NSU:mesmo código");
     const std::string nsuTef = Valor(con, "select TEF_NSU from TEFSDA where SDA_NUMERO = " + v);
+    const std::string codigoTef = Valor(con, "select TEF_CODIGOAUTORIZACAO from TEFSDA where SDA_NUMERO = " + v);
     const std::string nsuLinha = Valor(con, "select FIN_NSU from FINANCEIROSDA where FPG_CODIGO = 3 and SDA_NUMERO = " + v);
     con.Close();
-    // One NFC-e for the sale, sent once.
     ASSERT_EQ(chave.size(), 44u);
-    // The card the document names is the one charged: confirmed at the manager, on the TEF row and the line.
-    EXPECT_EQ(CartoesDoDocumento(chave), ConfirmadasDesde(diario));
+    // The card charged is the one confirmed at the manager, on the TEF row and the line (the
+    // manager's authorisation code is "A" and the NSU).
     EXPECT_EQ(ConfirmadasDesde(diario), std::set<std::string>{nsuTef});
     EXPECT_EQ(nsuLinha, nsuTef);
-    int daVenda = 0;
-    for (const auto& [k, cStat] : cenarios_->Held())
-      daVenda += k.substr(25, 9) == uf::InteiroComZeros(std::stoll(numero), 9) && cStat == 100;
-    EXPECT_EQ(daVenda, 1);
-    EXPECT_EQ(cenarios_->Lots() - lotes, 1);
+    EXPECT_EQ(codigoTef, "A" + nsuTef);
+    if (emissor_ == "NFCE") {
+      // One NFC-e for the sale, sent once, naming the card charged.
+      EXPECT_EQ(CartoesDoDocumento(chave), ConfirmadasDesde(diario));
+      int daVenda = 0;
+      for (const auto& [k, cStat] : cenarios_->Held())
+        daVenda += k.substr(25, 9) == uf::InteiroComZeros(std::stoll(numero), 9) && cStat == 100;
+      EXPECT_EQ(daVenda, 1);
+      EXPECT_EQ(cenarios_->Lots() - lotes, 1);
+    } else {
+      // One CF-e issued by the device for this sale, under its key, whose card payment is the charge.
+      const auto todos = documentos();
+      EXPECT_EQ(todos.size() - emitidos, 1u);
+      int comChave = 0;
+      for (const auto& d : todos) {
+        if (d.chave != chave) continue;
+        ++comChave;
+        EXPECT_EQ(CartoesDoCFe(d.xml), std::multiset<std::string>{"14.00"});
+      }
+      EXPECT_EQ(comChave, 1);
+    }
     // One card confirmed at the manager; nothing pending anywhere.
     EXPECT_EQ(Conta("CONFIRMADA") - confirmadas, 1);
     EXPECT_EQ(Conta("CONFLITO"), 0);
@@ -311,6 +379,21 @@ TEST_F(QuedaF6, AF6KilledAtEachStepLeavesOneDocumentOneCardAndItsTwoLines) {
 TEST_F(QuedaF6, An08AfterTheAuthorisedNFCeWasNotRecordedRecordsItAndKeepsTheCard) {
   modo_ = "08";
   EXPECT_GE(CadaPassoDoF6().size(), 17u);
+}
+
+TEST_F(QuedaF6, AF6PaidByTheInProcessTefClientKilledAtEachStepLeavesOneDocumentOneCardAndItsTwoLines) {
+  tef_ = "emprocesso";
+  EXPECT_GE(CadaPassoDoF6().size(), 15u);
+}
+
+TEST_F(QuedaF6, AF6OnTheSatWithACardKilledAtEachStepLeavesOneCFeOneCardAndItsTwoLines) {
+  emissor_ = "SAT";
+  EXPECT_GE(CadaPassoDoF6().size(), 15u);
+}
+
+TEST_F(QuedaF6, AF6OnTheMFeWithACardKilledAtEachStepLeavesOneCFeOneCardAndItsTwoLines) {
+  emissor_ = "MFE";
+  EXPECT_GE(CadaPassoDoF6().size(), 15u);
 }
 
 TEST_F(QuedaF6, AContingencyF6WithACardAndItsLaterSendKilledAtEachStepLeaveOneDocumentAndOneCard) {
