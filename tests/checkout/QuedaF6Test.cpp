@@ -258,12 +258,12 @@ class QuedaF6 : public ::testing::Test {
     for (const auto& e : Diario()) n += !e.empty() && e[0] == evento;
     return n;
   }
-  // The NSUs the manager confirmed from its journal's entry `desde` on.
-  std::set<std::string> ConfirmadasDesde(std::size_t desde) {
+  // The NSUs the manager confirmed (or undid) from its journal's entry `desde` on.
+  std::set<std::string> ConfirmadasDesde(std::size_t desde, const std::string& evento = "CONFIRMADA") {
     std::set<std::string> r;
     const auto diario = Diario();
     for (std::size_t i = desde; i < diario.size(); ++i)
-      if (diario[i].size() > 1 && diario[i][0] == "CONFIRMADA") r.insert(diario[i][1]);
+      if (diario[i].size() > 1 && diario[i][0] == evento) r.insert(diario[i][1]);
     return r;
   }
   // The card authorisations (cAut) of the NFC-e kept under the key.
@@ -298,11 +298,17 @@ std::vector<std::string> QuedaF6::CadaPassoDoF6() {
   IniciaPares();
   int lotes = 0, confirmadas = 0;
   std::size_t diario = 0, emitidos = 0;
+  // The device held the sale's CF-e when the program was started again.
+  bool cfeAntes = false;
   auto documentos = [&] {
     return dispositivo_ ? dispositivo_->Documentos("06000") : std::vector<DispositivoFilhos::Documento>{};
   };
   auto roda = [&](const std::string& passo) {
-    if (passo == "reinicio") return Roda(passo, std::stoi(testsupport::ReadFile(dir_ / "venda")));
+    if (passo == "reinicio") {
+      cfeAntes = documentos().size() > emitidos;
+      return Roda(passo, std::stoi(testsupport::ReadFile(dir_ / "venda")));
+    }
+    cfeAntes = false;
     fs::remove(dir_ / "venda");
     lotes = cenarios_->Lots();
     emitidos = documentos().size();
@@ -359,6 +365,11 @@ std::vector<std::string> QuedaF6::CadaPassoDoF6() {
         EXPECT_EQ(CartoesDoCFe(d.xml), std::multiset<std::string>{"14.00"});
       }
       EXPECT_EQ(comChave, 1);
+      // The CF-e names no NSU: a card is right only when the one it was issued with stays. A CF-e
+      // the device held before the restart was issued with the card of the killed run.
+      if (cfeAntes) {
+        EXPECT_EQ(ConfirmadasDesde(diario, "DESFEITA"), std::set<std::string>{});
+      }
     }
     // One card confirmed at the manager; nothing pending anywhere.
     EXPECT_EQ(Conta("CONFIRMADA") - confirmadas, 1);
