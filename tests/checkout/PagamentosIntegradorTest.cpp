@@ -234,26 +234,44 @@ TEST_F(PagamentosIntegradorTest, APaymentTheIntegradorReportsNotMadeGoesAndTheCa
   EXPECT_EQ(Comandos("EnviarPagamento").size(), 2u);
 }
 
-TEST_F(PagamentosIntegradorTest, APaymentTheIntegradorCannotTellAboutStaysOnItsLine) {
-  Integrador({"--sem-resposta"}, 1);
-  int sda = Venda("35,90");
-  LinhaPagamento(kFormaPos, "35,90", "N");
-  auto& fisa = v_->cdsFisa;
-  fisa.Edit();
-  fisa.FieldByName("FIN_IDPAGAMENTO").SetAsInteger(5);
-  fisa.FieldByName("FIN_NOSSOIDPAGAMENTO").SetAsInteger(7);
-  fisa.FieldByName("MAQ_CODIGO").SetAsInteger(1);
-  fisa.Post();
-  ASSERT_EQ(fisa.ApplyUpdates(0), 0);
-  std::string mensagem;
-  Pagamento([&](TfFinanceVendas& tela) {
-    mensagem = tela.LblMensagens->Caption();
-    EXPECT_EQ(tela.IdIntegrador(), 5);
-    EXPECT_TRUE(tela.edtCodigoMaq->Focused());
-  });
-  EXPECT_EQ(mensagem.rfind("Erro: Sem Resposta do Integrador", 0), 0u) << mensagem;
-  // Left with Esc: the line is still the payment's, for the next screen to ask again.
-  EXPECT_EQ(Linha(sda, "FIN_STATUS || ':' || FIN_IDPAGAMENTO || ':' || FIN_NOSSOIDPAGAMENTO"), "N:5:7");
+TEST_F(PagamentosIntegradorTest, AnAnnouncedPaymentNotLoadedFromThePosStaysOnItsLineWithItsId) {
+  struct Caso {
+    const char* nome;
+    const char* posVpf;
+    std::vector<std::string> opcoes;
+    const char* mensagem;  // the start of the screen's message
+    bool focoMaquina;      // else the authorisation code
+    std::size_t consultas;
+  } casos[] = {
+      {"the Integrador does not answer", "S", {"--sem-resposta"}, "Erro: Sem Resposta do Integrador", true, 1},
+      {"the slip's data typed by hand", "N", {}, "ID. 5 Carregado com sucesso.", false, 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    uf::sPosVpf = c.posVpf;
+    Integrador(c.opcoes, 1);
+    int sda = Venda("35,90");
+    LinhaPagamento(kFormaPos, "35,90", "N");
+    auto& fisa = v_->cdsFisa;
+    fisa.Edit();
+    fisa.FieldByName("FIN_IDPAGAMENTO").SetAsInteger(5);
+    fisa.FieldByName("FIN_NOSSOIDPAGAMENTO").SetAsInteger(7);
+    fisa.FieldByName("MAQ_CODIGO").SetAsInteger(1);
+    fisa.Post();
+    ASSERT_EQ(fisa.ApplyUpdates(0), 0);
+    std::string mensagem;
+    Pagamento([&](TfFinanceVendas& tela) {
+      mensagem = tela.LblMensagens->Caption();
+      EXPECT_EQ(tela.IdIntegrador(), 5);
+      EXPECT_EQ(tela.edtCodigoMaq->Focused(), c.focoMaquina);
+      EXPECT_EQ(tela.edtCodigoAutorizacao->Focused(), !c.focoMaquina);
+    });
+    EXPECT_EQ(mensagem.rfind(c.mensagem, 0), 0u) << mensagem;
+    EXPECT_TRUE(Comandos("EnviarPagamento").empty());
+    EXPECT_EQ(Comandos("VerificarStatusValidador").size(), c.consultas);
+    // Left with Esc: the line is still the payment's, for the next screen to ask again.
+    EXPECT_EQ(Linha(sda, "FIN_STATUS || ':' || FIN_IDPAGAMENTO || ':' || FIN_NOSSOIDPAGAMENTO"), "N:5:7");
+  }
 }
 
 TEST_F(PagamentosIntegradorTest, TheKeysAreTheStoresAsTheyAreAndTheDefaultWithoutAStoreRow) {
