@@ -14,6 +14,7 @@
 #include "checkout/ReimprimeDocumento.h"
 #include "foundation/TfPrincipal.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/PassoTeste.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
 #include "sale/EstadoVenda.h"
@@ -208,6 +209,49 @@ TEST_F(CancelaCFeTest, RefusalsBeforeAndByTheDeviceChangeNothing) {
   EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "2");
   EXPECT_EQ(Estoque(), estoque);
   EXPECT_EQ(Receber(venda), 1);
+}
+
+// The program stops once the device registered the cancellation, before the sale records it: the sale
+// stays issued, and the next 02* asks the device about the session the cancellation was sent under
+// before sending anything. A device that cannot tell (busy) changes nothing; the one that tells has
+// its cancellation recorded, and no second one is sent.
+TEST_F(CancelaCFeTest, ACancellationTheDeviceRegisteredBeforeTheProgramStoppedIsRecordedByTheNext02) {
+  const int venda = Emitida();
+  const Currency estoque = Estoque();
+  auto cancela = [&](const std::vector<std::string>& controle) {
+    Abre(venda);
+    ambiente_->Controle(controle);
+    RespondeSenha("1");
+    RespondeDialogo(mrYes);
+    checkout::CancelaDocumento();
+    EXPECT_EQ(test::PendingAnswers(), 0);
+  };
+  platform::rtl::TEST_AoPasso = [](const std::string& passo) {
+    if (passo == "cancelamento-cfe-respondido") throw rtl::Exception("queda");
+  };
+  EXPECT_THROW(cancela({}), rtl::Exception);
+  platform::rtl::TEST_AoPasso = nullptr;
+  test::ClearAnswers();
+  EXPECT_EQ(Cancelamentos(), 1);
+  EXPECT_EQ(ambiente_->ValorEstado("cancelada"), "1");
+  EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "2");
+
+  cancela({"ocupada"});
+  EXPECT_EQ(Cancelamentos(), 1);
+  EXPECT_EQ(Linha(), "Cancelamento não efetuado");
+  EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "2");
+  EXPECT_EQ(Estoque(), estoque);
+  EXPECT_EQ(Receber(venda), 1);
+
+  cancela({});
+  EXPECT_EQ(Cancelamentos(), 1);
+  EXPECT_EQ(Sat().Resposta().codigoDeRetorno(), 7000) << Sat().RespostaComando();
+  EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "3");
+  EXPECT_EQ(Campo(venda, "SDA_CHAVECANC"), Sat().CFeCanc().infCFe.ID);
+  EXPECT_EQ(Campo(venda, "SDA_ESTORNOPENDENTE"), "N");
+  EXPECT_EQ(Estoque(), estoque + Currency(1));
+  EXPECT_EQ(Receber(venda), 0);
+  EXPECT_EQ(Linha(), "Documento Cancelado com Sucesso");
 }
 
 TEST_F(CancelaCFeTest, ReprintingPrintsTheKeptSaleOrCancellationAndNamesAMissingFile) {
