@@ -7,6 +7,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
+#include "sale/EstadoVenda.h"
 #include "sale/Tdmv.h"
 
 namespace checkout {
@@ -151,11 +152,15 @@ void RespostaFiscal() {
 void ImprimeTransacoesPendentes() {
   foundation::TfPrincipal& tela = *foundation::fPrincipal;
   if (!tela.VUDaTEFD1) return;
+  // The vouchers go through the register's report state; the till is back where it was afterwards
+  // (free after an issued document, so the next customer's first scan opens a sale).
+  const sale::tEstadoEcfSimulado antes = sale::estadoSimuladoEcf;
   try {
     tela.VUDaTEFD1->ImprimirTransacoesPendentes();
   } catch (const std::exception& e) {
     tela.EscreveRodape(e.what());
   }
+  sale::estadoSimuladoEcf = antes;
 }
 
 }  // namespace checkout

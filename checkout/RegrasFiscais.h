@@ -60,7 +60,8 @@ inline std::function<bool()> EnviaRespostaFiscal;
 void RespostaFiscal();
 
 // The card vouchers that waited for the document printed and their transactions confirmed. The
-// document exists: a printer or manager failure is told (footer) and the sale stands.
+// document exists: a printer or manager failure is told (footer) and the sale stands. The register
+// state is as it was before.
 void ImprimeTransacoesPendentes();
 
 }  // namespace checkout

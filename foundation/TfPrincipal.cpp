@@ -114,6 +114,9 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   big.Bold = true;
   big.Color = clWhite;
   LbMensagens->SetFont(big);
+  // A long message ("Aguardando Resposta do Pinpad. Pressione <ESC> para Cancelar") wraps and, when
+  // its lines would pass the panel, takes a smaller size.
+  LbMensagens->FitInside(12);
 
   sbMensagensRodape = new TStatusBar(this);
   sbMensagensRodape->SetName("sbMensagensRodape");

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -331,6 +332,7 @@ int TForm::ShowModal() {
   }
   modalResult_ = mrNone;
   hookError_ = nullptr;
+  QPointer<QWidget> anterior = QApplication::activeWindow();
   QEventLoop loop;
   loop_ = &loop;
   ModalStack().push_back(this);
@@ -365,8 +367,17 @@ int TForm::ShowModal() {
   Widget()->hide();
   Widget()->setWindowModality(Qt::NonModal);
   // The modal screen that opened this one is the active window again, as it is on Windows: its
-  // controls get their focus moves (and write their fields) again.
-  if (!ModalStack().empty()) ModalStack().back()->Widget()->activateWindow();
+  // controls get their focus moves (and write their fields) again. The last one gives the keyboard
+  // back to the window that was active before it (the main screen), which a display without a window
+  // manager would otherwise leave to whatever lies under the pointer.
+  if (!ModalStack().empty()) {
+    ModalStack().back()->Widget()->activateWindow();
+  } else {
+    QWidget* volta = anterior != nullptr && anterior->isVisible() ? anterior.data() : nullptr;
+    TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+    if (volta == nullptr && main != nullptr && main != this && main->Visible()) volta = main->Widget();
+    if (volta != nullptr && volta != Widget()) volta->activateWindow();
+  }
   if (hookError_) std::rethrow_exception(std::exchange(hookError_, nullptr));
   return modalResult_;
 }

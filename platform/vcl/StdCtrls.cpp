@@ -2,9 +2,12 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QDateEdit>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -51,6 +54,58 @@ void TLabel::SetCaption(const std::string& caption) {
   QString text = ToQString(caption);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
   static_cast<QLabel*>(Widget())->setText(text);
+  Encaixa();
+}
+
+void TLabel::SetFont(const TFont& font) {
+  TControl::SetFont(font);
+  Encaixa();
+}
+
+namespace {
+// Runs the handler after every resize of the widget.
+class TFiltroTamanho : public QObject {
+ public:
+  TFiltroTamanho(QWidget* widget, std::function<void()> mudou) : QObject(widget), mudou_(std::move(mudou)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* evento) override {
+    if (evento->type() == QEvent::Resize) mudou_();
+    return false;
+  }
+
+ private:
+  std::function<void()> mudou_;
+};
+}  // namespace
+
+void TLabel::FitInside(int minPointSize) {
+  const bool primeiro = fitMinimo_ == 0;
+  fitMinimo_ = std::max(0, minPointSize);
+  auto* label = static_cast<QLabel*>(Widget());
+  label->setWordWrap(fitMinimo_ > 0);
+  if (primeiro && fitMinimo_ > 0) new TFiltroTamanho(label, [this] { Encaixa(); });
+  Encaixa();
+}
+
+void TLabel::Encaixa() {
+  if (fitMinimo_ <= 0) return;
+  auto* label = static_cast<QLabel*>(Widget());
+  const int propria = Font().Size > 0 ? Font().Size : 8;
+  const int largura = label->contentsRect().width() - 2 * label->margin();
+  const int altura = label->contentsRect().height() - 2 * label->margin();
+  QFont fonte = label->font();
+  int tamanho = propria;
+  for (; tamanho > fitMinimo_; --tamanho) {
+    fonte.setPointSize(tamanho);
+    const QRect area = QFontMetrics(fonte).boundingRect(QRect(0, 0, std::max(1, largura), 100000),
+                                                        Qt::TextWordWrap, label->text());
+    if (area.width() <= largura && area.height() <= altura) break;
+  }
+  if (fonte.pointSize() != tamanho) fonte.setPointSize(tamanho);
+  if (label->font() != fonte) label->setFont(fonte);
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {

@@ -23,6 +23,15 @@ class TLabel : public TControl {
   // maxWidth (wider only for a word that cannot be broken), wrapped at that width, and as tall as the
   // wrapped lines need (at least minHeight). Nothing of the text is left outside the label.
   void FitToText(int minWidth, int maxWidth, int minHeight = 0);
+  // Keeps the caption inside the label as it is: wrapped at the label's width, in the largest size
+  // from the font's own down to minPointSize at which its lines fit the label's height; fitted again
+  // whenever the caption, the font or the label's size changes. 0 turns it off.
+  void FitInside(int minPointSize);
+  void SetFont(const TFont& font) override;
+
+ private:
+  void Encaixa();
+  int fitMinimo_ = 0;
 };
 
 // The widest and tallest a box of the program is made for its text: the screen's less a margin.

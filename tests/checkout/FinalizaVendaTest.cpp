@@ -293,7 +293,7 @@ TEST_F(FinalizaVendaTest, OnAnIntegradorTerminalAPosLineWithoutItsIdStopsTheSale
 }
 
 // On a SAT terminal the press that pays the sale issues its CF-e on the device, records it and prints
-// its extract.
+// its extract; a refused sale is issued by the next F6; a card's voucher leaves the till free.
 TEST_F(FinalizaVendaTest, ACfeTerminalIssuesTheCfeOfThePaidSale) {
   const char* raiz = std::getenv("QUENRIVOSA_ROOT");
   const std::string raizAnterior = raiz != nullptr ? raiz : "";
@@ -335,6 +335,17 @@ TEST_F(FinalizaVendaTest, ACfeTerminalIssuesTheCfeOfThePaidSale) {
     EXPECT_EQ(Campo(recusada, "SIT_CODIGO"), "2");
     EXPECT_EQ(Campo(recusada, "SDA_CHAVE"), sat.CFe().infCFe.ID);
     EXPECT_EQ(ambiente.VendasEmitidas(), 2);
+
+    // Paid by a card: its voucher, printed after the extract, leaves the till free, so that the
+    // next customer's first scan opens a sale.
+    Tef("transacao CRT\n  via 1 COMPROVANTE DO CLIENTE\n  aprova rede VISANET\nfim\n");
+    const int cartao = Venda({{}});
+    F6(Paga(3, "10,00"));
+    EXPECT_EQ(Campo(cartao, "SIT_CODIGO"), "2") << Linha();
+    EXPECT_EQ(ambiente.VendasEmitidas(), 3);
+    EXPECT_EQ(Conta("CONFIRMADA"), 1);
+    EXPECT_NE(Papel("f6-cfe-cartao").transcricao.find("COMPROVANTE DO CLIENTE"), std::string::npos);
+    EXPECT_EQ(sale::estadoSimuladoEcf, sale::tpsLivre);
     sat.DesInicializar();
   }
   if (raizAnterior.empty())

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QWidget>
 
 #include "foundation/TdmCon.h"
@@ -158,6 +160,35 @@ TEST_F(OperacoesPrincipalTest, NoKeyButEscStartsAnythingWhileAnOperationRuns) {
   EXPECT_FALSE(principal->EmOperacao());
   test::PressKey(*principal, VK_F6);
   EXPECT_EQ(ran.back(), "F6");
+}
+
+// The status line keeps a long message inside itself, wrapped and in a smaller size when needed, at
+// the window's width and at a narrower one; a short message keeps the big size.
+TEST_F(OperacoesPrincipalTest, TheStatusLineShowsALongMessageWhole) {
+  auto* label = static_cast<QLabel*>(principal->LbMensagens->Widget());
+  const auto dentro = [label](const char* quando) {
+    SCOPED_TRACE(quando);
+    const QRect texto = QFontMetrics(label->font()).boundingRect(
+        QRect(0, 0, label->contentsRect().width(), 100000), Qt::TextWordWrap, label->text());
+    EXPECT_LE(texto.width(), label->contentsRect().width());
+    EXPECT_LE(texto.height(), label->contentsRect().height());
+    EXPECT_GE(label->font().pointSize(), 12);
+  };
+  principal->Avisos("Caixa Livre");
+  Application->ProcessMessages();
+  EXPECT_EQ(label->font().pointSize(), 26);
+  principal->Avisos("Aguardando Resposta do Pinpad. Pressione <ESC> para Cancelar");
+  Application->ProcessMessages();
+  ASSERT_GT(QFontMetrics(QFont(label->font().family(), 26, QFont::Bold)).horizontalAdvance(label->text()),
+            label->width());
+  EXPECT_TRUE(label->wordWrap());
+  dentro("na largura da janela");
+  principal->SetWidth(700);
+  Application->ProcessMessages();
+  dentro("numa janela mais estreita");
+  principal->Avisos("Caixa Livre");
+  Application->ProcessMessages();
+  EXPECT_EQ(label->font().pointSize(), 26);
 }
 
 }  // namespace

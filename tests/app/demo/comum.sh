@@ -15,7 +15,7 @@ export FIREBIRD_LOCK="$QUENRIVOSA_ROOT/.firebird/lock" FIREBIRD_TMP="$QUENRIVOSA
 export QT_QPA_PLATFORM=xcb
 [ -x "$checkout/build/app/lumivendo-e" ] || { echo "demo: $checkout/build/app/lumivendo-e não foi construído" >&2; exit 1; }
 
-for programa in Xvfb xdotool import isql-fb; do
+for programa in Xvfb xdotool import isql-fb pdftotext zbarimg tesseract; do
   command -v "$programa" >/dev/null || { echo "demo: $programa não instalado (scripts/setup o instala)" >&2; exit 1; }
 done
 
@@ -100,6 +100,24 @@ geometria() {
   echo "$X $Y $WIDTH $HEIGHT"
 }
 
+# A click at a point of the main window (from its top left corner): the screens are laid out in
+# pixels, so a control's place does not move.
+clica() {
+  local X Y W H
+  read -r X Y W H < <(geometria)
+  xdotool mousemove $((X + $1)) $((Y + $2)) click 1
+  sleep 0.5
+}
+
+# What the sale screen's total caption reads, by OCR of its panel on a screenshot ("TOTAL: 11,05").
+total_na_tela() {
+  local X Y W H
+  read -r X Y W H < <(geometria)
+  import -window root -crop "375x60+$((X + 640))+$((Y + 123))" +repage -colorspace Gray -resize 200% \
+    "$trabalho/total.png" 2>/dev/null
+  tesseract "$trabalho/total.png" - --psm 7 2>/dev/null | tr -s ' ' | sed 's/ *$//' | head -1
+}
+
 inicia() {
   LUMIVENDO_JA_CONSTRUIDO=1 "$checkout/scripts/run" >"$artefatos/run.log" 2>&1 &
   run=$!
@@ -116,6 +134,80 @@ inicia() {
     espera_sumir 'Arquivos'
   fi
   espera_janela 'Login'
+}
+
+# The supervisor's release asked by an operation: code 1, password 1234.
+libera() {
+  espera_janela 'Senha'
+  digita 1
+  tecla Return
+  digita 1234
+  tecla Return
+}
+
+# A question answered Yes (Enter).
+confirma() {
+  espera_janela 'Confirmação'
+  tecla Return
+  espera_sumir 'Confirmação'
+}
+
+abre_caixa() {
+  opera "33*"
+  confirma
+  sleep 1
+}
+
+# F6 with a card line of the value given, through the demo TEF manager (its menu answered with the
+# first option).
+paga_cartao() {
+  tecla F6
+  espera_janela 'Financeiro'
+  campo 3
+  tecla Return
+  campo "$1"
+  campo "$1"
+  tecla Return
+  espera_janela 'OnExibeMenu'
+  tecla Return
+  espera_sumir 'Financeiro'
+  sleep 2
+}
+
+# F6 with the rest in cash: the amount received given, or the one proposed; the document is issued.
+paga_dinheiro() {
+  tecla F6
+  espera_janela 'Financeiro'
+  campo 1
+  tecla Return
+  tecla Return
+  if [ -n "${1:-}" ]; then campo "$1"; else tecla Return; fi
+  tecla Return
+  espera_sumir 'Financeiro'
+  sleep 4
+}
+
+# The first customer of both terminals: an item by its code and one by its scale label (11,05 on
+# screen), 5,00 by card through the demo TEF manager and the rest in cash, 10,00 received.
+venda_cartao_e_dinheiro() {
+  opera "1001"
+  opera "2000010007453"
+  tira_foto itens
+  confere "total na tela" "$(total_na_tela)" "TOTAL: 11,05"
+  paga_cartao "5,00"
+  tira_foto cartao
+  paga_dinheiro "10,00"
+  tira_foto dinheiro
+}
+
+# That sale as the database holds it (the program has ended): the card line and the cash line with
+# its change, the approved card, the items and quantities.
+confere_venda_cartao_e_dinheiro() {
+  local n="$1"
+  confere "pagamentos da venda $n" "$(consulta "select list(FPG_CODIGO || ':' || FIN_VALORFPG || ':' || FIN_STATUS, ' ') from (select * from FINANCEIROSDA where SDA_NUMERO = $n order by FIN_NUMERO)")" "3:5.00:S 1:6.05:S"
+  confere "troco da venda $n" "$(consulta "select sum(FIN_VALORTROCO) from FINANCEIROSDA where SDA_NUMERO = $n")" "3.95"
+  confere "cartão da venda $n" "$(consulta "select count(*) || ':' || max(TEF_SITUACAO) from TEFSDA where SDA_NUMERO = $n")" "1:A"
+  confere "itens da venda $n" "$(consulta "select list(PRO_CODIGO || ':' || ISA_QTDE, ' ') from (select * from ITENS_SDA where SDA_NUMERO = $n order by ISA_ITEM)")" "1001:1.0000 2000010:0.5000"
 }
 
 entra() {

@@ -1,6 +1,7 @@
 // Forms driven as the operator drives them: keys, focus moves, modal results, handlers that raise.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTimer>
 
 #include <clocale>
@@ -241,6 +242,37 @@ TEST_F(FormsTest, AnswersRunInOrderForNestedScreens) {
   EXPECT_EQ(outer.ShowModal(), mrOk);
   std::vector<std::string> expected{"outer fEntrada", "inner opened", "answer inner", "inner 7"};
   EXPECT_EQ(order, expected);
+}
+
+// Closing a modal screen gives the keyboard back: to the modal screen under it, and after the last
+// one to the window that was active before (the main screen), whatever lies under the pointer.
+TEST_F(FormsTest, TheWindowUnderAClosedModalScreenIsActiveAgain) {
+  TfEntrada principal;
+  principal.SetName("principal");
+  principal.Show();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), principal.Widget());
+  QWidget* ativaDepoisDaInterna = nullptr;
+  principal.btnOk->OnClick = [&](TComponent*) {
+    TfEntrada externa;
+    externa.SetName("externa");
+    externa.btnOk->OnClick = [&](TComponent*) {
+      TfEntrada interna;
+      interna.SetName("interna");
+      interna.ShowModal();
+      QApplication::processEvents();
+      ativaDepoisDaInterna = QApplication::activeWindow();
+      externa.SetModalResult(mrOk);
+    };
+    test::AnswerNextModal([](TForm& f) { test::Find<TButton>(f, "btnOk").Click(); });
+    test::AnswerNextModal([](TForm& f) { f.SetModalResult(mrOk); });
+    externa.ShowModal();
+  };
+  principal.btnOk->Click();
+  QApplication::processEvents();
+  EXPECT_NE(ativaDepoisDaInterna, nullptr);
+  EXPECT_NE(ativaDepoisDaInterna, principal.Widget());
+  EXPECT_EQ(QApplication::activeWindow(), principal.Widget());
 }
 
 TEST_F(FormsTest, UnansweredModalRaisesInTestsAndAnswerErrorsLeaveShowModal) {
