@@ -1,11 +1,12 @@
-// A program killed at each step of a card payment, from the manager's approved response to the
-// written row, then started again: each transaction is resolved once (an issued sale: its row and
-// one confirmation; otherwise undone) and none stays pending. The program is this executable run as
-// a child (the disabled test below) over the file exchange with tools/tef-manager.
+// A program killed at each step of a card payment (the crash harness), from the manager's approved
+// response to the written row, then started again: each transaction is resolved once (an issued
+// sale: its row and one confirmation; otherwise undone) and none stays pending. The program is this
+// executable run as a child (the disabled test below) over the file exchange with tools/tef-manager.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -41,12 +42,10 @@ namespace fs = std::filesystem;
 namespace dev = platform::devices;
 namespace uf = foundation::uFuncoes;
 
-const char* const kPassos[] = {"resposta-gerenciador", "resposta", "linha", "emitida",
-                               "confirmada",           "evento",   "removida", "fim"};
-
-bool Emitida(const std::string& passo) {
-  return passo == "emitida" || passo == "confirmada" || passo == "evento" || passo == "removida" || passo == "fim";
-}
+// The child's own steps around the card: its line written, then the sale issued (the flow stands in
+// for the document's issue).
+constexpr const char* kLinha = "venda-linha";
+constexpr const char* kEmitida = "venda-emitida";
 
 // The program's modules on the database, the main screen with its TEF part, the component on the
 // folders of the exchange.
@@ -74,7 +73,7 @@ struct Programa : ModulosFilho {
   std::unique_ptr<foundation::TfPrincipal> tela;
 };
 
-// The child: one card payment killed at LV_QUEDA_PASSO, or the program started again
+// The child: one card payment under the crash harness (LV_QUEDA_PASSO), or the program started again
 // (LV_QUEDA_PASSO "reinicio") resolving what was left.
 TEST(QuedaFilho, DISABLED_Roda) {
   fs::path dir = Ambiente("LV_QUEDA_DIR");
@@ -98,18 +97,16 @@ TEST(QuedaFilho, DISABLED_Roda) {
   prog.Executa("insert into FINANCEIROSDA (SDA_NUMERO, FIN_NUMERO, PLP_CODIGO, FPG_CODIGO, FIN_VALORFPG, "
                "FIN_VALORPAGO, FIN_STATUS) values (" + std::to_string(sda) +
                ", gen_id(GEN_NUMEROFSD, 1), 1, 3, 42, 42, 'N')");
-  testsupport::WriteFile(dir / ("venda-" + passo), std::to_string(sda));
+  testsupport::WriteFile(dir / "venda", std::to_string(sda));
   uf::AbreCdsParametro(prog.v->cdsSaia, std::to_string(sda), "SDA_NUMERO", "I");
   prog.v->cdsFisa.Last();
 
-  platform::rtl::TEST_AoPasso = [&](const std::string& p) {
-    if (p == "tef-" + passo) Cai();
-  };
+  InstalaQueda(dir);
   checkout::EfetuaCartaoTEF(true);
-  if (passo == "linha") Cai();
+  platform::rtl::PassoTeste(kLinha);
   prog.Executa("update SAIDAS_APOIO set SIT_CODIGO = 2 where SDA_NUMERO = " + std::to_string(sda));
   uf::AbreCdsParametro(prog.v->cdsSaia, std::to_string(sda), "SDA_NUMERO", "I");
-  if (passo == "emitida") Cai();
+  platform::rtl::PassoTeste(kEmitida);
   tef.ImprimirTransacoesPendentes();
 }
 
@@ -130,16 +127,20 @@ TEST(QuedaTEF, EachStepKilledIsResolvedOnceAtTheRestart) {
                                              "");
   const std::string diario = (dir / "dial" / "diario.txt").string();
 
-  int crt = 0;
-  for (const std::string passo : kPassos) {
-    SCOPED_TRACE(passo);
-    int status = Roda(dir.Path(), passo);
-    if (passo == "fim")
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    else
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    status = Roda(dir.Path(), "reinicio");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The n-th card transaction is the n-th run's that was not a restart; the sale was issued when the
+  // run was killed at its "venda-emitida" step or later (or ran to its end).
+  int crt = -1, morto = 0;
+  auto roda = [&](const std::string& passo) {
+    if (passo != "reinicio") {
+      ++crt;
+      morto = passo == "grava" ? 0 : std::stoi(passo);
+    }
+    return Roda(dir.Path(), passo);
+  };
+  const auto passos = CadaPasso(dir.Path(), roda, [&](const std::string&) {
+    const std::vector<std::string> gravados = PassosGravados(dir.Path());
+    const auto emitidaEm = std::find(gravados.begin(), gravados.end(), kEmitida) - gravados.begin();
+    const bool emitida = morto == 0 || morto > emitidaEm;
 
     // The manager's side: this payment's transaction, confirmed once or undone once.
     auto d = dev::TTEFGerenciadorRoteiro::LeDiario(diario);
@@ -150,7 +151,6 @@ TEST(QuedaTEF, EachStepKilledIsResolvedOnceAtTheRestart) {
         finalizacao = "CRT-" + e[2] + "-" + e[3];
         nsu = e[3];
       }
-    ++crt;
     ASSERT_FALSE(nsu.empty());
     int confirmadas = 0, desfeitas = 0, conflitos = 0;
     for (const auto& e : d) {
@@ -160,12 +160,12 @@ TEST(QuedaTEF, EachStepKilledIsResolvedOnceAtTheRestart) {
       }
       conflitos += !e.empty() && e[0] == "CONFLITO";
     }
-    EXPECT_EQ(confirmadas, Emitida(passo) ? 1 : 0);
-    EXPECT_EQ(desfeitas, Emitida(passo) ? 0 : 1);
+    EXPECT_EQ(confirmadas, emitida ? 1 : 0);
+    EXPECT_EQ(desfeitas, emitida ? 0 : 1);
     EXPECT_EQ(conflitos, 0);
 
     // The database: the issued sale's row once; otherwise no row and no line of that card.
-    std::string sda = testsupport::ReadFile(dir / ("venda-" + passo));
+    const std::string sda = testsupport::ReadFile(dir / "venda");
     platform::data::TSQLConnection con;
     foundation::TdmCon::ConectaBanco(con, (dir / "LUMIVENDO.FDB").string(), "");
     auto valor = [&](const std::string& sql) {
@@ -176,9 +176,9 @@ TEST(QuedaTEF, EachStepKilledIsResolvedOnceAtTheRestart) {
     };
     EXPECT_EQ(valor("select count(*) || ':' || coalesce(max(TEF_NSU), '') || ':' || trim(coalesce(max(TEF_SITUACAO), '')) "
                     "from TEFSDA where SDA_NUMERO = " + sda),
-              Emitida(passo) ? "1:" + nsu + ":A" : "0::");
+              emitida ? "1:" + nsu + ":A" : "0::");
     EXPECT_EQ(valor("select count(*) from FINANCEIROSDA where FIN_STATUS = 'S' and SDA_NUMERO = " + sda),
-              Emitida(passo) ? "1" : "0");
+              emitida ? "1" : "0");
     con.Close();
     // Nothing left pending.
     int pendentes = 0;
@@ -186,7 +186,9 @@ TEST(QuedaTEF, EachStepKilledIsResolvedOnceAtTheRestart) {
     for (const auto& e : fs::directory_iterator(dir / "pendentes", ec)) pendentes += e.path().extension() == ".tef";
     EXPECT_EQ(pendentes, 0);
     EXPECT_FALSE(fs::exists(dir / "dial" / "resp" / "intpos.001"));
-  }
+  });
+  // The manager's response, the line, the issue, the confirmation and its end.
+  EXPECT_GE(passos.size(), 7u);
 }
 
 }  // namespace
