@@ -200,7 +200,9 @@ void MostraTotalVenda(foundation::TfPrincipal& principal) {
 void LigaGradeItens(foundation::TfPrincipal& principal) {
   TDBGrid* grade = principal.dbgItens;
   dsItsa = std::make_unique<data::TDataSource>(&dmv->cdsItsa);
+  // The screen may go before the data module (the program's end): its controls are then not touched.
   dsItsa->OnDataChange = [grade, &principal](data::TDataSource*, data::TField* campo) {
+    if (foundation::fPrincipal != &principal) return;
     grade->SetScrollBars(TScrollStyle::ssHorizontal);
     if (campo == nullptr) principal.AjustaColunasGrade(*grade);
   };
@@ -213,8 +215,12 @@ void LigaGradeItens(foundation::TfPrincipal& principal) {
   };
   // Every item, edit, discount and payment writes the sale again: the total follows it.
   dsSaiaTotal = std::make_unique<data::TDataSource>(&dmv->cdsSaia);
-  dsSaiaTotal->OnDataChange = [&principal](data::TDataSource*, data::TField*) { MostraTotalVenda(principal); };
-  dsSaiaTotal->OnStateChange = [&principal](data::TDataSource*) { MostraTotalVenda(principal); };
+  dsSaiaTotal->OnDataChange = [&principal](data::TDataSource*, data::TField*) {
+    if (foundation::fPrincipal == &principal) MostraTotalVenda(principal);
+  };
+  dsSaiaTotal->OnStateChange = [&principal](data::TDataSource*) {
+    if (foundation::fPrincipal == &principal) MostraTotalVenda(principal);
+  };
   MostraTotalVenda(principal);
 }
 

@@ -176,8 +176,11 @@ int Caixa(int argc, char** argv) {
     int64_t venda = saia.FieldByName("SDA_NUMERO").AsLargeInt();
     auto& conjunto = mostrados[venda];
     data::TClientDataSet& itsa = v.cdsItsa;
+    // Read as the bench's own bookkeeping: the screen does not follow each row.
+    itsa.DisableControls();
     for (itsa.First(); !itsa.Eof(); itsa.Next()) conjunto.insert(itsa.FieldByName("ISA_NUMERO").AsLargeInt());
     itsa.Last();
+    itsa.EnableControls();
   };
   int naVenda = 0;
   for (int i = 0; i < itens;) {

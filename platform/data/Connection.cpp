@@ -170,10 +170,27 @@ struct TSQLConnection::Impl {
   IAttachment* attachment = nullptr;
   std::vector<ITransaction*> transactions;  // explicit ones, newest last
   std::map<std::string, IStatement*> statements;
+  // The read-only read-committed transaction that SELECTs outside an explicit transaction run in,
+  // kept from one to the next: each of them sees what was committed before it, as in a transaction of
+  // its own, without starting and committing one (two round trips, and the server's transaction
+  // counter, for every look-up). Such a transaction holds no version back from garbage collection.
+  ITransaction* reader = nullptr;
 
   ~Impl() { Detach(); }
 
+  void DropReader() {
+    if (!reader) return;
+    try {
+      Status st;
+      reader->rollback(&st);
+    } catch (const FbException&) {
+      reader->release();
+    }
+    reader = nullptr;
+  }
+
   void Detach() {
+    DropReader();
     Status st;
     for (auto& [sql, stmt] : statements) {
       try {
@@ -545,7 +562,10 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
   } else {
     stmt->execute(&st, tra, inMeta, in.data(), outCount ? outMeta : nullptr, outCount ? out.data() : nullptr);
     if (outCount && fetch) result.rows.push_back(readRow());
-    if (type == isc_info_sql_stmt_ddl) ClearStatements();
+    if (type == isc_info_sql_stmt_ddl) {
+      ClearStatements();
+      if (tra != reader) DropReader();  // the look-ups start again after a change of the metadata
+    }
   }
   if (type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update || type == isc_info_sql_stmt_delete ||
       type == isc_info_sql_stmt_exec_procedure)
@@ -765,6 +785,16 @@ bool StartsWithSelect(const std::string& sql) {
   return sql.size() == i + 6 || !std::isalnum(static_cast<unsigned char>(sql[i + 6]));
 }
 
+// The text reads the server's monitoring tables (MON$...).
+bool Monitoring(const std::string& sql) {
+  for (size_t i = sql.find('$'); i != std::string::npos; i = sql.find('$', i + 1))
+    if (i >= 3 && std::toupper(static_cast<unsigned char>(sql[i - 3])) == 'M' &&
+        std::toupper(static_cast<unsigned char>(sql[i - 2])) == 'O' &&
+        std::toupper(static_cast<unsigned char>(sql[i - 1])) == 'N')
+      return true;
+  return false;
+}
+
 }  // namespace
 
 namespace {
@@ -797,12 +827,23 @@ TStatementResult TSQLConnection::Run(const std::string& sql, const std::vector<T
   if (!Connected()) throw EDatabaseError("Conexão com o banco de dados não está aberta");
   if (!impl_->transactions.empty())
     return Guarded([&] { return impl_->Run(impl_->transactions.back(), sql, params, fetch); });
-  // Outside a transaction a SELECT runs in a read-only one, whose commit writes nothing to the
-  // database (a write transaction's commit is marked on disk, and waits for it, even when it changed
-  // nothing). A SELECT that writes after all (a selectable procedure) runs again in a write transaction.
+  // Outside a transaction a SELECT runs in the kept read-only one (a write transaction's commit is
+  // marked on disk, and waits for it, even when it changed nothing). The monitoring tables are read
+  // in a transaction of their own: they show the server as it was when a transaction first read them.
+  // A SELECT that writes after all (a selectable procedure) runs again in a write transaction.
   if (StartsWithSelect(sql)) {
     try {
-      return RunAlone(*impl_, true, sql, params, fetch);
+      if (Monitoring(sql)) return RunAlone(*impl_, true, sql, params, fetch);
+      return Guarded([&] {
+        if (!impl_->reader) impl_->reader = impl_->Begin(true);
+        try {
+          return impl_->Run(impl_->reader, sql, params, fetch);
+        } catch (const FbException&) {
+          // Whatever went wrong, the next look-up starts from a transaction of its own.
+          impl_->DropReader();
+          throw;
+        }
+      });
     } catch (const EFirebirdError& e) {
       if (e.ErrorCode() != isc_read_only_trans) throw;
     }

@@ -348,7 +348,8 @@ void TDataSet::ReadDisplayRow(int row, const std::function<void()>& read) {
     record = store_->rows[r].get();
     bool current = static_cast<int>(r) == cursor_ && !inserting;
     values = current && state_ == TDataSetState::dsEdit ? &buffer_ : &record->values;
-    ownCalc = current;
+    // Without calculated fields there is nothing of the row's own to work out.
+    ownCalc = current || std::none_of(fieldDefs_.begin(), fieldDefs_.end(), [](const TFieldDef& d) { return d.calculated; });
   }
   struct Restore {
     TDataSet& ds;

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <unordered_map>
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -30,6 +32,8 @@ bool IsNumeric(data::TFieldType t) {
 
 class GridModel;
 class CellDelegate;
+
+constexpr int kIndicatorMinimum = 12;
 
 }  // namespace
 
@@ -51,6 +55,10 @@ struct TDBGrid::Impl : public data::TDataLink {
   bool failureReported = false;         // a drawing handler raised: told once until the next reset
   TCellLook* drawing = nullptr;         // the cell being drawn, while its handlers run
   int drawingColumn = -1;
+  // Widths of texts already measured, in the font they were measured in (shaping a text is dear,
+  // and fitting the columns measures every cell after each change of the rows).
+  QFont measuredFont;
+  std::unordered_map<std::string, int> widths;
 
   data::TDataSet* Open() const {
     data::TDataSet* ds = DataSet();
@@ -65,6 +73,8 @@ struct TDBGrid::Impl : public data::TDataLink {
   TCellLook Look(int row, int column, const TRect& rect, bool focused);
   void Report(std::exception_ptr error);
   void UserMovedTo(int row);
+  int Width(const QFont& font, const std::string& text);
+  void HoldIndicatorWidth();
 
   void ActiveChanged() override { Reset(); }
   void DataSetChanged() override { Changed(); }
@@ -81,14 +91,31 @@ class GridModel : public QAbstractTableModel {
   void Detach() { impl_ = nullptr; }
   void BeginReset() { beginResetModel(); }
   void EndReset() { endResetModel(); }
+  void BeginInsert(int row) { beginInsertRows(QModelIndex(), row, row); }
+  void EndInsert() { endInsertRows(); }
+  void BeginRemove(int row) { beginRemoveRows(QModelIndex(), row, row); }
+  void EndRemove() { endRemoveRows(); }
   void RowsChanged(int first, int last) {
     if (impl_ == nullptr || impl_->columns.empty() || first > last) return;
     emit dataChanged(index(first, 0), index(last, static_cast<int>(impl_->columns.size()) - 1));
-    emit headerDataChanged(Qt::Vertical, first, last);
+    // The rows' indicators are drawn again on the header alone; the view is laid out again (and drawn
+    // whole) only when the indicator column has to change its width.
+    if (impl_->view.isNull()) return;
+    QHeaderView* header = impl_->view->verticalHeader();
+    header->headerDataChanged(Qt::Vertical, first, last);
+    if (header->isHidden()) return;
+    int width = std::min(std::max(header->minimumWidth(), header->sizeHint().width()), header->maximumWidth());
+    if (width != header->width()) impl_->view->doItemsLayout();
   }
+  // The titles are drawn again on their header alone, as the indicators are: the view is laid out
+  // again only when the header has to change its height.
   void TitlesChanged() {
-    if (impl_ != nullptr && !impl_->columns.empty())
-      emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(impl_->columns.size()) - 1);
+    if (impl_ == nullptr || impl_->columns.empty() || impl_->view.isNull()) return;
+    QHeaderView* header = impl_->view->horizontalHeader();
+    header->headerDataChanged(Qt::Horizontal, 0, static_cast<int>(impl_->columns.size()) - 1);
+    if (header->isHidden()) return;
+    int height = std::min(std::max(header->minimumHeight(), header->sizeHint().height()), header->maximumHeight());
+    if (height != header->height()) impl_->view->doItemsLayout();
   }
 
   int rowCount(const QModelIndex& parent) const override {
@@ -138,6 +165,29 @@ class GridModel : public QAbstractTableModel {
   TDBGrid::Impl* impl_;
 };
 
+// The row indicator: its rows differ only by the mark of the current row, so the current row's section
+// and one other one give the width the header needs (instead of measuring up to 200 sections each time
+// a row changes). Like the header itself, it looks at the first and the last 100 rows.
+class IndicatorHeader : public QHeaderView {
+ public:
+  IndicatorHeader(TDBGrid::Impl* impl, QWidget* parent) : QHeaderView(Qt::Vertical, parent), impl_(impl) {}
+  void Detach() { impl_ = nullptr; }
+  QSize sizeHint() const override {
+    const int n = count();
+    if (impl_ == nullptr || n <= 2) return QHeaderView::sizeHint();
+    data::TDataSet* ds = impl_->Open();
+    int current = ds != nullptr ? ds->DisplayRow() : -1;
+    if (current >= n || (current >= 100 && current < n - 100)) current = -1;
+    int other = current == 0 ? 1 : 0;
+    QSize hint = sectionSizeFromContents(other);
+    if (current >= 0) hint = hint.expandedTo(sectionSizeFromContents(current));
+    return hint;
+  }
+
+ private:
+  TDBGrid::Impl* impl_;
+};
+
 class CellDelegate : public QStyledItemDelegate {
  public:
   CellDelegate(TDBGrid::Impl* impl, GridModel* model, QObject* parent)
@@ -154,7 +204,10 @@ class CellDelegate : public QStyledItemDelegate {
     painter->setPen(ToQColor(look.FontColor));
     painter->setFont(option.font);
     QRect textRect = r.adjusted(2, 0, -2, 0);
-    QString text = option.fontMetrics.elidedText(ToQString(look.Text), Qt::ElideRight, textRect.width());
+    // A text that fits is drawn whole: only a longer one is cut short with an ellipsis.
+    QString text = ToQString(look.Text);
+    if (impl_->Width(option.font, look.Text) >= textRect.width())
+      text = option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
     painter->drawText(textRect, static_cast<int>(model_->Alignment(index.column())), text);
     painter->restore();
   }
@@ -172,6 +225,7 @@ TDBGrid::Impl::~Impl() {
   if (view.isNull()) return;
   model->Detach();
   if (auto* d = dynamic_cast<CellDelegate*>(view->itemDelegate())) d->Detach();
+  if (auto* h = dynamic_cast<IndicatorHeader*>(view->verticalHeader())) h->Detach();
 }
 
 void TDBGrid::Impl::ResolveFields() {
@@ -191,6 +245,7 @@ void TDBGrid::Impl::Reset() {
   rows = ds != nullptr ? ds->DisplayRowCount() : 0;
   failureReported = false;
   model->EndReset();
+  HoldIndicatorWidth();
   for (size_t i = 0; i < columns.size(); ++i) view->setColumnWidth(static_cast<int>(i), columns[i].Width);
   Sync();
 }
@@ -199,13 +254,38 @@ void TDBGrid::Impl::Changed() {
   if (view.isNull()) return;
   data::TDataSet* ds = Open();
   int now = ds != nullptr ? ds->DisplayRowCount() : 0;
-  if (now != rows) {
+  if (now != rows && (now - rows > 1 || rows - now > 1)) {
     Reset();
     return;
   }
+  // One row more or less (an item appended, posted, cancelled or deleted): the view keeps its
+  // columns and is laid out at once, instead of being reset and laid out and drawn again later.
+  const bool recounted = now != rows;
+  if (now == rows + 1) {
+    model->BeginInsert(rows);
+    rows = now;
+    model->EndInsert();
+  } else if (now == rows - 1) {
+    model->BeginRemove(now);
+    rows = now;
+    model->EndRemove();
+  }
   ResolveFields();
+  HoldIndicatorWidth();
   model->RowsChanged(0, rows - 1);
+  if (recounted) view->doItemsLayout();
   Sync();
+}
+
+// While a row is inserted or edited, the indicator column keeps the width it had: its mark ("*" or
+// "I" instead of the arrow) would otherwise narrow it, fit the columns to the room won and back,
+// and draw the whole grid twice for every item typed.
+void TDBGrid::Impl::HoldIndicatorWidth() {
+  QHeaderView* header = view->verticalHeader();
+  data::TDataSet* ds = Open();
+  bool editing = ds != nullptr && (ds->State() == data::TDataSetState::dsInsert || ds->State() == data::TDataSetState::dsEdit);
+  int minimum = editing && header->isVisible() ? std::max(kIndicatorMinimum, header->width()) : kIndicatorMinimum;
+  if (header->minimumWidth() != minimum) header->setMinimumWidth(minimum);
 }
 
 void TDBGrid::Impl::CurrentRowChanged() {
@@ -309,6 +389,7 @@ TDBGrid::TDBGrid(TComponent* Owner, TWinControl* parent)
   QTableView* view = View(Widget());
   impl_->view = view;
   impl_->model = new GridModel(impl_.get(), view);
+  view->setVerticalHeader(new IndicatorHeader(impl_.get(), view));
   view->setModel(impl_->model);
   view->setItemDelegate(new CellDelegate(impl_.get(), impl_->model, view));
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -317,7 +398,7 @@ TDBGrid::TDBGrid(TComponent* Owner, TWinControl* parent)
   view->setWordWrap(false);
   view->verticalHeader()->setDefaultSectionSize(20);
   view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view->verticalHeader()->setMinimumWidth(12);
+  view->verticalHeader()->setMinimumWidth(kIndicatorMinimum);
   view->horizontalHeader()->setHighlightSections(false);
   view->horizontalHeader()->setSectionsClickable(true);
   QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
@@ -455,9 +536,19 @@ void TDBGrid::SetScrollBars(TScrollStyle style) {
   view->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-int TDBGrid::TextWidth(const std::string& text) const {
-  return QFontMetrics(Widget()->font()).horizontalAdvance(ToQString(text));
+int TDBGrid::Impl::Width(const QFont& font, const std::string& text) {
+  if (font != measuredFont || widths.size() >= 4096) {
+    widths.clear();
+    measuredFont = font;
+  }
+  auto it = widths.find(text);
+  if (it != widths.end()) return it->second;
+  int width = QFontMetrics(font).horizontalAdvance(ToQString(text));
+  widths.emplace(text, width);
+  return width;
 }
+
+int TDBGrid::TextWidth(const std::string& text) const { return impl_->Width(Widget()->font(), text); }
 
 int TDBGrid::GridClientWidth() const {
   // The width inside the frame with the row indicator counted as the design's 11 pixels, so that

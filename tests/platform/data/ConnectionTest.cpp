@@ -147,6 +147,38 @@ TEST_F(ConnectionTest, TransactionGuardRollsBackUnlessCommitted) {
   EXPECT_EQ(q.FieldByName("SIT_CODIGO").AsInteger(), 92);
 }
 
+// Look-ups outside a transaction share one kept read-only transaction: each still sees what was
+// committed before it, never what is not committed yet (and does not wait for it); the monitoring
+// tables show the server as it is at each reading; a table this connection creates is read at once.
+TEST_F(ConnectionTest, LookUpsOutsideATransactionSeeWhatWasCommittedBeforeEachOne) {
+  auto count = [this](const std::string& sql) { return std::get<int64_t>(con_.Execute(sql, {}, true).rows.at(0).at(0)); };
+  const std::string situacao = "select count(*) from SITUACAO where SIT_CODIGO = 93";
+  TSQLConnection other;
+  other.SetDatabase(DatabasePath());
+  other.Open();
+  EXPECT_EQ(count(situacao), 0);
+  {
+    auto tx = other.StartTransaction();
+    other.ExecuteDirect("insert into SITUACAO values (93, 'OUTRA')");
+    EXPECT_EQ(count(situacao), 0);
+    tx->Commit();
+  }
+  EXPECT_EQ(count(situacao), 1);
+  other.ExecuteDirect("delete from SITUACAO where SIT_CODIGO = 93");
+  EXPECT_EQ(count(situacao), 0);
+
+  const int64_t id = other.AttachmentId();
+  const std::string ligada = "select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID = " + std::to_string(id);
+  EXPECT_EQ(count(ligada), 1);
+  other.Close();
+  EXPECT_EQ(count(ligada), 0);
+  EXPECT_TRUE(con_.WaitAttachmentGone(id, 5));
+
+  con_.ExecuteDirect("create table LV_CONSULTAS (N integer)");
+  con_.ExecuteDirect("insert into LV_CONSULTAS values (7)");
+  EXPECT_EQ(count("select count(*) from LV_CONSULTAS"), 1);
+}
+
 TEST_F(ConnectionTest, ProceduresBlocksAndGenerators) {
   TSQLQuery q(con_);
   q.SetSQL("select RESULTADO from STRZERO(:T, :N)");
