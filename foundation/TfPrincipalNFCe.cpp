@@ -145,9 +145,8 @@ void TfPrincipal::CamposNFCe(TCamposIni& c) {
   c.Indice("Geral", "VersaoDF", rgVersaoDF, 0);
   c.Booleano("Geral", "RetirarAcentos", cbxRetirarAcentos, true);
   c.Indice("Geral", "DANFCE", rgTipoDanfce, 0);
-  // The receipt printer's DANFE unless the file chooses a report: the report layouts are not part of
-  // this program yet, and a terminal without settings must print.
-  c.Indice("Geral", "GeradorRelatorio", rgGeradorRelatorio, 1);
+  // Without the key the DANFE comes from its report template; 1 chooses the receipt printer.
+  c.Indice("Geral", "GeradorRelatorio", rgGeradorRelatorio, 0);
   c.Texto("Geral", "LogoMarca", edtLogoMarca, "");
   c.Texto("Geral", "ArquivoImpressao", edtPathImpressaoDanfe, "");
   c.Indice("Geral", "PreviewRelatorio", rgPreviewRelatorio, 0);

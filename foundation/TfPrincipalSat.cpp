@@ -307,8 +307,8 @@ void TfPrincipal::CamposSat(TCamposIni& c, std::string& corFundo) {
   c.Booleano("Printer", "LogoLateral", cbLogoLateral, cbLogoLateral->Checked());
   c.Booleano("Printer", "QRCodeLateral", cbQRCodeLateral, cbQRCodeLateral->Checked());
 
-  // Without the key the receipt printer's extract is used, as it is whenever Fortes was not saved.
-  c.Booleano("Fortes", "UsarFortes", cbUsarFortes, false);
+  // Without the key the report layout is the extract; "UsarFortes=0" chooses the receipt printer's.
+  c.Booleano("Fortes", "UsarFortes", cbUsarFortes, true);
   c.Booleano("Fortes", "Preview", cbPreview, true);
   c.Booleano("Fortes", "Setup", cbMostrarSetup, true);
   c.Inteiro("Fortes", "Largura", seLargura, seLargura->Value());
@@ -325,8 +325,8 @@ void TfPrincipal::btLerParamsClick() {
   CamposSat(campos, corFundo);
   campos.Ler(ini);
 
-  // The two extract layouts exclude each other: the receipt printer's unless the Fortes layout
-  // was saved; the chosen one is the SAT component's extract.
+  // The two extract layouts exclude each other: the report layout unless the file says otherwise;
+  // the chosen one is the SAT component's extract.
   cbUsarEscPos->SetChecked(!cbUsarFortes->Checked());
   if (cbUsarEscPos->Checked())
     cbUsarEscPosClick();

@@ -42,6 +42,7 @@
 #include "sale/PesquisaVendas.h"
 #include "sale/Tdmv.h"
 #include "sale/TfPesquisas3.h"
+#include "tests/foundation/ImpressoraRecibos.h"
 #include "tests/support/EscPosDecoder.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/FixedClock.h"
@@ -305,8 +306,7 @@ TEST_F(VendaDemo, TheSupervisorFindsAProductKeepsADeliveryAndListsTheDaysSales) 
   // 70*: a delivery of the sale, saved and its ticket printed on the receipt printer's file port.
   testsupport::TempDir pasta;
   std::filesystem::path porta = pasta.Path() / "impressora.prn";
-  fPrincipal->cbxModeloPosPrinter->SetItemIndex(1);
-  fPrincipal->cbxPorta->SetText("FILE:" + porta.string());
+  testsupport::ImpressoraDeRecibos(*fPrincipal, "FILE:" + porta.string());
   Digita("70*");
   sale::TAbaEntregas& entregas = *sale::AbaEntregas();
   entregas.btnNovoEE->Click();
@@ -530,9 +530,13 @@ TEST_F(VendaDemo, TheSupervisorSavesTheTerminalsSettingsFindsThemAfterARestartAn
   f.edtIdToken->SetText("000001");
   f.edtToken->SetText("CSC-DA-LOJA-0001");
   f.rgTipoAmb->SetItemIndex(1);
+  // The DANFE on the receipt printer.
+  f.rgGeradorRelatorio->SetItemIndex(1);
   aviso();
   f.btnSalvarConfiguracoesNFCe->Click();
-  // The receipt printer's page: an ESC/POS printer of 42 columns on a file.
+  // The receipt printer's page: an ESC/POS printer of 42 columns on a file, the CF-e extract on it.
+  f.cbUsarEscPos->SetChecked(true);
+  f.cbUsarEscPosClick();
   f.cbxModeloPosPrinter->SetItemIndex(1);
   f.cbxPorta->SetText("FILE:c:\\Quenrivosa\\LOJA\\Impressora\\impressora.prn");
   f.seColunas->SetValue(42);
@@ -551,6 +555,8 @@ TEST_F(VendaDemo, TheSupervisorSavesTheTerminalsSettingsFindsThemAfterARestartAn
   EXPECT_EQ(g.rgTipoAmb->ItemIndex(), 1);
   EXPECT_EQ(g.cbxPorta->Text(), "FILE:c:\\Quenrivosa\\LOJA\\Impressora\\impressora.prn");
   EXPECT_EQ(g.seColunas->Value(), 42);
+  EXPECT_EQ(g.rgGeradorRelatorio->ItemIndex(), 1);
+  EXPECT_TRUE(g.cbUsarEscPos->Checked());
   // The NF-e component took them at the start.
   EXPECT_EQ(g.DUZaZIv1->Configuracoes().Geral().CSC(), "CSC-DA-LOJA-0001");
   EXPECT_EQ(g.DUZaZIv1->Configuracoes().Geral().IdCSC(), "000001");

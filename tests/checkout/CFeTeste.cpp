@@ -22,6 +22,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "tests/checkout/FechamentoTeste.h"
 #include "tests/checkout/NFCeTeste.h"
+#include "tests/foundation/ImpressoraRecibos.h"
 #include "tests/support/Artifacts.h"
 #include "tests/support/EscPosDecoder.h"
 #include "tests/support/RunProgram.h"
@@ -65,8 +66,7 @@ void PreparaCFeFilho(foundation::TfPrincipal& tela, foundation::TfSh& sh, const 
   a.Usu_CodigoI = a.Loj_CodigoI = 1;
   a.loj_perfil107 = "1";
   checkout::InstalaSAT(tela);
-  tela.cbxModeloPosPrinter->SetItemIndex(1);
-  tela.cbxPorta->SetText("FILE:" + (dir / "impressora.prn").string());
+  testsupport::ImpressoraDeRecibos(tela, "FILE:" + (dir / "impressora.prn").string());
   uf::sNumeroTerminal = "1";
   uf::sEmissor = emissor;
   ConfiguraAbaSAT(tela);
@@ -151,9 +151,8 @@ void CFeTeste::SetUp() {
   raizAnterior_ = raiz != nullptr ? raiz : "";
   ambiente_ = std::make_unique<sattest::AmbienteSAT>();
   std::filesystem::create_directories(platform::rtl::ExecFolder(platform::rtl::ParamStr0()));
-  tela_->cbxModeloPosPrinter->SetItemIndex(1);  // ESC/POS
-  tela_->cbxPagCodigo->SetItemIndex(2);         // 850
-  tela_->cbxPorta->SetText("FILE:" + (ambiente_->Raiz() / "impressora.prn").string());
+  testsupport::ImpressoraDeRecibos(*tela_, "FILE:" + (ambiente_->Raiz() / "impressora.prn").string());
+  tela_->cbxPagCodigo->SetItemIndex(2);  // 850
   uf::sEmissor = "SAT";
   uf::sNumeroTerminal = "7";
   uf::sAssinaturaAC = sattest::SignAC();

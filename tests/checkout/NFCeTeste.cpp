@@ -5,6 +5,7 @@
 #include "checkout/EmiteNFCe.h"
 #include "checkout/MontaNFCe.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/foundation/ImpressoraRecibos.h"
 #include "tests/support/Artifacts.h"
 #include "tests/support/TestPki.h"
 #include "tests/support/XmlCheck.h"
@@ -87,8 +88,7 @@ void PreparaNFCe(foundation::TfPrincipal& tela, const std::filesystem::path& rai
   tela.rgVersaoQrCode->SetItemIndex(2);
   tela.rgTipoAmb->SetItemIndex(1);
   tela.rgTipoEnvioWebservice->SetItemIndex(0);
-  tela.cbxModeloPosPrinter->SetItemIndex(1);
-  tela.cbxPorta->SetText("FILE:" + (raiz / "impressora.prn").string());
+  testsupport::ImpressoraDeRecibos(tela, "FILE:" + (raiz / "impressora.prn").string());
 }
 
 void NFCeTeste::TearDownTestSuite() {

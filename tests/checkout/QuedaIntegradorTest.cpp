@@ -35,6 +35,7 @@
 #include "tests/checkout/FechamentoTeste.h"
 #include "tests/checkout/Filho.h"
 #include "tests/edoc/sat/SatTestSupport.h"
+#include "tests/foundation/ImpressoraRecibos.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -68,8 +69,7 @@ struct Programa : ModulosFilho {
     a->loj_perfil107 = "1";
     uf::dDataServidor = con->DataServidor();
     checkout::InstalaSAT(*tela);
-    tela->cbxModeloPosPrinter->SetItemIndex(1);
-    tela->cbxPorta->SetText("FILE:" + (dir / "impressora.prn").string());
+    testsupport::ImpressoraDeRecibos(*tela, "FILE:" + (dir / "impressora.prn").string());
     uf::sNumeroTerminal = "1";
     ConfiguraAbaSAT(*tela);
     ConfiguraAbaMFe(*tela, dir / "integrador", 10);

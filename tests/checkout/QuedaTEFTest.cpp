@@ -30,6 +30,7 @@
 #include "sale/Tdmv.h"
 #include "tests/checkout/Filho.h"
 #include "tests/checkout/TefTeste.h"
+#include "tests/foundation/ImpressoraRecibos.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -59,8 +60,7 @@ struct Programa : ModulosFilho {
     checkout::InstalaTEF(*tela);
     checkout::TempoDestaqueViaMs = 0;
     TefDiscadoFilho(*tela->VUDaTEFD1, dir);
-    tela->cbxModeloPosPrinter->SetItemIndex(1);
-    tela->cbxPorta->SetText("FILE:" + (dir / "impressora.prn").string());
+    testsupport::ImpressoraDeRecibos(*tela, "FILE:" + (dir / "impressora.prn").string());
     uf::iFormaPagTef = 3;
   }
   ~Programa() {

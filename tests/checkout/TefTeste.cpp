@@ -11,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Testing.h"
 #include "sale/EstadoVenda.h"
+#include "tests/foundation/ImpressoraRecibos.h"
 #include "till/core/Tdmr.h"
 
 namespace checkouttest {
@@ -66,9 +67,8 @@ void TefTeste::SetUp() {
   tela_->TeclouEsc = false;
   uf::sUsaTef = "S";
   uf::iFormaPagTef = 3;
-  tela_->cbxModeloPosPrinter->SetItemIndex(1);  // ESC/POS
-  tela_->cbxPagCodigo->SetItemIndex(2);         // 850
-  tela_->cbxPorta->SetText("FILE:" + (*dirTef_ / "impressora.prn").string());
+  testsupport::ImpressoraDeRecibos(*tela_, "FILE:" + (*dirTef_ / "impressora.prn").string());
+  tela_->cbxPagCodigo->SetItemIndex(2);  // 850
 }
 
 void TefTeste::TearDown() {

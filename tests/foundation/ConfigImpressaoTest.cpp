@@ -152,6 +152,39 @@ TEST_F(ConfigImpressaoTest, AReportRendererOrTheFortesExtractLeavesTheReceiptPri
   EXPECT_EQ(extrato.Impressora(), "Térmica");
 }
 
+// Without settings files the DANFE comes from the report template and the CF-e extract is the report
+// layout; the receipt printer is left as it is, so what is sent to it fails with the reason, nothing
+// printed, although the printer page names a port.
+TEST_F(ConfigImpressaoTest, WithoutSettingsFilesTheReportsPrintAndTheReceiptPrinterIsNotPrepared) {
+  fs::remove(TfPrincipal::ArquivoConfiguracaoNFCe());
+  fs::remove(TfPrincipal::ArquivoConfiguracaoSat());
+  Reinicia();
+  TfPrincipal& f = *principal;
+  f.LeConfiguracoesNFCe();
+  EXPECT_EQ(f.rgGeradorRelatorio->ItemIndex(), 0);
+  EXPECT_TRUE(f.cbUsarFortes->Checked());
+  EXPECT_FALSE(f.cbUsarEscPos->Checked());
+  EXPECT_EQ(Sat().Extrato(), f.VUDaSATExtratoFortes1.get());
+  f.cbxModeloPosPrinter->SetItemIndex(1);
+  f.cbxPorta->SetText("FILE:" + arquivo_.string());
+  platform::devices::TVUDaPosPrinter& impressora = *f.VUDaPosPrinter1;
+  for (int modo : {0, 1, 2, 9}) {
+    SCOPED_TRACE(modo);
+    f.ConfiguraImpressora(modo);
+    EXPECT_EQ(Danfe(), f.DUZaZIvDANFEFR1.get());
+    EXPECT_EQ(Sat().Extrato(), f.VUDaSATExtratoFortes1.get());
+    EXPECT_FALSE(impressora.Ativo());
+    EXPECT_EQ(impressora.Porta(), "");
+  }
+  try {
+    f.btnTestarImpressoraClick();
+    ADD_FAILURE() << "printed";
+  } catch (const platform::devices::EVUDaPosPrinterException& e) {
+    EXPECT_STREQ(e.what(), "Erro de impressão: Porta não definida");
+  }
+  EXPECT_EQ(Impresso(), "");
+}
+
 TEST_F(ConfigImpressaoTest, TheReceiptPrinterIsSetFromTheTabAndTheCFeExtractOnlyForModeOne) {
   TfPrincipal& f = *principal;
   platform::devices::TVUDaPosPrinter& impressora = *f.VUDaPosPrinter1;
@@ -200,6 +233,8 @@ TEST_F(ConfigImpressaoTest, TheReceiptPrinterIsSetFromTheTabAndTheCFeExtractOnly
 TEST_F(ConfigImpressaoTest, TheTestPageShowsTheFontsWithRulersCutToTheColumnCounts) {
   TfPrincipal& f = *principal;
   f.rgGeradorRelatorio->SetItemIndex(1);
+  f.cbUsarEscPos->SetChecked(true);
+  f.cbUsarEscPosClick();
   const struct {
     int colunas;
   } casos[] = {{48}, {42}, {90}};

@@ -75,6 +75,8 @@ TEST_F(ConfigNFCeTest, AMissingFileGivesTheDefaults) {
   EXPECT_TRUE(f.ckSalvar->Checked());
   EXPECT_TRUE(conf.Geral().Salvar());
   EXPECT_FALSE(f.cbxSalvarSOAP->Checked());
+  // The DANFE from the report template.
+  EXPECT_EQ(f.rgGeradorRelatorio->ItemIndex(), 0);
   EXPECT_FALSE(fs::exists(Arquivo()));
 }
 

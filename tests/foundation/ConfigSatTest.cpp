@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "edoc/print/VUDaSATExtratoESCPOS.h"
 #include "edoc/print/VUDaSATExtratoFortes.h"
 #include "edoc/sat/TVUDaSAT.h"
 #include "foundation/RegimeTributario.h"
@@ -99,11 +100,14 @@ TEST_F(ConfigSatTest, AMissingFileGivesTheDefaults) {
   EXPECT_EQ(f.cbxAmbiente->Text(), "taHomologacao");
   EXPECT_EQ(f.sfeVersaoEnt->Text(), "0.07");
   for (TCheckBox* box : {f.cbxFormatXMLSAT, f.cbxSalvarCFeSAT, f.cbxSalvarCFeCancSAT, f.cbxSalvarEnvioSAT,
-                         f.cbxSepararPorCNPJSAT, f.cbxSepararPorMESSAT, f.cbxRemoverAcentos, f.cbPreview,
-                         f.cbMostrarSetup}) {
+                         f.cbxSepararPorCNPJSAT, f.cbxSepararPorMESSAT, f.cbxRemoverAcentos, f.cbUsarFortes,
+                         f.cbPreview, f.cbMostrarSetup}) {
     SCOPED_TRACE(box->Name());
     EXPECT_TRUE(box->Checked());
   }
+  // The report layout is the extract until the file chooses the receipt printer's.
+  EXPECT_FALSE(f.cbUsarEscPos->Checked());
+  EXPECT_EQ(Sat().Extrato(), f.VUDaSATExtratoFortes1.get());
   EXPECT_EQ(f.edMFEInput->Text(), "c:\\Integrador\\Input\\");
   EXPECT_EQ(f.edMFEOutput->Text(), "c:\\Integrador\\Output\\");
   EXPECT_EQ(f.edMFETimeout->Text(), "30");
@@ -159,11 +163,12 @@ TEST_F(ConfigSatTest, EveryKeyIsWrittenAndReadBackWithItsSecretsProtected) {
   }
   EXPECT_TRUE(principal->cbxUTF8SAT->Checked());
   EXPECT_TRUE(Sat().Config().EhUTF8());
-  // The layouts exclude each other: the Fortes one was chosen and saved, and is the SAT
-  // component's extract again.
-  EXPECT_TRUE(principal->cbUsarFortes->Checked());
-  EXPECT_FALSE(principal->cbUsarEscPos->Checked());
-  EXPECT_EQ(Sat().Extrato(), principal->VUDaSATExtratoFortes1.get());
+  // The layouts exclude each other: the report layout was turned off and saved, so the receipt
+  // printer's is the SAT component's extract again.
+  EXPECT_FALSE(principal->cbUsarFortes->Checked());
+  EXPECT_TRUE(principal->cbUsarEscPos->Checked());
+  EXPECT_EQ(Sat().Extrato(), principal->VUDaSATExtratoESCPOS1.get());
+  EXPECT_NE(texto.find("UsarFortes=0"), std::string::npos);
   EXPECT_EQ(uf::sTruncaArredonda, principal->cbxTruncaArredonda->Text());
   EXPECT_EQ(uf::sCopiaRecebimento, "N");
 }

@@ -13,6 +13,7 @@
 #include "platform/devices/TVUDaPosPrinter.h"
 #include "platform/vcl/Testing.h"
 #include "sale/EntregasVenda.h"
+#include "tests/foundation/ImpressoraRecibos.h"
 #include "tests/sale/TelaTeste.h"
 #include "tests/support/Artifacts.h"
 #include "tests/support/EscPosDecoder.h"
@@ -31,8 +32,7 @@ class EntregasTest : public TelaTeste {
   void SetUp() override {
     TelaTeste::SetUp();
     pasta_ = std::make_unique<testsupport::TempDir>();
-    tela_->cbxModeloPosPrinter->SetItemIndex(1);  // ESC/POS
-    tela_->cbxPorta->SetText("FILE:" + Arquivo().string());
+    testsupport::ImpressoraDeRecibos(*tela_, "FILE:" + Arquivo().string());
     tela_->MostraAbaItens();
   }
   void TearDown() override {

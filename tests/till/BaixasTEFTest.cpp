@@ -29,6 +29,7 @@
 #include "platform/vcl/Testing.h"
 #include "tests/checkout/Filho.h"
 #include "tests/checkout/TefTeste.h"
+#include "tests/foundation/ImpressoraRecibos.h"
 #include "tests/support/EscPosDecoder.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/RunProgram.h"
@@ -201,8 +202,7 @@ TEST(QuedaBaixaFilho, DISABLED_Roda) {
   checkout::TempoDestaqueViaMs = 0;
   dev::TVUDaTEFD& tef = *tela->VUDaTEFD1;
   checkouttest::TefDiscadoFilho(tef, dir);
-  tela->cbxModeloPosPrinter->SetItemIndex(1);
-  tela->cbxPorta->SetText("FILE:" + (dir / "impressora.prn").string());
+  testsupport::ImpressoraDeRecibos(*tela, "FILE:" + (dir / "impressora.prn").string());
   Terminal();
   if (passo == "reinicio") {
     // The operator reads what was resolved.

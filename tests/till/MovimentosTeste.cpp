@@ -4,6 +4,7 @@
 
 #include "foundation/TfPrincipal.h"
 #include "platform/devices/TVUDaPosPrinter.h"
+#include "tests/foundation/ImpressoraRecibos.h"
 #include "tests/support/EscPosDecoder.h"
 #include "till/InstalaMovimentos.h"
 
@@ -27,9 +28,8 @@ void MovimentosTeste::TearDownTestSuite() {
 void MovimentosTeste::SetUp() {
   TelaTeste::SetUp();
   pasta_ = std::make_unique<testsupport::TempDir>();
-  tela_->cbxModeloPosPrinter->SetItemIndex(1);  // ESC/POS
-  tela_->cbxPagCodigo->SetItemIndex(2);         // 850
-  tela_->cbxPorta->SetText("FILE:" + (pasta_->Path() / "impressora.prn").string());
+  testsupport::ImpressoraDeRecibos(*tela_, "FILE:" + (pasta_->Path() / "impressora.prn").string());
+  tela_->cbxPagCodigo->SetItemIndex(2);  // 850
   foundation::TfPrincipal::Relogio = &relogio_;
   r_->cdsCaix.Close();
   p_->cdsPesqCaix.Close();
