@@ -322,10 +322,10 @@ TfPrincipal::TfPrincipal(TComponent* Owner) : TForm(Owner) {
   OnShow = [this](TComponent*) { FormShow(); };
   OnClose = [this](TComponent*, TCloseAction& Action) { FormClose(Action); };
   OnCloseQuery = [](TComponent*, bool& CanClose) { CanClose = true; };
-  OnResize = [this](TComponent*) {
-    AjustaColunasGrade(*dbgItens);
-    AjustaColunasGrade(*dbgFinanceiro);
-  };
+  // The grids fit their columns whenever they get their size (the tab's page is laid out after the
+  // window, so the window's own resize comes too early).
+  for (TDBGrid* grade : {dbgItens, dbgFinanceiro})
+    grade->OnResize = [this, grade](TComponent*) { AjustaColunasGrade(*grade); };
   FormCreate();
 }
 
@@ -612,8 +612,9 @@ void TfPrincipal::AjustaColunasGrade(TDBGrid& grade) {
     weights += weight[i];
   }
   if (weights == 0) {
-    weight.back() = 1;
-    weights = 1;
+    // No text column known (no dataset yet): every column takes its share.
+    std::fill(weight.begin(), weight.end(), 1);
+    weights = static_cast<int>(weight.size());
   }
   if (grade.ColLines()) total += static_cast<int>(columns.size());
   if (grade.Indicator()) total += 11;

@@ -17,6 +17,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/vcl/FiltroTamanho.h"
 #include "platform/vcl/QtText.h"
 
 namespace platform::vcl {
@@ -398,6 +399,11 @@ TDBGrid::TDBGrid(TComponent* Owner, TWinControl* parent)
   view->setWordWrap(false);
   view->verticalHeader()->setDefaultSectionSize(20);
   view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  new TFiltroTamanho(view, [this] {
+    Dispatch([this] {
+      if (OnResize) OnResize(this);
+    });
+  });
   view->verticalHeader()->setMinimumWidth(kIndicatorMinimum);
   view->horizontalHeader()->setHighlightSections(false);
   view->horizontalHeader()->setSectionsClickable(true);

@@ -107,6 +107,8 @@ class TDBGrid : public TControl {
   void SetTitleColor(int column, TColor color);
   TColor TitleColor(int column) const;
   TNotifyEvent OnDblClick;
+  // The grid's size changed (its window or its parent laid it out).
+  TNotifyEvent OnResize;
 
   bool WantsArrowsAndReturn() const override { return true; }
 

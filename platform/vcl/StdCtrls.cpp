@@ -20,6 +20,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/FiltroClique.h"
+#include "platform/vcl/FiltroTamanho.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtText.h"
 
@@ -62,24 +63,6 @@ void TLabel::SetFont(const TFont& font) {
   Encaixa();
 }
 
-namespace {
-// Runs the handler after every resize of the widget.
-class TFiltroTamanho : public QObject {
- public:
-  TFiltroTamanho(QWidget* widget, std::function<void()> mudou) : QObject(widget), mudou_(std::move(mudou)) {
-    widget->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* evento) override {
-    if (evento->type() == QEvent::Resize) mudou_();
-    return false;
-  }
-
- private:
-  std::function<void()> mudou_;
-};
-}  // namespace
 
 void TLabel::FitInside(int minPointSize) {
   const bool primeiro = fitMinimo_ == 0;

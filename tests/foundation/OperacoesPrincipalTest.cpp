@@ -14,6 +14,7 @@
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Testing.h"
 
 namespace {
@@ -189,6 +190,23 @@ TEST_F(OperacoesPrincipalTest, TheStatusLineShowsALongMessageWhole) {
   principal->Avisos("Caixa Livre");
   Application->ProcessMessages();
   EXPECT_EQ(label->font().pointSize(), 26);
+}
+
+// Before any sale, and after the window changes size, the items and payment grids' columns fill
+// the grid (the tab's page gets its size after the window).
+TEST_F(OperacoesPrincipalTest, TheEmptyGridsColumnsFillTheirGrid) {
+  const auto preenche = [](TDBGrid& grade, const char* quando) {
+    SCOPED_TRACE(std::string(grade.Name()) + " " + quando);
+    int largura = 0;
+    for (const TColumn& c : grade.Columns()) largura += c.Width;
+    EXPECT_GT(largura, grade.GridClientWidth() - 40);
+    EXPECT_LE(largura, grade.GridClientWidth());
+  };
+  Application->ProcessMessages();
+  for (TDBGrid* grade : {principal->dbgItens, principal->dbgFinanceiro}) preenche(*grade, "ao abrir");
+  principal->SetWidth(1200);
+  Application->ProcessMessages();
+  for (TDBGrid* grade : {principal->dbgItens, principal->dbgFinanceiro}) preenche(*grade, "mais larga");
 }
 
 }  // namespace
