@@ -1,5 +1,6 @@
 // The NF-e and event INI forms over hostile text: read, or refused with the component's own error
-// (a failed document is not added to the list; a failed event lot stays as it was).
+// (a failed document stays in the list with what was read until then, as a failed event lot keeps
+// the events read before).
 #include <cstdint>
 #include <string>
 
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     componente.NotasFiscais().LoadFromIni(texto);
   } catch (const platform::rtl::Exception&) {
-    FUZZ_CHECK(componente.NotasFiscais().Count() == 0);
+    // The document stays in the list with what was read until the failure.
+    FUZZ_CHECK(componente.NotasFiscais().Count() == 1);
   }
   TEventoNFe eventos;
   try {
