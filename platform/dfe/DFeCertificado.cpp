@@ -3,7 +3,6 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -96,13 +95,18 @@ platform::rtl::TDateTime HoraLocal(const ASN1_TIME* t) {
 }  // namespace
 
 void IniciarProvedores() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Loading one provider by hand stops the default one from loading by itself: load both.
-    OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    ERR_clear_error();
-  });
+  // Loading one provider by hand stops the default one from loading by itself: load both. They are
+  // given back at exit, before the library's own cleanup (which was set up by the first load).
+  struct Provedores {
+    OSSL_PROVIDER* padrao = OSSL_PROVIDER_load(nullptr, "default");
+    OSSL_PROVIDER* legado = OSSL_PROVIDER_load(nullptr, "legacy");
+    Provedores() { ERR_clear_error(); }
+    ~Provedores() {
+      if (legado) OSSL_PROVIDER_unload(legado);
+      if (padrao) OSSL_PROVIDER_unload(padrao);
+    }
+  };
+  static const Provedores provedores;
 }
 
 std::unique_ptr<Certificado> Certificado::DePFX(std::string_view dados, const std::string& senha) {

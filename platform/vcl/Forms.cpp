@@ -27,6 +27,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/KeyCodes.h"
 #include "platform/vcl/QtText.h"
+#include "platform/vcl/SessionEnd.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
 
@@ -562,6 +563,7 @@ void InitApplication() {
 }
 
 void DoneApplication() {
+  EndSessionSignalsDone();
   platform::rtl::SetWaitHandler(nullptr);
   delete Screen;
   Screen = nullptr;

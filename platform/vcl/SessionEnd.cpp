@@ -15,7 +15,11 @@ namespace platform::vcl {
 namespace {
 
 // The handler only writes a byte; the message loop reads it and does the work.
+int pipeLeitura = -1;
 int pipeEscrita = -1;
+THandleWatch* vigia = nullptr;
+
+constexpr int kSinais[] = {SIGTERM, SIGHUP, SIGINT};
 
 void AoSinal(int) {
   const int salvo = errno;
@@ -30,11 +34,11 @@ void EndSessionOnSignals() {
   if (pipeEscrita >= 0) return;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw platform::rtl::Exception("Sinais de fim de sessão não instalados");
+  pipeLeitura = fds[0];
   pipeEscrita = fds[1];
-  // Lives as long as the process.
-  new THandleWatch(fds[0], [leitura = fds[0]] {
+  vigia = new THandleWatch(pipeLeitura, [] {
     char bytes[64];
-    while (read(leitura, bytes, sizeof bytes) > 0) {
+    while (read(pipeLeitura, bytes, sizeof bytes) > 0) {
     }
     if (Application != nullptr) Application->Terminate();
   });
@@ -42,7 +46,17 @@ void EndSessionOnSignals() {
   acao.sa_handler = AoSinal;
   sigemptyset(&acao.sa_mask);
   acao.sa_flags = SA_RESTART;
-  for (int sinal : {SIGTERM, SIGHUP, SIGINT}) sigaction(sinal, &acao, nullptr);
+  for (int sinal : kSinais) sigaction(sinal, &acao, nullptr);
+}
+
+void EndSessionSignalsDone() {
+  if (pipeEscrita < 0) return;
+  for (int sinal : kSinais) signal(sinal, SIG_DFL);
+  delete vigia;
+  vigia = nullptr;
+  close(pipeLeitura);
+  close(pipeEscrita);
+  pipeLeitura = pipeEscrita = -1;
 }
 
 }  // namespace platform::vcl

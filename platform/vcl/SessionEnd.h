@@ -10,4 +10,8 @@ namespace platform::vcl {
 // loop). Once per process, after InitApplication.
 void EndSessionOnSignals();
 
+// Gives those signals their default handling back and frees what EndSessionOnSignals holds; the
+// screen layer's DoneApplication calls it, while the application object still exists.
+void EndSessionSignalsDone();
+
 }  // namespace platform::vcl

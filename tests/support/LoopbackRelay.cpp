@@ -101,6 +101,8 @@ void LoopbackRelay::Run() {
       fds.push_back({p.client, POLLIN, 0});
       fds.push_back({p.server, POLLIN, 0});
     }
+    // A pair accepted below was not polled this round; it is relayed from the next one.
+    const size_t polled = pairs.size();
     if (::poll(fds.data(), fds.size(), 200) < 0) continue;
     if (fds[1].revents & POLLIN) {
       char c[64];
@@ -120,7 +122,7 @@ void LoopbackRelay::Run() {
     }
     bool cutAll = false;
     std::vector<size_t> gone;
-    for (size_t i = 0; i < pairs.size() && !cutAll; ++i) {
+    for (size_t i = 0; i < polled && !cutAll; ++i) {
       const pollfd& c = fds[2 + 2 * i];
       const pollfd& s = fds[3 + 2 * i];
       auto relay = [&](int from, int to, std::atomic<bool>& cutHere) {

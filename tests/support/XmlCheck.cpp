@@ -36,16 +36,25 @@ xmlDocPtr Parse(const std::string& xml, std::string* errors) {
   return doc;
 }
 
+// Each schema is compiled once per process and freed at its end.
+struct SchemaCache {
+  std::map<std::string, xmlSchemaPtr> schemas;
+  ~SchemaCache() {
+    for (auto& [path, schema] : schemas)
+      if (schema) xmlSchemaFree(schema);
+  }
+};
+
 xmlSchemaPtr Schema(const std::string& path, std::string& errors) {
-  static std::map<std::string, xmlSchemaPtr> cache;
-  auto it = cache.find(path);
-  if (it != cache.end()) return it->second;
+  static SchemaCache cache;
+  auto it = cache.schemas.find(path);
+  if (it != cache.schemas.end()) return it->second;
   xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(path.c_str());
   xmlSchemaSetParserErrors(parser, Collect, Collect, &errors);
   xmlSchemaPtr schema = xmlSchemaParse(parser);
   xmlSchemaFreeParserCtxt(parser);
   if (!schema) errors = "schema " + path + " did not load: " + errors;
-  cache[path] = schema;
+  cache.schemas[path] = schema;
   return schema;
 }
 

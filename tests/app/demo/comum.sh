@@ -13,7 +13,9 @@ trabalho="$(mktemp -d "${TMPDIR:-/tmp}/demo-XXXXXX")"
 export FIREBIRD_LOCK="$QUENRIVOSA_ROOT/.firebird/lock" FIREBIRD_TMP="$QUENRIVOSA_ROOT/.firebird/tmp"
 # The screens on the virtual display (the test run sets offscreen for the others).
 export QT_QPA_PLATFORM=xcb
-[ -x "$checkout/build/app/lumivendo-e" ] || { echo "demo: $checkout/build/app/lumivendo-e não foi construído" >&2; exit 1; }
+# The build tree whose program runs (the test's own; build/ by default).
+export LUMIVENDO_BUILD="${LUMIVENDO_BUILD:-$checkout/build}"
+[ -x "$LUMIVENDO_BUILD/app/lumivendo-e" ] || { echo "demo: $LUMIVENDO_BUILD/app/lumivendo-e não foi construído" >&2; exit 1; }
 
 for programa in Xvfb xdotool import isql-fb pdftotext zbarimg tesseract; do
   command -v "$programa" >/dev/null || { echo "demo: $programa não instalado (scripts/setup o instala)" >&2; exit 1; }

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <signal.h>
+
+#include <chrono>
 #include <clocale>
 #include <stdexcept>
 #include <string>
@@ -14,6 +17,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/SessionEnd.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
 #include "tests/support/CommaLocale.h"
@@ -330,6 +334,29 @@ TEST(InitApplication, DecimalsOfTheCLibraryStayWithAPoint) {
   platform::vcl::InitApplication();
   EXPECT_STREQ(std::localeconv()->decimal_point, ".");
   testsupport::LeaveCommaLocale();
+}
+
+// The end-of-session signals end the run while taken, and are given back with what they held (the
+// sanitizer build sees no leak at exit); they can be taken again afterwards.
+TEST(EndSessionSignals, EndTheRunWhileTakenAndAreGivenBack) {
+  auto handler = [] {
+    struct sigaction a {};
+    sigaction(SIGTERM, nullptr, &a);
+    return a.sa_handler;
+  };
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Application->TEST_ResetTerminated();
+    EndSessionOnSignals();
+    EXPECT_NE(handler(), SIG_DFL);
+    raise(SIGTERM);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Application->Terminated() && std::chrono::steady_clock::now() < limit) Application->ProcessMessages();
+    EXPECT_TRUE(Application->Terminated());
+    EndSessionSignalsDone();
+    EXPECT_EQ(handler(), SIG_DFL);
+  }
+  Application->TEST_ResetTerminated();
 }
 
 }  // namespace
