@@ -1,5 +1,6 @@
 #include "checkout/AdmSAT.h"
 
+#include "checkout/EmiteCFe.h"
 #include "checkout/MontaCFe.h"
 #include "edoc/frame/TROReVIz.h"
 #include "edoc/frame/TVUZuDezerarezi.h"
@@ -548,6 +549,8 @@ void DUZaZIv1GerarLog(const std::string& linha, bool& tratado) {
 void InstalaSAT(foundation::TfPrincipal& principal) {
   CriaControlesSAT(principal);
   principal.DUZaZIv1->OnGerarLog = DUZaZIv1GerarLog;
+  // The CF-e send and cancellation marks of sales that hold their outcome go at the start.
+  principal.Ganchos.PendenciasAoIniciar = DescartaMarcasConcluidas;
   auto& op = principal.Operacoes;
   op.RegistraCodigo("301*", [] {
     AtivaMFe();

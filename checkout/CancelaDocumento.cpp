@@ -381,8 +381,12 @@ void CancelaCFe() {
       s.FieldByName("SDA_NUMEROSESSAOCANC").SetAsInteger(sessao);
     });
     if (registrado) {
-      MarcaCancelamentoCFe(venda, 0);
       rtl::PassoTeste("cancelamento-cfe-gravado");
+      // Recorded: the mark goes. One left behind (a stop here, a refused write) goes at the next start.
+      try {
+        MarcaCancelamentoCFe(venda, 0);
+      } catch (const std::exception&) {
+      }
       if (ConcluiEstorno(venda)) Mensagem("Documento Cancelado com Sucesso");
       rtl::PassoTeste("cancelamento-cfe-estornado");
     }

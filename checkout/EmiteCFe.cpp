@@ -1,5 +1,6 @@
 #include "checkout/EmiteCFe.h"
 
+#include <functional>
 #include <vector>
 
 #include "checkout/AdmSAT.h"
@@ -10,6 +11,7 @@
 #include "checkout/RegrasFiscais.h"
 #include "edoc/sat/TCFe.h"
 #include "edoc/sat/TVUDaSAT.h"
+#include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/TfSh.h"
@@ -67,7 +69,18 @@ std::vector<std::string> Marcas(const std::string& arquivo) {
   std::size_t inicio = 0;
   for (std::size_t fim; (fim = texto.find('\n', inicio)) != std::string::npos; inicio = fim + 1)
     linhas.push_back(texto.substr(inicio, fim - inicio));
+  // A last line without its end (a file written by hand) is kept as well.
+  if (inicio < texto.size()) linhas.push_back(texto.substr(inicio));
   return linhas;
+}
+
+// A line's sale and session; false when it names none.
+bool LeMarca(const std::string& linha, int& venda, int& sessao) {
+  const std::size_t espaco = linha.find(' ');
+  if (espaco == std::string::npos) return false;
+  venda = rtl::StrToIntDef(linha.substr(0, espaco), 0);
+  sessao = rtl::StrToIntDef(linha.substr(espaco + 1), 0);
+  return venda > 0 && sessao > 0;
 }
 
 std::string PrefixoVenda(int venda) { return std::to_string(venda) + " "; }
@@ -91,6 +104,34 @@ void Marca(const std::string& arquivo, int venda, int sessao) {
 }
 
 void MarcaVenda(int venda, int sessao) { Marca(ArquivoEnvioCFe(), venda, sessao); }
+
+// The lines of the file whose sale holds its outcome, as `concluida(sale, session)` tells, dropped; the
+// file is rewritten whole, and only when a line goes.
+void DescartaMarcas(const std::string& arquivo, const std::function<bool(int venda, int sessao)>& concluida) {
+  std::string texto;
+  bool descartou = false;
+  for (const std::string& l : Marcas(arquivo)) {
+    int venda = 0, sessao = 0;
+    if (LeMarca(l, venda, sessao) && concluida(venda, sessao))
+      descartou = true;
+    else
+      texto += l + "\n";
+  }
+  if (descartou) rtl::SaveFileAtomic(arquivo, texto);
+}
+
+// The sale row's state, session and cancellation session; false when there is no such sale.
+bool EstadoDaVenda(int venda, int& situacao, int& sessao, int& sessaoCanc) {
+  data::TSQLQuery q(foundation::dmCon->sqlCon);
+  q.SetSQL("SELECT SIT_CODIGO, SDA_NUMEROSESSAO, SDA_NUMEROSESSAOCANC FROM SAIDAS_APOIO WHERE SDA_NUMERO = :SDA_NUMERO");
+  q.ParamByName("SDA_NUMERO").SetAsInteger(venda);
+  q.Open();
+  if (q.IsEmpty()) return false;
+  situacao = q.FieldByName("SIT_CODIGO").AsInteger();
+  sessao = q.FieldByName("SDA_NUMEROSESSAO").AsInteger();
+  sessaoCanc = q.FieldByName("SDA_NUMEROSESSAOCANC").AsInteger();
+  return true;
+}
 
 // The device's answer that is no issue, to the cashier: its code and its text ("06003 - SAT não
 // vinculado ao AC"). The sale stays pending for the next F6.
@@ -143,7 +184,11 @@ bool ConcluiEmitido() {
     return false;
   }
   Passo("gravado");
-  MarcaVenda(Venda(), 0);
+  // Recorded: the mark goes. One left behind (a stop here, a refused write) goes at the next start.
+  try {
+    MarcaVenda(Venda(), 0);
+  } catch (const std::exception&) {
+  }
   RespostaFiscal();
   ImprimeExtrato();
   Passo("impresso");
@@ -234,6 +279,20 @@ std::string ArquivoCancelamentoCFe() { return rtl::ExecFolder(rtl::ParamStr0()) 
 int SessaoCancelamentoEnviado(int venda) { return SessaoMarcada(ArquivoCancelamentoCFe(), venda); }
 
 void MarcaCancelamentoCFe(int venda, int sessao) { Marca(ArquivoCancelamentoCFe(), venda, sessao); }
+
+void DescartaMarcasConcluidas() {
+  try {
+    int situacao = 0, sessao = 0, sessaoCanc = 0;
+    DescartaMarcas(ArquivoEnvioCFe(), [&](int venda, int marcada) {
+      return EstadoDaVenda(venda, situacao, sessao, sessaoCanc) && situacao != 1 && sessao == marcada;
+    });
+    DescartaMarcas(ArquivoCancelamentoCFe(), [&](int venda, int marcada) {
+      return EstadoDaVenda(venda, situacao, sessao, sessaoCanc) && situacao == 3 && sessaoCanc == marcada;
+    });
+  } catch (const std::exception& e) {
+    Tela().EscreveRodape(std::string("Marcas de envio do CFe não revistas: ") + e.what());
+  }
+}
 
 int NovaSessao() {
   uf::iNumeroSessao = uf::NumeroAleatorio();

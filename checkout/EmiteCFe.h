@@ -28,6 +28,13 @@ std::string ArquivoCancelamentoCFe();
 int SessaoCancelamentoEnviado(int venda);
 // The sale's cancellation mark replaced by that session (0 removes it), written to the disk at once.
 void MarcaCancelamentoCFe(int venda, int sessao);
+// What a stopped run left in both files once its sale holds the outcome, dropped: a send mark whose
+// sale, under the marked session, is no longer pending (issued, or cancelled while pending); a
+// cancellation mark whose sale is recorded cancelled under the marked session. Marks of sales still
+// waiting on the device stay, and so do lines that name no sale or a sale this database does not
+// hold. A line goes by rewriting the file whole (written beside it, then renamed over it), so the
+// other marks survive a kill. A failure leaves the marks as they were, told on the footer.
+void DescartaMarcasConcluidas();
 
 // The CF-e of the current sale of Tdmv.cdsSaia. True when the device issued it (answer 6000) and the
 // sale row records it (state 2, key, number, cNF, date); then the extract is printed (a printer

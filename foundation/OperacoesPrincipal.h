@@ -91,6 +91,9 @@ struct TGanchosPrincipal {
   // The open sale's NFC-e built with the sale number as its number and its XML file saved, not
   // signed nor sent (the "TOTAL:" caption's click). Empty: nothing.
   std::function<void()> SalvaNFCeSemAssinatura;
+  // At the start, once the database is open and the TEF start resolved its pending cards: what a
+  // stopped run left behind for documents that hold their outcome, cleared. Empty: nothing.
+  std::function<void()> PendenciasAoIniciar;
 };
 
 }  // namespace foundation

@@ -544,6 +544,7 @@ void TfPrincipal::FormShow() {
   DefineFormatosItens();
 
   InicializaTEF();
+  if (Ganchos.PendenciasAoIniciar && dmCon->sqlCon.Connected()) Ganchos.PendenciasAoIniciar();
 }
 
 void TfPrincipal::FormClose(TCloseAction& Action) {

@@ -21,6 +21,7 @@
 #include "foundation/Tdmb.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
+#include "platform/data/Query.h"
 #include "platform/os/Network.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/rtl/SysUtils.h"
@@ -155,6 +156,28 @@ TEST_F(Inicio, ConnectsToTheCentralDatabaseAndSetsClockAndFormats) {
   // No TEF manager configured: the TEF start leaves its light off and says nothing.
   EXPECT_EQ(fPrincipal->LbMensagens->Caption(), "Terminal sem Usuário");
   EXPECT_FALSE(fPrincipal->imgTEFVerde->Visible());
+}
+
+// The start drops the CF-e marks of a sale that holds its outcome (issued under the marked session) and
+// keeps the marks still waiting on the device (a pending sale's send, the issued sale's cancellation).
+TEST_F(Inicio, TheStartDropsTheCFeMarksOfASaleThatHoldsItsOutcome) {
+  WriteEndereco(kCentral, kMissing, "SIM");
+  {
+    platform::data::TSQLConnection con;
+    foundation::TdmCon::ConectaBanco(con, (root_->Path() / "LOJA" / "Banco" / "CENTRAL.FDB").string(), "");
+    for (const char* venda : {"901, 2, 700", "902, 1, 701"})
+      con.ExecuteDirect(std::string("insert into SAIDAS_APOIO (SDA_NUMERO, SIT_CODIGO, SDA_NUMEROSESSAO, CLI_CODIGO, "
+                                    "LOJ_CODIGO, USU_CODIGO, SDA_DATA, SDA_HORA, NAF_CFOP) values (") +
+                        venda + ", 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 5102)");
+    con.Close();
+  }
+  testsupport::WriteFile(Exec("CFeEmEnvio.txt"), "901 700\n902 701\n");
+  testsupport::WriteFile(Exec("CFeCancEmEnvio.txt"), "901 700\n");
+  Start();
+  EXPECT_EQ(testsupport::ReadFile(Exec("CFeEmEnvio.txt")), "902 701\n");
+  EXPECT_EQ(testsupport::ReadFile(Exec("CFeCancEmEnvio.txt")), "901 700\n");
+  foundation::dmCon->sqlCon.ExecuteDirect("delete from SAIDAS_APOIO where SDA_NUMERO in (901, 902)");
+  for (const char* arquivo : {"CFeEmEnvio.txt", "CFeCancEmEnvio.txt"}) std::filesystem::remove(Exec(arquivo));
 }
 
 // A message as a person reads it: its first line, then fragments it must hold (the file, the

@@ -3,6 +3,7 @@
 // sale pending or recovered, never issued twice; a row that cannot be written recovered at the next
 // issue; the credit-sale duplicate by the store's profiles.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "tests/checkout/CFeTeste.h"
 #include "tests/support/FakeNetwork.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
 
 namespace checkouttest {
 namespace {
@@ -297,6 +299,66 @@ TEST_F(EmiteViaIntegradorTest, AnNFCeWhoseKeyIsStoredCountsAsIssuedAlthoughTheCa
   EXPECT_FALSE(EmiteViaIntegrador("SAT"));
   EXPECT_TRUE(a_->lResposta);
   EXPECT_EQ(ambiente_->VendasEmitidas(), 0);
+}
+
+// The start drops the send and cancellation marks of sales that hold their outcome under the marked
+// session, and keeps every other line, each file replaced whole.
+TEST_F(EmiteCFeTest, TheStartDropsTheMarksOfSalesThatHoldTheirOutcome) {
+  struct Caso {
+    const char* nome;
+    int situacao, sessao, sessaoCanc;
+    bool ficaEnvio, ficaCancelamento;  // the sale's send mark and cancellation mark of session 700 stay
+  } casos[] = {
+      {"pending under the marked session", 1, 700, 0, true, true},
+      {"issued under the marked session", 2, 700, 0, false, true},
+      {"issued under another session", 2, 701, 0, true, true},
+      {"cancelled while pending", 3, 700, 0, false, true},
+      {"cancellation recorded under the marked session", 3, 700, 700, false, false},
+      {"cancellation recorded under another session", 3, 700, 702, false, true},
+  };
+  std::string envio, cancelamento, ficamEnvio, ficamCancelamento;
+  for (const Caso& c : casos) {
+    const int venda = Venda({{}});
+    Executa("update SAIDAS_APOIO set SIT_CODIGO = " + std::to_string(c.situacao) + ", SDA_NUMEROSESSAO = " +
+            std::to_string(c.sessao) + ", SDA_NUMEROSESSAOCANC = " + (c.sessaoCanc ? std::to_string(c.sessaoCanc) : "NULL") +
+            " where SDA_NUMERO = " + std::to_string(venda));
+    const std::string linha = std::to_string(venda) + " 700\n";
+    envio += linha;
+    cancelamento += linha;
+    if (c.ficaEnvio) ficamEnvio += linha;
+    if (c.ficaCancelamento) ficamCancelamento += linha;
+  }
+  // A sale this database does not hold, and a line that names none, are kept as they are.
+  for (const std::string& outra : {std::string("999999 700\n"), std::string("nada\n")}) {
+    envio += outra;
+    cancelamento += outra;
+    ficamEnvio += outra;
+    ficamCancelamento += outra;
+  }
+  testsupport::WriteFile(checkout::ArquivoEnvioCFe(), envio);
+  testsupport::WriteFile(checkout::ArquivoCancelamentoCFe(), cancelamento);
+  struct stat antes {};
+  ASSERT_EQ(::stat(checkout::ArquivoEnvioCFe().c_str(), &antes), 0);
+
+  ASSERT_TRUE(tela_->Ganchos.PendenciasAoIniciar);
+  tela_->Ganchos.PendenciasAoIniciar();
+  EXPECT_EQ(testsupport::ReadFile(checkout::ArquivoEnvioCFe()), ficamEnvio);
+  EXPECT_EQ(testsupport::ReadFile(checkout::ArquivoCancelamentoCFe()), ficamCancelamento);
+  // Replaced by a new file renamed over it, nothing left beside it.
+  struct stat depois {};
+  ASSERT_EQ(::stat(checkout::ArquivoEnvioCFe().c_str(), &depois), 0);
+  EXPECT_NE(depois.st_ino, antes.st_ino);
+  int arquivos = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(checkout::ArquivoEnvioCFe()).parent_path()))
+    arquivos += e.path().filename().string().rfind("CFe", 0) == 0;
+  EXPECT_EQ(arquivos, 2);
+
+  // Nothing more to drop: the files stay as they are.
+  tela_->Ganchos.PendenciasAoIniciar();
+  struct stat denovo {};
+  ASSERT_EQ(::stat(checkout::ArquivoEnvioCFe().c_str(), &denovo), 0);
+  EXPECT_EQ(denovo.st_ino, depois.st_ino);
+  EXPECT_EQ(testsupport::ReadFile(checkout::ArquivoCancelamentoCFe()), ficamCancelamento);
 }
 
 }  // namespace

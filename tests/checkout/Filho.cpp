@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "checkout/EmiteCFe.h"
 #include "foundation/TdmBin.h"
+#include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
 #include "platform/devices/TVUDaTEFD.h"
@@ -94,6 +96,20 @@ void TefEmProcessoFilho(platform::devices::TVUDaTEFD& tef, const std::filesystem
   foundation::uFuncoes::sUsaTef = "S";
 }
 
+void TerminaInicio(foundation::TfPrincipal& tela) {
+  if (tela.Ganchos.PendenciasAoIniciar) tela.Ganchos.PendenciasAoIniciar();
+}
+
+std::vector<std::string> MarcasDaVenda(const std::string& venda) {
+  std::vector<std::string> r;
+  for (const std::string& arquivo : {checkout::ArquivoEnvioCFe(), checkout::ArquivoCancelamentoCFe()}) {
+    std::ifstream f(arquivo);
+    for (std::string l; std::getline(f, l);)
+      if (l.rfind(venda + " ", 0) == 0) r.push_back(std::filesystem::path(arquivo).filename().string() + ": " + l);
+  }
+  return r;
+}
+
 std::string Ambiente(const char* nome) {
   const char* v = std::getenv(nome);
   return v ? v : "";
@@ -167,7 +183,15 @@ std::vector<std::string> CadaPasso(const std::filesystem::path& dir, const std::
   std::string lista;
   for (const std::string& p : passos) lista += " " + p;
   std::fprintf(stderr, "harness: %zu steps:%s\n", passos.size(), lista.c_str());
+  // Nothing of the sale left marked as sent to the device once its flow is finished.
+  auto semMarcas = [&dir] {
+    std::ifstream f(dir / "venda");
+    std::string venda;
+    if (!(f >> venda)) return;
+    EXPECT_EQ(MarcasDaVenda(venda), std::vector<std::string>{}) << "the CF-e marks of sale " << venda;
+  };
   confere("run to its end");
+  semMarcas();
   for (std::size_t i = 1; i <= passos.size(); ++i) {
     const std::string descricao = "killed at step " + std::to_string(i) + " \"" + passos[i - 1] + "\"";
     SCOPED_TRACE(descricao);
@@ -176,6 +200,7 @@ std::vector<std::string> CadaPasso(const std::filesystem::path& dir, const std::
     status = roda("reinicio");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the restart: " << status;
     confere(descricao);
+    semMarcas();
   }
   return passos;
 }

@@ -20,6 +20,9 @@
 namespace platform::devices {
 class TVUDaTEFD;
 }
+namespace foundation {
+class TfPrincipal;
+}
 
 namespace checkouttest {
 
@@ -55,6 +58,12 @@ void TefDiscadoFilho(platform::devices::TVUDaTEFD& tef, const std::filesystem::p
 void TefEmProcessoFilho(platform::devices::TVUDaTEFD& tef, const std::filesystem::path& dir,
                         const std::string& biblioteca);
 
+// What the program's start runs last on its main screen once the database is open (the hooks set
+// there: the CF-e marks of sales that hold their outcome dropped), as a restarted child must.
+void TerminaInicio(foundation::TfPrincipal& tela);
+// The lines of the terminal's CF-e send and cancellation marks naming the sale, each with its file.
+std::vector<std::string> MarcasDaVenda(const std::string& venda);
+
 // A variable of the environment, "" when unset.
 std::string Ambiente(const char* nome);
 
@@ -76,8 +85,9 @@ std::vector<std::string> PassosGravados(const std::filesystem::path& dir);
 // One flow under the harness: `roda(passo)` runs the child with LV_QUEDA_PASSO = passo and gives its
 // wait status; `confere(descricao)` checks what a killed run and its restart left. The flow is run
 // once to its end recording its steps (checked too), then killed at each recorded step in turn and
-// restarted ("reinicio"); a run that is not killed at its step fails. The steps, or empty when the
-// recording run failed.
+// restarted ("reinicio"); a run that is not killed at its step fails. After each check, a flow that
+// keeps its sale's number in dir/venda must leave no CF-e send or cancellation mark of that sale.
+// The steps, or empty when the recording run failed.
 std::vector<std::string> CadaPasso(const std::filesystem::path& dir, const std::function<int(const std::string&)>& roda,
                                    const std::function<void(const std::string&)>& confere);
 

@@ -78,6 +78,7 @@ TEST(QuedaCFeFilho, DISABLED_Roda) {
   // The issue as the closing of the terminal's emitter calls it.
   auto emite = [] { return uf::sEmissor == "MFE" ? checkout::EmiteViaIntegrador("MFE") : checkout::EmiteCFe(); };
   if (passo == "reinicio") {
+    TerminaInicio(*prog.tela);
     prog.Abre(testsupport::ReadFile(dir / "venda"));
     emite();
     return;

@@ -126,6 +126,7 @@ TEST(QuedaCancelamentoFilho, DISABLED_Roda) {
   Programa prog(dir);
   const bool pendente = Ambiente("LV_QUEDA_MODO") == "30";
   if (Ambiente("LV_QUEDA_PASSO") == "reinicio") {
+    TerminaInicio(*prog.tela);
     const int venda = std::stoi(testsupport::ReadFile(dir / "venda"));
     if (pendente)
       prog.CancelaPendente(venda);

@@ -169,6 +169,7 @@ TEST(QuedaF6Filho, DISABLED_Roda) {
       });
     prog.IniciaTEF();
     test::ClearAnswers();
+    TerminaInicio(*prog.tela);
     for (int i = 0; i < 4 && !emitida(venda); ++i) prog.F6(venda);
     envia(venda);
     return;

@@ -157,6 +157,7 @@ TEST(QuedaIntegradorFilho, DISABLED_Roda) {
     checkout::EnviaRespostasPendentes();
   };
   if (passo == "reinicio") {
+    TerminaInicio(*prog.tela);
     const int venda = std::stoi(testsupport::ReadFile(dir / "venda"));
     for (int i = 0; i < 4 && !emitida(venda); ++i) prog.F6(venda);
     pendentes();
