@@ -95,6 +95,25 @@ int ProximoItem() {
   return contagem.proximo;
 }
 
+// The items' grid and other controls follow a step of several changes once it is done, instead of
+// reading and fitting everything again after each of them.
+class ControlesEmEspera {
+ public:
+  explicit ControlesEmEspera(data::TDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
+  ~ControlesEmEspera() { Libera(); }
+  ControlesEmEspera(const ControlesEmEspera&) = delete;
+  ControlesEmEspera& operator=(const ControlesEmEspera&) = delete;
+  void Libera() {
+    if (!ativo_) return;
+    ativo_ = false;
+    ds_.EnableControls();
+  }
+
+ private:
+  data::TDataSet& ds_;
+  bool ativo_ = true;
+};
+
 // The item just written: the count goes on from it.
 void ItemContado(int item) {
   contagem.itens = dmv->cdsItsa.RecordCount();
@@ -416,19 +435,22 @@ void ItemRegistrado(int item, int64_t numero, const std::string& linha, const TL
   ItemContado(item);
   uf::lItemLancado = true;
   DescontoPendente = AcrescimoPendente = PrecoLivre = 0;
-  try {
-    TLeituraItem agora;
-    if (lido == nullptr) {
-      itsa.Last();
-      agora = LeItem(dmv->cdsSaia.FieldByName("SDA_NUMERO").AsLargeInt(), itsa.FieldByName("PRO_CODIGO").AsString());
-      lido = &agora;
+  {
+    ControlesEmEspera espera(itsa);
+    try {
+      TLeituraItem agora;
+      if (lido == nullptr) {
+        itsa.Last();
+        agora = LeItem(dmv->cdsSaia.FieldByName("SDA_NUMERO").AsLargeInt(), itsa.FieldByName("PRO_CODIGO").AsString());
+        lido = &agora;
+      }
+      dmv->cdsSaia.SetServerValues(lido->totais);
+      if (!lido->produto.empty() && itsa.Locate("ISA_NUMERO", data::Variant(numero))) itsa.SetServerValues(lido->produto);
+    } catch (const std::exception&) {
+      // The totals come with the next item or the next reading of the sale.
     }
-    dmv->cdsSaia.SetServerValues(lido->totais);
-    if (!lido->produto.empty() && itsa.Locate("ISA_NUMERO", data::Variant(numero))) itsa.SetServerValues(lido->produto);
-  } catch (const std::exception&) {
-    // The totals come with the next item or the next reading of the sale.
+    itsa.Last();
   }
-  itsa.Last();
   Mensagem(linha);
 }
 
@@ -437,18 +459,29 @@ void ItemRegistrado(int item, int64_t numero, const std::string& linha, const TL
 void ConfereItemEmVerificacao() {
   if (!emVerificacao || dmv == nullptr || dmCon == nullptr) return;
   TItemEmVerificacao item = *emVerificacao;
-  // Until the server lets go of the old attachment its commit may still be under way.
-  if (!dmCon->sqlCon.WaitAttachmentGone(item.conexao, 10))
-    throw data::EDatabaseError("O servidor ainda conclui a gravação do item");
-  data::TStatementResult r = dmCon->sqlCon.Execute(
-      "SELECT COUNT(*) FROM ITENS_SDA WHERE SDA_NUMERO = ? AND ISA_NUMERO = ?",
-      {{data::TFieldType::ftLargeint, data::Variant(item.venda)}, {data::TFieldType::ftLargeint, data::Variant(item.numero)}},
-      true);
-  bool gravado = std::get<int64_t>(r.rows.at(0).at(0)) > 0;
-  emVerificacao.reset();
   data::TClientDataSet& saia = dmv->cdsSaia;
   // A sale read again meanwhile already shows what the server holds.
-  if (!saia.Active() || saia.FieldByName("SDA_NUMERO").AsLargeInt() != item.venda || saia.ChangeCount() == 0) return;
+  const bool naTela =
+      saia.Active() && saia.FieldByName("SDA_NUMERO").AsLargeInt() == item.venda && saia.ChangeCount() > 0;
+  bool gravado = false;
+  if (saia.InVerification()) {
+    // The sale's packet waits for the server: it tells, and merges the item as written if it took place.
+    data::TApplyOutcome resultado = saia.VerifyApply();
+    if (resultado == data::TApplyOutcome::aoUnknown)
+      throw data::EDatabaseError("O servidor ainda conclui a gravação do item");
+    gravado = resultado == data::TApplyOutcome::aoCommitted;
+  } else {
+    // Until the server lets go of the old attachment its commit may still be under way.
+    if (!dmCon->sqlCon.WaitAttachmentGone(item.conexao, 10))
+      throw data::EDatabaseError("O servidor ainda conclui a gravação do item");
+    data::TStatementResult r = dmCon->sqlCon.Execute(
+        "SELECT COUNT(*) FROM ITENS_SDA WHERE SDA_NUMERO = ? AND ISA_NUMERO = ?",
+        {{data::TFieldType::ftLargeint, data::Variant(item.venda)}, {data::TFieldType::ftLargeint, data::Variant(item.numero)}},
+        true);
+    gravado = std::get<int64_t>(r.rows.at(0).at(0)) > 0;
+  }
+  emVerificacao.reset();
+  if (!naTela) return;
   if (gravado) {
     saia.MergeChangeLog();
     ItemRegistrado(item.item, item.numero, item.linha, nullptr);
@@ -467,13 +500,18 @@ bool ServidorDisponivel() {
     Mensagem("Sem conexão com o servidor", "Aguardando o servidor...");
     return false;
   }
-  if (emVerificacao) {
-    try {
+  try {
+    if (emVerificacao) {
       ConfereItemEmVerificacao();
-    } catch (const std::exception&) {
-      Mensagem("Sem conexão com o servidor", "Aguardando o servidor...");
-      return false;
+    } else if (dmv != nullptr && dmv->cdsSaia.InVerification()) {
+      // Another write of the sale (its payment lines, say) whose commit got no answer: settled before
+      // anything else is written, so that it is never written twice.
+      if (dmv->cdsSaia.VerifyApply() == data::TApplyOutcome::aoUnknown)
+        throw data::EDatabaseError("O servidor ainda não respondeu");
     }
+  } catch (const std::exception&) {
+    Mensagem("Sem conexão com o servidor", "Aguardando o servidor...");
+    return false;
   }
   return true;
 }
@@ -538,6 +576,7 @@ void GravaItem() {
     data::TDataSetProvider& dsp;
     ~Solta() { dsp.BeforeCommit = nullptr; }
   } solta{dsp};
+  ControlesEmEspera espera(itsa);
   try {
     if (novo && campo("SDA_NUMERO").AsLargeInt() != venda) campo("SDA_NUMERO").SetAsLargeInt(venda);
     if (novo && campo("ISA_NUMERO").AsLargeInt() < 0) {
@@ -549,6 +588,7 @@ void GravaItem() {
     itsa.Post();
     if (itsa.ApplyUpdates(0) != 0) throw rtl::Exception("ERRO no item!");
   } catch (const data::EFirebirdError& e) {
+    espera.Libera();
     if (e.ConnectionLost() && commitEnviado && novo) {
       // Written or not, only the server can tell: the row waits until it answers.
       emVerificacao = TItemEmVerificacao{conexao, venda, numero, item, linha};
@@ -561,10 +601,12 @@ void GravaItem() {
     tela.LimpaEntrada();
     return;
   } catch (const std::exception&) {
+    espera.Libera();
     RecusaItem("ERRO no item!");
     tela.LimpaEntrada();
     return;
   }
+  espera.Libera();
   ItemRegistrado(item, numero, linha, &lido);
   tela.LimpaEntrada();
 }

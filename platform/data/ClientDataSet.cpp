@@ -323,7 +323,106 @@ void MergeApplied(detail::RecordSet& set, const std::set<const detail::Record*>&
 
 }  // namespace
 
+// An apply in verification: what tells whether its commit took place, and what it gives its rows if it did.
+struct TDataSetProvider::Unsettled {
+  int64_t attachment = 0;  // the server's number of the attachment that sent the commit
+  std::string sql;         // one row when it took place
+  std::vector<TBoundParam> params;
+  std::vector<PendingValue> pending;
+  // The rows it wrote, held so that their addresses stay theirs, with the values they were written with.
+  std::vector<std::pair<std::shared_ptr<detail::Record>, std::vector<Variant>>> written;
+  std::vector<std::shared_ptr<detail::Record>> deleted;
+};
+
+namespace {
+
+// The rows an apply wrote (its changes not kept pending), nested rows included.
+void CollectWritten(detail::RecordSet& set, const std::set<const detail::Record*>& kept,
+                    std::vector<std::pair<std::shared_ptr<detail::Record>, std::vector<Variant>>>& written,
+                    std::vector<std::shared_ptr<detail::Record>>& deleted) {
+  for (auto& r : set.deleted)
+    if (!kept.count(r.get())) deleted.push_back(r);
+  for (auto& r : set.rows) {
+    if (r->status != TUpdateStatus::usUnmodified && !kept.count(r.get())) written.emplace_back(r, r->values);
+    for (auto& nested : r->nested)
+      if (nested) CollectWritten(*nested, kept, written, deleted);
+  }
+}
+
+// The set holding the row among its rows (nested ones included), or nullptr.
+bool HoldsRow(const detail::RecordSet& set, const detail::Record* rec) {
+  for (const auto& r : set.rows) {
+    if (r.get() == rec) return true;
+    for (const auto& nested : r->nested)
+      if (nested && HoldsRow(*nested, rec)) return true;
+  }
+  return false;
+}
+
+// Takes the deleted row out of the set's log (nested ones included); false when it is not there.
+bool ForgetDeleted(detail::RecordSet& set, const detail::Record* rec) {
+  if (std::erase_if(set.deleted, [rec](const std::shared_ptr<detail::Record>& r) { return r.get() == rec; }) > 0)
+    return true;
+  for (auto& r : set.rows)
+    for (auto& nested : r->nested)
+      if (nested && ForgetDeleted(*nested, rec)) return true;
+  return false;
+}
+
+EFirebirdError EmVerificacao() {
+  return EFirebirdError("Gravação em verificação: o servidor ainda não respondeu", 0, 0, true);
+}
+
+}  // namespace
+
+TApplyOutcome TDataSetProvider::AskServer(const std::string& sql, const std::vector<TBoundParam>& params,
+                                          int64_t attachment) {
+  TSQLConnection& conn = *query_.SQLConnection();
+  try {
+    if (conn.Lost() || !conn.Connected()) conn.Reconnect();
+    // Until the server lets go of the old attachment its commit may still be under way.
+    if (!conn.WaitAttachmentGone(attachment, 10)) return TApplyOutcome::aoUnknown;
+    TStatementResult r = conn.Execute(sql, params, true);
+    return std::get<int64_t>(r.rows.at(0).at(0)) > 0 ? TApplyOutcome::aoCommitted : TApplyOutcome::aoNotCommitted;
+  } catch (const EDatabaseError&) {
+    return TApplyOutcome::aoUnknown;
+  }
+}
+
+void TDataSetProvider::MergeUnsettled(detail::RecordSet& set) {
+  Unsettled& u = *unsettled_;
+  for (auto& [rec, values] : u.written) {
+    // A row no longer in the dataset (read again, or its changes undone) takes nothing.
+    if (!HoldsRow(set, rec.get()) || rec->status == TUpdateStatus::usUnmodified) continue;
+    // The keys and links the apply gave the row, where the row still holds what was there before.
+    for (const PendingValue& p : u.pending)
+      if (p.record == rec.get()) {
+        if (rec->values[p.index] == values[p.index]) rec->values[p.index] = p.value;
+        values[p.index] = p.value;
+      }
+    if (rec->values == values) {
+      rec->status = TUpdateStatus::usUnmodified;
+      rec->original.clear();
+    } else {
+      // Changed since: the server holds what was written, the change is still to be written.
+      rec->status = TUpdateStatus::usModified;
+      rec->original = values;
+    }
+  }
+  for (auto& rec : u.deleted) ForgetDeleted(set, rec.get());
+}
+
+TApplyOutcome TDataSetProvider::Verify(detail::RecordSet& set) {
+  if (!unsettled_) return TApplyOutcome::aoNone;
+  TApplyOutcome outcome = AskServer(unsettled_->sql, unsettled_->params, unsettled_->attachment);
+  if (outcome == TApplyOutcome::aoUnknown) return outcome;
+  if (outcome == TApplyOutcome::aoCommitted) MergeUnsettled(set);
+  unsettled_.reset();
+  return outcome;
+}
+
 bool TDataSetProvider::ApplyUpdates(detail::RecordSet& set, int maxErrors, std::vector<TApplyError>& errors) {
+  if (unsettled_ && Verify(set) == TApplyOutcome::aoUnknown) throw EmVerificacao();
   if (detail::ChangeCount(set) == 0) return true;
   TSQLConnection* conn = query_.SQLConnection();
   if (!conn) throw EDatabaseError("Consulta sem conexão com o banco de dados");
@@ -343,8 +442,14 @@ bool TDataSetProvider::ApplyUpdates(detail::RecordSet& set, int maxErrors, std::
     }
   };
   Context ctx{maxErrors, errors, {}, {}};
+  // Should the link go with the commit in flight, the server alone knows whether it took place, told
+  // by a row the apply inserted, changed or deleted: the question is made while the link is up.
+  std::string sql;
+  std::vector<TBoundParam> params;
+  bool evidence = false;
   try {
     ApplySet(ctx, set, {}, nullptr);
+    if (!joined) evidence = FindInserted(set, ctx.kept, ctx.pending, sql, params);
     if (BeforeCommit) BeforeCommit();
   } catch (const StopApply&) {
     rollback();
@@ -358,9 +463,24 @@ bool TDataSetProvider::ApplyUpdates(detail::RecordSet& set, int maxErrors, std::
     if (joined) conn->ExecuteDirect("RELEASE SAVEPOINT LV_APPLY");
     else tx->Commit();
   } catch (const EFirebirdError& e) {
-    // The link went with the commit in flight: the server alone knows whether it took place.
-    if (joined || !e.ConnectionLost() || !CommittedAfterAll(ctx, set, attachment)) {
+    if (!evidence || !e.ConnectionLost()) {
       rollback();
+      throw;
+    }
+    TApplyOutcome outcome = AskServer(sql, params, attachment);
+    if (outcome != TApplyOutcome::aoCommitted) {
+      if (outcome == TApplyOutcome::aoUnknown) {
+        // Not written again before the server tells.
+        auto u = std::make_shared<Unsettled>();
+        u->attachment = attachment;
+        u->sql = sql;
+        u->params = params;
+        u->pending = ctx.pending;
+        CollectWritten(set, ctx.kept, u->written, u->deleted);
+        unsettled_ = u;
+      }
+      rollback();
+      if (outcome == TApplyOutcome::aoUnknown) throw EmVerificacao();
       throw;
     }
   } catch (...) {
@@ -433,22 +553,6 @@ bool TDataSetProvider::FindInserted(detail::RecordSet& set, const std::set<const
     }
   }
   return false;
-}
-
-bool TDataSetProvider::CommittedAfterAll(Context& ctx, detail::RecordSet& set, int64_t attachment) {
-  std::string sql;
-  std::vector<TBoundParam> params;
-  // A row the apply inserted, changed or deleted tells; without one the outcome stays unknown.
-  if (!FindInserted(set, ctx.kept, ctx.pending, sql, params)) return false;
-  TSQLConnection& conn = *query_.SQLConnection();
-  try {
-    conn.Reconnect();
-    if (!conn.WaitAttachmentGone(attachment, 10)) return false;
-    TStatementResult r = conn.Execute(sql, params, true);
-    return std::get<int64_t>(r.rows.at(0).at(0)) > 0;
-  } catch (const EDatabaseError&) {
-    return false;
-  }
 }
 
 bool TDataSetProvider::ReadCurrent(const detail::Record& rec, const std::vector<TFieldDef>& defs,
@@ -625,6 +729,20 @@ void TClientDataSet::Rebind() {
   else
     SetStore(set);
   if (Active()) ResetCursor();
+}
+
+bool TClientDataSet::InVerification() const {
+  if (master_) return master_->InVerification();
+  return provider_ != nullptr && provider_->InVerification();
+}
+
+TApplyOutcome TClientDataSet::VerifyApply() {
+  if (master_) return master_->VerifyApply();
+  if (provider_ == nullptr || !provider_->InVerification() || !Active()) return TApplyOutcome::aoNone;
+  CheckBrowseMode();
+  TApplyOutcome outcome = provider_->Verify(*Store());
+  if (outcome == TApplyOutcome::aoCommitted) RowsChanged();
+  return outcome;
 }
 
 int TClientDataSet::ApplyUpdates(int maxErrors) {

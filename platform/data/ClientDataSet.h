@@ -43,6 +43,14 @@ class TUpdateRow {
   std::vector<Variant>& values_;
 };
 
+// What became of an apply whose commit got no answer.
+enum class TApplyOutcome {
+  aoNone,          // no apply waits for the server
+  aoCommitted,     // it took place: its rows were merged as written
+  aoNotCommitted,  // it did not: its changes are pending, to be written as any change
+  aoUnknown,       // the server does not answer yet
+};
+
 // Reads a query's rows for client datasets and writes their changes back to the query's table by key.
 class TDataSetProvider {
  public:
@@ -87,6 +95,14 @@ class TDataSetProvider {
   // The values the server holds now for the table's columns of a row (found by the key it was read
   // with) into values; false when the row is not there.
   bool ReadCurrent(const detail::Record& rec, const std::vector<TFieldDef>& defs, std::vector<Variant>& values);
+  // An apply whose commit got no answer while the server stayed away is in verification: whether it
+  // took place is known only once the server answers, and until then its changes are never written
+  // again. The next ApplyUpdates asks the server first (and raises a lost-link EFirebirdError while it
+  // does not answer); so does Verify: committed, the apply's rows of set are merged as they were
+  // written (keys given by generators included; a row changed since keeps that change pending), so
+  // nothing is written twice; not committed, its changes stay pending and are written as any other.
+  bool InVerification() const { return unsettled_ != nullptr; }
+  TApplyOutcome Verify(detail::RecordSet& set);
 
   struct PendingValue {
     detail::Record* record;
@@ -108,7 +124,9 @@ class TDataSetProvider {
   bool Try(Context& ctx, detail::RecordSet& set, detail::Record& rec, TUpdateKind kind, const std::function<void()>& write);
   bool FindInserted(detail::RecordSet& set, const std::set<const detail::Record*>& kept,
                     const std::vector<PendingValue>& pending, std::string& sql, std::vector<TBoundParam>& params);
-  bool CommittedAfterAll(Context& ctx, detail::RecordSet& set, int64_t attachment);
+  struct Unsettled;
+  TApplyOutcome AskServer(const std::string& sql, const std::vector<TBoundParam>& params, int64_t attachment);
+  void MergeUnsettled(detail::RecordSet& set);
   std::string KeyCondition(const std::vector<TFieldDef>& defs, const std::vector<Variant>& values,
                            std::vector<TBoundParam>& params);
   std::vector<std::string> Keys(const std::vector<TFieldDef>& defs);
@@ -121,6 +139,7 @@ class TDataSetProvider {
   std::vector<std::string> primaryKey_;
   std::map<std::string, std::string> generators_;  // upper-case field -> generator
   std::vector<Detail> details_;
+  std::shared_ptr<Unsettled> unsettled_;
 };
 
 enum class TReconcileAction { raSkip, raAbort, raMerge, raCorrect, raCancel, raRefresh };
@@ -166,6 +185,10 @@ class TClientDataSet : public TDataSet {
   // The handler's DataSet is a dataset of its own holding only the refused row: Value is the new value,
   // OldValue the one read; to correct it, Edit, set the fields and Post there.
   int ApplyUpdates(int maxErrors);
+  // An apply of this dataset whose commit got no answer waits for the server (see
+  // TDataSetProvider::InVerification); VerifyApply asks it and shows the rows as settled.
+  bool InVerification() const;
+  TApplyOutcome VerifyApply();
   int ChangeCount() const;
   // The current row takes these values as the server holds them (a total kept by the database): no
   // change is logged, no field check runs and the controls show them. Browse state only; raises

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -175,18 +176,31 @@ class IndicatorHeader : public QHeaderView {
   void Detach() { impl_ = nullptr; }
   QSize sizeHint() const override {
     const int n = count();
-    if (impl_ == nullptr || n <= 2) return QHeaderView::sizeHint();
+    if (impl_ == nullptr || n <= 2 || model() == nullptr) return QHeaderView::sizeHint();
     data::TDataSet* ds = impl_->Open();
     int current = ds != nullptr ? ds->DisplayRow() : -1;
     if (current >= n || (current >= 100 && current < n - 100)) current = -1;
     int other = current == 0 ? 1 : 0;
-    QSize hint = sectionSizeFromContents(other);
-    if (current >= 0) hint = hint.expandedTo(sectionSizeFromContents(current));
+    // Measured once per mark and font (a section's size is its text's).
+    QString mark = current >= 0 ? model()->headerData(current, Qt::Vertical, Qt::DisplayRole).toString() : QString();
+    if (font() != font_) {
+      sizes_.clear();
+      font_ = font();
+    }
+    auto size = [this](const QString& text, int section) {
+      auto it = sizes_.find(text);
+      if (it == sizes_.end()) it = sizes_.emplace(text, sectionSizeFromContents(section)).first;
+      return it->second;
+    };
+    QSize hint = size(model()->headerData(other, Qt::Vertical, Qt::DisplayRole).toString(), other);
+    if (current >= 0) hint = hint.expandedTo(size(mark, current));
     return hint;
   }
 
  private:
   TDBGrid::Impl* impl_;
+  mutable QFont font_;
+  mutable std::map<QString, QSize> sizes_;
 };
 
 class CellDelegate : public QStyledItemDelegate {
@@ -465,10 +479,14 @@ void TDBGrid::ApplyColumnWidths() {
     impl_->Reset();
     return;
   }
+  // The titles are drawn again only when one of them changed (a width drawn again is the header's).
+  bool titles = false;
+  for (size_t i = 0; i < columns.size(); ++i)
+    titles = titles || columns[i].Title != impl_->columns[i].Title || columns[i].FieldName != impl_->columns[i].FieldName;
   impl_->columns = columns;
   impl_->ResolveFields();
   for (size_t i = 0; i < columns.size(); ++i) View(Widget())->setColumnWidth(static_cast<int>(i), columns[i].Width);
-  impl_->model->TitlesChanged();
+  if (titles) impl_->model->TitlesChanged();
 }
 
 void TDBGrid::Refresh() { impl_->Reset(); }

@@ -176,5 +176,52 @@ TEST_F(ServidorVendaTest, ALostServerIsAStateAndTheSameSaleGoesOnWhenItAnswers) 
   TotaisConferem(venda);
 }
 
+// A payment line of the sale whose commit's answer is lost while the server stays away: the sale's
+// packet waits for the server (no item goes in meanwhile); when the server answers again the line is
+// found written, taken as it was written, and never written a second time.
+TEST_F(ServidorVendaTest, APaymentLineWhoseCommitGotNoAnswerIsSettledWhenTheServerAnswers) {
+  v_->cdsSaia.Close();
+  Digita("1001");
+  const int venda = UltimaVenda();
+  const std::string linhas = "select count(*) from FINANCEIROSDA where SDA_NUMERO = " + std::to_string(venda);
+  platform::data::TClientDataSet& fisa = v_->cdsFisa;
+  fisa.Append();
+  fisa.FieldByName("FIN_VALORFPG").SetAsString("3,60");
+  fisa.FieldByName("FIN_VALORPAGO").SetAsString("3,60");
+  fisa.FieldByName("FPG_CODIGO").SetAsInteger(1);
+  fisa.FieldByName("PLP_CODIGO").SetAsInteger(99);
+  fisa.FieldByName("FIN_STATUS").SetAsString("S");
+  fisa.Post();
+  NoProximoCommit(true, [] {
+    relay_->Refuse(true);
+    relay_->CutAtNextAnswer();
+  });
+  try {
+    fisa.ApplyUpdates(0);
+    FAIL() << "a payment line whose commit got no answer";
+  } catch (const platform::data::EFirebirdError& e) {
+    EXPECT_TRUE(e.ConnectionLost()) << e.Message();
+  }
+  EXPECT_TRUE(v_->cdsSaia.InVerification());
+  EXPECT_EQ(NoServidor(linhas), "1");
+  Digita("1002");
+  EXPECT_EQ(Linha(), "Sem conexão com o servidor");
+  EXPECT_EQ(v_->cdsItsa.RecordCount(), 1);
+  EXPECT_EQ(v_->cdsSaia.ChangeCount(), 1);  // the line, waiting
+
+  relay_->Refuse(false);
+  auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((con_->ServidorPerdido() || v_->cdsSaia.InVerification()) && std::chrono::steady_clock::now() < fim)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(v_->cdsSaia.InVerification()) << "o servidor voltou e a linha não foi conferida";
+  EXPECT_EQ(v_->cdsSaia.ChangeCount(), 0);
+  EXPECT_GT(fisa.FieldByName("FIN_NUMERO").AsInteger(), 0);
+  Digita("1002");
+  EXPECT_EQ(Itens(venda, "1002"), 1);
+  EXPECT_EQ(ItensNaTela(), 2);
+  EXPECT_EQ(NoServidor(linhas), "1");
+  TotaisConferem(venda);
+}
+
 }  // namespace
 }  // namespace saletest

@@ -109,4 +109,99 @@ TEST_F(LostConnectionTest, AnApplyCutMidwayRefusesNoRowAndKeepsItsChanges) {
   EXPECT_EQ(Count("select count(*) from MUNICIPIOS where MUN_CODIGO = 2"), 1);
 }
 
+// Till rows as the till writes them (one row, its key from a generator): when the commit's answer is
+// lost and the server stays away, the apply is in verification; it is written again only once the
+// server has told that the first commit did not take place, and a commit that took place is merged as
+// written (its key included), a change made meanwhile still to be written.
+TEST_F(LostConnectionTest, AnApplyWhoseCommitGotNoAnswerWaitsForTheServerAndIsNeverWrittenTwice) {
+  TSQLConnection direto;
+  direto.SetDatabase(server_->Address(path_));
+  direto.SetPassword(server_->Password());
+  direto.Open();
+  auto noServidor = [&direto](const std::string& historico) {
+    return std::get<int64_t>(direto.Execute("select count(*) from CAIXAS where CXA_HISTORICO = ?",
+                                            {{TFieldType::ftString, Variant(historico)}}, true)
+                                 .rows.at(0)
+                                 .at(0));
+  };
+  struct Caso {
+    const char* historico;
+    void (testsupport::LoopbackRelay::*corte)();
+    bool gravado;     // the first commit reached the server
+    bool alterada;    // the row is changed while the apply waits
+  } casos[] = {
+      {"RESPOSTA PERDIDA", &testsupport::LoopbackRelay::CutAtNextAnswer, true, false},
+      {"RESPOSTA PERDIDA, ALTERADA", &testsupport::LoopbackRelay::CutAtNextAnswer, true, true},
+      {"COMMIT PERDIDO", &testsupport::LoopbackRelay::CutAtNextRequest, false, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.historico);
+    relay_->Refuse(false);
+    if (!con_.Connected() || con_.Lost()) con_.Reconnect();
+    TSQLQuery q(con_);
+    q.SetSQL("select CXA_NUMERO, USU_CODIGO, FPG_CODIGO, LOJ_CODIGO, CXA_DATA, CXA_TIPO, CXA_VALORPAGO, CXA_HISTORICO, "
+             "CXA_DESTINO from CAIXAS where CXA_NUMERO = :CXA_NUMERO");
+    TDataSetProvider dsp(q);
+    dsp.SetKeyGenerator("CXA_NUMERO", "GEN_NUMEROCXA");
+    TClientDataSet cds;
+    cds.SetProvider(&dsp);
+    int reconciled = 0;
+    cds.OnReconcileError = [&](TClientDataSet&, const EReconcileError&, TUpdateKind, TReconcileAction&) { ++reconciled; };
+    cds.ParamByName("CXA_NUMERO").SetAsInteger(0);
+    cds.Open();
+    cds.Append();
+    cds.FieldByName("CXA_NUMERO").SetAsInteger(-1);
+    cds.FieldByName("USU_CODIGO").SetAsInteger(1);
+    cds.FieldByName("FPG_CODIGO").SetAsInteger(1);
+    cds.FieldByName("LOJ_CODIGO").SetAsInteger(1);
+    cds.FieldByName("CXA_DATA").SetAsString("27/12/2026");
+    cds.FieldByName("CXA_TIPO").SetAsString("D");
+    cds.FieldByName("CXA_VALORPAGO").SetAsString("50");
+    cds.FieldByName("CXA_HISTORICO").SetAsString(c.historico);
+    cds.FieldByName("CXA_DESTINO").SetAsString("C");
+    cds.Post();
+
+    // The link goes with the commit, and the server does not answer again for a while.
+    dsp.BeforeCommit = [&c] {
+      relay_->Refuse(true);
+      (relay_->*c.corte)();
+    };
+    try {
+      cds.ApplyUpdates(0);
+      FAIL() << "an apply whose commit got no answer";
+    } catch (const EFirebirdError& e) {
+      EXPECT_TRUE(e.ConnectionLost()) << e.Message();
+    }
+    dsp.BeforeCommit = nullptr;
+    EXPECT_TRUE(cds.InVerification());
+    EXPECT_EQ(cds.ChangeCount(), 1);
+    EXPECT_EQ(noServidor(c.historico), c.gravado ? 1 : 0);
+    // Still away: asked again, it writes nothing.
+    EXPECT_EQ(cds.VerifyApply(), TApplyOutcome::aoUnknown);
+    EXPECT_THROW(cds.ApplyUpdates(0), EFirebirdError);
+    EXPECT_TRUE(cds.InVerification());
+    EXPECT_EQ(noServidor(c.historico), c.gravado ? 1 : 0);
+    if (c.alterada) {
+      cds.Edit();
+      cds.FieldByName("CXA_VALORPAGO").SetAsString("70");
+      cds.Post();
+    }
+
+    relay_->Refuse(false);
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_FALSE(cds.InVerification());
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(reconciled, 0);
+    EXPECT_EQ(noServidor(c.historico), 1);
+    int64_t numero = cds.FieldByName("CXA_NUMERO").AsLargeInt();
+    EXPECT_GT(numero, 0);
+    TStatementResult r = direto.Execute("select CXA_NUMERO, CXA_VALORPAGO from CAIXAS where CXA_HISTORICO = ?",
+                                        {{TFieldType::ftString, Variant(std::string(c.historico))}}, true);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(std::get<int64_t>(ConvertVariant(r.rows[0][0], TFieldType::ftLargeint)), numero);
+    EXPECT_EQ(std::get<platform::rtl::Currency>(ConvertVariant(r.rows[0][1], TFieldType::ftBCD)),
+              platform::rtl::Currency(c.alterada ? 70 : 50));
+  }
+}
+
 }  // namespace
