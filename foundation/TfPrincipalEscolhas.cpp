@@ -21,17 +21,6 @@ namespace {
 
 std::string PastaPrograma() { return rtl::ExecFolder(rtl::ParamStr0()); }
 
-// A small "..." button at the right end of the field it serves, the field made narrower for it.
-TButton* BotaoAoLado(TComponent* dono, TControl* campo, const char* nome) {
-  constexpr int kLargura = 34;
-  campo->SetWidth(campo->Width() - kLargura - 4);
-  auto* botao = new TButton(dono, campo->Parent());
-  botao->SetName(nome);
-  botao->SetCaption("...");
-  botao->SetBounds(campo->Left() + campo->Width() + 4, campo->Top(), kLargura, 26);
-  return botao;
-}
-
 // A folder for the field: the chooser starts at the field's folder, or at the program's when it is
 // empty; a new folder may be made.
 void EscolhePasta(TEdit* campo) {

@@ -76,11 +76,6 @@ void TfPrincipal::CriaAbaConfigNFCe() {
   edtIdCSRT = p.Campo<TEdit>("edtIdCSRT", "Id do CSRT", 0, 14);
   edtCSRT = p.Campo<TEdit>("edtCSRT", "CSRT", 0, 15);
   edtCSRT->SetPasswordChar('*');
-  ckSalvar = p.Caixa("ckSalvar", "Salvar arquivos de envio e resposta", 0, 16);
-  cbxRetirarAcentos = p.Caixa("cbxRetirarAcentos", "Retirar acentos", 0, 17);
-  ckVisualizar = p.Caixa("ckVisualizar", "Visualizar mensagens", 0, 18);
-  cbxSalvarSOAP = p.Caixa("cbxSalvarSOAP", "Salvar SOAP", 0, 19);
-
   edtPathLogs = p.Campo<TEdit>("edtPathLogs", "Pasta dos logs", 1, 0);
   edtPathSchemas = p.Campo<TEdit>("edtPathSchemas", "Pasta dos schemas", 1, 1);
   edtPathNFe = p.Campo<TEdit>("edtPathNFe", "Pasta das NFC-e", 1, 2);
@@ -92,21 +87,29 @@ void TfPrincipal::CriaAbaConfigNFCe() {
   cbxSepararPorCNPJ = p.Caixa("cbxSepararPorCNPJ", "Separar por CNPJ", 1, 8);
   edtLogoMarca = p.Campo<TEdit>("edtLogoMarca", "Logomarca", 1, 9);
   edtPathImpressaoDanfe = p.Campo<TEdit>("edtPathImpressaoDanfe", "Modelo do DANFE", 1, 10);
-  btnSalvarConfiguracoesNFCe = p.Botao("btnSalvarConfiguracoesNFCe", "Salvar", 1, 18, 120);
+  ckSalvar = p.Caixa("ckSalvar", "Salvar arquivos de envio e resposta", 1, 11);
+  cbxRetirarAcentos = p.Caixa("cbxRetirarAcentos", "Retirar acentos", 1, 12);
+  ckVisualizar = p.Caixa("ckVisualizar", "Visualizar mensagens", 1, 13);
+  cbxSalvarSOAP = p.Caixa("cbxSalvarSOAP", "Salvar SOAP", 1, 14);
+  btnSalvarConfiguracoesNFCe = p.Botao("btnSalvarConfiguracoesNFCe", "Salvar", 1, 15, 120);
 
-  rgVersaoDF = p.Opcoes("rgVersaoDF", "Versão NFCe", 2, 0, {"2.0", "3.0", "3.1", "4.0"});
-  rgVersaoQrCode = p.Opcoes("rgVersaoQrCode", "Versão QR-Code", 2, 5, {"0.0", "1.0", "2.0"});
-  rgTipoAmb = p.Opcoes("rgTipoAmb", "Selecione o Ambiente de Destino", 2, 9, {"Produção", "Homologação"});
+  // The options side by side, so that every group fits the page's height.
+  rgVersaoDF = p.Opcoes("rgVersaoDF", "Versão NFCe", 2, 0, {"2.0", "3.0", "3.1", "4.0"}, 4);
+  rgVersaoQrCode = p.Opcoes("rgVersaoQrCode", "Versão QR-Code", 2, 2, {"0.0", "1.0", "2.0"}, 3);
+  rgTipoAmb = p.Opcoes("rgTipoAmb", "Selecione o Ambiente de Destino", 2, 4, {"Produção", "Homologação"}, 2);
   rgTipoEnvioWebservice = p.Opcoes("rgTipoEnvioWebservice", "Selecione o Tipo de Envio Síncrono ao WebService", 2,
-                                   12, {"Sim", "Não"});
-  rgTipoDanfce = p.Opcoes("rgTipoDanfce", "DANFCE", 2, 15, {"Retrato", "Paisagem"});
-  rgGeradorRelatorio = p.Opcoes("rgGeradorRelatorio", "Gerador de relatório", 1, 11,
+                                   6, {"Sim", "Não"}, 2);
+  rgTipoDanfce = p.Opcoes("rgTipoDanfce", "DANFCE", 2, 8, {"Retrato", "Paisagem"}, 2);
+  rgGeradorRelatorio = p.Opcoes("rgGeradorRelatorio", "Gerador de relatório", 2, 10,
                                 {"Fast-Report", "PosPrinter", "Fortes-Report"});
-  rgPreviewRelatorio = p.Opcoes("rgPreviewRelatorio", "Visualizar relatório", 1, 15, {"Sim", "Não"});
+  rgPreviewRelatorio = p.Opcoes("rgPreviewRelatorio", "Visualizar relatório", 2, 14, {"Sim", "Não"}, 2);
+  // The third column's groups reach the page's right edge: the longest title needs the room.
+  for (TRadioGroup* g : {rgVersaoDF, rgVersaoQrCode, rgTipoAmb, rgTipoEnvioWebservice, rgTipoDanfce,
+                         rgGeradorRelatorio, rgPreviewRelatorio})
+    g->SetBounds(g->Left() - 8, g->Top(), g->Width() + 8, g->Height());
 
-  TPaginaConfig sat(this, tsSAT);
-  btnBuscarCertificado = sat.Botao("btnBuscarCertificado", "...", 0, 14, 34);
-  btnBuscarCertificado->SetLeft(edtCertificado->Left() + edtCertificado->Width() + 4);
+  // Beside the certificate it fills, on the digital signature's page.
+  btnBuscarCertificado = BotaoAoLado(this, edtCertificado, "btnBuscarCertificado");
 
   auto biblioteca = [this](TComboBox* combo, void (TfPrincipal::*aoMudar)()) {
     combo->OnChange = [this, aoMudar](TComponent*) {

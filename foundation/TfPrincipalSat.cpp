@@ -108,10 +108,11 @@ void TfPrincipal::CriaAbaConfigSat() {
   Itens(cbxTruncaArredonda, {"T", "A"});
   cbxCopiaRecebimento = sat.Campo<TComboBox>("cbxCopiaRecebimento", "Cópia do recebimento", 1, 14, 60);
   Itens(cbxCopiaRecebimento, {"S", "N"});
-  btLerParams = sat.Botao("btLerParams", "Ler", 1, 16, 100);
-  btSalvarParams = sat.Botao("btSalvarParams", "Salvar", 1, 16, 100);
+  // The last row above the status bar.
+  btLerParams = sat.Botao("btLerParams", "Ler", 1, 15, 100);
+  btSalvarParams = sat.Botao("btSalvarParams", "Salvar", 1, 15, 100);
   btSalvarParams->SetLeft(btSalvarParams->Left() + 110);
-  bInicializar = sat.Botao("bInicializar", "Inicializar", 1, 16, 110);
+  bInicializar = sat.Botao("bInicializar", "Inicializar", 1, 15, 110);
   bInicializar->SetLeft(bInicializar->Left() + 220);
 
   mLog = new TMemo(this, tsSAT);

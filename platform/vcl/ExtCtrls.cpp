@@ -1,8 +1,11 @@
 // Panels, pictures, page controls and status bars.
 #include "platform/vcl/ExtCtrls.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -166,7 +169,17 @@ void TPageControl::SetActivePageIndex(int index) {
 
 TRadioGroup::TRadioGroup(TComponent* Owner, TWinControl* parent) : TWinControl(Owner, new QGroupBox, parent) {
   auto* box = static_cast<QGroupBox*>(Widget());
-  new QVBoxLayout(box);
+  // Close margins, so that a group of options takes little more than its buttons' height.
+  auto* grade = new QGridLayout(box);
+  grade->setContentsMargins(8, 2, 8, 2);
+  grade->setSpacing(2);
+}
+
+void TRadioGroup::SetColumns(int columns) {
+  columns_ = std::max(columns, 1);
+  auto* grade = static_cast<QGridLayout*>(Widget()->layout());
+  for (QWidget* botao : buttons_) grade->removeWidget(botao);
+  for (int i = 0; i < ItemCount(); ++i) grade->addWidget(buttons_[i], i / columns_, i % columns_);
 }
 
 void TRadioGroup::SetCaption(const std::string& caption) {
@@ -179,8 +192,8 @@ void TRadioGroup::AddItem(const std::string& text) {
   auto* botao = new QRadioButton(ToQString(text), box);
   // Exclusive through SetItemIndex, so that "none chosen" stays possible.
   botao->setAutoExclusive(false);
-  box->layout()->addWidget(botao);
   const int indice = ItemCount();
+  static_cast<QGridLayout*>(box->layout())->addWidget(botao, indice / columns_, indice % columns_);
   buttons_.push_back(botao);
   QObject::connect(botao, &QRadioButton::clicked, Widget(), [this, indice] {
     Dispatch([this, indice] {

@@ -82,6 +82,8 @@ class TRadioGroup : public TWinControl {
   void SetCaption(const std::string& caption) override;
   // One option button per item, in order.
   void AddItem(const std::string& text);
+  // The buttons in that many columns, filled row by row.
+  void SetColumns(int columns);
   int ItemCount() const { return static_cast<int>(buttons_.size()); }
   std::string Item(int index) const;
   // -1 when no button is chosen; setting -1 (or an index out of range) chooses none.
@@ -91,6 +93,7 @@ class TRadioGroup : public TWinControl {
 
  private:
   std::vector<QWidget*> buttons_;
+  int columns_ = 1;
 };
 
 // A bar of text panels at the bottom of a form.

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTextBlock>
 
 #include "platform/rtl/SysUtils.h"
@@ -205,7 +206,15 @@ TButton::TButton(TComponent* Owner, TWinControl* parent) : TControl(Owner, new Q
   QObject::connect(button, &QPushButton::clicked, Widget(), [this] { Click(); });
 }
 
-int TButton::CaptionWidth() const { return static_cast<QPushButton*>(Widget())->sizeHint().width(); }
+// The caption's own width and the style's margins and frame; not the style's preferred width, which
+// makes a "..." button as wide as a word's.
+int TButton::CaptionWidth() const {
+  auto* botao = static_cast<QPushButton*>(Widget());
+  const QStyle* estilo = botao->style();
+  const int margens = 2 * (estilo->pixelMetric(QStyle::PM_ButtonMargin, nullptr, botao) +
+                           estilo->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, botao));
+  return botao->fontMetrics().horizontalAdvance(botao->text()) + margens;
+}
 int TButton::CaptionHeight() const { return static_cast<QPushButton*>(Widget())->sizeHint().height(); }
 
 void TButton::SetCaption(const std::string& caption) {

@@ -30,6 +30,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
 #include "tests/checkout/CFeTeste.h"
+#include "tests/foundation/AbaConfigInteira.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
@@ -115,6 +116,12 @@ class AdmSATTest : public CFeTeste {
 };
 
 // The drop-down of "Ativações": its groups and their commands, in order.
+// The tab with the device's commands page as a SAT terminal has it: every page whole, nothing over
+// anything.
+TEST_F(AdmSATTest, EveryPageOfTheConfigTabShowsItsControlsWholeAndApart) {
+  testsupport::ConfereAbaConfig(*tela_, "checkout");
+}
+
 TEST_F(AdmSATTest, TheMenuHoldsTheCommandsInTheirGroups) {
   std::vector<std::string> arvore;
   vcl::TMenuItem& raiz = ControlesSAT.popSat->Items();

@@ -18,6 +18,7 @@
 #include "platform/devices/TVUDaPosPrinter.h"
 #include "platform/os/Secrets.h"
 #include "platform/rtl/ParamStr.h"
+#include "tests/foundation/AbaConfigInteira.h"
 #include "tests/foundation/ConfiguracaoTeste.h"
 
 namespace {
@@ -391,6 +392,12 @@ TEST_F(ConfigSatTest, SavingOnThePrinterPageReadsTheFileAgainAndSaysSoOnlyWhenIt
   EXPECT_THROW(principal->btSalvarParamsImpClick(), platform::rtl::Exception);
   EXPECT_EQ(principal->LbMensagens->Caption(), "");
   fs::remove(Arquivo());
+}
+
+// Every page of the configuration tab at the window's size: each label, button, check box and
+// option group shows its text whole, every control lies inside its page, and no two overlap.
+TEST_F(ConfigSatTest, EveryLabelAndButtonOfTheConfigPagesIsWholeInsideItsPageAndOverlapsNothing) {
+  testsupport::ConfereAbaConfig(*principal, "foundation");
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ clica 243 238
 digita "Demo@123456"
 clica 243 547
 xdotool type --delay 2 "$(printf 'D%.0s' $(seq 340))EMO="
-clica 510 597
-clica 625 597
+clica 510 569
+clica 625 569
 sleep 1
 # The "Métodos" page: "Ativações", "Ativação", "Ativar SAT"; then "Associar Assinatura".
 clica 518 124
