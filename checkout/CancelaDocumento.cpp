@@ -480,25 +480,28 @@ void CancelaCupomPendente() {
   if (!LiberaSupervisor("Autorizacão p/ Cancelamento", "Autorização p/ Cancelamento")) return;
   const int venda = Venda();
 
-  // A sale that sent its NFC-e before: the authority is asked first. An authorised document makes it
-  // an issued sale (for 02*); a denied one keeps its number used. A number taken stays to be voided
-  // (23* marks the sale 5 then); a sale never numbered has nothing left to void.
+  // A sale that sent its document before is asked about first: an NFC-e (its key) at the authority, a
+  // CF-e (a send marked under its session) on the device. A document held makes it an issued sale
+  // (for 02*); a denied one keeps its number used. A number taken stays to be voided (23* marks the
+  // sale 5 then); a sale never numbered has nothing left to void.
   int csd = rtl::Trim(saia.FieldByName("SDA_NUMERONF").AsString()).empty() ? 5 : 0;
-  if (rtl::Trim(saia.FieldByName("SDA_CHAVE").AsString()).size() == 44) {
-    bool registrada = false;
-    TSituacaoChave chave = TSituacaoChave::NaoEncontrada;
-    try {
-      chave = SituacaoChaveEnviada(registrada);
-    } catch (const std::exception& e) {
-      Mensagem("NFCe enviada antes não consultada: " + std::string(e.what()));
-      return;
-    }
-    if (chave == TSituacaoChave::Autorizada) {
-      if (registrada) Mensagem("NFCe autorizada pela SEFAZ e gravada na venda: para cancelar use 02*");
-      return;
-    }
-    if (chave == TSituacaoChave::Denegada) csd = 4;
+  const bool nfce = rtl::Trim(saia.FieldByName("SDA_CHAVE").AsString()).size() == 44;
+  bool registrada = false;
+  TSituacaoChave chave = TSituacaoChave::NaoEncontrada;
+  try {
+    chave = nfce ? SituacaoChaveEnviada(registrada) : SituacaoSessaoEnviada(registrada);
+  } catch (const std::exception& e) {
+    Mensagem((nfce ? "NFCe enviada antes não consultada: " : "CFe enviado antes não consultado: ") +
+             std::string(e.what()));
+    return;
   }
+  if (chave == TSituacaoChave::Autorizada) {
+    if (registrada)
+      Mensagem(nfce ? "NFCe autorizada pela SEFAZ e gravada na venda: para cancelar use 02*"
+                    : "CFe emitido pelo SAT/MFE e gravado na venda: para cancelar use 02*");
+    return;
+  }
+  if (chave == TSituacaoChave::Denegada) csd = 4;
 
   std::string falha;
   try {

@@ -17,7 +17,8 @@ namespace checkout {
 // 02*: the sale in hand (Tdmv.cdsSaia).
 void CancelaDocumento();
 // 30*: the pending sale in hand. A sale whose NFC-e was sent before is asked about at the authority
-// first: an authorised document is recorded (and left to 02*), a sale the authority does not hold is
+// first, one whose CF-e send is marked on the device by its session: a document held is recorded (and
+// left to 02*), nothing changed when it cannot be asked; a sale the authority or device does not hold is
 // cancelled with CSD_CODIGO 0 while it holds an NFC-e number (23* voids the number and sets 5), with 5
 // when it holds none.
 void CancelaCupomPendente();

@@ -45,9 +45,8 @@ class CancelaCFeTest : public CFeTeste {
   }
   // The SAT through its library.
   virtual void PreparaEmissor() { PreparaDispositivo(); }
-  // A sale of one item of 10,00 paid in cash with an open receivable of its customer, its CF-e issued
-  // by the device; reopened as the sale in hand, the printer's file emptied.
-  int Emitida() {
+  // A sale of one item of 10,00 paid in cash with an open receivable of its customer, with its session.
+  int NovaVenda() {
     const int venda = Venda({{}});
     Executa("update SAIDAS_APOIO set SDA_NUMEROSESSAO = " + std::to_string(2000 + venda) + " where SDA_NUMERO = " +
             std::to_string(venda));
@@ -55,11 +54,42 @@ class CancelaCFeTest : public CFeTeste {
     Executa("insert into CONTASRECEBER (REC_NUMERO, SDA_NUMERO, CLI_CODIGO, LOJ_CODIGO, REC_SITUACAO, REC_VALOR, "
             "REC_VALORPAGO) select coalesce(max(REC_NUMERO), 0) + 1, " +
             std::to_string(venda) + ", 1, 1, 'A', 10, 10 from CONTASRECEBER");
+    return venda;
+  }
+  // NovaVenda's sale, its CF-e issued by the device; reopened as the sale in hand, the printer's file
+  // emptied.
+  int Emitida() {
+    const int venda = NovaVenda();
     EXPECT_TRUE(uf::sEmissor == "MFE" ? checkout::EmiteViaIntegrador("MFE") : checkout::EmiteCFe())
         << Sat().RespostaComando();
     Abre(venda);
     fs::remove(ambiente_->Raiz() / "impressora.prn");
     return venda;
+  }
+  // NovaVenda's sale whose issue stopped at the step (the program ended there), reopened.
+  int Pendente(const char* passo) {
+    const int venda = NovaVenda();
+    platform::rtl::TEST_AoPasso = [passo](const std::string& p) {
+      if (p == passo) throw rtl::Exception("queda");
+    };
+    try {
+      if (uf::sEmissor == "MFE")
+        checkout::EmiteViaIntegrador("MFE");
+      else
+        checkout::EmiteCFe();
+    } catch (const rtl::Exception&) {
+    }
+    platform::rtl::TEST_AoPasso = nullptr;
+    test::ClearAnswers();
+    return venda;
+  }
+  // 30* on the sale, the supervisor releasing it.
+  void CancelaPendente(int venda) {
+    Abre(venda);
+    tela_->LbMensagens->SetCaption("");
+    RespondeSenha("1");
+    checkout::CancelaCupomPendente();
+    test::ClearAnswers();
   }
   // Cancellations the device was sent, by the component's log.
   static int Cancelamentos() {
@@ -252,6 +282,54 @@ TEST_F(CancelaCFeTest, ACancellationTheDeviceRegisteredBeforeTheProgramStoppedIs
   EXPECT_EQ(Estoque(), estoque + Currency(1));
   EXPECT_EQ(Receber(venda), 0);
   EXPECT_EQ(Linha(), "Documento Cancelado com Sucesso");
+}
+
+// 30* of a sale whose issue stopped after the send was marked: the device is asked by the sale's
+// session before anything is recorded. The program stopped after the device issued (its answer never
+// reached the row): a busy device changes nothing, the one that answers has its CF-e recorded as the
+// issue records it, left to 02*, and nothing is sent again. Stopped before the send: the device holds
+// nothing under the session and the sale is cancelled as a pending one.
+TEST_F(CancelaCFeTest, A30OfASaleWhoseSendWasMarkedAsksTheDeviceFirst) {
+  const int emitida = Pendente("cfe-respondido");
+  const int emitidas = ambiente_->VendasEmitidas();
+  ASSERT_EQ(Campo(emitida, "SIT_CODIGO"), "1");
+  const Currency estoque = Estoque();
+
+  ambiente_->Controle({"ocupada"});
+  CancelaPendente(emitida);
+  EXPECT_EQ(Linha().rfind("CFe enviado antes não consultado: ", 0), 0u) << Linha();
+  EXPECT_EQ(Campo(emitida, "SIT_CODIGO"), "1");
+  EXPECT_EQ(Receber(emitida), 1);
+
+  CancelaPendente(emitida);
+  EXPECT_EQ(Linha(), "CFe emitido pelo SAT/MFE e gravado na venda: para cancelar use 02*");
+  EXPECT_EQ(Campo(emitida, "SIT_CODIGO"), "2");
+  EXPECT_EQ(Campo(emitida, "SDA_CHAVE"), Sat().CFe().infCFe.ID);
+  EXPECT_EQ(Campo(emitida, "SDA_CHAVE").size(), 44u);
+  EXPECT_EQ(ambiente_->VendasEmitidas(), emitidas);
+  // Issued: its stock goes out as for any issued sale; its receivable stays.
+  EXPECT_EQ(Estoque(), estoque - Currency(1));
+  EXPECT_EQ(Receber(emitida), 1);
+  CancelaPendente(emitida);
+  EXPECT_EQ(Linha(), "DOCUMENTO deve está pendente");
+
+  const int nunca = Pendente("cfe-enviando");
+  ASSERT_EQ(ambiente_->VendasEmitidas(), emitidas);
+  CancelaPendente(nunca);
+  EXPECT_EQ(Campo(nunca, "SIT_CODIGO") + ":" + Campo(nunca, "CSD_CODIGO"), "3:5");
+  EXPECT_EQ(Campo(nunca, "SDA_CHAVE"), "");
+  EXPECT_EQ(Receber(nunca), 0);
+  EXPECT_EQ(ambiente_->VendasEmitidas(), emitidas);
+}
+
+TEST_F(CancelaMFeTest, A30OfASaleTheMFeIssuedRecordsItsCFe) {
+  const int venda = Pendente("cfe-respondido");
+  ASSERT_EQ(Campo(venda, "SIT_CODIGO"), "1");
+  CancelaPendente(venda);
+  EXPECT_EQ(Linha(), "CFe emitido pelo SAT/MFE e gravado na venda: para cancelar use 02*");
+  EXPECT_EQ(Campo(venda, "SIT_CODIGO"), "2");
+  EXPECT_EQ(Campo(venda, "SDA_CHAVE"), Sat().CFe().infCFe.ID);
+  EXPECT_EQ(Receber(venda), 1);
 }
 
 TEST_F(CancelaCFeTest, ReprintingPrintsTheKeptSaleOrCancellationAndNamesAMissingFile) {
