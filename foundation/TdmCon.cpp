@@ -130,16 +130,7 @@ int64_t TdmCon::GetNewGenerator(const std::string& GenName) {
   qryAux.Close();
   qryAux.SetSQL("");
   if (!data::IsValidIdentifier(GenName)) throw data::EDatabaseError("Nome de gerador inválido: '" + GenName + "'");
-  try {
-    qryAux.SetSQL("select gen_id(" + GenName + ",1) as new_gen FROM RDB$DATABASE");
-    qryAux.Open();
-    int64_t value = qryAux.FieldByName("new_gen").AsLargeInt();
-    qryAux.Close();
-    return value;
-  } catch (...) {
-    qryAux.Close();
-    throw;
-  }
+  return sqlCon.GenId(GenName);
 }
 
 rtl::TDateTime TdmCon::LeServidor(const char* campo) {

@@ -373,42 +373,43 @@ void RecusaItem(const std::string& mensagem) {
 
 namespace {
 
-// The sale's totals that the database keeps from its items, read in the item's transaction.
+// The sale's totals that the database keeps from its items.
 const char* const kTotaisVenda[] = {"SDA_QUANTIDADE", "SDA_TOTAL",      "SDA_DESCONTO", "SDA_ACRESCIMO",
                                     "SDA_LIQUIDO",    "SDA_PROMOCIONAL", "SDA_VRCANC",  "SDA_COMERCIO"};
 
-std::vector<std::pair<std::string, data::Variant>> LeTotaisVenda(int64_t venda) {
-  data::TStatementResult r = dmCon->sqlCon.Execute(
-      "SELECT SDA_QUANTIDADE, SDA_TOTAL, SDA_DESCONTO, SDA_ACRESCIMO, SDA_LIQUIDO, SDA_PROMOCIONAL, SDA_VRCANC, "
-      "SDA_TOTAL - COALESCE(SDA_PROMOCIONAL, 0) FROM SAIDAS_APOIO WHERE SDA_NUMERO = ?",
-      {{data::TFieldType::ftLargeint, data::Variant(venda)}}, true);
-  if (r.rows.empty()) throw data::EDatabaseError("Venda " + std::to_string(venda) + " não encontrada");
-  std::vector<std::pair<std::string, data::Variant>> totais;
-  for (size_t i = 0; i < std::size(kTotaisVenda); ++i) totais.emplace_back(kTotaisVenda[i], r.rows[0][i]);
-  return totais;
-}
+// What the item's transaction read for the screen: the sale's totals, the product's columns.
+struct TLeituraItem {
+  std::vector<std::pair<std::string, data::Variant>> totais, produto;
+};
 
-// The product's columns that the items' query reads with each item, as a reading of the sale would
-// give them to the new row.
-std::vector<std::pair<std::string, data::Variant>> LeColunasProduto(const std::string& produto) {
+// The sale's totals and the product's columns that the items' query reads with each item (as a
+// reading of the sale would give them to the new row), in one statement of the item's transaction.
+TLeituraItem LeItem(int64_t venda, const std::string& produto) {
   data::TClientDataSet& itsa = dmv->cdsItsa;
-  std::string colunas;
+  std::string colunas =
+      "s.SDA_QUANTIDADE, s.SDA_TOTAL, s.SDA_DESCONTO, s.SDA_ACRESCIMO, s.SDA_LIQUIDO, s.SDA_PROMOCIONAL, s.SDA_VRCANC, "
+      "s.SDA_TOTAL - COALESCE(s.SDA_PROMOCIONAL, 0), p.PRO_CODIGO";
   std::vector<std::string> nomes;
   for (int i = 0; i < itsa.FieldCount(); ++i) {
     const data::TFieldDef& d = itsa.Fields(i).Def();
     if (d.calculated || rtl::UpperCase(d.originTable) != "PRODUTOS" || d.originField.empty() ||
         !data::IsValidIdentifier(d.originField))
       continue;
-    colunas += (colunas.empty() ? "" : ", ") + d.originField;
+    colunas += ", p." + d.originField;
     nomes.push_back(d.name);
   }
-  std::vector<std::pair<std::string, data::Variant>> valores;
-  if (nomes.empty()) return valores;
-  data::TStatementResult r = dmCon->sqlCon.Execute("SELECT " + colunas + " FROM PRODUTOS WHERE PRO_CODIGO = ?",
-                                                   {{data::TFieldType::ftString, data::Variant(produto)}}, true);
-  if (r.rows.empty()) return valores;
-  for (size_t i = 0; i < nomes.size(); ++i) valores.emplace_back(nomes[i], r.rows[0][i]);
-  return valores;
+  data::TStatementResult r = dmCon->sqlCon.Execute(
+      "SELECT " + colunas + " FROM SAIDAS_APOIO s LEFT JOIN PRODUTOS p ON p.PRO_CODIGO = ? WHERE s.SDA_NUMERO = ?",
+      {{data::TFieldType::ftString, data::Variant(produto)}, {data::TFieldType::ftLargeint, data::Variant(venda)}}, true);
+  if (r.rows.empty()) throw data::EDatabaseError("Venda " + std::to_string(venda) + " não encontrada");
+  TLeituraItem lido;
+  const std::vector<data::Variant>& linha = r.rows[0];
+  const size_t n = std::size(kTotaisVenda);
+  for (size_t i = 0; i < n; ++i) lido.totais.emplace_back(kTotaisVenda[i], linha[i]);
+  // A product that is not there (any more) leaves the row's columns as they are.
+  if (!data::IsNull(linha[n]))
+    for (size_t i = 0; i < nomes.size(); ++i) lido.produto.emplace_back(nomes[i], linha[n + 1 + i]);
+  return lido;
 }
 
 // The item whose commit was sent when the server went away: whether it is written is known only
@@ -421,13 +422,6 @@ struct TItemEmVerificacao {
   std::string linha;
 };
 std::optional<TItemEmVerificacao> emVerificacao;
-
-// What the item's transaction read for the screen: the sale's totals, the product's columns.
-struct TLeituraItem {
-  std::vector<std::pair<std::string, data::Variant>> totais, produto;
-};
-
-TLeituraItem LeItem(int64_t venda, const std::string& produto) { return {LeTotaisVenda(venda), LeColunasProduto(produto)}; }
 
 // The item written and committed: shown as registered whatever fails after this point.
 void ItemRegistrado(int item, int64_t numero, const std::string& linha, const TLeituraItem* lido) {

@@ -286,11 +286,12 @@ struct TSQLConnection::Impl {
     return id;
   }
 
-  TStatementResult Run(ITransaction* tra, const std::string& sql, const std::vector<TBoundParam>& params, bool fetch);
+  TStatementResult Run(ITransaction* tra, const std::string& sql, const std::vector<TBoundParam>& params, bool fetch,
+                       bool singleton = false);
 };
 
 TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string& sql,
-                                           const std::vector<TBoundParam>& params, bool fetch) {
+                                           const std::vector<TBoundParam>& params, bool fetch, bool singleton) {
   Status st;
   bool cached = false;
   IStatement* stmt = Prepare(tra, sql, cached);
@@ -548,7 +549,11 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
     ~MetaOwner() { a->release(); b->release(); }
   } metas{inMeta, outMeta};
 
-  if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
+  if (singleton && type == isc_info_sql_stmt_select) {
+    // One row, in one round trip (no cursor opened and fetched).
+    stmt->execute(&st, tra, inMeta, in.data(), outMeta, out.data());
+    result.rows.push_back(readRow());
+  } else if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
     IResultSet* rs = stmt->openCursor(&st, tra, inMeta, in.data(), outMeta, 0);
     try {
       if (fetch) {
@@ -823,10 +828,11 @@ TStatementResult RunAlone(TSQLConnection::Impl& impl, bool readOnly, const std::
 
 }  // namespace
 
-TStatementResult TSQLConnection::Run(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch) {
+TStatementResult TSQLConnection::Run(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch,
+                                     bool singleton) {
   if (!Connected()) throw EDatabaseError("Conexão com o banco de dados não está aberta");
   if (!impl_->transactions.empty())
-    return Guarded([&] { return impl_->Run(impl_->transactions.back(), sql, params, fetch); });
+    return Guarded([&] { return impl_->Run(impl_->transactions.back(), sql, params, fetch, singleton); });
   // Outside a transaction a SELECT runs in the kept read-only one (a write transaction's commit is
   // marked on disk, and waits for it, even when it changed nothing). The monitoring tables are read
   // in a transaction of their own: they show the server as it was when a transaction first read them.
@@ -837,7 +843,7 @@ TStatementResult TSQLConnection::Run(const std::string& sql, const std::vector<T
       return Guarded([&] {
         if (!impl_->reader) impl_->reader = impl_->Begin(true);
         try {
-          return impl_->Run(impl_->reader, sql, params, fetch);
+          return impl_->Run(impl_->reader, sql, params, fetch, singleton);
         } catch (const FbException&) {
           // Whatever went wrong, the next look-up starts from a transaction of its own.
           impl_->DropReader();
@@ -856,8 +862,8 @@ int64_t TSQLConnection::ExecuteDirect(const std::string& sql) { return Execute(s
 
 int64_t TSQLConnection::GenId(const std::string& generator, int64_t increment) {
   if (!IsValidIdentifier(generator)) throw EDatabaseError("Nome de gerador inválido: '" + generator + "'");
-  TStatementResult r = Execute("select gen_id(" + generator + ", " + std::to_string(increment) +
-                                   ") as NEW_GEN from RDB$DATABASE", {}, true);
+  const std::string sql = "select gen_id(" + generator + ", " + std::to_string(increment) + ") as NEW_GEN from RDB$DATABASE";
+  TStatementResult r = Watched([&] { return Run(sql, {}, true, true); });
   return std::get<int64_t>(r.rows.at(0).at(0));
 }
 

@@ -129,7 +129,8 @@ class TSQLConnection {
   friend class TTransaction;
   template <typename F>
   auto Watched(F&& f) -> decltype(f());
-  TStatementResult Run(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch);
+  TStatementResult Run(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch,
+                       bool singleton = false);
   void MarkLost();
   bool lost_ = false;
   int64_t attachmentId_ = 0;
