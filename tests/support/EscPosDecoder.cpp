@@ -25,7 +25,9 @@ TPapelImpresso ImprimirPapelVirtual(const std::string& bytes, int larguraPontos,
 }
 
 std::vector<std::string> LerCodigosComZbarimg(const std::filesystem::path& imagem) {
-  std::string cmd = "zbarimg --raw -q '" + imagem.string() + "'";
+  // Interleaved 2 of 5 and Codabar are off: nothing here prints them, and zbar now and then reads a
+  // few digits of either out of the text rows.
+  std::string cmd = "zbarimg --raw -q -Si25.disable -Scodabar.disable '" + imagem.string() + "'";
   if (imagem.string().find('\'') != std::string::npos) throw std::runtime_error("caminho com aspas");
   FILE* f = ::popen(cmd.c_str(), "r");
   if (!f) throw std::runtime_error("zbarimg não executou");
