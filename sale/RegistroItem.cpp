@@ -19,6 +19,7 @@
 #include "sale/EstadoVenda.h"
 #include "sale/Tdmv.h"
 #include "sale/TfTelaMsn.h"
+#include "till/core/Tdmr.h"
 
 namespace sale {
 
@@ -506,6 +507,14 @@ bool ServidorDisponivel() {
   } catch (const std::exception&) {
     Mensagem("Sem conexão com o servidor", "Aguardando o servidor...");
     return false;
+  }
+  // A till movement whose commit got no answer, the same way.
+  if (till::core::dmr != nullptr) {
+    try {
+      till::core::dmr->AcertaMovimento();
+    } catch (const std::exception& e) {
+      if (!till::core::dmr->cdsCaix.InVerification()) Mensagem("Movimento de caixa não gravado", e.what());
+    }
   }
   return true;
 }

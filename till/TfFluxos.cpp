@@ -34,6 +34,7 @@ using foundation::dma;
 namespace {
 
 constexpr const char* kContinuar = "Tecle <enter> p/ continuar.";
+constexpr const char* kMovimentoEmVerificacao = "Movimento aguardando o servidor: será gravado quando ele responder";
 
 data::TClientDataSet& Caixa() { return core::dmr->cdsCaix; }
 
@@ -299,6 +300,14 @@ void TfFluxos::btnGravarClick() {
     caixa.Post();
     gravou = caixa.ApplyUpdates(0) == 0;
   } catch (const std::exception&) {
+    if (caixa.InVerification()) {
+      // Its commit got no answer: the row waits in the dataset and is settled once the server answers
+      // (Tdmr::AcertaMovimento), never typed or written twice.
+      MostraDisplay(kMovimentoEmVerificacao, kContinuar);
+      uf::MostraMensagem(kMovimentoEmVerificacao, 2);
+      Close();
+      return;
+    }
     caixa.Cancel();
     caixa.CancelUpdates();
     Close();
@@ -466,6 +475,12 @@ void SangriaSuprimento() {
   uf::AbreFormulario(senha, "USU_PERFIS", 155);
   if (!dma->lResposta) {
     sale::Mensagem("Operação não autorizada!");
+    sale::Tela().LimpaEntrada();
+    return;
+  }
+  // A movement still waiting for the server is settled before another one is entered.
+  if (!core::dmr->AcertaMovimento()) {
+    sale::Mensagem(kMovimentoEmVerificacao);
     sale::Tela().LimpaEntrada();
     return;
   }

@@ -37,7 +37,8 @@ class TfFluxos : public platform::vcl::TForm {
   void btnDesfazerClick();
   // Saves the row: the required fields, a value above zero, "Confirma ?"; then kind "E" for a credit
   // and "S" otherwise, a blank account cleared or a given one sending the money to the bank; written
-  // at once (iRetorno and lConfirmado on success) and the screen closed.
+  // at once (iRetorno and lConfirmado on success) and the screen closed. A write whose commit got no
+  // answer keeps its row pending in verification (the operator is told once) until the server answers.
   void btnGravarClick();
   void btnFecharClick();
   void btnPesqFormClick();
@@ -57,7 +58,8 @@ class TfFluxos : public platform::vcl::TForm {
 };
 
 // "16*": the release (the operator holding right 155, the supervisor right 161), the entry screen
-// (right 199), then the receipt of the movement saved and, with GAVETA "SIM", the drawer.
+// (right 199), then the receipt of the movement saved and, with GAVETA "SIM", the drawer. While an
+// earlier movement waits for the server (Tdmr::AcertaMovimento) no new one is entered.
 void SangriaSuprimento();
 
 }  // namespace till

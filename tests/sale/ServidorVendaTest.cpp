@@ -13,9 +13,8 @@
 #include "foundation/TdmCon.h"
 #include "platform/data/Query.h"
 #include "platform/vcl/Testing.h"
+#include "tests/sale/ServidorCentral.h"
 #include "tests/sale/TelaTeste.h"
-#include "tests/support/FirebirdDatabase.h"
-#include "tests/support/FirebirdServer.h"
 #include "tests/support/LoopbackRelay.h"
 
 namespace saletest {
@@ -25,24 +24,13 @@ class ServidorVendaTest : public TelaTeste {
  protected:
   static void SetUpTestSuite() {
     TelaTeste::SetUpTestSuite();
-    servidor_ = new testsupport::FirebirdServer(dir_->Path() / "servidor");
-    central_ = (dir_->Path() / "CENTRAL.FDB").string();
-    testsupport::CreateDatabase(central_, {"schema.sql", "demo-store.sql"});
-    servidor_->Start();
-    relay_ = new testsupport::LoopbackRelay(servidor_->Port());
+    servidor_ = new ServidorCentral(dir_->Path(), con_->sqlCon, banco_);
+    relay_ = servidor_->relay.get();
     // What the server holds is read on a connection of its own, straight to the server.
-    direto_ = new platform::data::TSQLConnection();
-    direto_->SetDatabase(servidor_->Address(central_));
-    direto_->SetPassword(servidor_->Password());
-    direto_->Open();
-    foundation::TdmCon::ConectaBanco(con_->sqlCon, servidor_->Address(central_, relay_->Port()), servidor_->Password());
+    direto_ = &servidor_->direto;
     Executa("update USUARIOS set USU_DTABERT = CURRENT_DATE, USU_DTFECH = NULL");
   }
   static void TearDownTestSuite() {
-    con_->sqlCon.BeforeCommit = con_->sqlCon.AfterCommit = nullptr;
-    foundation::TdmCon::ConectaBanco(con_->sqlCon, banco_, "");
-    delete direto_;
-    delete relay_;
     delete servidor_;
     TelaTeste::TearDownTestSuite();
   }
@@ -101,10 +89,9 @@ class ServidorVendaTest : public TelaTeste {
               DinheiroNoServidor("select SDA_QUANTIDADE from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(venda)));
   }
 
-  static inline testsupport::FirebirdServer* servidor_ = nullptr;
+  static inline ServidorCentral* servidor_ = nullptr;
   static inline testsupport::LoopbackRelay* relay_ = nullptr;
   static inline platform::data::TSQLConnection* direto_ = nullptr;
-  static inline std::string central_;
   std::string rodape_;
 };
 

@@ -1,5 +1,6 @@
 #include "till/core/Tdmr.h"
 
+#include <exception>
 #include <string>
 
 #include "foundation/TdmCon.h"
@@ -140,6 +141,20 @@ void Tdmr::cdsCaixBAN_CONTAValidate(data::TField& Sender) {
   if (Sender.IsNull() || platform::rtl::Trim(Sender.AsString()).empty()) return;
   if (!ProcuraLista(dma->cdsBanc, "BAN_CONTA", Sender.Value()))
     throw platform::rtl::Exception("CONTA BANCÁRIA não cadastrada");
+}
+
+bool Tdmr::AcertaMovimento() {
+  if (!cdsCaix.InVerification()) return true;
+  if (cdsCaix.State() != platform::data::TDataSetState::dsBrowse) return false;
+  if (cdsCaix.VerifyApply() == platform::data::TApplyOutcome::aoUnknown) return false;
+  try {
+    if (cdsCaix.ChangeCount() > 0 && cdsCaix.ApplyUpdates(0) > 0) cdsCaix.CancelUpdates();
+  } catch (const std::exception&) {
+    // Its commit lost again: in verification once more; anything else: nothing was written.
+    if (!cdsCaix.InVerification()) cdsCaix.CancelUpdates();
+    throw;
+  }
+  return !cdsCaix.InVerification();
 }
 
 }  // namespace till::core

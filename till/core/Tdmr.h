@@ -48,6 +48,12 @@ class Tdmr {
   // A non-blank BAN_CONTA must be in Tdma.cdsBanc ("CONTA BANCÁRIA não cadastrada").
   void cdsCaixBAN_CONTAValidate(platform::data::TField& Sender);
 
+  // A row of cdsCaix whose commit got no answer stays pending in verification (never written twice).
+  // Once the server answers it is settled: taken as written when its commit took place, else written
+  // now (a row the server refuses is dropped). False while the server has not told, or while a row is
+  // being entered.
+  bool AcertaMovimento();
+
  private:
   void dspCaixBeforeUpdateRecord(platform::data::TUpdateKind UpdateKind, platform::data::TUpdateRow& Row);
 };
