@@ -54,12 +54,7 @@ Currency Percentual(Currency parte, Currency bruto) { return bruto == Currency(0
 
 // qrPPro on a code of the sale's store; true when a product was found.
 bool ProcuraProduto(const std::string& codigo) {
-  data::TSQLQuery& q = dmv->qrPPro;
-  q.Close();
-  q.ParamByName("PRO_CODIGO").SetAsString(codigo);
-  q.ParamByName("LOJ_CODIGO").SetAsInteger(dmv->cdsSaia.FieldByName("LOJ_CODIGO").AsInteger());
-  q.Open();
-  return !q.IsEmpty();
+  return dmv->ProcuraProdutoLoja(codigo, dmv->cdsSaia.FieldByName("LOJ_CODIGO").AsInteger());
 }
 
 // The code of the product that carries the bar code, or "".

@@ -324,6 +324,15 @@ Tdmv::Tdmv()
           "INNER JOIN ESTOQUE EST ON EST.PRO_CODIGO = PRO.PRO_CODIGO "
           "LEFT JOIN PROD_AGREGADOS PRA ON PRA.PRA_CODIGO = PRO.PRO_CODIGO "
           "WHERE PRO.PRO_CODIGO = :PRO_CODIGO AND EST.LOJ_CODIGO = :LOJ_CODIGO");
+  Prepara(qrPProCompleto,
+          "SELECT FIRST 1 PRO.PRO_FRACIONADO, PRA.PRO_CODIGO, EST.EST_APOIO, PRO.PRO_ESTOQUE, PRO.PRO_SITUACAO, "
+          "EST.PRO_EMITEFISCO, PRO.PRO_KIT, PRO.PRO_BALANCA, PRO.*, CRE.CRE_CNPJ, CRE.CRE_NOME, EST.*, LOJ.LOJ_NOME, "
+          "LOJ.LOJ_CODIGO FROM PRODUTOS PRO "
+          "INNER JOIN ESTOQUE EST ON EST.PRO_CODIGO = PRO.PRO_CODIGO "
+          "LEFT JOIN PROD_AGREGADOS PRA ON PRA.PRA_CODIGO = PRO.PRO_CODIGO "
+          "LEFT JOIN CREDORES CRE ON CRE.CRE_CODIGO = PRO.CRE_CODIGO "
+          "LEFT JOIN LOJAS LOJ ON LOJ.LOJ_CODIGO = EST.LOJ_CODIGO "
+          "WHERE PRO.PRO_CODIGO = :PRO_CODIGO AND EST.LOJ_CODIGO = :LOJ_CODIGO");
   Prepara(qrProdutoCodigoBarra,
           "SELECT FIRST 1 PRO.PRO_CODIGO FROM PRODUTOS PRO WHERE PRO.PRO_CODIGOBAR = :PRO_CODIGOBAR "
           "ORDER BY PRO.PRO_CODIGO");
@@ -746,6 +755,45 @@ void Tdmv::PosicionaProduto(const std::string& codigo, int loja) {
   esto.ParamByName("PRO_CODIGO").SetAsString(codigo);
   esto.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
   esto.Open();
+}
+
+bool Tdmv::ProcuraProdutoLoja(const std::string& codigo, int loja) {
+  // qrPPro's 8 columns; PRO.* with the supplier's 2 (Tdmb's product row); EST.* with the store's name
+  // (Tdmb's stock row); the store's code, which tells that the store row exists.
+  constexpr size_t kPPro = 8;
+  qrPProCompleto.ParamByName("PRO_CODIGO").SetAsString(codigo);
+  qrPProCompleto.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
+  std::shared_ptr<data::detail::RecordSet> lido = qrPProCompleto.Fetch();
+  const std::vector<data::TFieldDef>& defs = lido->defs;
+  size_t estoque = kPPro;
+  while (estoque < defs.size() && defs[estoque].originTable != "ESTOQUE") ++estoque;
+  qrPPro.ParamByName("PRO_CODIGO").SetAsString(codigo);
+  qrPPro.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
+  qrPPro.OpenWith(data::detail::ColumnsOf(*lido, 0, kPPro));
+  if (lido->rows.empty()) return false;
+
+  // The product and stock datasets take the same reading only where it is theirs as a whole and they
+  // have nothing of their own to lose; otherwise the field checks read them as they always did.
+  TClientDataSet& prod = dmb->cdsProd;
+  TClientDataSet& esto = dmb->cdsEsto;
+  auto livre = [](TClientDataSet& ds) {
+    return !ds.Active() || (ds.State() == data::TDataSetState::dsBrowse && ds.ChangeCount() == 0);
+  };
+  size_t n = defs.size();
+  bool partes = estoque > kPPro + 2 && n >= estoque + 3 && defs[kPPro].originTable == "PRODUTOS" &&
+                defs[estoque - 2].name == "CRE_CNPJ" && defs[estoque - 1].name == "CRE_NOME" &&
+                defs[n - 2].name == "LOJ_NOME" && defs[n - 1].name == "LOJ_CODIGO";
+  if (!partes || data::IsNull(lido->rows.front()->values[n - 1]) || !livre(prod) || !livre(esto)) return true;
+  prod.Close();
+  data::TParam* p = prod.Params().FindParam("PRO_CODIGO");
+  if (!p) p = &prod.Params().Add("PRO_CODIGO");
+  p->SetAsString(codigo);
+  prod.OpenWith(data::detail::ColumnsOf(*lido, kPPro, estoque));
+  esto.Close();
+  esto.ParamByName("PRO_CODIGO").SetAsString(codigo);
+  esto.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
+  esto.OpenWith(data::detail::ColumnsOf(*lido, estoque, n - 1));
+  return true;
 }
 
 void Tdmv::cdsItsaPRO_CODIGOValidate(TField& Sender) {

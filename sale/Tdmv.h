@@ -47,6 +47,12 @@ class Tdmv {
   platform::data::TSQLQuery qrSaldoCaixaDinheiro, qrSomaRece, qrVlrDebi, qrCancCR, qrLoteCaix;
   // The code of the product whose bar code is :PRO_CODIGOBAR.
   platform::data::TSQLQuery qrProdutoCodigoBarra;
+  // qrPPro's columns, then Tdmb's product and stock rows of the same product, read in one statement.
+  platform::data::TSQLQuery qrPProCompleto;
+
+  // qrPPro on a product of a store; when found, Tdmb's product and stock datasets are opened on the
+  // same reading (the item's field checks then need no reading of their own). True when found.
+  bool ProcuraProdutoLoja(const std::string& codigo, int loja);
 
   // Pricing of the current item row (sale and DAV). Each works on the current row and positions
   // Tdmb's product and stock datasets on the item's product and the document's store.

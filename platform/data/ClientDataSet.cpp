@@ -886,6 +886,12 @@ void TClientDataSet::SetXMLData(const std::string& packet) {
   Open();
 }
 
+void TClientDataSet::OpenWith(std::shared_ptr<detail::RecordSet> rows) {
+  Close();
+  pending_ = std::move(rows);
+  Open();
+}
+
 void TClientDataSet::SaveToFile(const std::string& path) const { SaveToFile(path, TFileOps::Default()); }
 
 void TClientDataSet::SaveToFile(const std::string& path, TFileOps& ops) const {

@@ -200,6 +200,9 @@ class TClientDataSet : public TDataSet {
   // The rows as an XML data packet (UTF-8), and back.
   std::string XMLData() const;
   void SetXMLData(const std::string& packet);
+  // Opens on rows its provider's query would read, already read by another statement (the parameters
+  // are the caller's to set to what they were read by).
+  void OpenWith(std::shared_ptr<detail::RecordSet> rows);
   // Written to a temporary file in the same folder and renamed over the old one, so that a failed write
   // keeps the old file. Raises EDatabaseError naming the file.
   void SaveToFile(const std::string& path) const;

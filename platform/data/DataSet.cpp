@@ -166,6 +166,21 @@ std::shared_ptr<Record> NewRecord(const std::vector<TFieldDef>& defs) {
   return r;
 }
 
+std::shared_ptr<RecordSet> ColumnsOf(const RecordSet& set, size_t from, size_t to) {
+  auto part = std::make_shared<RecordSet>();
+  to = std::min(to, set.defs.size());
+  from = std::min(from, to);
+  auto first = static_cast<std::ptrdiff_t>(from), last = static_cast<std::ptrdiff_t>(to);
+  part->defs.assign(set.defs.begin() + first, set.defs.begin() + last);
+  for (const auto& rec : set.rows) {
+    auto r = std::make_shared<Record>();
+    r->values.assign(rec->values.begin() + first, rec->values.begin() + last);
+    r->nested.resize(r->values.size());
+    part->rows.push_back(std::move(r));
+  }
+  return part;
+}
+
 void SortRecords(RecordSet& set, const std::vector<size_t>& columns) {
   auto less = [&](const std::shared_ptr<Record>& a, const std::shared_ptr<Record>& b) {
     for (size_t i : columns) {

@@ -303,6 +303,9 @@ struct RecordSet {
 };
 
 std::shared_ptr<Record> NewRecord(const std::vector<TFieldDef>& defs);
+// The columns [from, to) of a set read from the server (no pending changes, no nested sets), as a set of
+// their own.
+std::shared_ptr<RecordSet> ColumnsOf(const RecordSet& set, size_t from, size_t to);
 // Orders the rows by the values of these columns (ascending; text without regard to case, nulls first),
 // keeping the order of rows that compare equal.
 void SortRecords(RecordSet& set, const std::vector<size_t>& columns);

@@ -149,8 +149,15 @@ std::vector<TFieldDef> FieldDefsFromColumns(const std::vector<TColumnInfo>& colu
 }
 
 void TSQLQuery::InternalOpen() {
-  auto store = Fetch();
+  auto store = given_ ? std::move(given_) : Fetch();
+  given_.reset();
   SetData(store->defs, store);
+}
+
+void TSQLQuery::OpenWith(std::shared_ptr<detail::RecordSet> rows) {
+  Close();
+  given_ = std::move(rows);
+  Open();
 }
 
 std::shared_ptr<detail::RecordSet> TSQLQuery::Fetch() {

@@ -94,6 +94,9 @@ class TSQLQuery : public TDataSet {
   void SetParamsFrom(const TDataSet& master);
   // Runs the query and returns its rows without opening the dataset (providers read through this).
   std::shared_ptr<detail::RecordSet> Fetch();
+  // Opens the query on rows already read by a statement with this query's columns (Columns() stays
+  // what the last statement run returned).
+  void OpenWith(std::shared_ptr<detail::RecordSet> rows);
 
  protected:
   void InternalOpen() override;
@@ -112,6 +115,7 @@ class TSQLQuery : public TDataSet {
   TParams params_;
   std::vector<TColumnInfo> columns_;
   int64_t rowsAffected_ = 0;
+  std::shared_ptr<detail::RecordSet> given_;  // rows for the next Open, from OpenWith
 };
 
 // Field definitions for the columns of a statement.

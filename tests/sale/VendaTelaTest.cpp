@@ -534,6 +534,40 @@ TEST_F(VendaTelaTest, TheConsumersDocumentGoesOnlyOnAPendingSaleWithoutKey) {
   EXPECT_EQ(Linha(), "Nenhum Documento Selecionado");
 }
 
+// Each item reads its product as the server has it then: a price, a cost or a blocking changed
+// between two items of the same product is seen by the next one.
+TEST_F(VendaTelaTest, AProductChangedBetweenTwoItemsIsSeenByTheNextOne) {
+  Produto("MUDA1");
+  int venda = NovaVenda();
+  Digita("MUDA1");
+  ASSERT_EQ(Itens(venda), 1);
+  EXPECT_EQ(Dinheiro("select first 1 ISA_PRECO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda) +
+                     " order by ISA_ITEM desc"),
+            Currency(10));
+  EXPECT_EQ(Dinheiro("select first 1 ISA_PRCCUSTO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda) +
+                     " order by ISA_ITEM desc"),
+            Currency(6));
+
+  Executa("update ESTOQUE set PRO_PRECO1 = 12.5 where PRO_CODIGO = 'MUDA1' and LOJ_CODIGO = 1");
+  Executa("update PRODUTOS set PRO_PRCCUSTO = 7 where PRO_CODIGO = 'MUDA1'");
+  Digita("MUDA1");
+  ASSERT_EQ(Itens(venda), 2);
+  EXPECT_EQ(Dinheiro("select first 1 ISA_PRECO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda) +
+                     " order by ISA_ITEM desc"),
+            C("12.5"));
+  EXPECT_EQ(Dinheiro("select first 1 ISA_PRCCUSTO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda) +
+                     " order by ISA_ITEM desc"),
+            Currency(7));
+
+  Executa("update PRODUTOS set PRO_SITUACAO = 'I' where PRO_CODIGO = 'MUDA1'");
+  std::string aviso, pessoa;
+  RespondeAviso(&aviso, &pessoa);
+  Digita("MUDA1");
+  EXPECT_EQ(Linha(), "PRODUTO Inativo");
+  EXPECT_EQ(aviso, "PRODUTO INATIVO");
+  EXPECT_EQ(Itens(venda), 2);
+}
+
 TEST_F(VendaTelaTest, F4RepeatsTheLastItemWithItsQuantity) {
   v_->cdsSaia.Close();
   tela_->LbMensagens->SetCaption("");
