@@ -761,6 +761,7 @@ bool Tdmv::ProcuraProdutoLoja(const std::string& codigo, int loja) {
   // qrPPro's 8 columns; PRO.* with the supplier's 2 (Tdmb's product row); EST.* with the store's name
   // (Tdmb's stock row); the store's code, which tells that the store row exists.
   constexpr size_t kPPro = 8;
+  qrPPro.Close();  // a reading that fails leaves no earlier product in it
   qrPProCompleto.ParamByName("PRO_CODIGO").SetAsString(codigo);
   qrPProCompleto.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
   std::shared_ptr<data::detail::RecordSet> lido = qrPProCompleto.Fetch();
