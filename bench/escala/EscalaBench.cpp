@@ -2,8 +2,9 @@
 // folders, stopped by its PID), builds the store from db/ plus 100,000 products, and runs K checkout
 // processes, each the real sale screen offscreen with its own terminal folder and operator, typing
 // product codes and Enter. It reports item registration (Enter to the row shown) at p50/p95/p99, items
-// 1-10 against 41-50 of a sale, and then checks the database against what every checkout shows: each
-// shown item there exactly once, nothing there that a checkout did not show, no repeated item number.
+// 1-10 against 41-50 of a sale and the CPU each item cost the checkouts and the server; then it checks
+// the database against what every checkout shows: each shown item there exactly once, nothing there
+// that a checkout did not show, no repeated item number.
 // With --parada the server is stopped for 10 s mid-run and started again, and the bench tells how
 // long each checkout took to register items again.
 //
@@ -11,6 +12,7 @@
 //
 // --sync keeps the database's forced writes (each commit waits for the disk, as a store's server does).
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +64,31 @@ using Clock = std::chrono::system_clock;
 
 constexpr int kProdutos = 100000;
 constexpr int kPrimeiroOperador = 100;
+
+// CPU time (user and system) this process has used, in milliseconds.
+double CpuProprio() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
+// CPU time (user and system) of another process, in milliseconds; 0 when it cannot be read.
+double CpuDe(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string linha;
+  if (!std::getline(in, linha)) return 0;
+  size_t fim = linha.rfind(')');
+  if (fim == std::string::npos) return 0;
+  std::istringstream s(linha.substr(fim + 2));
+  std::string campo;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && s >> campo; ++i) {
+    if (i == 14) utime = std::stod(campo);
+    if (i == 15) stime = std::stod(campo);
+  }
+  return (utime + stime) * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 int64_t Agora() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
@@ -160,6 +187,7 @@ int Caixa(int argc, char** argv) {
   std::ofstream(pasta / "pronto").put('1');
   while (!fs::exists(pasta.parent_path() / "inicio")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
+  const double cpuInicio = CpuProprio();
   std::mt19937 aleatorio(static_cast<unsigned>(caixa * 7919 + 17));
   std::vector<Registro> registros;
   std::map<int64_t, std::set<int64_t>> mostrados;  // sale -> items shown as registered
@@ -223,9 +251,11 @@ int Caixa(int argc, char** argv) {
     QCoreApplication::processEvents();
   }
   anota();
+  const double cpu = CpuProprio() - cpuInicio;
 
   std::ofstream out(pasta / "resultado");
   out << "B " << caixasDeErro << "\n";
+  out << "C " << cpu << "\n";
   for (const Registro& r : registros) out << "T " << r.t << ' ' << r.ms << ' ' << r.ok << ' ' << r.posicao << "\n";
   for (const auto& [venda, itensVenda] : mostrados)
     for (int64_t isa : itensVenda) out << "S " << venda << ' ' << isa << "\n";
@@ -254,6 +284,7 @@ double Percentil(std::vector<double> v, double p) {
 
 struct Resultado {
   int caixasDeErro = 0;
+  double cpu = 0;  // ms of CPU the checkout used while registering
   std::vector<Registro> registros;
   std::map<int64_t, std::set<int64_t>> mostrados;
 };
@@ -267,6 +298,7 @@ Resultado LeResultado(const fs::path& arquivo) {
     char tipo;
     s >> tipo;
     if (tipo == 'B') s >> r.caixasDeErro;
+    if (tipo == 'C') s >> r.cpu;
     if (tipo == 'T') {
       Registro g;
       s >> g.t >> g.ms >> g.ok >> g.posicao;
@@ -334,6 +366,7 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
     }
   }
   std::string cargaAntes = Carga();
+  const double cpuServidorAntes = CpuDe(servidor.Pid());
   int64_t inicio = Agora();
   std::ofstream(pasta / "inicio").put('1');
   int64_t parou = 0, voltou = 0;
@@ -353,6 +386,7 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
   }
   int64_t fim = Agora();
   std::string cargaDepois = Carga();
+  const double cpuServidor = parada ? 0 : CpuDe(servidor.Pid()) - cpuServidorAntes;
   if (!todos) {
     for (int i = 1; i <= k; ++i)
       std::cerr << "caixa " << i << ":\n" << testsupport::ReadFile(pasta / ("caixa" + std::to_string(i)) / "saida.txt");
@@ -362,10 +396,12 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
   std::vector<double> tempos, primeiros, quadragesimos;
   std::map<int64_t, std::set<int64_t>> mostrados;
   int caixasDeErro = 0, recusados = 0;
+  double cpuCaixas = 0;
   int64_t piorRetomada = 0;
   for (int i = 1; i <= k; ++i) {
     Resultado r = LeResultado(pasta / ("caixa" + std::to_string(i)) / "resultado");
     caixasDeErro += r.caixasDeErro;
+    cpuCaixas += r.cpu;
     int64_t retomada = -1;
     for (const Registro& g : r.registros) {
       if (!g.ok) {
@@ -423,6 +459,12 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
                   ? 0.0
                   : (Percentil(quadragesimos, 50) / Percentil(primeiros, 50) - 1) * 100,
               static_cast<double>(fim - inicio) / 1000, cargaAntes.c_str(), cargaDepois.c_str());
+  // CPU per item: what each registration costs the machine, whatever else runs on it.
+  const double registrados = static_cast<double>(std::max<size_t>(1, tempos.size()));
+  if (parada)
+    std::printf("      CPU por item: caixa %.2f ms\n", cpuCaixas / registrados);
+  else
+    std::printf("      CPU por item: caixa %.2f ms, servidor %.2f ms\n", cpuCaixas / registrados, cpuServidor / registrados);
   if (parada)
     std::printf("      servidor parado %.1f s; recusados enquanto fora: %d; pior retomada após a volta: %.2f s\n",
                 static_cast<double>(voltou - parou) / 1000, recusados, static_cast<double>(piorRetomada) / 1000);
