@@ -6,6 +6,7 @@
 #include "till/Comprovantes.h"
 #include "till/EstornaCaixa.h"
 #include "till/TfFluxos.h"
+#include "till/core/Tdmr.h"
 
 namespace till {
 
@@ -29,6 +30,7 @@ void InstalaMovimentos(foundation::TfPrincipal& principal) {
   });
   if (AbaCaixas() == nullptr) new TAbaCaixas(principal);
   checkout::ImprimeDuplicata = [] { ImprimeDuplicata(); };
+  core::AoGravarMovimentoPendente = [] { ImprimeMovimentoGravadoDepois(); };
 }
 
 }  // namespace till

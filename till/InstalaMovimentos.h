@@ -10,8 +10,8 @@ class TfPrincipal;
 namespace till {
 
 // Registers the codes (each resets the input line afterwards), places the "Caixas" tab on the
-// screen's search page and fills checkout's duplicate hook; app/ calls it after the closing's
-// installers.
+// screen's search page, fills checkout's duplicate hook and the till core's hook that prints a
+// movement written after it waited for the server; app/ calls it after the closing's installers.
 void InstalaMovimentos(foundation::TfPrincipal& principal);
 
 }  // namespace till

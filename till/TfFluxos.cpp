@@ -498,4 +498,13 @@ void SangriaSuprimento() {
   uf::lConfirmado = false;
 }
 
+void ImprimeMovimentoGravadoDepois() {
+  data::TClientDataSet& caixa = Caixa();
+  if (!caixa.Active() || caixa.IsEmpty()) return;
+  const int numero = caixa.FieldByName("CXA_NUMERO").AsInteger();
+  if (numero <= 0) return;
+  uf::AbreCdsParametro(caixa, std::to_string(numero), "CXA_NUMERO", "I");
+  if (!caixa.IsEmpty()) ImprimeComprovanteSangria(caixa.FieldByName("CXA_TIPO").AsString() == "D" ? "SA" : "SU", "I");
+}
+
 }  // namespace till

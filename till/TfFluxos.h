@@ -62,4 +62,8 @@ class TfFluxos : public platform::vcl::TForm {
 // earlier movement waits for the server (Tdmr::AcertaMovimento) no new one is entered.
 void SangriaSuprimento();
 
+// The receipt of a movement that waited for the server and has just been written (Tdmr's cdsCaix on
+// its row), printed as "16*" prints it; the drawer is not opened by itself meanwhile.
+void ImprimeMovimentoGravadoDepois();
+
 }  // namespace till

@@ -1,7 +1,7 @@
 // "16*" on a Firebird server of its own on loopback, reached through a relay that the test cuts: a
 // withdrawal whose commit got no answer waits on the terminal (told once, no second movement entered
 // meanwhile) and is in CAIXAS exactly once after the server answers, whether its commit took place or
-// never arrived.
+// never arrived, and its receipt is printed then, once.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -85,8 +85,10 @@ TEST_F(FluxosServidorTest, AWithdrawalWhoseCommitGotNoAnswerIsWrittenOnceWhenThe
       RespondeMensagem(&aviso);
       f.btnGravarClick();  // told, not raised
     });
+    const std::size_t antes = Impresso().size();
     Digita("16*");
     EXPECT_EQ(test::PendingAnswers(), 0);
+    EXPECT_EQ(Impresso().size(), antes);  // not known as written yet: no receipt
     EXPECT_EQ(aviso, "Movimento aguardando o servidor: será gravado quando ele responder");
     ASSERT_TRUE(r_->cdsCaix.InVerification());
     EXPECT_EQ(r_->cdsCaix.ChangeCount(), 1);  // the row waits, not cancelled
@@ -111,7 +113,18 @@ TEST_F(FluxosServidorTest, AWithdrawalWhoseCommitGotNoAnswerIsWrittenOnceWhenThe
     EXPECT_EQ(r_->cdsCaix.ChangeCount(), 0);
     EXPECT_EQ(NoServidor(linhas), 1);
     EXPECT_EQ(NoServidor("select count(*) from CAIXAS where CXA_VALORPAGO = " + c.valor + " and CXA_DOC = 'C' || CXA_NUMERO"), 1);
-    EXPECT_GT(r_->cdsCaix.FieldByName("CXA_NUMERO").AsInteger(), 0);
+    const int numero = r_->cdsCaix.FieldByName("CXA_NUMERO").AsInteger();
+    EXPECT_GT(numero, 0);
+    // The receipt of the movement written, both copies, and nothing more; the drawer stays shut.
+    const std::string papel = Papel(std::string("fluxo-servidor-") + (c.corte == casos[0].corte ? "1" : "2"));
+    auto vezes = [&papel](const std::string& texto) {
+      int n = 0;
+      for (std::size_t i = papel.find(texto); i != std::string::npos; i = papel.find(texto, i + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(vezes("Número...: " + std::to_string(numero) + "\n"), 2) << papel;
+    EXPECT_EQ(vezes("a Importância supra de " + std::string(c.digitado) + "\n"), 2);
+    EXPECT_EQ(vezes("[GAVETA"), 0);
     r_->cdsCaix.Close();
   }
 }

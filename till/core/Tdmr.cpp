@@ -146,14 +146,20 @@ void Tdmr::cdsCaixBAN_CONTAValidate(data::TField& Sender) {
 bool Tdmr::AcertaMovimento() {
   if (!cdsCaix.InVerification()) return true;
   if (cdsCaix.State() != platform::data::TDataSetState::dsBrowse) return false;
-  if (cdsCaix.VerifyApply() == platform::data::TApplyOutcome::aoUnknown) return false;
+  platform::data::TApplyOutcome conferido = cdsCaix.VerifyApply();
+  if (conferido == platform::data::TApplyOutcome::aoUnknown) return false;
+  bool gravado = conferido == platform::data::TApplyOutcome::aoCommitted;
   try {
-    if (cdsCaix.ChangeCount() > 0 && cdsCaix.ApplyUpdates(0) > 0) cdsCaix.CancelUpdates();
+    if (cdsCaix.ChangeCount() > 0) {
+      gravado = cdsCaix.ApplyUpdates(0) == 0;
+      if (!gravado) cdsCaix.CancelUpdates();
+    }
   } catch (const std::exception&) {
     // Its commit lost again: in verification once more; anything else: nothing was written.
     if (!cdsCaix.InVerification()) cdsCaix.CancelUpdates();
     throw;
   }
+  if (gravado && AoGravarMovimentoPendente) AoGravarMovimentoPendente();
   return !cdsCaix.InVerification();
 }
 

@@ -2,6 +2,7 @@
 // and the commands that run the receivable procedures, all on the central connection.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/data/ClientDataSet.h"
@@ -59,6 +60,10 @@ class Tdmr {
 };
 
 inline Tdmr* dmr = nullptr;
+
+// Run when Tdmr::AcertaMovimento has written a movement that waited (cdsCaix on its row): the till's
+// screens print its receipt then, as they would have when it was entered.
+inline std::function<void()> AoGravarMovimentoPendente;
 
 // Whether a Tdma list (opened when closed) has a row whose key equals the value, and that row's field
 // campo in texto. The list's current row stays where it was: after a supervisor release the current
