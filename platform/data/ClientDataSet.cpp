@@ -38,9 +38,8 @@ std::vector<std::string> SplitNames(const std::string& names) {
 }
 
 int IndexOf(const std::vector<TFieldDef>& defs, const std::string& name) {
-  std::string u = platform::rtl::UpperCase(name);
   for (size_t i = 0; i < defs.size(); ++i)
-    if (platform::rtl::UpperCase(defs[i].name) == u) return static_cast<int>(i);
+    if (detail::SameName(defs[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -67,7 +66,7 @@ void TUpdateRow::SetValue(const std::string& fieldName, const Variant& value) {
 
 void TDataSetProvider::SetKeyGenerator(const std::string& field, const std::string& generator) {
   if (!IsValidIdentifier(generator)) throw EDatabaseError("Nome de gerador inválido: '" + generator + "'");
-  generators_[platform::rtl::UpperCase(field)] = generator;
+  generators_[field] = generator;
 }
 
 void TDataSetProvider::AddDetail(const std::string& fieldName, TDataSetProvider& detail) {
@@ -156,7 +155,7 @@ namespace {
 
 bool Writable(const TFieldDef& d, const std::string& table) {
   return d.type != TFieldType::ftDataSet && !d.calculated && (d.providerFlags & pfInUpdate) && !d.originField.empty() &&
-         platform::rtl::UpperCase(d.originTable) == platform::rtl::UpperCase(table);
+         detail::SameName(d.originTable, table);
 }
 
 }  // namespace
@@ -174,8 +173,9 @@ namespace {
 struct StopApply {};
 }  // namespace
 
+template <typename Write>
 bool TDataSetProvider::Try(Context& ctx, detail::RecordSet& set, detail::Record& rec, TUpdateKind kind,
-                           const std::function<void()>& write) {
+                           const Write& write) {
   size_t mark = ctx.pending.size();
   try {
     write();
@@ -248,21 +248,28 @@ void TDataSetProvider::ApplySet(Context& ctx, detail::RecordSet& set, const std:
   TSQLConnection& conn = *query_.SQLConnection();
   for (auto& recPtr : set.rows) {
     detail::Record& rec = *recPtr;
-    std::vector<Variant> values = rec.values;
+    // The row as written (keys and links given), or as it stands when unchanged.
+    std::vector<Variant> values;
+    const std::vector<Variant>* written = &rec.values;
+    if (rec.status == TUpdateStatus::usInserted || rec.status == TUpdateStatus::usModified) {
+      values = rec.values;
+      written = &values;
+    }
     bool applied = true;
     if (rec.status == TUpdateStatus::usInserted) {
       applied = Try(ctx, set, rec, TUpdateKind::ukInsert, [&] {
         std::string table = UpdateTable(defs);
         // Links to the header row and keys from generators.
         for (size_t i = 0; parent && i < defs.size(); ++i) {
+          if (!query_.Params().FindParam(defs[i].name)) continue;
           int m = IndexOf(parentDefs, defs[i].name);
-          if (m >= 0 && query_.Params().FindParam(defs[i].name) && !(values[i] == (*parent)[static_cast<size_t>(m)])) {
+          if (m >= 0 && !(values[i] == (*parent)[static_cast<size_t>(m)])) {
             values[i] = (*parent)[static_cast<size_t>(m)];
             ctx.pending.push_back({&rec, i, values[i]});
           }
         }
-        for (size_t i = 0; i < defs.size(); ++i) {
-          auto g = generators_.find(platform::rtl::UpperCase(defs[i].name));
+        for (size_t i = 0; i < defs.size() && !generators_.empty(); ++i) {
+          auto g = generators_.find(defs[i].name);
           if (g != generators_.end() && values[i] == kMinusOne) {
             values[i] = Variant(conn.GenId(g->second));
             ctx.pending.push_back({&rec, i, values[i]});
@@ -302,7 +309,7 @@ void TDataSetProvider::ApplySet(Context& ctx, detail::RecordSet& set, const std:
     for (const Detail& d : details_) {
       int idx = IndexOf(defs, d.fieldName);
       if (idx < 0 || !rec.nested[static_cast<size_t>(idx)]) continue;
-      d.provider->ApplySet(ctx, *rec.nested[static_cast<size_t>(idx)], defs, &values);
+      d.provider->ApplySet(ctx, *rec.nested[static_cast<size_t>(idx)], defs, written);
     }
   }
 }
@@ -563,7 +570,7 @@ bool TDataSetProvider::ReadCurrent(const detail::Record& rec, const std::vector<
   std::vector<size_t> index;
   for (size_t i = 0; i < defs.size(); ++i)
     if (!defs[i].originField.empty() && defs[i].type != TFieldType::ftDataSet && !defs[i].calculated &&
-        platform::rtl::UpperCase(defs[i].originTable) == platform::rtl::UpperCase(table)) {
+        detail::SameName(defs[i].originTable, table)) {
       cols += (cols.empty() ? "" : ", ") + Quote(defs[i].originField);
       index.push_back(i);
     }
@@ -724,10 +731,12 @@ void TClientDataSet::Rebind() {
     set = std::make_shared<detail::RecordSet>();
     if (field.Def().nestedDefs) set->defs = *field.Def().nestedDefs;
   }
-  if (!Active() || fieldDefs_.size() != set->defs.size() + static_cast<size_t>(std::count_if(fields_.begin(), fields_.end(), [](const auto& f) { return f->Calculated(); })))
+  if (!Active() || fieldDefs_.size() != set->defs.size() + static_cast<size_t>(CalculatedCount())) {
     SetData(set->defs, set);
-  else
-    SetStore(set);
+  } else {
+    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert) Cancel();
+    ReplaceRows(set);
+  }
   if (Active()) ResetCursor();
 }
 

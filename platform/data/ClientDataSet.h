@@ -3,10 +3,10 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <set>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/data/DataSet.h"
@@ -121,7 +121,8 @@ class TDataSetProvider {
   bool DeleteRecord(Context& ctx, detail::RecordSet& set, detail::Record& rec);
   void BeforeUpdate(Context& ctx, detail::Record& rec, const std::vector<TFieldDef>& defs, std::vector<Variant>& values,
                     TUpdateKind kind);
-  bool Try(Context& ctx, detail::RecordSet& set, detail::Record& rec, TUpdateKind kind, const std::function<void()>& write);
+  template <typename Write>
+  bool Try(Context& ctx, detail::RecordSet& set, detail::Record& rec, TUpdateKind kind, const Write& write);
   bool FindInserted(detail::RecordSet& set, const std::set<const detail::Record*>& kept,
                     const std::vector<PendingValue>& pending, std::string& sql, std::vector<TBoundParam>& params);
   struct Unsettled;
@@ -137,7 +138,7 @@ class TDataSetProvider {
   std::string updateTable_;
   std::string keyFields_;
   std::vector<std::string> primaryKey_;
-  std::map<std::string, std::string> generators_;  // upper-case field -> generator
+  std::unordered_map<std::string, std::string, detail::NameHash, detail::NameEqual> generators_;  // field -> generator
   std::vector<Detail> details_;
   std::shared_ptr<Unsettled> unsettled_;
 };

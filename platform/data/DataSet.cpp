@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/data/DataSource.h"
 #include "platform/data/DbError.h"
@@ -32,6 +34,83 @@ std::vector<std::string> SplitNames(const std::string& names) {
 }
 
 }  // namespace
+
+namespace detail {
+
+namespace {
+inline unsigned char AsciiUpper(char c) {
+  return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+}
+}  // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+// Eight characters at a time, each with bit 0x20 set: a letter hashes as its lower case, so names
+// SameName takes as equal hash alike.
+size_t NameHash::operator()(std::string_view name) const {
+  constexpr uint64_t kFold = 0x2020202020202020ull;
+  uint64_t h = name.size() * 0x9E3779B97F4A7C15ull;
+  auto mix = [&h](uint64_t w) {
+    h = (h ^ (w | kFold)) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  };
+  size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, name.data() + i, 8);
+    mix(w);
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, name.data() + i, name.size() - i);
+  mix(w);
+  return static_cast<size_t>(h);
+}
+
+void NameIndex::Clear() {
+  entries_.clear();
+  slots_.clear();
+}
+
+// The slot holding the name, or the empty slot where it would go.
+size_t NameIndex::Slot(std::string_view name, size_t hash) const {
+  size_t mask = slots_.size() - 1;
+  for (size_t s = hash & mask;; s = (s + 1) & mask) {
+    int e = slots_[s];
+    if (e == 0) return s;
+    const Entry& entry = entries_[static_cast<size_t>(e - 1)];
+    if (entry.hash == hash && (entry.name == name || SameName(entry.name, name))) return s;
+  }
+}
+
+void NameIndex::Grow() {
+  slots_.assign(std::max<size_t>(16, slots_.size() * 2), 0);
+  for (size_t e = 0; e < entries_.size(); ++e) slots_[Slot(entries_[e].name, entries_[e].hash)] = static_cast<int>(e + 1);
+}
+
+void NameIndex::Set(const std::string& name, int value) {
+  if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+  size_t hash = NameHash()(name);
+  size_t s = Slot(name, hash);
+  if (slots_[s] != 0) {
+    entries_[static_cast<size_t>(slots_[s] - 1)].value = value;
+    return;
+  }
+  entries_.push_back({name, hash, value});
+  slots_[s] = static_cast<int>(entries_.size());
+}
+
+int NameIndex::Find(std::string_view name) const {
+  if (entries_.empty()) return -1;
+  int e = slots_[Slot(name, NameHash()(name))];
+  return e == 0 ? -1 : entries_[static_cast<size_t>(e - 1)].value;
+}
+
+}  // namespace detail
 
 // ---- TField ----
 
@@ -123,7 +202,8 @@ void TField::SetValue(const Variant& v) {
     int64_t q = (raw >= 0 ? raw + step / 2 : raw - step / 2) / step;
     converted = Currency::FromRaw(q * step);
   }
-  Variant old = Value();
+  Variant old;
+  if (OnValidate) old = Value();
   dataSet_.WriteValue(index_, converted);
   if (OnValidate) {
     try {
@@ -286,8 +366,7 @@ void TDataSet::FieldChanged(TField& field) {
   if (calculating_ || readValues_ != nullptr) return;
   bool editing = state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert;
   bool recalculated = false;
-  if (editing && !field.Calculated() && OnCalcFields &&
-      std::any_of(fieldDefs_.begin(), fieldDefs_.end(), [](const TFieldDef& d) { return d.calculated; })) {
+  if (editing && !field.Calculated() && OnCalcFields && calculatedCount_ > 0) {
     CalculateFields();
     recalculated = true;
   }
@@ -364,7 +443,7 @@ void TDataSet::ReadDisplayRow(int row, const std::function<void()>& read) {
     bool current = static_cast<int>(r) == cursor_ && !inserting;
     values = current && state_ == TDataSetState::dsEdit ? &buffer_ : &record->values;
     // Without calculated fields there is nothing of the row's own to work out.
-    ownCalc = current || std::none_of(fieldDefs_.begin(), fieldDefs_.end(), [](const TFieldDef& d) { return d.calculated; });
+    ownCalc = current || calculatedCount_ == 0;
   }
   struct Restore {
     TDataSet& ds;
@@ -398,7 +477,8 @@ TField& TDataSet::AddFieldDef(const TFieldDef& def) {
   fieldDefs_.push_back(def);
   int index = static_cast<int>(fields_.size());
   fields_.push_back(std::make_unique<TField>(*this, def, index));
-  fieldIndex_[platform::rtl::UpperCase(def.name)] = index;
+  fieldIndex_.Set(def.name, index);
+  CountCalculated();
   return *fields_.back();
 }
 
@@ -406,12 +486,18 @@ void TDataSet::ClearFields() {
   if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
   fieldDefs_.clear();
   fields_.clear();
-  fieldIndex_.clear();
+  fieldIndex_.Clear();
+  calculatedCount_ = 0;
+}
+
+void TDataSet::CountCalculated() {
+  calculatedCount_ = static_cast<int>(
+      std::count_if(fieldDefs_.begin(), fieldDefs_.end(), [](const TFieldDef& d) { return d.calculated; }));
 }
 
 TField* TDataSet::FindField(const std::string& name) const {
-  auto it = fieldIndex_.find(platform::rtl::UpperCase(name));
-  return it == fieldIndex_.end() ? nullptr : fields_[static_cast<size_t>(it->second)].get();
+  int i = fieldIndex_.Find(name);
+  return i < 0 ? nullptr : fields_[static_cast<size_t>(i)].get();
 }
 
 TField& TDataSet::FieldByName(const std::string& name) const {
@@ -423,16 +509,20 @@ TField& TDataSet::FieldByName(const std::string& name) const {
 // Merges the defs read from the source with the fields declared before Open: declared data fields keep
 // their events and flags; calculated fields go after the data fields of the store.
 void TDataSet::BuildFields(const std::vector<TFieldDef>& defs) {
+  if (FieldsFit(defs)) {
+    KeepFields(defs);
+    return;
+  }
   std::vector<std::unique_ptr<TField>> old = std::move(fields_);
   fields_.clear();
-  fieldIndex_.clear();
+  fieldIndex_.Clear();
   fieldDefs_.clear();
-  std::map<std::string, TField*> declared;
-  for (auto& f : old) declared[platform::rtl::UpperCase(f->FieldName())] = f.get();
+  std::unordered_map<std::string, TField*, detail::NameHash, detail::NameEqual> declared;
+  for (auto& f : old) declared[f->FieldName()] = f.get();
   auto add = [&](TFieldDef def) {
     int index = static_cast<int>(fields_.size());
     auto field = std::make_unique<TField>(*this, def, index);
-    if (auto it = declared.find(platform::rtl::UpperCase(def.name)); it != declared.end()) {
+    if (auto it = declared.find(def.name); it != declared.end()) {
       TField* prev = it->second;
       field->OnValidate = prev->OnValidate;
       field->OnChange = prev->OnChange;
@@ -450,16 +540,70 @@ void TDataSet::BuildFields(const std::vector<TFieldDef>& defs) {
         field->OnGetText = prev->OnGetText;
       }
     }
-    fieldIndex_[platform::rtl::UpperCase(def.name)] = index;
+    fieldIndex_.Set(def.name, index);
     fieldDefs_.push_back(field->Def());
     fields_.push_back(std::move(field));
   };
   for (const auto& d : defs) add(d);
   for (auto& f : old)
-    if (f->Calculated() && !fieldIndex_.count(platform::rtl::UpperCase(f->FieldName()))) add(f->Def());
+    if (f->Calculated() && fieldIndex_.Find(f->FieldName()) < 0) add(f->Def());
+  CountCalculated();
 }
 
-void TDataSet::SetData(std::vector<TFieldDef> defs, std::shared_ptr<detail::RecordSet> store) {
+// The fields fit the columns when they are the columns' names in the same places, each name once,
+// followed by calculated fields alone: the rebuild would then give back the same fields, in the same
+// places, with the same events.
+bool TDataSet::FieldsFit(const std::vector<TFieldDef>& defs) const {
+  if (fields_.size() < defs.size() || fieldIndex_.Size() != fields_.size() || fieldDefs_.size() != fields_.size())
+    return false;
+  for (size_t i = 0; i < defs.size(); ++i) {
+    const TFieldDef& have = fields_[i]->Def();
+    if (have.calculated || defs[i].calculated || have.name != defs[i].name) return false;
+  }
+  for (size_t i = defs.size(); i < fields_.size(); ++i)
+    if (!fields_[i]->Calculated()) return false;
+  return true;
+}
+
+namespace {
+
+bool SameDef(const TFieldDef& a, const TFieldDef& b) {
+  return a.name == b.name && a.type == b.type && a.size == b.size && a.scale == b.scale && a.required == b.required &&
+         a.readOnly == b.readOnly && a.calculated == b.calculated && a.providerFlags == b.providerFlags &&
+         a.nestedDefs == b.nestedDefs && a.originTable == b.originTable && a.originField == b.originField &&
+         a.displayFormat == b.displayFormat && a.displayLabel == b.displayLabel;
+}
+
+void Assign(std::string& to, const std::string& from) {
+  if (to != from) to = from;
+}
+
+}  // namespace
+
+// What BuildFields gives a declared data field, done in place: the column's description, with the
+// field's provider flags, its checks (required, read-only) added to the column's, and its display format
+// and label where the column has none.
+void TDataSet::KeepFields(const std::vector<TFieldDef>& defs) {
+  for (size_t i = 0; i < defs.size(); ++i) {
+    const TFieldDef& column = defs[i];
+    TFieldDef& d = fields_[i]->def_;
+    d.type = column.type;
+    d.size = column.size;
+    d.scale = column.scale;
+    d.required = column.required || d.required;
+    d.readOnly = column.readOnly || d.readOnly;
+    Assign(d.originTable, column.originTable);
+    Assign(d.originField, column.originField);
+    d.nestedDefs = column.nestedDefs;
+    if (!column.displayFormat.empty()) Assign(d.displayFormat, column.displayFormat);
+    if (!column.displayLabel.empty()) Assign(d.displayLabel, column.displayLabel);
+  }
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (!SameDef(fieldDefs_[i], fields_[i]->Def())) fieldDefs_[i] = fields_[i]->Def();
+  CountCalculated();
+}
+
+void TDataSet::SetData(const std::vector<TFieldDef>& defs, std::shared_ptr<detail::RecordSet> store) {
   if (!store) {
     store = std::make_shared<detail::RecordSet>();
     store->defs = defs;
@@ -486,7 +630,7 @@ void TDataSet::Open() {
   if (Active()) return;
   if (BeforeOpen) BeforeOpen(*this);
   InternalOpen();
-  if (!store_) SetData(fieldDefs_, nullptr);
+  if (!store_) SetData(std::vector<TFieldDef>(fieldDefs_), nullptr);
   state_ = TDataSetState::dsBrowse;
   ResetCursor(false);
   DataEvent(TDataEvent::deUpdateState);
@@ -545,8 +689,7 @@ void TDataSet::CalculateFields() {
   calc_.assign(fieldDefs_.size(), Variant());
   bool editing = readValues_ == nullptr && (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert);
   if (!OnCalcFields || (!editing && readValues_ == nullptr && !CurrentRecord())) return;
-  bool any = std::any_of(fieldDefs_.begin(), fieldDefs_.end(), [](const TFieldDef& d) { return d.calculated; });
-  if (!any) return;
+  if (calculatedCount_ == 0) return;
   calculating_ = true;
   try {
     OnCalcFields(*this);
@@ -628,10 +771,13 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<Variant>& 
     TField& f = FieldByName(names[k]);
     keys.push_back(&f);
     wanted.push_back(IsNull(values[k]) ? values[k] : ConvertVariant(values[k], f.DataType()));
+    // The text looked for is upper-cased once, not once per row.
+    if (options.loCaseInsensitive)
+      if (auto* text = std::get_if<std::string>(&wanted.back())) *text = platform::rtl::AnsiUpperCase(*text);
   }
-  auto textMatch = [&](const std::string& have, const std::string& want) {
-    std::string h = options.loCaseInsensitive ? platform::rtl::AnsiUpperCase(have) : have;
-    std::string w = options.loCaseInsensitive ? platform::rtl::AnsiUpperCase(want) : want;
+  auto textMatch = [&](const std::string& have, const std::string& w) {
+    if (!options.loCaseInsensitive) return options.loPartialKey ? have.compare(0, w.size(), w) == 0 : have == w;
+    std::string h = platform::rtl::AnsiUpperCase(have);
     return options.loPartialKey ? h.compare(0, w.size(), w) == 0 : h == w;
   };
   for (size_t row = 0; row < store_->rows.size(); ++row) {

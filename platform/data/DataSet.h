@@ -3,9 +3,10 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/data/Value.h"
@@ -17,6 +18,38 @@ class TDataSource;
 namespace detail {
 struct RecordSet;
 struct Record;
+
+// Field names compared as UpperCase compares them (ASCII letters without regard to case), with no copy.
+bool SameName(std::string_view a, std::string_view b);
+struct NameHash {
+  size_t operator()(std::string_view name) const;
+};
+struct NameEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
+};
+
+// Names to numbers, found by SameName: an open-addressed table, so a look-up hashes the name once and
+// copies nothing.
+class NameIndex {
+ public:
+  // Gives the name this number (a name already there, in any case, takes the new number).
+  void Set(const std::string& name, int value);
+  // -1 when the name is not there.
+  int Find(std::string_view name) const;
+  size_t Size() const { return entries_.size(); }
+  void Clear();
+
+ private:
+  struct Entry {
+    std::string name;
+    size_t hash;
+    int value;
+  };
+  size_t Slot(std::string_view name, size_t hash) const;
+  void Grow();
+  std::vector<Entry> entries_;
+  std::vector<int> slots_;  // entry + 1, 0 for an empty slot; the size is a power of two
+};
 }  // namespace detail
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
@@ -129,6 +162,7 @@ class TField {
   std::function<void(TField&, std::string& text, bool displayText)> OnGetText;
 
  private:
+  friend class TDataSet;
   TDataSet& dataSet_;
   TFieldDef def_;
   int index_;
@@ -233,7 +267,10 @@ class TDataSet {
   // Tells every data source of this dataset (nothing while the controls are disabled).
   void DataEvent(TDataEvent event, TField* field = nullptr);
 
-  void SetData(std::vector<TFieldDef> defs, std::shared_ptr<detail::RecordSet> store);
+  // Takes the columns and rows read. Fields that already fit the columns (the same names in the same
+  // places, then only calculated fields) stay, with everything bound to them, as persistent fields do;
+  // otherwise the fields are built again, keeping the events and flags of the ones of the same names.
+  void SetData(const std::vector<TFieldDef>& defs, std::shared_ptr<detail::RecordSet> store);
   std::shared_ptr<detail::RecordSet> Store() const { return store_; }
   // Cancels a pending edit, takes the rows and goes to the first one (deDataSetChange).
   void SetStore(std::shared_ptr<detail::RecordSet> store);
@@ -253,6 +290,7 @@ class TDataSet {
 
   std::vector<TFieldDef> fieldDefs_;
   std::vector<std::unique_ptr<TField>> fields_;
+  int CalculatedCount() const { return calculatedCount_; }
 
  private:
   friend class TField;
@@ -261,13 +299,17 @@ class TDataSet {
   void WriteValue(int index, const Variant& v);
   void CalculateFields();
   void BuildFields(const std::vector<TFieldDef>& defs);
+  bool FieldsFit(const std::vector<TFieldDef>& defs) const;
+  void KeepFields(const std::vector<TFieldDef>& defs);
+  void CountCalculated();
   void StartEdit(bool inserting, bool append);
   void CheckNotReading() const;
   int InsertRow() const;
   void FieldChanged(TField& field);
   void Scrolled();
 
-  std::map<std::string, int> fieldIndex_;  // upper-case name -> index
+  detail::NameIndex fieldIndex_;  // name -> index
+  int calculatedCount_ = 0;  // calculated fields among fieldDefs_
   std::shared_ptr<detail::RecordSet> store_;
   TDataSetState state_ = TDataSetState::dsInactive;
   int cursor_ = 0;

@@ -14,9 +14,8 @@ bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c
 }  // namespace
 
 TParam* TParams::FindParam(const std::string& name) const {
-  std::string u = platform::rtl::UpperCase(name);
   for (const auto& p : items_)
-    if (platform::rtl::UpperCase(p->Name()) == u) return p.get();
+    if (detail::SameName(p->Name(), name)) return p.get();
   return nullptr;
 }
 
@@ -135,6 +134,7 @@ std::vector<TBoundParam> TSQLQuery::Bind() const {
 
 std::vector<TFieldDef> FieldDefsFromColumns(const std::vector<TColumnInfo>& columns) {
   std::vector<TFieldDef> defs;
+  defs.reserve(columns.size());
   for (const auto& c : columns) {
     TFieldDef d;
     d.name = c.name;
@@ -162,7 +162,7 @@ void TSQLQuery::OpenWith(std::shared_ptr<detail::RecordSet> rows) {
 
 std::shared_ptr<detail::RecordSet> TSQLQuery::Fetch() {
   TStatementResult r = Connection().Execute(parsed_.sql, Bind(), true);
-  columns_ = r.columns;
+  columns_ = std::move(r.columns);
   auto store = std::make_shared<detail::RecordSet>();
   store->defs = FieldDefsFromColumns(columns_);
   store->rows.reserve(r.rows.size());

@@ -247,6 +247,101 @@ TEST(DataSource, IndexFieldNamesOrdersTheRowsAndKeepsTheCurrentOne) {
   EXPECT_EQ(order(), "51432");
 }
 
+// A dataset opened again on the same columns (a look-up run for every item) keeps its fields, as
+// persistent fields stay: what is bound to them goes on working, and the checks and formats set on them
+// after the first open stay as a rebuild would give them. Other columns build the fields again, by name.
+TEST(DataSource, OpeningAgainOnTheSameColumnsKeepsTheFieldsAndWhatIsBoundToThem) {
+  TClientDataSet cds;
+  MakeRows(cds, 2);
+  const std::string packet = cds.XMLData();
+  std::vector<std::string> checked;
+  cds.FieldByName("NOME").OnValidate = [&](TField& f) { checked.push_back(f.AsString()); };
+  cds.FieldByName("ID").OnGetText = [](TField& f, std::string& text, bool) { text = "#" + f.AsString(); };
+  cds.FieldByName("DOBRO").SetDisplayFormat("000");
+  cds.FieldByName("NOME").SetRequired(true);
+  cds.FieldByName("ID").SetRequired(false);  // the column says required: the next open says so again
+  TDataSource ds(&cds);
+  TFieldDataLink link;
+  int shown = 0;
+  link.OnDataChange = [&] { ++shown; };
+  link.SetDataSource(&ds);
+  link.SetFieldName("nome");
+
+  TField* id = &cds.FieldByName("ID");
+  TField* nome = &cds.FieldByName("NOME");
+  TField* dobro = &cds.FieldByName("DOBRO");
+  shown = 0;
+  cds.SetXMLData(packet);
+  EXPECT_EQ(&cds.FieldByName("id"), id);
+  EXPECT_EQ(&cds.FieldByName("NOME"), nome);
+  EXPECT_EQ(&cds.FieldByName("Dobro"), dobro);
+  EXPECT_EQ(link.Field(), nome);
+  EXPECT_GT(shown, 0);
+  EXPECT_EQ(cds.FieldCount(), 3);
+  EXPECT_EQ(dobro->Index(), 2);
+  EXPECT_EQ(id->DisplayText(), "#1");
+  EXPECT_EQ(dobro->DisplayText(), "002");
+  EXPECT_TRUE(nome->Required());
+  EXPECT_TRUE(id->Required());
+  cds.Edit();
+  nome->SetAsString("outra");
+  EXPECT_EQ(checked, std::vector<std::string>{"outra"});
+  nome->Clear();
+  EXPECT_THROW(cds.Post(), EDatabaseError);  // required, as set on the field
+  cds.Cancel();
+  cds.Next();
+  EXPECT_EQ(dobro->AsInteger(), 4);
+
+  // Other columns: the fields are built again, keeping the events and checks of the same names.
+  TClientDataSet other;
+  other.AddFieldDef({.name = "NOME", .type = TFieldType::ftString, .size = 40});
+  other.AddFieldDef({.name = "ID", .type = TFieldType::ftLargeint});
+  other.CreateDataSet();
+  other.Append();
+  other.FieldByName("NOME").SetAsString("trocada");
+  other.FieldByName("ID").SetAsLargeInt(7);
+  other.Post();
+  cds.SetXMLData(other.XMLData());
+  ASSERT_EQ(cds.FieldCount(), 3);
+  EXPECT_EQ(cds.Fields(0).FieldName(), "NOME");
+  EXPECT_EQ(cds.Fields(1).DataType(), TFieldType::ftLargeint);
+  EXPECT_EQ(cds.Fields(2).FieldName(), "DOBRO");
+  EXPECT_EQ(cds.FieldByName("ID").DisplayText(), "#7");
+  EXPECT_EQ(cds.FieldByName("DOBRO").DisplayText(), "014");
+  EXPECT_EQ(link.Field(), &cds.FieldByName("NOME"));
+  EXPECT_TRUE(cds.FieldByName("NOME").Required());
+  EXPECT_TRUE(cds.FieldByName("ID").Required());  // a check once on a field stays with its name
+}
+
+// Names match without regard to the case of ASCII letters only, as the design's UpperCase compares them.
+TEST(DataSource, FieldNamesMatchWithoutRegardToTheCaseOfAsciiLetters) {
+  TClientDataSet cds;
+  for (const char* name : {"PRO_CODIGO", "AÇÃO", "X1", "ISA_PERCACRESC_ITEM_DA_VENDA"})
+    cds.AddFieldDef({.name = name, .type = TFieldType::ftString, .size = 10});
+  cds.CreateDataSet();
+  struct Case {
+    const char* name;
+    const char* found;
+  } cases[] = {
+      {"pro_codigo", "PRO_CODIGO"}, {"Pro_Codigo", "PRO_CODIGO"}, {"PRO_CODIGO ", nullptr}, {"PRO_CODIG", nullptr},
+      {"aÇÃo", "AÇÃO"},             {"açÃo", nullptr},            {"x1", "X1"},              {"x2", nullptr},
+      {"isa_percacresc_item_da_venda", "ISA_PERCACRESC_ITEM_DA_VENDA"}, {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TField* f = cds.FindField(c.name);
+    if (c.found != nullptr) {
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->FieldName(), c.found);
+    } else {
+      EXPECT_EQ(f, nullptr);
+    }
+  }
+  cds.Close();
+  EXPECT_THROW(cds.AddFieldDef({.name = "x1"}), EDatabaseError);  // a second X1
+  EXPECT_NO_THROW(cds.AddFieldDef({.name = "x1 "}));
+}
+
 class RefreshTest : public datatest::DatabaseSuite {};
 
 TEST_F(RefreshTest, RefreshReadsTheRowsAgainAndKeepsTheRowNumber) {
