@@ -34,10 +34,15 @@ TdmCon::TdmCon() {
   qrContexto.SetSQLConnection(&sqlCon);
   qrContexto.SetSQL("EXECUTE PROCEDURE SET_CONTEXTO(:CHAVE)");
   sqlCon.OnConnectionLost = [this] { Perdeu(); };
+  sqlCon.OnLinkCheckFailed = [this] {
+    recusada_ = !Reconecta();
+    return !recusada_;
+  };
 }
 
 TdmCon::~TdmCon() {
   sqlCon.OnConnectionLost = nullptr;
+  sqlCon.OnLinkCheckFailed = nullptr;
   if (dmCon == this) dmCon = nullptr;
 }
 
@@ -77,7 +82,7 @@ bool TdmCon::TentaReconectar() {
       return false;
     }
   }
-  perdido_ = false;
+  perdido_ = recusada_ = false;
   if (reconexao_) reconexao_->SetEnabled(false);
   Avisa("Conexão com o servidor restabelecida");
   if (AoReconectar) {
@@ -91,9 +96,22 @@ bool TdmCon::TentaReconectar() {
 }
 
 bool TdmCon::ReconectaSeNecessario() {
+  recusada_ = false;
   // A link that died while nothing was asked of it is found here, not by the operation that follows.
   if (!ServidorPerdido() && (!sqlCon.Connected() || sqlCon.Ping())) return true;
   if (!ServidorPerdido()) return true;
+  return Reconecta();
+}
+
+bool TdmCon::ReconectaNaProxima() {
+  if (ServidorPerdido() || !sqlCon.Connected()) return ReconectaSeNecessario();
+  recusada_ = false;
+  sqlCon.CheckLinkAtNextRequest();
+  return true;
+}
+
+// The server found lost: told, tried again at once, then by the timer.
+bool TdmCon::Reconecta() {
   if (!perdido_) Perdeu();
   if (TentaReconectar()) return true;
   // The next operation tries again; the timer goes on until its tries are spent.

@@ -56,6 +56,12 @@ class TdmCon {
   // True when sqlCon can be used: it answers a ping (or was never opened), or it was reconnected by
   // this one try. Never raises.
   bool ReconectaSeNecessario();
+  // The same without the ping's round trip while the link is taken as up: the next request of sqlCon
+  // checks it (a look-up by itself, anything else after a ping) and, finding it gone, reconnects as a
+  // failed ping does here; the request then goes on, or raises the lost link when the server did not
+  // answer (VerificacaoRecusada tells that case). Never raises.
+  bool ReconectaNaProxima();
+  bool VerificacaoRecusada() const { return recusada_; }
   std::function<void(const std::string& Texto)> AvisoConexao;
   std::function<void()> AoReconectar;
 
@@ -91,9 +97,11 @@ class TdmCon {
  private:
   void Perdeu();
   bool TentaReconectar();
+  bool Reconecta();
   void Avisa(const std::string& texto);
   platform::rtl::TDateTime LeServidor(const char* campo);
   bool perdido_ = false;
+  bool recusada_ = false;
   int tentativas_ = 0;
   std::unique_ptr<platform::vcl::TTimer> reconexao_;
   int chaveContexto_ = 0;

@@ -176,6 +176,16 @@ bool RegistraAjusteSufixo(const std::string& texto) {
   return true;
 }
 
+// What ServidorDisponivel says when the server does not answer.
+void SemServidor() { Mensagem("Sem conexão com o servidor", "Aguardando o servidor..."); }
+
+// The link checked now (a ping), for an entry whose first request may be no look-up.
+bool ServidorConferido() {
+  if (dmCon == nullptr || dmCon->ReconectaSeNecessario()) return true;
+  SemServidor();
+  return false;
+}
+
 }  // namespace
 
 void RegistraItem() {
@@ -189,6 +199,7 @@ void RegistraItem() {
     std::string texto = tela.edtCodigoPro->Text();
     std::string primeiro = rtl::Copy(texto, 1, 1);
 
+    if ((primeiro == "=" || primeiro == "-" || primeiro == "+") && !ServidorConferido()) return;
     if (primeiro == "=") {
       PrecoLivre = 0;
       Currency preco;
@@ -352,8 +363,12 @@ void RegistraItem() {
   } catch (const std::exception& e) {
     dma->lResposta = false;
     const auto* fb = dynamic_cast<const data::EFirebirdError*>(&e);
-    RecusaItem(fb != nullptr && fb->ConnectionLost() ? std::string("Sem conexão com o servidor: item não registrado")
-                                                     : std::string("ERRO no item: ") + e.what());
+    const bool perdida = fb != nullptr && fb->ConnectionLost();
+    // The item's first request found the link gone and the server did not answer again: said as the
+    // link's check before the item says it.
+    if (perdida && dmCon != nullptr && dmCon->VerificacaoRecusada()) SemServidor();
+    else RecusaItem(perdida ? std::string("Sem conexão com o servidor: item não registrado")
+                            : std::string("ERRO no item: ") + e.what());
     tela.edtCodigoPro->Clear();
     Foca(tela.edtCodigoPro);
   }
@@ -378,9 +393,26 @@ struct TLeituraItem {
   std::vector<std::pair<std::string, data::Variant>> totais, produto;
 };
 
+// The key of the next item (GEN_NUMEROISA), taken by the item before in the statement that reads its
+// totals: one request less per item. Tied to the attachment that took it; used once.
+struct TNumeroReservado {
+  const data::TSQLConnection* conexao = nullptr;
+  uint64_t abertura = 0;  // the connection's OpenNumber
+  int64_t numero = 0;
+};
+std::optional<TNumeroReservado> numeroReservado;
+
+// The new item's key: the one the item before took, on this same attachment, or the generator's next.
+int64_t NumeroNovoItem() {
+  std::optional<TNumeroReservado> r = std::exchange(numeroReservado, std::nullopt);
+  if (r && r->conexao == &dmCon->sqlCon && r->abertura == dmCon->sqlCon.OpenNumber()) return r->numero;
+  return dmCon->GetNewGenerator("GEN_NUMEROISA");
+}
+
 // The sale's totals and the product's columns that the items' query reads with each item (as a
-// reading of the sale would give them to the new row), in one statement of the item's transaction.
-TLeituraItem LeItem(int64_t venda, const std::string& produto) {
+// reading of the sale would give them to the new row), in one statement of the item's transaction;
+// reserva: the next item's key as well.
+TLeituraItem LeItem(int64_t venda, const std::string& produto, bool reserva = false) {
   data::TClientDataSet& itsa = dmv->cdsItsa;
   std::string colunas =
       "s.SDA_QUANTIDADE, s.SDA_TOTAL, s.SDA_DESCONTO, s.SDA_ACRESCIMO, s.SDA_LIQUIDO, s.SDA_PROMOCIONAL, s.SDA_VRCANC, "
@@ -394,6 +426,7 @@ TLeituraItem LeItem(int64_t venda, const std::string& produto) {
     colunas += ", p." + d.originField;
     nomes.push_back(d.name);
   }
+  if (reserva) colunas += ", gen_id(GEN_NUMEROISA, 1)";  // last
   data::TStatementResult r = dmCon->sqlCon.Execute(
       "SELECT " + colunas + " FROM SAIDAS_APOIO s LEFT JOIN PRODUTOS p ON p.PRO_CODIGO = ? WHERE s.SDA_NUMERO = ?",
       {{data::TFieldType::ftString, data::Variant(produto)}, {data::TFieldType::ftLargeint, data::Variant(venda)}}, true);
@@ -405,6 +438,8 @@ TLeituraItem LeItem(int64_t venda, const std::string& produto) {
   // A product that is not there (any more) leaves the row's columns as they are.
   if (!data::IsNull(linha[n]))
     for (size_t i = 0; i < nomes.size(); ++i) lido.produto.emplace_back(nomes[i], linha[n + 1 + i]);
+  if (const int64_t* proximo = reserva ? std::get_if<int64_t>(&linha[n + 1 + nomes.size()]) : nullptr)
+    numeroReservado = TNumeroReservado{&dmCon->sqlCon, dmCon->sqlCon.OpenNumber(), *proximo};
   return lido;
 }
 
@@ -486,8 +521,12 @@ void ConfereItemEmVerificacao() {
 
 bool ServidorDisponivel() {
   if (dmCon == nullptr) return true;
-  if (!dmCon->ReconectaSeNecessario()) {
-    Mensagem("Sem conexão com o servidor", "Aguardando o servidor...");
+  // With a sale in hand and nothing waiting for the server, the item's first request is its product
+  // look-up, which checks the link by itself (no ping of its own); otherwise the link is pinged now.
+  const bool aguarda = emVerificacao || (dmv != nullptr && dmv->cdsSaia.InVerification()) ||
+                       (till::core::dmr != nullptr && till::core::dmr->cdsCaix.InVerification());
+  if (!(aguarda || !VendaPendente() ? dmCon->ReconectaSeNecessario() : dmCon->ReconectaNaProxima())) {
+    SemServidor();
     return false;
   }
   try {
@@ -500,7 +539,7 @@ bool ServidorDisponivel() {
         throw data::EDatabaseError("O servidor ainda não respondeu");
     }
   } catch (const std::exception&) {
-    Mensagem("Sem conexão com o servidor", "Aguardando o servidor...");
+    SemServidor();
     return false;
   }
   // A till movement whose commit got no answer, the same way.
@@ -567,7 +606,7 @@ void GravaItem() {
   int64_t conexao = dmCon->sqlCon.AttachmentId();
   data::TDataSetProvider& dsp = dmv->dspSaia;
   dsp.BeforeCommit = [&] {
-    lido = LeItem(venda, produto);
+    lido = LeItem(venda, produto, true);
     commitEnviado = true;
   };
   struct Solta {
@@ -578,7 +617,7 @@ void GravaItem() {
   try {
     if (novo && campo("SDA_NUMERO").AsLargeInt() != venda) campo("SDA_NUMERO").SetAsLargeInt(venda);
     if (novo && campo("ISA_NUMERO").AsLargeInt() < 0) {
-      numero = dmCon->GetNewGenerator("GEN_NUMEROISA");
+      numero = NumeroNovoItem();
       campo("ISA_NUMERO").SetAsLargeInt(numero);
     } else {
       numero = campo("ISA_NUMERO").AsLargeInt();

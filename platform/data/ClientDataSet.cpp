@@ -236,7 +236,7 @@ bool TDataSetProvider::DeleteRecord(Context& ctx, detail::RecordSet& set, detail
   return Try(ctx, set, rec, TUpdateKind::ukDelete, [&] {
     std::vector<TBoundParam> params;
     std::string where = KeyCondition(defs, rec.original.empty() ? rec.values : rec.original, params);
-    query_.SQLConnection()->Execute("delete from " + Quote(UpdateTable(defs)) + " where " + where, params, false);
+    query_.SQLConnection()->Execute("delete from " + Quote(UpdateTable(defs)) + " where " + where, params, false, false);
   });
 }
 
@@ -285,7 +285,8 @@ void TDataSetProvider::ApplySet(Context& ctx, detail::RecordSet& set, const std:
           params.push_back({defs[i].type, values[i]});
         }
         if (params.empty()) throw EDatabaseError("Nenhum campo a gravar em " + table);
-        conn.Execute("insert into " + Quote(table) + " (" + cols + ") values (" + marks + ")", params, false);
+        // An insert that did not raise wrote its row: no count asked.
+        conn.Execute("insert into " + Quote(table) + " (" + cols + ") values (" + marks + ")", params, false, false);
       });
     } else if (rec.status == TUpdateStatus::usModified) {
       applied = Try(ctx, set, rec, TUpdateKind::ukModify, [&] {

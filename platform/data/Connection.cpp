@@ -7,8 +7,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -113,6 +115,11 @@ class ProgramSignals {
   sigset_t held_{}, before_{};
   struct sigaction handlers_[std::size(kSignals)] {};
 };
+
+uint64_t NextOpenNumber() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 int BytesPerChar(unsigned charSet) {
   switch (charSet & 0xFF) {
@@ -287,11 +294,12 @@ struct TSQLConnection::Impl {
   }
 
   TStatementResult Run(ITransaction* tra, const std::string& sql, const std::vector<TBoundParam>& params, bool fetch,
-                       bool singleton = false);
+                       bool singleton = false, bool count = true);
 };
 
 TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string& sql,
-                                           const std::vector<TBoundParam>& params, bool fetch, bool singleton) {
+                                           const std::vector<TBoundParam>& params, bool fetch, bool singleton,
+                                           bool countRows) {
   Status st;
   bool cached = false;
   IStatement* stmt = Prepare(tra, sql, cached);
@@ -572,8 +580,9 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
       if (tra != reader) DropReader();  // the look-ups start again after a change of the metadata
     }
   }
-  if (type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update || type == isc_info_sql_stmt_delete ||
-      type == isc_info_sql_stmt_exec_procedure)
+  // The count is a request of its own to the server.
+  if (countRows && (type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update ||
+                    type == isc_info_sql_stmt_delete || type == isc_info_sql_stmt_exec_procedure))
     result.rowsAffected = static_cast<int64_t>(stmt->getAffectedRecords(&st));
   return result;
 }
@@ -673,6 +682,7 @@ void TSQLConnection::Open() {
   });
   impl_ = std::move(impl);
   lost_ = false;
+  openNumber_ = NextOpenNumber();
   TStatementResult r = Execute("select current_connection from RDB$DATABASE", {}, true);
   attachmentId_ = std::get<int64_t>(r.rows.at(0).at(0));
 }
@@ -689,6 +699,7 @@ bool TSQLConnection::WaitAttachmentGone(int64_t id, int seconds) {
 }
 
 bool TSQLConnection::Ping() {
+  checkLink_ = false;
   if (!Connected()) return false;
   try {
     Status st;
@@ -743,9 +754,11 @@ void TSQLConnection::CreateDatabase(const std::string& defaultCharSet) {
     provider->release();
   });
   impl_ = std::move(impl);
+  openNumber_ = NextOpenNumber();
 }
 
 void TSQLConnection::Close() {
+  checkLink_ = false;
   if (impl_) {
     impl_->Detach();
     impl_.reset();
@@ -755,6 +768,7 @@ void TSQLConnection::Close() {
 
 std::unique_ptr<TTransaction> TSQLConnection::StartTransaction() {
   if (!Connected()) throw EDatabaseError("Conexão com o banco de dados não está aberta");
+  if (std::exchange(checkLink_, false)) CheckLink(impl_->transactions.empty());
   ITransaction* tra = Watched([&] { return Guarded([&] { return impl_->Begin(false); }); });
   impl_->transactions.push_back(tra);
   return std::unique_ptr<TTransaction>(new TTransaction(*this, tra));
@@ -762,8 +776,9 @@ std::unique_ptr<TTransaction> TSQLConnection::StartTransaction() {
 
 bool TSQLConnection::InTransaction() const { return Connected() && !impl_->transactions.empty(); }
 
-TStatementResult TSQLConnection::Execute(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch) {
-  return Watched([&] { return Run(sql, params, fetch); });
+TStatementResult TSQLConnection::Execute(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch,
+                                         bool countRows) {
+  return Watched([&] { return Run(sql, params, fetch, false, countRows); });
 }
 
 namespace {
@@ -806,10 +821,10 @@ namespace {
 
 // A statement in a transaction of its own, committed on success.
 TStatementResult RunAlone(TSQLConnection::Impl& impl, bool readOnly, const std::string& sql,
-                          const std::vector<TBoundParam>& params, bool fetch) {
+                          const std::vector<TBoundParam>& params, bool fetch, bool count = true) {
   ITransaction* tra = Guarded([&] { return impl.Begin(readOnly); });
   try {
-    TStatementResult r = Guarded([&] { return impl.Run(tra, sql, params, fetch); });
+    TStatementResult r = Guarded([&] { return impl.Run(tra, sql, params, fetch, false, count); });
     Guarded([&] {
       Status st;
       tra->commit(&st);
@@ -829,32 +844,73 @@ TStatementResult RunAlone(TSQLConnection::Impl& impl, bool readOnly, const std::
 }  // namespace
 
 TStatementResult TSQLConnection::Run(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch,
-                                     bool singleton) {
+                                     bool singleton, bool count) {
   if (!Connected()) throw EDatabaseError("Conexão com o banco de dados não está aberta");
-  if (!impl_->transactions.empty())
-    return Guarded([&] { return impl_->Run(impl_->transactions.back(), sql, params, fetch, singleton); });
+  const bool check = std::exchange(checkLink_, false);
+  if (!impl_->transactions.empty()) {
+    if (check) CheckLink(false);
+    return Guarded([&] { return impl_->Run(impl_->transactions.back(), sql, params, fetch, singleton, count); });
+  }
   // Outside a transaction a SELECT runs in the kept read-only one (a write transaction's commit is
   // marked on disk, and waits for it, even when it changed nothing). The monitoring tables are read
   // in a transaction of their own: they show the server as it was when a transaction first read them.
   // A SELECT that writes after all (a selectable procedure) runs again in a write transaction.
   if (StartsWithSelect(sql)) {
     try {
-      if (Monitoring(sql)) return RunAlone(*impl_, true, sql, params, fetch);
-      return Guarded([&] {
-        if (!impl_->reader) impl_->reader = impl_->Begin(true);
-        try {
-          return impl_->Run(impl_->reader, sql, params, fetch, singleton);
-        } catch (const FbException&) {
-          // Whatever went wrong, the next look-up starts from a transaction of its own.
-          impl_->DropReader();
-          throw;
-        }
-      });
+      if (Monitoring(sql)) {
+        if (check) CheckLink(true);
+        return RunAlone(*impl_, true, sql, params, fetch);
+      }
+      auto lookUp = [&] {
+        return Guarded([&] {
+          if (!impl_->reader) impl_->reader = impl_->Begin(true);
+          try {
+            return impl_->Run(impl_->reader, sql, params, fetch, singleton);
+          } catch (const FbException&) {
+            // Whatever went wrong, the next look-up starts from a transaction of its own.
+            impl_->DropReader();
+            throw;
+          }
+        });
+      };
+      if (!check) return lookUp();
+      try {
+        return lookUp();
+      } catch (const EFirebirdError& e) {
+        // A read-only look-up writes nothing: the link it found gone is the check's finding.
+        if (!e.ConnectionLost()) throw;
+        MarkLost();
+        if (!OnLinkCheckFailed || !OnLinkCheckFailed() || !Connected()) throw;
+      }
+      TStatementResult r = lookUp();  // on the new attachment
+      checkLink_ = false;            // it has just answered
+      return r;
     } catch (const EFirebirdError& e) {
       if (e.ErrorCode() != isc_read_only_trans) throw;
     }
+  } else if (check) {
+    CheckLink(true);
   }
-  return RunAlone(*impl_, false, sql, params, fetch);
+  return RunAlone(*impl_, false, sql, params, fetch, count);
+}
+
+void TSQLConnection::CheckLinkAtNextRequest() {
+  if (Connected()) checkLink_ = true;
+}
+
+void TSQLConnection::CheckLink(bool reopen) {
+  if (!Connected()) return;
+  try {
+    Status st;
+    impl_->attachment->ping(&st);
+    return;
+  } catch (const FbException& e) {
+    EFirebirdError error = Translate(e.getStatus());
+    if (!error.ConnectionLost()) return;  // it answered
+    MarkLost();
+    if (reopen && OnLinkCheckFailed && OnLinkCheckFailed() && Connected()) return;
+    throw error;
+  }
 }
 
 
@@ -863,6 +919,8 @@ int64_t TSQLConnection::ExecuteDirect(const std::string& sql) { return Execute(s
 int64_t TSQLConnection::GenId(const std::string& generator, int64_t increment) {
   if (!IsValidIdentifier(generator)) throw EDatabaseError("Nome de gerador inválido: '" + generator + "'");
   const std::string sql = "select gen_id(" + generator + ", " + std::to_string(increment) + ") as NEW_GEN from RDB$DATABASE";
+  // A generator's step is not undone by a rollback: the link is checked first, never by the step itself.
+  if (std::exchange(checkLink_, false)) Watched([&] { CheckLink(true); });
   TStatementResult r = Watched([&] { return Run(sql, {}, true, true); });
   return std::get<int64_t>(r.rows.at(0).at(0));
 }

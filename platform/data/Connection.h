@@ -57,7 +57,7 @@ struct TColumnInfo {
 struct TStatementResult {
   std::vector<TColumnInfo> columns;
   std::vector<std::vector<Variant>> rows;
-  int64_t rowsAffected = 0;
+  int64_t rowsAffected = 0;  // of an INSERT, UPDATE, DELETE or EXECUTE PROCEDURE run with countRows
 };
 
 class TSQLConnection {
@@ -94,6 +94,9 @@ class TSQLConnection {
   bool Ping();
   // The server's number of the attachment opened last (CURRENT_CONNECTION); 0 before the first Open.
   int64_t AttachmentId() const { return attachmentId_; }
+  // This process's own number for the attachment opened last, of any connection and database: a new
+  // one at every Open; 0 before the first. What was taken from an attachment can be tied to it.
+  uint64_t OpenNumber() const { return openNumber_; }
   // Waits (at most the seconds given) until the server no longer holds attachment id, so that what
   // that attachment had in hand (a commit in flight) is settled; false when it still holds it.
   bool WaitAttachmentGone(int64_t id, int seconds);
@@ -105,8 +108,10 @@ class TSQLConnection {
 
   // Runs one statement with '?' placeholders. Outside an explicit transaction it runs in a transaction
   // of its own, committed on success. fetch: read every row of a SELECT or the output of EXECUTE
-  // PROCEDURE. Raises EFirebirdError.
-  TStatementResult Execute(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch);
+  // PROCEDURE. countRows: ask the server for the rows affected (a round trip of its own); a caller that
+  // does not read rowsAffected passes false. Raises EFirebirdError.
+  TStatementResult Execute(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch,
+                           bool countRows = true);
   // A statement without parameters; returns the rows affected.
   int64_t ExecuteDirect(const std::string& sql);
   // Next value of a generator (gen_id(name, increment)). The name must be an identifier of the rules of
@@ -123,6 +128,15 @@ class TSQLConnection {
   // Runs once when Lost() becomes true.
   std::function<void()> OnConnectionLost;
 
+  // The link is taken as up without a round trip of its own: the next request checks it. A look-up
+  // outside an explicit transaction (read-only, it writes nothing) checks it by itself; any other
+  // request is preceded by a ping. When the link is found gone, OnConnectionLost runs, then
+  // OnLinkCheckFailed: true when it opened the connection again, and the request then goes to the new
+  // attachment (a look-up runs once more); otherwise the request raises the lost link. Given up by
+  // that request, Ping, Open and Close.
+  void CheckLinkAtNextRequest();
+  std::function<bool()> OnLinkCheckFailed;
+
   struct Impl;
 
  private:
@@ -130,10 +144,14 @@ class TSQLConnection {
   template <typename F>
   auto Watched(F&& f) -> decltype(f());
   TStatementResult Run(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch,
-                       bool singleton = false);
+                       bool singleton = false, bool count = true);
   void MarkLost();
+  // The check owed by CheckLinkAtNextRequest, by a ping; reopen: OnLinkCheckFailed may reconnect.
+  void CheckLink(bool reopen);
   bool lost_ = false;
+  bool checkLink_ = false;
   int64_t attachmentId_ = 0;
+  uint64_t openNumber_ = 0;
   std::string database_;
   std::string user_ = "SYSDBA";
   std::string password_;

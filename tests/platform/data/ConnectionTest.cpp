@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DbError.h"
 #include "platform/data/Query.h"
 #include "tests/platform/data/DataTestSupport.h"
@@ -213,6 +214,36 @@ TEST_F(ConnectionTest, ProceduresBlocksAndGenerators) {
   EXPECT_EQ(con_.GenId("GEN_NUMEROSDA"), first + 1);
   EXPECT_THROW(con_.GenId("GEN_NUMEROSDA,1) from rdb$database; --"), EDatabaseError);
   EXPECT_THROW(con_.GenId("GEN_QUE_NAO_EXISTE"), EFirebirdError);
+}
+
+// The rows a write affected are asked of the server only where they are read: an update of the
+// provider still finds a row that another terminal took away.
+TEST_F(ConnectionTest, RowCountsAreAskedWhereTheyAreRead) {
+  const std::vector<TBoundParam> code = {{TFieldType::ftInteger, Variant(int64_t{94})}};
+  EXPECT_EQ(con_.Execute("insert into SITUACAO values (?, 'NOVA')", code, false, false).rowsAffected, 0);
+  EXPECT_EQ(con_.Execute("update SITUACAO set SIT_DESCRICAO = 'X' where SIT_CODIGO = ?", code, false).rowsAffected, 1);
+  EXPECT_EQ(con_.ExecuteDirect("update SITUACAO set SIT_DESCRICAO = 'Y' where SIT_CODIGO = 94"), 1);
+
+  TSQLQuery q(con_);
+  q.SetSQL("select SIT_CODIGO, SIT_DESCRICAO from SITUACAO where SIT_CODIGO = 94");
+  TDataSetProvider dsp(q);
+  TClientDataSet cds;
+  cds.SetProvider(&dsp);
+  std::vector<std::string> refused;
+  cds.OnReconcileError = [&](TClientDataSet&, const EReconcileError& e, TUpdateKind, TReconcileAction&) {
+    refused.push_back(e.Message());
+  };
+  cds.Open();
+  TSQLConnection other;
+  other.SetDatabase(DatabasePath());
+  other.Open();
+  other.ExecuteDirect("delete from SITUACAO where SIT_CODIGO = 94");
+  cds.Edit();
+  cds.FieldByName("SIT_DESCRICAO").SetAsString("Z");
+  cds.Post();
+  EXPECT_EQ(cds.ApplyUpdates(0), 1);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0], "Registro não encontrado ou alterado por outro usuário");
 }
 
 TEST(ParseSqlParams, NamesOutsideLiteralsCommentsAndBlockBodies) {

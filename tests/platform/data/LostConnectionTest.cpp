@@ -2,7 +2,9 @@
 // apart from a refusal (and said once), a cut apply is no refused row, and the connection reconnects.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/data/ClientDataSet.h"
 #include "tests/support/FirebirdDatabase.h"
@@ -205,3 +207,80 @@ TEST_F(LostConnectionTest, AnApplyWhoseCommitGotNoAnswerWaitsForTheServerAndIsNe
 }
 
 }  // namespace
+
+// A link taken as up is checked by the next request: a look-up finds it gone by itself and runs again
+// once the connection is back; any other request is preceded by a ping and goes to the new attachment.
+// When the server does not answer, the request raises the lost link and writes nothing; a request that
+// owes no check raises the lost link as it always did.
+TEST_F(LostConnectionTest, TheNextRequestChecksALinkTakenAsUp) {
+  int checks = 0;
+  bool answers = true;
+  con_.OnLinkCheckFailed = [&] {
+    ++checks;
+    if (!answers) return false;
+    con_.Reconnect();
+    return true;
+  };
+  auto municipios = [this](int code) {
+    return Count("select count(*) from MUNICIPIOS where MUN_CODIGO = " + std::to_string(code));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> request;
+    int written;  // the MUNICIPIOS row it writes, or 0
+  } cases[] = {
+      {"look-up", [&] { EXPECT_EQ(Count("select count(*) from RDB$DATABASE"), 1); }, 0},
+      {"write outside a transaction",
+       [&] { con_.ExecuteDirect("insert into MUNICIPIOS (MUN_CODIGO, MUN_NOME) values (11, 'Onze')"); }, 11},
+      {"transaction",
+       [&] {
+         auto tx = con_.StartTransaction();
+         con_.ExecuteDirect("insert into MUNICIPIOS (MUN_CODIGO, MUN_NOME) values (12, 'Doze')");
+         tx->Commit();
+       },
+       12},
+      {"generator", [&] { EXPECT_GT(con_.GenId("GEN_NUMEROSDA"), 0); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int told = told_, checked = checks;
+    con_.CheckLinkAtNextRequest();
+    relay_->Cut();
+    c.request();
+    EXPECT_EQ(checks, checked + 1);
+    EXPECT_EQ(told_, told + 1);
+    EXPECT_FALSE(con_.Lost());
+    if (c.written) {
+      EXPECT_EQ(municipios(c.written), 1);
+    }
+    // The link answered: the next request owes nothing.
+    EXPECT_EQ(Count("select count(*) from RDB$DATABASE"), 1);
+    EXPECT_EQ(checks, checked + 1);
+  }
+
+  auto lost = [](const std::function<void()>& request) {
+    try {
+      request();
+      ADD_FAILURE() << "a request on a cut link";
+    } catch (const EFirebirdError& e) {
+      EXPECT_TRUE(e.ConnectionLost()) << e.Message();
+    }
+  };
+  const int checked = checks;
+  relay_->Cut();
+  lost([&] { Count("select count(*) from RDB$DATABASE"); });
+  EXPECT_EQ(checks, checked);
+  con_.Reconnect();
+
+  answers = false;
+  con_.CheckLinkAtNextRequest();
+  relay_->Cut();
+  lost([&] { Count("select count(*) from RDB$DATABASE"); });
+  con_.Reconnect();
+  con_.CheckLinkAtNextRequest();
+  relay_->Cut();
+  lost([&] { con_.ExecuteDirect("insert into MUNICIPIOS (MUN_CODIGO, MUN_NOME) values (13, 'Treze')"); });
+  EXPECT_EQ(checks, checked + 2);
+  con_.Reconnect();
+  EXPECT_EQ(municipios(13), 0);
+}
