@@ -81,10 +81,22 @@ struct TContagemItens {
   int proximo = 1;
 } contagem;
 
+// The key of the next item (GEN_NUMEROISA), taken by the item before in the statement that reads its
+// totals: one request less per item. Used once, by the next item of the same sale on the attachment
+// that took it, while nothing else changed the sale's items (its keys stay increasing).
+struct TNumeroReservado {
+  int64_t venda = 0;
+  const data::TSQLConnection* conexao = nullptr;
+  uint64_t abertura = 0;  // the connection's OpenNumber
+  int64_t numero = 0;
+};
+std::optional<TNumeroReservado> numeroReservado;
+
 int ProximoItem() {
   data::TClientDataSet& itsa = dmv->cdsItsa;
   int64_t venda = dmv->cdsSaia.FieldByName("SDA_NUMERO").AsLargeInt();
   if (contagem.venda == venda && contagem.itens == itsa.RecordCount()) return contagem.proximo;
+  numeroReservado.reset();
   int maior = 0;
   for (itsa.First(); !itsa.Eof(); itsa.Next()) maior = std::max(maior, itsa.FieldByName("ISA_ITEM").AsInteger());
   contagem = {venda, itsa.RecordCount(), maior + 1};
@@ -393,19 +405,12 @@ struct TLeituraItem {
   std::vector<std::pair<std::string, data::Variant>> totais, produto;
 };
 
-// The key of the next item (GEN_NUMEROISA), taken by the item before in the statement that reads its
-// totals: one request less per item. Tied to the attachment that took it; used once.
-struct TNumeroReservado {
-  const data::TSQLConnection* conexao = nullptr;
-  uint64_t abertura = 0;  // the connection's OpenNumber
-  int64_t numero = 0;
-};
-std::optional<TNumeroReservado> numeroReservado;
-
-// The new item's key: the one the item before took, on this same attachment, or the generator's next.
-int64_t NumeroNovoItem() {
+// The new item's key: the one the item before took, for this sale on this same attachment, or the
+// generator's next.
+int64_t NumeroNovoItem(int64_t venda) {
   std::optional<TNumeroReservado> r = std::exchange(numeroReservado, std::nullopt);
-  if (r && r->conexao == &dmCon->sqlCon && r->abertura == dmCon->sqlCon.OpenNumber()) return r->numero;
+  if (r && r->venda == venda && r->conexao == &dmCon->sqlCon && r->abertura == dmCon->sqlCon.OpenNumber())
+    return r->numero;
   return dmCon->GetNewGenerator("GEN_NUMEROISA");
 }
 
@@ -439,7 +444,7 @@ TLeituraItem LeItem(int64_t venda, const std::string& produto, bool reserva = fa
   if (!data::IsNull(linha[n]))
     for (size_t i = 0; i < nomes.size(); ++i) lido.produto.emplace_back(nomes[i], linha[n + 1 + i]);
   if (const int64_t* proximo = reserva ? std::get_if<int64_t>(&linha[n + 1 + nomes.size()]) : nullptr)
-    numeroReservado = TNumeroReservado{&dmCon->sqlCon, dmCon->sqlCon.OpenNumber(), *proximo};
+    numeroReservado = TNumeroReservado{venda, &dmCon->sqlCon, dmCon->sqlCon.OpenNumber(), *proximo};
   return lido;
 }
 
@@ -617,7 +622,7 @@ void GravaItem() {
   try {
     if (novo && campo("SDA_NUMERO").AsLargeInt() != venda) campo("SDA_NUMERO").SetAsLargeInt(venda);
     if (novo && campo("ISA_NUMERO").AsLargeInt() < 0) {
-      numero = NumeroNovoItem();
+      numero = NumeroNovoItem(venda);
       campo("ISA_NUMERO").SetAsLargeInt(numero);
     } else {
       numero = campo("ISA_NUMERO").AsLargeInt();
