@@ -590,21 +590,54 @@ void TfPrincipal::AjustaRelogio(rtl::TDateTime data, rtl::TDateTime hora, rtl::T
 
 std::string TfPrincipal::ObtemEnderecoIP() { return (Rede != nullptr ? Rede : platform::os::Network::Default())->IPv4Address(); }
 
+// The texts a grid's cells showed at the last fit, each with its width (margin included), and what
+// the widths hold for: the fonts of the grid and its parents and the widths of the titles, measured
+// again at every fit (a font changed in any way that matters changes them too).
+struct TfPrincipal::TMedidasGrade {
+  std::vector<TFont> fontes;
+  std::vector<int> titulos;
+  std::vector<std::vector<std::pair<std::string, int>>> celulas;  // [column][row]
+};
+
+void TfPrincipal::EsqueceMedidasGrades() { medidasGrades_.clear(); }
+
 void TfPrincipal::AjustaColunasGrade(TDBGrid& grade) {
   std::vector<TColumn>& columns = grade.Columns();
   if (columns.empty()) return;
   // Each column as wide as its title and the widest text it shows (the first rows are enough).
   constexpr int kLinhasMedidas = 200;
   const int linhas = std::min(grade.RowCount(), kLinhasMedidas);
+  std::vector<int> minimo(columns.size(), 0);
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    minimo[i] = grade.TextWidth((columns[i].Title.empty() ? columns[i].FieldName : columns[i].Title) + "A");
+  std::vector<TFont> fontes;
+  for (const TControl* c = &grade; c != nullptr; c = c->Parent()) fontes.push_back(c->Font());
+  TMedidasGrade& medidas = medidasGrades_[&grade];
+  const auto mesmaFonte = [](const TFont& a, const TFont& b) {
+    return a.Name == b.Name && a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic && a.Color == b.Color;
+  };
+  if (medidas.titulos != minimo ||
+      !std::equal(fontes.begin(), fontes.end(), medidas.fontes.begin(), medidas.fontes.end(), mesmaFonte)) {
+    medidas = TMedidasGrade{std::move(fontes), minimo, {}};
+  }
+  medidas.celulas.resize(columns.size());
   int total = 0;
   int weights = 0;
-  std::vector<int> weight(columns.size(), 0), minimo(columns.size(), 0);
+  std::vector<int> weight(columns.size(), 0);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     TColumn& c = columns[i];
-    minimo[i] = grade.TextWidth((c.Title.empty() ? c.FieldName : c.Title) + "A");
     c.Width = minimo[i];
-    for (int r = 0; r < linhas; ++r)
-      c.Width = std::max(c.Width, grade.TextWidth(grade.Cell(r, static_cast<int>(i)) + "AA"));
+    std::vector<std::pair<std::string, int>>& coluna = medidas.celulas[i];
+    coluna.resize(static_cast<std::size_t>(linhas), {std::string(), -1});
+    for (int r = 0; r < linhas; ++r) {
+      auto& [texto, largura] = coluna[static_cast<std::size_t>(r)];
+      std::string agora = grade.Cell(r, static_cast<int>(i));
+      if (largura < 0 || agora != texto) {
+        largura = grade.TextWidth(agora + "AA");
+        texto = std::move(agora);
+      }
+      c.Width = std::max(c.Width, largura);
+    }
     total += c.Width;
     platform::data::TField* field =
         grade.DataSet() != nullptr ? grade.DataSet()->FindField(c.FieldName) : nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -124,8 +125,12 @@ class TfPrincipal : public platform::vcl::TForm {
   void AjustaRelogio(platform::rtl::TDateTime data, platform::rtl::TDateTime hora,
                      platform::rtl::TDateTime lidoApos = 0);
   std::string ObtemEnderecoIP();
-  // Widths of the columns by their titles, the rest of the width shared by field size.
+  // Widths of the columns by their titles and texts, the rest of the width shared by field size. The
+  // width of each cell's text is kept with the text while the grid's fonts stay the same: a cell
+  // whose text did not change is not measured again.
   void AjustaColunasGrade(platform::vcl::TDBGrid& grade);
+  // Forgets the widths kept: the next fit measures every cell.
+  void EsqueceMedidasGrades();
   void MostraDica();
   void TrataMensagem(const platform::vcl::TMsg& Msg, bool& Handled);
   // The application's handler of every error no screen caught: the text on the operator line and the
@@ -370,6 +375,9 @@ class TfPrincipal : public platform::vcl::TForm {
   void CamposNFCe(TCamposIni& campos);
   // The tab's library lists are being set by the screen itself: their change handlers wait.
   bool preenchendoBibliotecas_ = false;
+  // What the column fits measured, grid by grid.
+  struct TMedidasGrade;
+  std::map<const platform::vcl::TDBGrid*, TMedidasGrade> medidasGrades_;
 };
 
 inline TfPrincipal* fPrincipal = nullptr;

@@ -194,16 +194,21 @@ void CalculaValorPromocional() {
 void MostraTotalVenda(foundation::TfPrincipal& principal) {
   data::TClientDataSet& saia = dmv->cdsSaia;
   const Currency total = saia.Active() && !saia.IsEmpty() ? saia.FieldByName("SDA_LIQUIDO").AsCurrency() : Currency(0);
-  principal.lblTotal->SetCaption(uf::FormataValor(total.ToDouble()));
+  // Told several times per item (the write, the totals read back): the label is set when it changes.
+  const std::string texto = uf::FormataValor(total.ToDouble());
+  if (principal.lblTotal->Caption() != texto) principal.lblTotal->SetCaption(texto);
 }
 
 void LigaGradeItens(foundation::TfPrincipal& principal) {
   TDBGrid* grade = principal.dbgItens;
   dsItsa = std::make_unique<data::TDataSource>(&dmv->cdsItsa);
   // The screen may go before the data module (the program's end): its controls are then not touched.
-  dsItsa->OnDataChange = [grade, &principal](data::TDataSource*, data::TField* campo) {
+  // The scroll bars are set at the first change only: setting them again lays the grid out again for
+  // nothing, and every field an item writes tells this handler.
+  dsItsa->OnDataChange = [grade, &principal, barras = false](data::TDataSource*, data::TField* campo) mutable {
     if (foundation::fPrincipal != &principal) return;
-    grade->SetScrollBars(TScrollStyle::ssHorizontal);
+    if (!barras) grade->SetScrollBars(TScrollStyle::ssHorizontal);
+    barras = true;
     if (campo == nullptr) principal.AjustaColunasGrade(*grade);
   };
   grade->SetDataSource(dsItsa.get());

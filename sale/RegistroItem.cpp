@@ -459,28 +459,29 @@ struct TItemEmVerificacao {
 };
 std::optional<TItemEmVerificacao> emVerificacao;
 
-// The item written and committed: shown as registered whatever fails after this point.
-void ItemRegistrado(int item, int64_t numero, const std::string& linha, const TLeituraItem* lido) {
+// The item written and committed: shown as registered whatever fails after this point. The items'
+// controls, waiting since the write (espera), follow the row, the totals and the product's columns
+// once they are all in, before the item line is shown.
+void ItemRegistrado(int item, int64_t numero, const std::string& linha, const TLeituraItem* lido,
+                    ControlesEmEspera& espera) {
   data::TClientDataSet& itsa = dmv->cdsItsa;
   ItemContado(item);
   uf::lItemLancado = true;
   DescontoPendente = AcrescimoPendente = PrecoLivre = 0;
-  {
-    ControlesEmEspera espera(itsa);
-    try {
-      TLeituraItem agora;
-      if (lido == nullptr) {
-        itsa.Last();
-        agora = LeItem(dmv->cdsSaia.FieldByName("SDA_NUMERO").AsLargeInt(), itsa.FieldByName("PRO_CODIGO").AsString());
-        lido = &agora;
-      }
-      dmv->cdsSaia.SetServerValues(lido->totais);
-      if (!lido->produto.empty() && itsa.Locate("ISA_NUMERO", data::Variant(numero))) itsa.SetServerValues(lido->produto);
-    } catch (const std::exception&) {
-      // The totals come with the next item or the next reading of the sale.
+  try {
+    TLeituraItem agora;
+    if (lido == nullptr) {
+      itsa.Last();
+      agora = LeItem(dmv->cdsSaia.FieldByName("SDA_NUMERO").AsLargeInt(), itsa.FieldByName("PRO_CODIGO").AsString());
+      lido = &agora;
     }
-    itsa.Last();
+    dmv->cdsSaia.SetServerValues(lido->totais);
+    if (!lido->produto.empty() && itsa.Locate("ISA_NUMERO", data::Variant(numero))) itsa.SetServerValues(lido->produto);
+  } catch (const std::exception&) {
+    // The totals come with the next item or the next reading of the sale.
   }
+  itsa.Last();
+  espera.Libera();
   Mensagem(linha);
 }
 
@@ -513,8 +514,9 @@ void ConfereItemEmVerificacao() {
   emVerificacao.reset();
   if (!naTela) return;
   if (gravado) {
+    ControlesEmEspera espera(dmv->cdsItsa);
     saia.MergeChangeLog();
-    ItemRegistrado(item.item, item.numero, item.linha, nullptr);
+    ItemRegistrado(item.item, item.numero, item.linha, nullptr, espera);
   } else {
     saia.CancelUpdates();
     dmv->cdsItsa.Last();
@@ -648,8 +650,7 @@ void GravaItem() {
     tela.LimpaEntrada();
     return;
   }
-  espera.Libera();
-  ItemRegistrado(item, numero, linha, &lido);
+  ItemRegistrado(item, numero, linha, &lido, espera);
   tela.LimpaEntrada();
 }
 

@@ -3,6 +3,9 @@
 // operator's pending sale; rows and totals read back from the database.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -224,6 +227,80 @@ TEST_F(VendaTelaTest, TheTotalFollowsTheSaleAndTheGridShowsWholeTextsInTheStores
 
   uf::AbreCdsParametro(v_->cdsSaia, "0", "SDA_NUMERO", "I");
   EXPECT_EQ(tela_->lblTotal->Caption(), "0,00");
+}
+
+// The items grid keeps the width of every cell's text from fit to fit: after each change of the rows
+// (an item appended or refused, a longer text, rows recalculated in place, an item deleted, a new sale)
+// and of the grid (its width, its font) the columns are those a measurement of every cell gives.
+TEST_F(VendaTelaTest, TheItemsColumnsAreThoseOfAFullMeasurementAfterEveryChange) {
+  Produto("LONGO", "PRO_DESCFISCAL='PRODUTO DE DESCRICAO BEM MAIS LONGA QUE AS OUTRAS'");
+  Produto("SEMPRECO", "", "PRO_PRECO1=0");
+  tela_->DefineFormatosItens();
+  TDBGrid& grade = *tela_->dbgItens;
+  const auto larguras = [&grade] {
+    std::vector<int> w;
+    for (const TColumn& c : grade.Columns()) w.push_back(c.Width);
+    return w;
+  };
+  std::vector<int> antes;
+  const auto confere = [&](const char* passo) {
+    SCOPED_TRACE(passo);
+    const std::vector<int> mostradas = larguras();
+    tela_->EsqueceMedidasGrades();
+    tela_->AjustaColunasGrade(grade);
+    EXPECT_EQ(larguras(), mostradas);
+    for (int r = 0; r < grade.RowCount(); ++r)
+      for (std::size_t c = 0; c < grade.Columns().size(); ++c)
+        EXPECT_LE(grade.TextWidth(grade.Cell(r, static_cast<int>(c))), grade.Columns()[c].Width)
+            << grade.Columns()[c].Title << " " << grade.Cell(r, static_cast<int>(c));
+    const bool mudou = mostradas != antes;
+    antes = mostradas;
+    return mudou;
+  };
+  Digita("1001");
+  confere("um item");
+  Digita("1002");
+  confere("outro item");
+  Digita("LONGO");
+  EXPECT_TRUE(confere("um texto mais longo"));
+  tela_->edtQtde->SetText("12");
+  Digita("1001");
+  confere("uma quantidade maior");
+  Digita("SEMPRECO");
+  EXPECT_EQ(Linha(), "Vlr. bruto deve ser maior que zero");
+  confere("um item recusado");
+  const int venda = UltimaVenda();
+  Executa("update ITENS_SDA set ISA_PRECO = 12345.67 where ISA_ITEM = 1 and SDA_NUMERO = " + std::to_string(venda));
+  uf::AbreCdsParametro(v_->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I");
+  Digita("28*");
+  EXPECT_EQ(Linha(), "Cupom Recalculado");
+  EXPECT_EQ(v_->cdsItsa.Locate("ISA_TOTAL", data::Variant(C("12345.67"))), true);
+  EXPECT_TRUE(confere("as linhas recalculadas"));
+  RespondeEntrada("3");
+  RespondeSenha("1");
+  Digita("13*");
+  EXPECT_EQ(Linha(), "ITEM excluído com sucesso");
+  confere("um item excluído");
+  const int largura = tela_->Width();
+  tela_->SetWidth(largura + 300);
+  Application->ProcessMessages();
+  EXPECT_TRUE(confere("a janela mais larga"));
+  tela_->SetWidth(largura);
+  Application->ProcessMessages();
+  // A font the grid takes from outside (its own and its parents' font settings stay as they were).
+  QFont maior = grade.Widget()->font();
+  maior.setPointSize(maior.pointSize() + 6);
+  grade.Widget()->setFont(maior);
+  tela_->AjustaColunasGrade(grade);
+  EXPECT_TRUE(confere("uma fonte maior"));
+  grade.Widget()->setFont(QFont());
+  tela_->AjustaColunasGrade(grade);
+  EXPECT_TRUE(confere("a fonte de volta"));
+  v_->cdsSaia.Close();
+  Digita("1002");
+  ASSERT_GT(UltimaVenda(), venda);
+  EXPECT_EQ(grade.RowCount(), 1);
+  confere("a venda seguinte");
 }
 
 // The last customer's sale still on screen, issued or cancelled: the next customer's first scan opens
