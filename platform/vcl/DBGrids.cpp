@@ -3,8 +3,12 @@
 #include "platform/vcl/DBGrids.h"
 
 #include <QAbstractTableModel>
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMetaObject>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -61,6 +65,19 @@ struct TDBGrid::Impl : public data::TDataLink {
   // and fitting the columns measures every cell after each change of the rows).
   QFont measuredFont;
   std::unordered_map<std::string, int> widths;
+  // What each row in sight was last drawn with on the screen: its cells' looks and its indicator. A
+  // change of the dataset draws again only the rows that would now look otherwise (an appended row
+  // leaves the others alone; a change of other rows, as a recalculation, draws them).
+  struct Shown {
+    std::vector<TCellLook> cells;
+    std::vector<char> known;
+    QString mark;
+    bool markKnown = false;
+  };
+  std::unordered_map<int, Shown> shown;
+  int checkFirst = 0, checkLast = -1;  // the rows to look at, when the check runs
+  bool checkPosted = false;
+  bool scrollPending = false;  // the view is to show its current row, at the check
 
   data::TDataSet* Open() const {
     data::TDataSet* ds = DataSet();
@@ -71,6 +88,11 @@ struct TDBGrid::Impl : public data::TDataLink {
   void Changed();
   void CurrentRowChanged();
   void Sync();
+  void FitIndicator();
+  void Check(int first, int last);
+  void RunCheck();
+  void Painted(int row, int column, const TCellLook& look);
+  void PaintedMark(int row, const QString& mark);
   std::string Text(int row, int column);
   TCellLook Look(int row, int column, const TRect& rect, bool focused);
   void Report(std::exception_ptr error);
@@ -97,18 +119,7 @@ class GridModel : public QAbstractTableModel {
   void EndInsert() { endInsertRows(); }
   void BeginRemove(int row) { beginRemoveRows(QModelIndex(), row, row); }
   void EndRemove() { endRemoveRows(); }
-  void RowsChanged(int first, int last) {
-    if (impl_ == nullptr || impl_->columns.empty() || first > last) return;
-    emit dataChanged(index(first, 0), index(last, static_cast<int>(impl_->columns.size()) - 1));
-    // The rows' indicators are drawn again on the header alone; the view is laid out again (and drawn
-    // whole) only when the indicator column has to change its width.
-    if (impl_->view.isNull()) return;
-    QHeaderView* header = impl_->view->verticalHeader();
-    header->headerDataChanged(Qt::Vertical, first, last);
-    if (header->isHidden()) return;
-    int width = std::min(std::max(header->minimumWidth(), header->sizeHint().width()), header->maximumWidth());
-    if (width != header->width()) impl_->view->doItemsLayout();
-  }
+  TDBGrid::Impl* Owner() const { return impl_; }
   // The titles are drawn again on their header alone, as the indicators are: the view is laid out
   // again only when the header has to change its height.
   void TitlesChanged() {
@@ -167,6 +178,53 @@ class GridModel : public QAbstractTableModel {
   TDBGrid::Impl* impl_;
 };
 
+// The titles: they look the same whichever row is selected, and are not drawn again when the
+// selection moves.
+class TitleHeader : public QHeaderView {
+ public:
+  explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
+};
+
+// The view: the layout that one row more asks for is done without drawing the whole view again (the
+// rows that show something new are drawn by the grid's check of its rows).
+class GridView : public QTableView {
+ public:
+  // Runs a layout asked for before (the view is then drawn again, as Qt does it).
+  void LayOutPending() { executeDelayedItemsLayout(); }
+  // Runs the layout that one row more asked for: the scroll bars and the headers follow, and the view
+  // is not drawn again; what it shows moves with the rows when the layout moved them (the last row
+  // is kept at the bottom).
+  void LayOutRows(QPoint offset) {
+    quiet_ = true;
+    executeDelayedItemsLayout();
+    quiet_ = false;
+    const QPoint now = Offset();
+    if (now != offset) viewport()->scroll(offset.x() - now.x(), offset.y() - now.y());
+  }
+  QPoint Offset() const { return QPoint(horizontalHeader()->offset(), verticalHeader()->offset()); }
+
+ protected:
+  void doItemsLayout() override {
+    if (quiet_)
+      updateGeometries();
+    else
+      QTableView::doItemsLayout();
+  }
+
+ private:
+  bool quiet_ = false;
+};
+
+// Whether a painter draws on the screen (the window's backing store), not into a picture of the widget.
+bool OnScreen(QPainter* painter, const QWidget* widget) {
+  QBackingStore* store = widget->backingStore();
+  return store != nullptr && painter->paintEngine() != nullptr &&
+         painter->paintEngine()->paintDevice() == store->paintDevice();
+}
+
 // The row indicator: its rows differ only by the mark of the current row, so the current row's section
 // and one other one give the width the header needs (instead of measuring up to 200 sections each time
 // a row changes). Like the header itself, it looks at the first and the last 100 rows.
@@ -197,6 +255,15 @@ class IndicatorHeader : public QHeaderView {
     return hint;
   }
 
+ protected:
+  // The current row is told by its mark (drawn again by the grid's check), not by the selection.
+  QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
+  void paintSection(QPainter* painter, const QRect& rect, int section) const override {
+    QHeaderView::paintSection(painter, rect, section);
+    if (impl_ != nullptr && model() != nullptr && OnScreen(painter, viewport()))
+      impl_->PaintedMark(section, model()->headerData(section, Qt::Vertical, Qt::DisplayRole).toString());
+  }
+
  private:
   TDBGrid::Impl* impl_;
   mutable QFont font_;
@@ -213,6 +280,7 @@ class CellDelegate : public QStyledItemDelegate {
     const QRect& r = option.rect;
     TRect rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     TDBGrid::TCellLook look = impl_->Look(index.row(), index.column(), rect, impl_->view->hasFocus());
+    if (OnScreen(painter, impl_->view->viewport())) impl_->Painted(index.row(), index.column(), look);
     if (!look.Drawn) return;
     painter->save();
     painter->fillRect(r, ToQColor(look.Brush));
@@ -259,6 +327,7 @@ void TDBGrid::Impl::Reset() {
   data::TDataSet* ds = Open();
   rows = ds != nullptr ? ds->DisplayRowCount() : 0;
   failureReported = false;
+  shown.clear();
   model->EndReset();
   HoldIndicatorWidth();
   for (size_t i = 0; i < columns.size(); ++i) view->setColumnWidth(static_cast<int>(i), columns[i].Width);
@@ -274,12 +343,21 @@ void TDBGrid::Impl::Changed() {
     return;
   }
   // One row more or less (an item appended, posted, cancelled or deleted): the view keeps its
-  // columns and is laid out at once, instead of being reset and laid out and drawn again later.
-  const bool recounted = now != rows;
+  // columns and is laid out at once, instead of being reset and laid out and drawn again later. With
+  // one row more only what shows something new is drawn (the check below); one row less draws it all.
+  auto* gridView = static_cast<GridView*>(view.data());
+  const int before = rows;
+  gridView->LayOutPending();
+  const QPoint offset = gridView->Offset();
   if (now == rows + 1) {
+    // The indicators too: the header would draw all its sections again for one row more.
+    QWidget* marks = view->verticalHeader()->viewport();
+    const bool was = marks->testAttribute(Qt::WA_UpdatesDisabled);
+    marks->setAttribute(Qt::WA_UpdatesDisabled, true);
     model->BeginInsert(rows);
     rows = now;
     model->EndInsert();
+    marks->setAttribute(Qt::WA_UpdatesDisabled, was);
   } else if (now == rows - 1) {
     model->BeginRemove(now);
     rows = now;
@@ -287,8 +365,10 @@ void TDBGrid::Impl::Changed() {
   }
   ResolveFields();
   HoldIndicatorWidth();
-  model->RowsChanged(0, rows - 1);
-  if (recounted) view->doItemsLayout();
+  if (now > before) gridView->LayOutRows(offset);
+  if (now < before) view->doItemsLayout();
+  FitIndicator();
+  Check(0, rows - 1);
   Sync();
 }
 
@@ -307,7 +387,7 @@ void TDBGrid::Impl::CurrentRowChanged() {
   if (view.isNull()) return;
   data::TDataSet* ds = Open();
   int row = ds != nullptr ? ds->DisplayRow() : -1;
-  if (row >= 0) model->RowsChanged(row, row);
+  if (row >= 0) Check(row, row);
 }
 
 // Puts the view's current row on the dataset's, and shows it.
@@ -323,13 +403,127 @@ void TDBGrid::Impl::Sync() {
   } else if (previous != row) {
     int column = std::max(0, selection->currentIndex().column());
     QModelIndex index = model->index(row, column);
-    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view->scrollTo(index);
+    if (view->isVisible()) {
+      // Shown once the dataset has settled, by the check before the screen is drawn: a row the dataset
+      // only passes through (a merge of its changes that goes back to the first row, say) scrolls nothing.
+      const bool autoScroll = view->hasAutoScroll();
+      view->setAutoScroll(false);
+      selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      view->setAutoScroll(autoScroll);
+      scrollPending = true;
+    } else {
+      selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      view->scrollTo(index);
+    }
   }
   syncing = false;
-  // The old and the new current row are drawn again (selected look, indicator).
-  if (previous >= 0 && previous < rows) model->RowsChanged(previous, previous);
-  if (row >= 0) model->RowsChanged(row, row);
+  // The old and the new current row look otherwise (selected look, indicator).
+  FitIndicator();
+  if (previous >= 0 && previous < rows) Check(previous, previous);
+  if (row >= 0) Check(row, row);
+}
+
+// The rows are looked at once the events of the moment are done, before the screen is drawn (one
+// change of the dataset comes in several notifications): those in sight that would now be drawn
+// otherwise than they are on the screen are drawn again, and only those.
+void TDBGrid::Impl::Check(int first, int last) {
+  if (view.isNull() || first > last) return;
+  if (checkFirst > checkLast) {
+    checkFirst = first;
+    checkLast = last;
+  } else {
+    checkFirst = std::min(checkFirst, first);
+    checkLast = std::max(checkLast, last);
+  }
+  if (checkPosted) return;
+  checkPosted = true;
+  QMetaObject::invokeMethod(
+      model,
+      [m = model] {
+        if (TDBGrid::Impl* impl = m->Owner()) impl->RunCheck();
+      },
+      Qt::QueuedConnection);
+  // The window is drawn right after the check, in the same pass of the events (as the change itself
+  // would have asked for it): the check comes first, the drawing after every other posted event.
+  if (QWidget* window = view->window(); window->isVisible())
+    QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+void TDBGrid::Impl::RunCheck() {
+  checkPosted = false;
+  const int first = checkFirst, last = checkLast;
+  checkFirst = 0;
+  checkLast = -1;
+  if (view.isNull()) return;
+  if (scrollPending) {
+    scrollPending = false;
+    const QModelIndex current = view->selectionModel()->currentIndex();
+    if (current.isValid()) view->scrollTo(current);
+  }
+  if (!view->isVisible() || rows == 0 || columns.empty()) {
+    shown.clear();
+    return;
+  }
+  QWidget* viewport = view->viewport();
+  const int top = std::max(0, view->rowAt(0));
+  int bottom = view->rowAt(viewport->height() - 1);
+  if (bottom < 0 || bottom >= rows) bottom = rows - 1;
+  std::erase_if(shown, [&](const auto& entry) { return entry.first < top || entry.first > bottom; });
+  QHeaderView* header = view->verticalHeader();
+  const bool marks = !header->isHidden();
+  const bool focused = view->hasFocus();
+  for (int row = std::max(first, top); row <= std::min(last, bottom); ++row) {
+    auto it = shown.find(row);
+    bool same = it != shown.end() && it->second.cells.size() == columns.size();
+    for (size_t c = 0; same && c < columns.size(); ++c) {
+      if (!it->second.known[c]) {
+        same = false;
+        break;
+      }
+      const QRect r = view->visualRect(model->index(row, static_cast<int>(c)));
+      const TCellLook look =
+          Look(row, static_cast<int>(c), TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, focused);
+      const TCellLook& was = it->second.cells[c];
+      same = look.Drawn == was.Drawn &&
+             (!look.Drawn || (look.Text == was.Text && look.Brush == was.Brush && look.FontColor == was.FontColor));
+    }
+    if (!same) viewport->update(QRect(0, view->rowViewportPosition(row), viewport->width(), view->rowHeight(row)));
+    if (!marks) continue;
+    it = shown.find(row);
+    const QString mark = model->headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
+    if (it == shown.end() || !it->second.markKnown || it->second.mark != mark) {
+      header->headerDataChanged(Qt::Vertical, row, row);
+      // Where the section is now (the header's own update above leaves out how far it is scrolled).
+      header->viewport()->update(
+          QRect(0, header->sectionViewportPosition(row), header->viewport()->width(), header->sectionSize(row)));
+    }
+  }
+}
+
+// The view is laid out again (and drawn whole) when the indicator column has to change its width for
+// the current row's mark, at once (the columns are fitted to the room left).
+void TDBGrid::Impl::FitIndicator() {
+  QHeaderView* header = view->verticalHeader();
+  if (header->isHidden()) return;
+  int width = std::min(std::max(header->minimumWidth(), header->sizeHint().width()), header->maximumWidth());
+  if (width != header->width()) view->doItemsLayout();
+}
+
+void TDBGrid::Impl::Painted(int row, int column, const TCellLook& look) {
+  if (column < 0 || static_cast<size_t>(column) >= columns.size()) return;
+  Shown& s = shown[row];
+  if (s.cells.size() != columns.size()) {
+    s.cells.assign(columns.size(), TCellLook{});
+    s.known.assign(columns.size(), 0);
+  }
+  s.cells[static_cast<size_t>(column)] = look;
+  s.known[static_cast<size_t>(column)] = 1;
+}
+
+void TDBGrid::Impl::PaintedMark(int row, const QString& mark) {
+  Shown& s = shown[row];
+  s.mark = mark;
+  s.markKnown = true;
 }
 
 void TDBGrid::Impl::UserMovedTo(int row) {
@@ -400,11 +594,12 @@ TDBGrid::TCellLook TDBGrid::Impl::Look(int row, int column, const TRect& rect, b
 }
 
 TDBGrid::TDBGrid(TComponent* Owner, TWinControl* parent)
-    : TControl(Owner, new QTableView, parent), impl_(std::make_unique<Impl>(*this)) {
+    : TControl(Owner, new GridView, parent), impl_(std::make_unique<Impl>(*this)) {
   QTableView* view = View(Widget());
   impl_->view = view;
   impl_->model = new GridModel(impl_.get(), view);
   view->setVerticalHeader(new IndicatorHeader(impl_.get(), view));
+  view->setHorizontalHeader(new TitleHeader(view));
   view->setModel(impl_->model);
   view->setItemDelegate(new CellDelegate(impl_.get(), impl_->model, view));
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
