@@ -234,24 +234,25 @@ class IndicatorHeader : public QHeaderView {
   void Detach() { impl_ = nullptr; }
   QSize sizeHint() const override {
     const int n = count();
-    if (impl_ == nullptr || n <= 2 || model() == nullptr) return QHeaderView::sizeHint();
-    data::TDataSet* ds = impl_->Open();
-    int current = ds != nullptr ? ds->DisplayRow() : -1;
-    if (current >= n || (current >= 100 && current < n - 100)) current = -1;
-    int other = current == 0 ? 1 : 0;
-    // Measured once per mark and font (a section's size is its text's).
-    QString mark = current >= 0 ? model()->headerData(current, Qt::Vertical, Qt::DisplayRole).toString() : QString();
+    if (impl_ == nullptr || n == 0 || model() == nullptr) return QHeaderView::sizeHint();
+    // Measured once per mark and font (a section's size is its text's), and always for the marks the
+    // rows have now (the header's own hint is kept from before a mark changed until it is told).
     if (font() != font_) {
       sizes_.clear();
       font_ = font();
     }
-    auto size = [this](const QString& text, int section) {
+    auto size = [this](int section) {
+      const QString text = model()->headerData(section, Qt::Vertical, Qt::DisplayRole).toString();
       auto it = sizes_.find(text);
       if (it == sizes_.end()) it = sizes_.emplace(text, sectionSizeFromContents(section)).first;
       return it->second;
     };
-    QSize hint = size(model()->headerData(other, Qt::Vertical, Qt::DisplayRole).toString(), other);
-    if (current >= 0) hint = hint.expandedTo(size(mark, current));
+    if (n <= 2) return n == 1 ? size(0) : size(0).expandedTo(size(1));
+    data::TDataSet* ds = impl_->Open();
+    int current = ds != nullptr ? ds->DisplayRow() : -1;
+    if (current >= n || (current >= 100 && current < n - 100)) current = -1;
+    QSize hint = size(current == 0 ? 1 : 0);
+    if (current >= 0) hint = hint.expandedTo(size(current));
     return hint;
   }
 
