@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/TdmCon.h"
+#include "foundation/uFuncoes.h"
 #include "platform/data/Query.h"
 #include "platform/vcl/Testing.h"
 #include "tests/sale/ServidorCentral.h"
@@ -208,6 +209,34 @@ TEST_F(ServidorVendaTest, APaymentLineWhoseCommitGotNoAnswerIsSettledWhenTheServ
   EXPECT_EQ(ItensNaTela(), 2);
   EXPECT_EQ(NoServidor(linhas), "1");
   TotaisConferem(venda);
+}
+
+// An item's key comes with the item before it; an item written into the sale another way in between
+// (straight to the table here, the sale read again) makes the next one take its key afresh, so that the
+// keys of a sale's items keep growing with their numbers.
+TEST_F(ServidorVendaTest, TheKeysOfASalesItemsGrowWithTheirNumbers) {
+  v_->cdsSaia.Close();
+  Digita("1001");
+  Digita("1002");
+  const std::string venda = std::to_string(UltimaVenda());
+  direto_->ExecuteDirect("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, ISA_TOTAL, "
+                         "ISA_LIQUIDO, NAF_CFOP, ICM_CODIGO, ISA_ITEM) values (" + venda +
+                         ", gen_id(GEN_NUMEROISA, 1), '1001', 1, 3, 3, 3, 5102, 0, 3)");
+  foundation::uFuncoes::AbreCdsParametro(v_->cdsSaia, venda, "SDA_NUMERO", "I");
+  Digita("1002");
+  Digita("1001");
+  platform::data::TSQLQuery q(*direto_);
+  q.SetSQL("select ISA_ITEM, ISA_NUMERO from ITENS_SDA where SDA_NUMERO = " + venda + " order by ISA_ITEM");
+  q.Open();
+  int64_t anterior = 0;
+  int itens = 0;
+  for (; !q.Eof(); q.Next(), ++itens) {
+    EXPECT_EQ(q.Fields(0).AsInteger(), itens + 1);
+    EXPECT_GT(q.Fields(1).AsLargeInt(), anterior) << "item " << itens + 1;
+    anterior = q.Fields(1).AsLargeInt();
+  }
+  EXPECT_EQ(itens, 5);
+  EXPECT_EQ(ItensNaTela(), 5);
 }
 
 }  // namespace
