@@ -344,9 +344,7 @@ TDataSet::~TDataSet() {
 void TDataSet::DataEvent(TDataEvent event, TField* field) {
   if (disableCount_ > 0 && event != TDataEvent::deUpdateRecord) return;
   // A source may leave (its screen closed) while another one reacts.
-  std::vector<TDataSource*> sources = dataSources_;
-  for (TDataSource* source : sources)
-    if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end()) source->Notify(event, field);
+  detail::EachMember(dataSources_, sourceChanges_, [&](TDataSource* source) { source->Notify(event, field); });
 }
 
 void TDataSet::DisableControls() { ++disableCount_; }

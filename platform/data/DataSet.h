@@ -320,6 +320,7 @@ class TDataSet {
   std::vector<Variant> calc_;    // calculated values of the current row
   bool calculating_ = false;
   std::vector<TDataSource*> dataSources_;
+  unsigned sourceChanges_ = 0;  // data sources added or gone
   int disableCount_ = 0;
   // Set while ReadDisplayRow runs: the values read and their row (nullptr for the row being inserted).
   const std::vector<Variant>* readValues_ = nullptr;

@@ -21,9 +21,15 @@ TDataSource::~TDataSource() {
 
 void TDataSource::SetDataSet(TDataSet* dataSet) {
   if (dataSet == dataSet_) return;
-  if (dataSet_ != nullptr) std::erase(dataSet_->dataSources_, this);
+  if (dataSet_ != nullptr) {
+    std::erase(dataSet_->dataSources_, this);
+    ++dataSet_->sourceChanges_;
+  }
   dataSet_ = dataSet;
-  if (dataSet_ != nullptr) dataSet_->dataSources_.push_back(this);
+  if (dataSet_ != nullptr) {
+    dataSet_->dataSources_.push_back(this);
+    ++dataSet_->sourceChanges_;
+  }
   Notify(TDataEvent::deLayoutChange, nullptr);
 }
 
@@ -43,9 +49,7 @@ void TDataSource::Edit() {
 
 void TDataSource::NotifyLinks(TDataEvent event, TField* field) {
   // A link may leave (its control freed) while another one reacts.
-  std::vector<TDataLink*> links = links_;
-  for (TDataLink* link : links)
-    if (std::find(links_.begin(), links_.end(), link) != links_.end()) link->DataEvent(event, field);
+  detail::EachMember(links_, linkChanges_, [&](TDataLink* link) { link->DataEvent(event, field); });
 }
 
 void TDataSource::Notify(TDataEvent event, TField* field) {
@@ -78,14 +82,23 @@ void TDataSource::Notify(TDataEvent event, TField* field) {
 // ---- TDataLink ----
 
 TDataLink::~TDataLink() {
-  if (dataSource_ != nullptr) std::erase(dataSource_->links_, this);
+  if (dataSource_ != nullptr) {
+    std::erase(dataSource_->links_, this);
+    ++dataSource_->linkChanges_;
+  }
 }
 
 void TDataLink::SetDataSource(TDataSource* source) {
   if (source == dataSource_) return;
-  if (dataSource_ != nullptr) std::erase(dataSource_->links_, this);
+  if (dataSource_ != nullptr) {
+    std::erase(dataSource_->links_, this);
+    ++dataSource_->linkChanges_;
+  }
   dataSource_ = source;
-  if (dataSource_ != nullptr) dataSource_->links_.push_back(this);
+  if (dataSource_ != nullptr) {
+    dataSource_->links_.push_back(this);
+    ++dataSource_->linkChanges_;
+  }
   // A new source is read again in full.
   bool wasActive = active_;
   active_ = false;

@@ -3,6 +3,7 @@
 // controls follow the dataset without the screen asking them to.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,34 @@
 namespace platform::data {
 
 class TDataLink;
+
+namespace detail {
+// Calls call for each member of list as it stood at the start, skipping those that left it meanwhile
+// (a link freed by another one's reaction). changes counts every change of the list, so while it stays
+// the same nothing needs to be looked for, and a short list is copied onto the stack.
+template <typename T, typename Call>
+void EachMember(const std::vector<T*>& list, const unsigned& changes, const Call& call) {
+  const size_t n = list.size();
+  if (n == 0) return;
+  if (n == 1) {
+    call(list[0]);
+    return;
+  }
+  constexpr size_t kShort = 16;
+  T* shortCopy[kShort];
+  std::vector<T*> longCopy;
+  T* const* members = shortCopy;
+  if (n <= kShort) {
+    std::copy(list.begin(), list.end(), shortCopy);
+  } else {
+    longCopy = list;
+    members = longCopy.data();
+  }
+  const unsigned start = changes;
+  for (size_t i = 0; i < n; ++i)
+    if (changes == start || std::find(list.begin(), list.end(), members[i]) != list.end()) call(members[i]);
+}
+}  // namespace detail
 
 class TDataSource {
  public:
@@ -50,6 +79,7 @@ class TDataSource {
   bool autoEdit_ = true;
   TDataSetState lastState_ = TDataSetState::dsInactive;
   std::vector<TDataLink*> links_;
+  unsigned linkChanges_ = 0;  // links added or gone
 };
 
 // The tie of one control to a data source. Subclasses override the events they care about.

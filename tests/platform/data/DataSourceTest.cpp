@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,57 @@ TEST(DataSource, LinksAndSourcesMayGoFirst) {
     outer.Take();
   }
   EXPECT_EQ(outer.Take(), "inactive");
+}
+
+// A link whose reaction frees another link, or binds a new one, to the same source: the one freed is
+// not told (nothing reads it once gone), the new one is told from the next event on; a source freed by
+// another source's reaction likewise.
+TEST(DataSource, LinksAndSourcesThatComeOrGoWhileOthersReactAreToldOnlyWhileThere) {
+  TClientDataSet cds;
+  MakeRows(cds, 3);
+  struct Reacting : Recorder {
+    std::function<void()> onScroll;
+    void DataSetScrolled() override {
+      Recorder::DataSetScrolled();
+      if (onScroll) onScroll();
+    }
+  };
+  for (size_t count : {size_t{2}, size_t{3}, size_t{20}}) {  // a short list and one longer than the copy on the stack
+    SCOPED_TRACE(count);
+    TDataSource ds(&cds);
+    std::vector<std::unique_ptr<Reacting>> links;
+    for (size_t i = 0; i < count; ++i) {
+      links.push_back(std::make_unique<Reacting>());
+      links.back()->SetDataSource(&ds);
+      links.back()->Take();
+    }
+    auto late = std::make_unique<Reacting>();
+    links.front()->onScroll = [&] {
+      links.back().reset();  // the last one goes before its turn
+      if (!late->DataSource()) late->SetDataSource(&ds);
+    };
+    cds.Next();
+    EXPECT_EQ(links.front()->Take(), "scroll");
+    for (size_t i = 1; i + 1 < count; ++i) EXPECT_EQ(links[i]->Take(), "scroll");
+    EXPECT_EQ(late->Take(), "active");  // bound now: it reads everything, not this scroll
+    links.front()->onScroll = nullptr;
+    cds.Next();
+    EXPECT_EQ(late->Take(), "scroll");
+    links.clear();
+    late.reset();
+    cds.First();
+  }
+
+  // A source freed by the reaction of another one to the same dataset is not told.
+  auto first = std::make_unique<TDataSource>(&cds);
+  auto second = std::make_unique<TDataSource>(&cds);
+  int secondTold = 0;
+  first->OnDataChange = [&](TDataSource*, TField*) { second.reset(); };
+  second->OnDataChange = [&](TDataSource*, TField*) { ++secondTold; };
+  cds.Next();
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(secondTold, 0);
+  cds.Next();
 }
 
 TEST(DataSource, ReadingAnotherRowMovesNothingAndPostsNothing) {
