@@ -8,7 +8,7 @@
 // With --parada the server is stopped for 10 s mid-run and started again, and the bench tells how
 // long each checkout took to register items again.
 //
-//   bench_escala [--k 1,10,30] [--itens 200] [--por-venda 50] [--parada] [--sync]
+//   bench_escala [--k 1,10,30] [--itens 200, 1500 with --parada] [--por-venda 50] [--parada] [--sync]
 //
 // --sync keeps the database's forced writes (each commit waits for the disk, as a store's server does).
 #include <signal.h>
@@ -444,8 +444,10 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
     totaisErrados = Um(con, "select count(*) from SAIDAS_APOIO s where s.SDA_NUMERO in (" + vendas +
                                 ") and s.SDA_TOTAL <> (select coalesce(sum(i.ISA_TOTAL), 0) from ITENS_SDA i "
                                 "where i.SDA_NUMERO = s.SDA_NUMERO and coalesce(i.ISA_CANCELADO, 'N') <> 'S')");
-    sessoesRepetidas = Um(con, "select count(*) from (select SDA_NUMEROSESSAO from SAIDAS_APOIO where SDA_NUMERO in (" +
-                                   vendas + ") and SDA_NUMEROSESSAO is not null group by 1 having count(*) > 1)");
+    // A session number is drawn per fiscal device: each checkout (its own operator here) is one.
+    sessoesRepetidas = Um(con, "select count(*) from (select USU_CODIGO, SDA_NUMEROSESSAO from SAIDAS_APOIO where "
+                                   "SDA_NUMERO in (" + vendas + ") and SDA_NUMEROSESSAO is not null group by 1, 2 "
+                                   "having count(*) > 1)");
   }
   con.Close();
 
@@ -481,9 +483,10 @@ int Bancada(int argc, char** argv) {
   std::vector<int> ks;
   std::stringstream lista(Arg(argc, argv, "--k", "1,10,30"));
   for (std::string s; std::getline(lista, s, ',');) ks.push_back(std::stoi(s));
-  int itens = std::stoi(Arg(argc, argv, "--itens", "200"));
-  int porVenda = std::stoi(Arg(argc, argv, "--por-venda", "50"));
   bool parada = Opcao(argc, argv, "--parada");
+  // With a stop, enough items that every checkout is still typing when the server comes back.
+  int itens = std::stoi(Arg(argc, argv, "--itens", parada ? "1500" : "200"));
+  int porVenda = std::stoi(Arg(argc, argv, "--por-venda", "50"));
   bool sync = Opcao(argc, argv, "--sync");
 
   testsupport::TempDir raiz;
