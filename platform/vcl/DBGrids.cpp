@@ -23,6 +23,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/vcl/FiltroTamanho.h"
+#include "platform/vcl/LinhasDeTexto.h"
 #include "platform/vcl/QtText.h"
 
 namespace platform::vcl {
@@ -65,6 +66,8 @@ struct TDBGrid::Impl : public data::TDataLink {
   // and fitting the columns measures every cell after each change of the rows).
   QFont measuredFont;
   std::unordered_map<std::string, int> widths;
+  // The cells' texts drawn from layouts kept per text (the same picture as drawing them afresh).
+  TLinhasDeTexto lines;
   // What each row in sight was last drawn with on the screen: its cells' looks and its indicator. A
   // change of the dataset draws again only the rows that would now look otherwise (an appended row
   // leaves the others alone; a change of other rows, as a recalculation, draws them).
@@ -292,7 +295,7 @@ class CellDelegate : public QStyledItemDelegate {
     QString text = ToQString(look.Text);
     if (impl_->Width(option.font, look.Text) >= textRect.width())
       text = option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
-    painter->drawText(textRect, static_cast<int>(model_->Alignment(index.column())), text);
+    impl_->lines.Desenha(*painter, textRect, static_cast<int>(model_->Alignment(index.column())), text);
     painter->restore();
   }
 
