@@ -28,6 +28,7 @@
 #include "foundation/TfSenha10.h"
 #include "foundation/TfSh.h"
 #include "foundation/uFuncoes.h"
+#include "platform/data/DataSource.h"
 #include "platform/devices/TVUDaPosPrinter.h"
 #include "platform/devices/TVUDaTEFD.h"
 #include "platform/os/Clock.h"
@@ -590,53 +591,141 @@ void TfPrincipal::AjustaRelogio(rtl::TDateTime data, rtl::TDateTime hora, rtl::T
 
 std::string TfPrincipal::ObtemEnderecoIP() { return (Rede != nullptr ? Rede : platform::os::Network::Default())->IPv4Address(); }
 
-// The texts a grid's cells showed at the last fit, each with its width (margin included), and what
-// the widths hold for: the fonts of the grid and its parents and the widths of the titles, measured
-// again at every fit (a font changed in any way that matters changes them too).
+namespace {
+
+bool MesmosFormatos(const rtl::TFormatSettings& a, const rtl::TFormatSettings& b) {
+  return a.DecimalSeparator == b.DecimalSeparator && a.ThousandSeparator == b.ThousandSeparator &&
+         a.DateSeparator == b.DateSeparator && a.TimeSeparator == b.TimeSeparator &&
+         a.ShortDateFormat == b.ShortDateFormat && a.LongDateFormat == b.LongDateFormat &&
+         a.ShortTimeFormat == b.ShortTimeFormat && a.LongTimeFormat == b.LongTimeFormat &&
+         a.TwoDigitYearCenturyWindow == b.TwoDigitYearCenturyWindow &&
+         std::equal(std::begin(a.ShortMonthNames), std::end(a.ShortMonthNames), std::begin(b.ShortMonthNames)) &&
+         std::equal(std::begin(a.LongMonthNames), std::end(a.LongMonthNames), std::begin(b.LongMonthNames)) &&
+         std::equal(std::begin(a.ShortDayNames), std::end(a.ShortDayNames), std::begin(b.ShortDayNames)) &&
+         std::equal(std::begin(a.LongDayNames), std::end(a.LongDayNames), std::begin(b.LongDayNames));
+}
+
+bool MesmaFonte(const TFont& a, const TFont& b) {
+  return a.Name == b.Name && a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic && a.Color == b.Color;
+}
+
+}  // namespace
+
+// What the fits of a grid measured, cell by cell: the text with its width (margin included), and the
+// field's value it was read from. The widths hold for the fonts of the grid and its parents and the
+// widths of the titles, measured again at every fit (a font changed in any way that matters changes
+// them too). A cell's text is taken again from its value alone while the column shows the same field
+// (same type and display format, no text handler) under the same format settings: the display text is
+// made of nothing else. Any other cell is read as the grid shows it.
 struct TfPrincipal::TMedidasGrade {
+  struct Celula {
+    std::string texto;
+    int largura = -1;
+    platform::data::Variant valor;
+    bool porValor = false;  // valor tells texto
+    bool lido = false;      // the value read at this fit (valor holds it)
+  };
+  struct Coluna {
+    const platform::data::TField* campo = nullptr;
+    platform::data::TFieldType tipo = platform::data::TFieldType::ftString;
+    std::string formato;
+    std::vector<Celula> linhas;
+  };
   std::vector<TFont> fontes;
   std::vector<int> titulos;
-  std::vector<std::vector<std::pair<std::string, int>>> celulas;  // [column][row]
+  rtl::TFormatSettings formatos;
+  std::vector<Coluna> colunas;
 };
 
 void TfPrincipal::EsqueceMedidasGrades() { medidasGrades_.clear(); }
 
 void TfPrincipal::AjustaColunasGrade(TDBGrid& grade) {
+  namespace data = platform::data;
   std::vector<TColumn>& columns = grade.Columns();
   if (columns.empty()) return;
   // Each column as wide as its title and the widest text it shows (the first rows are enough).
   constexpr int kLinhasMedidas = 200;
   const int linhas = std::min(grade.RowCount(), kLinhasMedidas);
-  std::vector<int> minimo(columns.size(), 0);
-  for (std::size_t i = 0; i < columns.size(); ++i)
+  const std::size_t n = columns.size();
+  std::vector<int> minimo(n, 0);
+  for (std::size_t i = 0; i < n; ++i)
     minimo[i] = grade.TextWidth((columns[i].Title.empty() ? columns[i].FieldName : columns[i].Title) + "A");
   std::vector<TFont> fontes;
   for (const TControl* c = &grade; c != nullptr; c = c->Parent()) fontes.push_back(c->Font());
   TMedidasGrade& medidas = medidasGrades_[&grade];
-  const auto mesmaFonte = [](const TFont& a, const TFont& b) {
-    return a.Name == b.Name && a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic && a.Color == b.Color;
-  };
   if (medidas.titulos != minimo ||
-      !std::equal(fontes.begin(), fontes.end(), medidas.fontes.begin(), medidas.fontes.end(), mesmaFonte)) {
-    medidas = TMedidasGrade{std::move(fontes), minimo, {}};
+      !std::equal(fontes.begin(), fontes.end(), medidas.fontes.begin(), medidas.fontes.end(), MesmaFonte))
+    medidas = TMedidasGrade{std::move(fontes), minimo, rtl::FormatSettings, {}};
+  const bool mesmosFormatos = MesmosFormatos(medidas.formatos, rtl::FormatSettings);
+  if (!mesmosFormatos) medidas.formatos = rtl::FormatSettings;
+  medidas.colunas.resize(n);
+
+  // The fields whose values tell their texts, as the grid reads them (an open dataset through an
+  // enabled source).
+  data::TDataSet* ds = grade.DataSet();
+  const bool aberta = ds != nullptr && grade.DataSource() != nullptr &&
+                      grade.DataSource()->State() != data::TDataSetState::dsInactive;
+  std::vector<const data::TField*> porValor(n, nullptr);
+  bool algum = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    TMedidasGrade::Coluna& coluna = medidas.colunas[i];
+    const data::TField* campo = aberta ? ds->FindField(columns[i].FieldName) : nullptr;
+    if (!mesmosFormatos || campo == nullptr || campo != coluna.campo || campo->DataType() != coluna.tipo ||
+        campo->DisplayFormat() != coluna.formato) {
+      for (TMedidasGrade::Celula& c : coluna.linhas) c.porValor = false;
+      coluna.campo = campo;
+      coluna.tipo = campo != nullptr ? campo->DataType() : data::TFieldType::ftString;
+      coluna.formato = campo != nullptr ? campo->DisplayFormat() : std::string();
+    }
+    coluna.linhas.resize(static_cast<std::size_t>(linhas));
+    for (TMedidasGrade::Celula& c : coluna.linhas) c.lido = false;
+    if (campo != nullptr && !campo->OnGetText) {
+      porValor[i] = campo;
+      algum = true;
+    }
   }
-  medidas.celulas.resize(columns.size());
+  // One reading per row; a row that cannot be read is read cell by cell, as the grid does it.
+  if (algum) {
+    for (int r = 0; r < linhas; ++r) {
+      try {
+        ds->ReadDisplayRow(r, [&] {
+          for (std::size_t i = 0; i < n; ++i) {
+            if (porValor[i] == nullptr) continue;
+            TMedidasGrade::Celula& c = medidas.colunas[i].linhas[static_cast<std::size_t>(r)];
+            const data::Variant& valor = porValor[i]->Value();
+            if (c.porValor && c.valor == valor) continue;
+            c.porValor = false;
+            c.valor = valor;
+            c.lido = true;
+          }
+        });
+      } catch (const std::exception&) {
+        for (std::size_t i = 0; i < n; ++i) {
+          medidas.colunas[i].linhas[static_cast<std::size_t>(r)].porValor = false;
+          medidas.colunas[i].linhas[static_cast<std::size_t>(r)].lido = false;
+        }
+      }
+    }
+  }
   int total = 0;
   int weights = 0;
-  std::vector<int> weight(columns.size(), 0);
-  for (std::size_t i = 0; i < columns.size(); ++i) {
+  std::vector<int> weight(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
     TColumn& c = columns[i];
     c.Width = minimo[i];
-    std::vector<std::pair<std::string, int>>& coluna = medidas.celulas[i];
-    coluna.resize(static_cast<std::size_t>(linhas), {std::string(), -1});
+    TMedidasGrade::Coluna& coluna = medidas.colunas[i];
     for (int r = 0; r < linhas; ++r) {
-      auto& [texto, largura] = coluna[static_cast<std::size_t>(r)];
-      std::string agora = grade.Cell(r, static_cast<int>(i));
-      if (largura < 0 || agora != texto) {
-        largura = grade.TextWidth(agora + "AA");
-        texto = std::move(agora);
+      TMedidasGrade::Celula& celula = coluna.linhas[static_cast<std::size_t>(r)];
+      if (!celula.porValor) {
+        std::string agora = grade.Cell(r, static_cast<int>(i));
+        if (celula.largura < 0 || agora != celula.texto) {
+          celula.largura = grade.TextWidth(agora + "AA");
+          celula.texto = std::move(agora);
+        }
+        // A text read whole (a cell the grid could not read shows nothing) comes again from the same value.
+        celula.porValor = celula.lido && (!celula.texto.empty() || data::IsNull(celula.valor));
       }
-      c.Width = std::max(c.Width, largura);
+      c.Width = std::max(c.Width, celula.largura);
     }
     total += c.Width;
     platform::data::TField* field =

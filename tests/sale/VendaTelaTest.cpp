@@ -230,8 +230,9 @@ TEST_F(VendaTelaTest, TheTotalFollowsTheSaleAndTheGridShowsWholeTextsInTheStores
 }
 
 // The items grid keeps the width of every cell's text from fit to fit: after each change of the rows
-// (an item appended or refused, a longer text, rows recalculated in place, an item deleted, a new sale)
-// and of the grid (its width, its font) the columns are those a measurement of every cell gives.
+// (an item appended or refused, a longer text, rows recalculated in place, other display formats, an
+// item deleted, a new sale) and of the grid (its width, its font) the columns are those a measurement
+// of every cell gives.
 TEST_F(VendaTelaTest, TheItemsColumnsAreThoseOfAFullMeasurementAfterEveryChange) {
   Produto("LONGO", "PRO_DESCFISCAL='PRODUTO DE DESCRICAO BEM MAIS LONGA QUE AS OUTRAS'");
   Produto("SEMPRECO", "", "PRO_PRECO1=0");
@@ -276,6 +277,19 @@ TEST_F(VendaTelaTest, TheItemsColumnsAreThoseOfAFullMeasurementAfterEveryChange)
   EXPECT_EQ(Linha(), "Cupom Recalculado");
   EXPECT_EQ(v_->cdsItsa.Locate("ISA_TOTAL", data::Variant(C("12345.67"))), true);
   EXPECT_TRUE(confere("as linhas recalculadas"));
+  // Texts that change with no change of the rows: the quantities' decimals, the thousands separator.
+  const int decimais = a_->Loj_Qtdecimalquant;
+  a_->Loj_Qtdecimalquant = 1;
+  tela_->DefineFormatosItens();
+  Digita("1002");
+  EXPECT_TRUE(confere("outras casas nas quantidades"));
+  a_->Loj_Qtdecimalquant = decimais;
+  tela_->DefineFormatosItens();
+  const rtl::TFormatSettings formatos = rtl::FormatSettings;
+  rtl::FormatSettings.ThousandSeparator = '_';  // wider than the point (a blank may be as wide)
+  Digita("1002");
+  EXPECT_TRUE(confere("outro separador de milhar"));
+  rtl::FormatSettings = formatos;
   RespondeEntrada("3");
   RespondeSenha("1");
   Digita("13*");
