@@ -11,6 +11,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -199,11 +200,19 @@ class GridView : public QTableView {
   void LayOutPending() { executeDelayedItemsLayout(); }
   // Runs the layout that one row more asked for: the scroll bars and the headers follow, and the view
   // is not drawn again; what it shows moves with the rows when the layout moved them (the last row
-  // is kept at the bottom).
-  void LayOutRows(QPoint offset) {
+  // is kept at the bottom). When the view showed its last row and the new last row is the one to
+  // show, it goes on to it in the same move (the pixels are moved once, not twice).
+  void LayOutRows(QPoint offset, bool toNewLast) {
+    QScrollBar* bar = verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
     quiet_ = true;
     executeDelayedItemsLayout();
     quiet_ = false;
+    if (toNewLast && atBottom && bar->value() != bar->maximum() && horizontalHeader()->offset() == offset.x()) {
+      verticalHeader()->setOffset(offset.y());  // where the pixels still are
+      bar->setValue(bar->maximum());
+      return;
+    }
     const QPoint now = Offset();
     if (now != offset) viewport()->scroll(offset.x() - now.x(), offset.y() - now.y());
   }
@@ -369,7 +378,7 @@ void TDBGrid::Impl::Changed() {
   }
   ResolveFields();
   HoldIndicatorWidth();
-  if (now > before) gridView->LayOutRows(offset);
+  if (now > before) gridView->LayOutRows(offset, ds != nullptr && ds->DisplayRow() == now - 1);
   if (now < before) view->doItemsLayout();
   FitIndicator();
   Check(0, rows - 1);
