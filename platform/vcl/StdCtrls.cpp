@@ -81,12 +81,32 @@ void TLabel::Encaixa() {
   const int largura = label->contentsRect().width() - 2 * label->margin();
   const int altura = label->contentsRect().height() - 2 * label->margin();
   QFont fonte = label->font();
+  // The size found is kept per caption while the label's room and font stay (measuring a wrapped
+  // text in every size is dear, and the operator line shows the same few captions again and again).
+  QFont propriaFonte = fonte;
+  propriaFonte.setPointSize(propria);
+  const std::string chaveFonte = propriaFonte.toString().toStdString();
+  const std::string texto = FromQString(label->text());
+  if (largura != encaixe_.largura || altura != encaixe_.altura || fitMinimo_ != encaixe_.minimo ||
+      chaveFonte != encaixe_.fonte || encaixe_.tamanhos.size() >= 256) {
+    encaixe_.tamanhos.clear();
+    encaixe_.largura = largura;
+    encaixe_.altura = altura;
+    encaixe_.minimo = fitMinimo_;
+    encaixe_.fonte = chaveFonte;
+  }
   int tamanho = propria;
-  for (; tamanho > fitMinimo_; --tamanho) {
-    fonte.setPointSize(tamanho);
-    const QRect area = QFontMetrics(fonte).boundingRect(QRect(0, 0, std::max(1, largura), 100000),
-                                                        Qt::TextWordWrap, label->text());
-    if (area.width() <= largura && area.height() <= altura) break;
+  auto guardado = encaixe_.tamanhos.find(texto);
+  if (guardado != encaixe_.tamanhos.end()) {
+    tamanho = guardado->second;
+  } else {
+    for (; tamanho > fitMinimo_; --tamanho) {
+      fonte.setPointSize(tamanho);
+      const QRect area = QFontMetrics(fonte).boundingRect(QRect(0, 0, std::max(1, largura), 100000),
+                                                          Qt::TextWordWrap, label->text());
+      if (area.width() <= largura && area.height() <= altura) break;
+    }
+    encaixe_.tamanhos.emplace(texto, tamanho);
   }
   if (fonte.pointSize() != tamanho) fonte.setPointSize(tamanho);
   if (label->font() != fonte) label->setFont(fonte);
