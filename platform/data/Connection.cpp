@@ -173,10 +173,95 @@ bool IsValidIdentifier(const std::string& name) {
   });
 }
 
+// A prepared statement with what stays the same from one execute to the next: its kind, the
+// parameters' declared types, the input messages built for the kinds of values given (a few, newest
+// last), the output message and the column descriptions.
+struct TPrepared {
+  // An input message as the builder made it for one set of value kinds and string lengths.
+  struct Input {
+    std::vector<uint32_t> key;  // per parameter: the kind given (0: NULL) and the string length
+    IMessageMetadata* meta = nullptr;
+    unsigned length = 0;
+    std::vector<unsigned> offsets, nullOffsets;
+  };
+  // How a column is read from the output message.
+  struct Output {
+    unsigned type = 0, offset = 0, nullOffset = 0, length = 0;
+    bool octets = false;
+  };
+  static constexpr size_t kInputs = 8;
+
+  IStatement* stmt = nullptr;
+  unsigned type = 0;
+  IMessageMetadata* declared = nullptr;
+  std::vector<unsigned> declaredTypes;  // without the nullable bit
+  std::vector<bool> declaredOctets;
+  std::vector<Input> inputs;
+  IMessageMetadata* outMeta = nullptr;
+  unsigned outLength = 0;
+  std::vector<TColumnInfo> columns;
+  std::vector<Output> outputs;
+
+  TPrepared() = default;
+  TPrepared(const TPrepared&) = delete;
+  TPrepared& operator=(const TPrepared&) = delete;
+  ~TPrepared() { Free(); }
+
+  void Describe(ThrowStatusWrapper* st) {
+    type = stmt->getType(st);
+    declared = stmt->getInputMetadata(st);
+    const unsigned count = declared->getCount(st);
+    declaredTypes.resize(count);
+    declaredOctets.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+      declaredTypes[i] = declared->getType(st, i) & ~1u;
+      declaredOctets[i] = declared->getCharSet(st, i) == kCsOctets;
+    }
+    outMeta = stmt->getOutputMetadata(st);
+    const unsigned outCount = outMeta->getCount(st);
+    outLength = outMeta->getMessageLength(st);
+    columns.resize(outCount);
+    outputs.resize(outCount);
+    for (unsigned i = 0; i < outCount; ++i) {
+      TColumnInfo& c = columns[i];
+      c.name = outMeta->getAlias(st, i);
+      c.relation = outMeta->getRelation(st, i);
+      c.field = outMeta->getField(st, i);
+      Output& o = outputs[i];
+      o.type = outMeta->getType(st, i) & ~1u;
+      o.offset = outMeta->getOffset(st, i);
+      o.nullOffset = outMeta->getNullOffset(st, i);
+      o.length = outMeta->getLength(st, i);
+      const unsigned charSet = outMeta->getCharSet(st, i);
+      o.octets = charSet == kCsOctets;
+      c.scale = -outMeta->getScale(st, i);
+      c.type = ColumnType(o.type, -c.scale, outMeta->getSubType(st, i));
+      if (c.type == TFieldType::ftString) c.size = static_cast<int>(o.length) / BytesPerChar(charSet);
+      c.nullable = outMeta->isNullable(st, i);
+    }
+  }
+
+  void Free() {
+    for (Input& in : inputs) in.meta->release();
+    inputs.clear();
+    if (declared) declared->release();
+    if (outMeta) outMeta->release();
+    declared = outMeta = nullptr;
+    if (!stmt) return;
+    try {
+      Status st;
+      stmt->free(&st);
+    } catch (const FbException&) {
+      stmt->release();
+    }
+    stmt = nullptr;
+  }
+};
+
 struct TSQLConnection::Impl {
   IAttachment* attachment = nullptr;
   std::vector<ITransaction*> transactions;  // explicit ones, newest last
-  std::map<std::string, IStatement*> statements;
+  std::map<std::string, std::unique_ptr<TPrepared>> statements;
   // The read-only read-committed transaction that SELECTs outside an explicit transaction run in,
   // kept from one to the next: each of them sees what was committed before it, as in a transaction of
   // its own, without starting and committing one (two round trips, and the server's transaction
@@ -199,13 +284,6 @@ struct TSQLConnection::Impl {
   void Detach() {
     DropReader();
     Status st;
-    for (auto& [sql, stmt] : statements) {
-      try {
-        stmt->free(&st);
-      } catch (const FbException&) {
-        stmt->release();
-      }
-    }
     statements.clear();
     for (auto it = transactions.rbegin(); it != transactions.rend(); ++it) {
       try {
@@ -227,42 +305,56 @@ struct TSQLConnection::Impl {
 
   ITransaction* Begin(bool readOnly) {
     Status st;
+    const std::vector<unsigned char>& tpb = TransactionParameters(readOnly);
+    return attachment->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
+  }
+
+  // The parameters of our two kinds of transaction, built once: read committed, record versions,
+  // waiting at most 10 s on a locked row; read-only or read-write.
+  static const std::vector<unsigned char>& TransactionParameters(bool readOnly) {
+    static const std::vector<unsigned char> kinds[2] = {BuildTransactionParameters(false),
+                                                        BuildTransactionParameters(true)};
+    return kinds[readOnly ? 1 : 0];
+  }
+
+  static std::vector<unsigned char> BuildTransactionParameters(bool readOnly) {
+    Status st;
     IXpbBuilder* tpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-    tpb->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
-    tpb->insertTag(&st, isc_tpb_read_committed);
-    tpb->insertTag(&st, isc_tpb_rec_version);
-    tpb->insertTag(&st, isc_tpb_wait);
-    tpb->insertInt(&st, isc_tpb_lock_timeout, 10);
-    ITransaction* tra = attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-    tpb->dispose();
-    return tra;
+    try {
+      tpb->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
+      tpb->insertTag(&st, isc_tpb_read_committed);
+      tpb->insertTag(&st, isc_tpb_rec_version);
+      tpb->insertTag(&st, isc_tpb_wait);
+      tpb->insertInt(&st, isc_tpb_lock_timeout, 10);
+      const unsigned char* bytes = tpb->getBuffer(&st);
+      std::vector<unsigned char> out(bytes, bytes + tpb->getBufferLength(&st));
+      tpb->dispose();
+      return out;
+    } catch (...) {
+      tpb->dispose();
+      throw;
+    }
   }
 
-  IStatement* Prepare(ITransaction* tra, const std::string& sql, bool& cached) {
+  // The statement of the cache, or prepared now (a DDL one is not kept: owned then says so).
+  TPrepared* Prepare(ITransaction* tra, const std::string& sql, std::unique_ptr<TPrepared>& owned) {
     auto it = statements.find(sql);
-    if (it != statements.end()) {
-      cached = true;
-      return it->second;
-    }
+    if (it != statements.end()) return it->second.get();
     Status st;
-    IStatement* stmt = attachment->prepare(&st, tra, 0, sql.c_str(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
-    unsigned type = stmt->getType(&st);
-    cached = type != isc_info_sql_stmt_ddl;
-    if (cached) {
-      if (statements.size() >= kStatementCache) {
-        statements.begin()->second->free(&st);
-        statements.erase(statements.begin());
-      }
-      statements[sql] = stmt;
+    auto prepared = std::make_unique<TPrepared>();
+    prepared->stmt = attachment->prepare(&st, tra, 0, sql.c_str(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+    prepared->Describe(&st);
+    if (prepared->type == isc_info_sql_stmt_ddl) {
+      owned = std::move(prepared);
+      return owned.get();
     }
-    return stmt;
+    if (statements.size() >= kStatementCache) statements.erase(statements.begin());
+    TPrepared* kept = prepared.get();
+    statements[sql] = std::move(prepared);
+    return kept;
   }
 
-  void ClearStatements() {
-    Status st;
-    for (auto& [sql, stmt] : statements) stmt->free(&st);
-    statements.clear();
-  }
+  void ClearStatements() { statements.clear(); }
 
   std::string ReadBlob(ITransaction* tra, ISC_QUAD id) {
     Status st;
@@ -297,38 +389,125 @@ struct TSQLConnection::Impl {
                        bool singleton = false, bool count = true);
 };
 
+namespace {
+
+// The length an input string is declared with: its own rounded up, so that the values of one
+// parameter share a few input messages (the engine takes the value's own length from the message).
+unsigned StringLength(size_t len) {
+  constexpr size_t kMaxVarying = 32765;
+  if (len > kMaxVarying) return static_cast<unsigned>(len);
+  size_t declared = 16;
+  while (declared < len) declared *= 2;
+  return static_cast<unsigned>(std::min(declared, kMaxVarying));
+}
+
+// The input message for these kinds and lengths: kept with the statement, built at its first use.
+const TPrepared::Input& InputFor(TPrepared& prepared, std::vector<uint32_t>&& key, const std::vector<TFieldType>& kinds) {
+  auto& inputs = prepared.inputs;
+  for (auto it = inputs.begin(); it != inputs.end(); ++it)
+    if (it->key == key) return *it;
+  Status st;
+  const unsigned count = static_cast<unsigned>(kinds.size());
+  IMetadataBuilder* builder = prepared.declared->getBuilder(&st);
+  IMessageMetadata* meta = nullptr;
+  try {
+    for (unsigned i = 0; i < count; ++i) {
+      const TFieldType t = kinds[i];
+      switch (t) {
+        case TFieldType::ftString:
+          builder->setType(&st, i, SQL_VARYING);
+          builder->setLength(&st, i, key[2 * i + 1]);
+          builder->setCharSet(&st, i, prepared.declaredOctets[i] ? kCsOctets : kCsUtf8);
+          builder->setScale(&st, i, 0);
+          break;
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftLargeint:
+          builder->setType(&st, i, SQL_INT64);
+          builder->setLength(&st, i, 8);
+          builder->setScale(&st, i, 0);
+          break;
+        case TFieldType::ftBCD:
+          builder->setType(&st, i, SQL_INT64);
+          builder->setLength(&st, i, 8);
+          builder->setScale(&st, i, -4);
+          break;
+        case TFieldType::ftFloat:
+          builder->setType(&st, i, SQL_DOUBLE);
+          builder->setLength(&st, i, 8);
+          builder->setScale(&st, i, 0);
+          break;
+        case TFieldType::ftBoolean:
+          builder->setType(&st, i, SQL_BOOLEAN);
+          builder->setLength(&st, i, 1);
+          break;
+        case TFieldType::ftDate:
+          builder->setType(&st, i, SQL_TYPE_DATE);
+          builder->setLength(&st, i, 4);
+          break;
+        case TFieldType::ftTime:
+          builder->setType(&st, i, SQL_TYPE_TIME);
+          builder->setLength(&st, i, 4);
+          break;
+        case TFieldType::ftDateTime:
+          builder->setType(&st, i, SQL_TIMESTAMP);
+          builder->setLength(&st, i, 8);
+          break;
+        case TFieldType::ftMemo:
+        case TFieldType::ftBlob:
+          builder->setType(&st, i, SQL_BLOB);
+          builder->setLength(&st, i, 8);
+          builder->setSubType(&st, i, t == TFieldType::ftMemo ? 1 : 0);
+          builder->setCharSet(&st, i, t == TFieldType::ftMemo ? kCsUtf8 : 0);
+          break;
+        default: break;  // NULL: the declared type
+      }
+    }
+    meta = builder->getMetadata(&st);
+    builder->release();
+    builder = nullptr;
+    TPrepared::Input in;
+    in.key = std::move(key);
+    in.meta = meta;
+    in.length = meta->getMessageLength(&st);
+    in.offsets.resize(count);
+    in.nullOffsets.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+      in.offsets[i] = meta->getOffset(&st, i);
+      in.nullOffsets[i] = meta->getNullOffset(&st, i);
+    }
+    if (inputs.size() >= TPrepared::kInputs) {
+      inputs.front().meta->release();
+      inputs.erase(inputs.begin());
+    }
+    inputs.push_back(std::move(in));
+    return inputs.back();
+  } catch (...) {
+    if (builder) builder->release();
+    if (meta && (inputs.empty() || inputs.back().meta != meta)) meta->release();
+    throw;
+  }
+}
+
+}  // namespace
+
 TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string& sql,
                                            const std::vector<TBoundParam>& params, bool fetch, bool singleton,
                                            bool countRows) {
   Status st;
-  bool cached = false;
-  IStatement* stmt = Prepare(tra, sql, cached);
-  struct Owner {
-    IStatement* stmt;
-    bool cached;
-    ~Owner() {
-      if (!cached) {
-        Status s;
-        try {
-          stmt->free(&s);
-        } catch (const FbException&) {
-          stmt->release();
-        }
-      }
-    }
-  } owner{stmt, cached};
-  unsigned type = stmt->getType(&st);
+  std::unique_ptr<TPrepared> uncached;  // freed on the way out
+  TPrepared& prepared = *Prepare(tra, sql, uncached);
+  IStatement* stmt = prepared.stmt;
+  const unsigned type = prepared.type;
 
   // Input message in the types of our values; the engine converts to the parameters' own types.
-  IMessageMetadata* declared = stmt->getInputMetadata(&st);
-  unsigned count = declared->getCount(&st);
-  if (count != params.size()) {
-    declared->release();
+  const unsigned count = static_cast<unsigned>(prepared.declaredTypes.size());
+  if (count != params.size())
     throw EDatabaseError("O comando espera " + std::to_string(count) + " parâmetro(s) e recebeu " +
                          std::to_string(params.size()));
-  }
-  IMetadataBuilder* builder = declared->getBuilder(&st);
-  std::vector<TFieldType> kinds(count);
+  std::vector<TFieldType> kinds(count, TFieldType::ftUnknown);
+  std::vector<Variant> values(count);
+  std::vector<uint32_t> key(2 * count, 0);
   for (unsigned i = 0; i < count; ++i) {
     const TBoundParam& p = params[i];
     if (IsNull(p.value)) continue;
@@ -341,77 +520,27 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
           : std::holds_alternative<Currency>(v)   ? TFieldType::ftBCD
                                                   : TFieldType::ftBoolean;
     }
-    unsigned declaredType = declared->getType(&st, i) & ~1u;
+    const unsigned declaredType = prepared.declaredTypes[i];
     if ((t == TFieldType::ftString || t == TFieldType::ftMemo) && declaredType == SQL_BLOB) t = TFieldType::ftMemo;
     if (t == TFieldType::ftMemo && declaredType != SQL_BLOB) t = TFieldType::ftString;
     kinds[i] = t;
-    switch (t) {
-      case TFieldType::ftString: {
-        size_t len = std::get<std::string>(ConvertVariant(p.value, TFieldType::ftString)).size();
-        builder->setType(&st, i, SQL_VARYING);
-        builder->setLength(&st, i, static_cast<unsigned>(std::max<size_t>(len, 1)));
-        builder->setCharSet(&st, i, declared->getCharSet(&st, i) == kCsOctets ? kCsOctets : kCsUtf8);
-        builder->setScale(&st, i, 0);
-        break;
-      }
-      case TFieldType::ftSmallint:
-      case TFieldType::ftInteger:
-      case TFieldType::ftLargeint:
-        builder->setType(&st, i, SQL_INT64);
-        builder->setLength(&st, i, 8);
-        builder->setScale(&st, i, 0);
-        break;
-      case TFieldType::ftBCD:
-        builder->setType(&st, i, SQL_INT64);
-        builder->setLength(&st, i, 8);
-        builder->setScale(&st, i, -4);
-        break;
-      case TFieldType::ftFloat:
-        builder->setType(&st, i, SQL_DOUBLE);
-        builder->setLength(&st, i, 8);
-        builder->setScale(&st, i, 0);
-        break;
-      case TFieldType::ftBoolean:
-        builder->setType(&st, i, SQL_BOOLEAN);
-        builder->setLength(&st, i, 1);
-        break;
-      case TFieldType::ftDate:
-        builder->setType(&st, i, SQL_TYPE_DATE);
-        builder->setLength(&st, i, 4);
-        break;
-      case TFieldType::ftTime:
-        builder->setType(&st, i, SQL_TYPE_TIME);
-        builder->setLength(&st, i, 4);
-        break;
-      case TFieldType::ftDateTime:
-        builder->setType(&st, i, SQL_TIMESTAMP);
-        builder->setLength(&st, i, 8);
-        break;
-      case TFieldType::ftMemo:
-      case TFieldType::ftBlob:
-        builder->setType(&st, i, SQL_BLOB);
-        builder->setLength(&st, i, 8);
-        builder->setSubType(&st, i, t == TFieldType::ftMemo ? 1 : 0);
-        builder->setCharSet(&st, i, t == TFieldType::ftMemo ? kCsUtf8 : 0);
-        break;
-      default: break;
-    }
+    values[i] = ConvertVariant(p.value, t == TFieldType::ftSmallint || t == TFieldType::ftInteger ? TFieldType::ftLargeint : t);
+    key[2 * i] = static_cast<uint32_t>(t) + 1;
+    if (t == TFieldType::ftString) key[2 * i + 1] = StringLength(std::get<std::string>(values[i]).size());
   }
-  IMessageMetadata* inMeta = builder->getMetadata(&st);
-  builder->release();
-  declared->release();
-  std::vector<unsigned char> in(inMeta->getMessageLength(&st));
+  const TPrepared::Input& input = InputFor(prepared, std::move(key), kinds);
+  IMessageMetadata* inMeta = input.meta;
+  std::vector<unsigned char> in(input.length);
   for (unsigned i = 0; i < count; ++i) {
-    unsigned char* p = in.data() + inMeta->getOffset(&st, i);
-    int16_t* null = reinterpret_cast<int16_t*>(in.data() + inMeta->getNullOffset(&st, i));
-    const Variant& raw = params[i].value;
-    if (IsNull(raw)) {
+    unsigned char* p = in.data() + input.offsets[i];
+    int16_t* null = reinterpret_cast<int16_t*>(in.data() + input.nullOffsets[i]);
+    if (kinds[i] == TFieldType::ftUnknown) {
       *null = -1;
       continue;
     }
     *null = 0;
     TFieldType t = kinds[i];
-    Variant v = ConvertVariant(raw, t == TFieldType::ftSmallint || t == TFieldType::ftInteger ? TFieldType::ftLargeint : t);
+    const Variant& v = values[i];
     switch (t) {
       case TFieldType::ftString: {
         const std::string& s = std::get<std::string>(v);
@@ -474,32 +603,20 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
   }
 
   TStatementResult result;
-  IMessageMetadata* outMeta = stmt->getOutputMetadata(&st);
-  unsigned outCount = outMeta->getCount(&st);
-  std::vector<unsigned> outTypes(outCount);
-  for (unsigned i = 0; i < outCount; ++i) {
-    TColumnInfo c;
-    c.name = outMeta->getAlias(&st, i);
-    c.relation = outMeta->getRelation(&st, i);
-    c.field = outMeta->getField(&st, i);
-    unsigned t = outMeta->getType(&st, i) & ~1u;
-    outTypes[i] = t;
-    c.scale = -outMeta->getScale(&st, i);
-    c.type = ColumnType(t, -c.scale, outMeta->getSubType(&st, i));
-    if (c.type == TFieldType::ftString) c.size = static_cast<int>(outMeta->getLength(&st, i)) / BytesPerChar(outMeta->getCharSet(&st, i));
-    c.nullable = outMeta->isNullable(&st, i);
-    result.columns.push_back(c);
-  }
-  std::vector<unsigned char> out(outMeta->getMessageLength(&st));
+  result.columns = prepared.columns;
+  IMessageMetadata* outMeta = prepared.outMeta;
+  const unsigned outCount = static_cast<unsigned>(prepared.outputs.size());
+  std::vector<unsigned char> out(prepared.outLength);
   auto readRow = [&]() {
     std::vector<Variant> row(outCount);
     for (unsigned i = 0; i < outCount; ++i) {
-      const unsigned char* p = out.data() + outMeta->getOffset(&st, i);
+      const TPrepared::Output& o = prepared.outputs[i];
+      const unsigned char* p = out.data() + o.offset;
       int16_t null;
-      std::memcpy(&null, out.data() + outMeta->getNullOffset(&st, i), 2);
+      std::memcpy(&null, out.data() + o.nullOffset, 2);
       if (null) continue;
       const TColumnInfo& c = result.columns[i];
-      unsigned t = outTypes[i];
+      const unsigned t = o.type;
       switch (t) {
         case SQL_VARYING: {
           uint16_t len;
@@ -508,8 +625,8 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
           break;
         }
         case SQL_TEXT: {
-          std::string s(reinterpret_cast<const char*>(p), outMeta->getLength(&st, i));
-          if (outMeta->getCharSet(&st, i) != kCsOctets) {
+          std::string s(reinterpret_cast<const char*>(p), o.length);
+          if (!o.octets) {
             size_t e = s.find_last_not_of(' ');
             s.erase(e == std::string::npos ? 0 : e + 1);
           }
@@ -550,12 +667,6 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
     }
     return row;
   };
-
-  struct MetaOwner {
-    IMessageMetadata* a;
-    IMessageMetadata* b;
-    ~MetaOwner() { a->release(); b->release(); }
-  } metas{inMeta, outMeta};
 
   if (singleton && type == isc_info_sql_stmt_select) {
     // One row, in one round trip (no cursor opened and fetched).

@@ -246,6 +246,83 @@ TEST_F(ConnectionTest, RowCountsAreAskedWhereTheyAreRead) {
   EXPECT_EQ(refused[0], "Registro não encontrado ou alterado por outro usuário");
 }
 
+// A statement kept prepared runs again with values of other kinds, lengths and NULLs, in any order,
+// more kinds than it keeps messages for; a change of a table by this connection is seen at once by
+// the statements it had prepared on it.
+TEST_F(ConnectionTest, AKeptStatementTakesValuesOfAnyKindLengthOrNull) {
+  con_.ExecuteDirect("create table KEPT (ID integer not null primary key, NOME varchar(40), QTD integer, "
+                     "VALOR numeric(15,4), OBS blob sub_type text, QUANDO timestamp)");
+  const std::string insert = "insert into KEPT (ID, NOME, QTD, VALOR, OBS, QUANDO) values (?, ?, ?, ?, ?, ?)";
+  const Variant null;
+  const std::string accented = "ção pão maçã";  // more bytes than characters
+  const std::string fortyChars = std::string(37, 'x') + "çãé";
+  std::string longMemo;
+  for (int i = 0; i < 12000; ++i) longMemo += "ã";
+  struct Case {
+    Variant nome, qtd, valor, obs, quando;  // text given where a number is stored, a number for NOME
+  };
+  const std::vector<Case> cases = {
+      {Variant(std::string("a")), Variant(int64_t{1}), Variant(Currency::FromRaw(15)), Variant(std::string("m")), Variant(45658.5)},
+      {Variant(std::string(16, 'b')), null, Variant(Currency(2)), null, null},
+      {null, Variant(int64_t{3}), null, Variant(longMemo), Variant(45658.25)},
+      {Variant(std::string(17, 'c')), Variant(int64_t{4}), Variant(Currency::FromRaw(-1)), Variant(std::string()), null},
+      {Variant(accented), null, null, null, Variant(1.0)},
+      {Variant(fortyChars), Variant(int64_t{6}), Variant(Currency(6)), Variant(accented), null},
+      {Variant(std::string()), Variant(std::string("7")), Variant(std::string("7.5")), null, null},
+      {Variant(int64_t{8}), Variant(int64_t{8}), null, null, null},
+      {Variant(std::string(33, 'd')), null, Variant(Currency(9)), Variant(std::string(1, 'o')), Variant(-2.75)},
+      {null, null, null, null, null},
+      {Variant(std::string("a")), Variant(int64_t{11}), Variant(Currency::FromRaw(15)), Variant(std::string("m")), Variant(45658.5)},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    con_.Execute(insert,
+                 {{TFieldType::ftInteger, Variant(int64_t(i + 1))},
+                  {std::holds_alternative<int64_t>(c.nome) ? TFieldType::ftUnknown : TFieldType::ftString, c.nome},
+                  {IsNull(c.qtd) || std::holds_alternative<int64_t>(c.qtd) ? TFieldType::ftInteger : TFieldType::ftString, c.qtd},
+                  {IsNull(c.valor) || std::holds_alternative<Currency>(c.valor) ? TFieldType::ftBCD : TFieldType::ftString, c.valor},
+                  {TFieldType::ftMemo, c.obs},
+                  {TFieldType::ftDateTime, c.quando}},
+                 false);
+  }
+  // Longer than the column: refused as before, and the statement still runs after it.
+  EXPECT_THROW(con_.Execute(insert, {{TFieldType::ftInteger, Variant(int64_t{90})}, {TFieldType::ftString, Variant(fortyChars + "y")},
+                                     {TFieldType::ftInteger, null}, {TFieldType::ftBCD, null}, {TFieldType::ftMemo, null},
+                                     {TFieldType::ftDateTime, null}},
+                            false),
+               EFirebirdError);
+  EXPECT_THROW(con_.Execute(insert, {{TFieldType::ftInteger, Variant(int64_t{91})}}, false), EDatabaseError);
+
+  const std::string select = "select * from KEPT order by ID";
+  TStatementResult r = con_.Execute(select, {}, true);
+  ASSERT_EQ(r.rows.size(), cases.size());
+  ASSERT_EQ(r.columns.size(), 6u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    const Case& c = cases[i];
+    const std::vector<Variant>& row = r.rows[i];
+    EXPECT_EQ(row[0], Variant(int64_t(i + 1)));
+    if (std::holds_alternative<int64_t>(c.nome)) EXPECT_EQ(row[1], Variant(std::string("8")));
+    else EXPECT_EQ(row[1], c.nome);
+    if (std::holds_alternative<std::string>(c.qtd)) EXPECT_EQ(row[2], Variant(int64_t{7}));
+    else EXPECT_EQ(row[2], c.qtd);
+    if (std::holds_alternative<std::string>(c.valor)) EXPECT_EQ(row[3], Variant(Currency::FromRaw(75000)));
+    else EXPECT_EQ(row[3], c.valor);
+    EXPECT_EQ(row[4], c.obs);
+    EXPECT_EQ(row[5], c.quando);
+  }
+
+  con_.ExecuteDirect("alter table KEPT add EXTRA varchar(3)");
+  con_.Execute("update KEPT set EXTRA = ? where ID = 1", {{TFieldType::ftString, Variant(std::string("sim"))}}, false);
+  r = con_.Execute(select, {}, true);
+  ASSERT_EQ(r.columns.size(), 7u);
+  EXPECT_EQ(r.columns[6].name, "EXTRA");
+  EXPECT_EQ(r.columns[6].size, 3);
+  ASSERT_EQ(r.rows.size(), cases.size());
+  EXPECT_EQ(r.rows[0][6], Variant(std::string("sim")));
+  EXPECT_EQ(r.rows[1][6], null);
+}
+
 TEST(ParseSqlParams, NamesOutsideLiteralsCommentsAndBlockBodies) {
   struct Case {
     const char* text;
