@@ -211,6 +211,14 @@ void LigaGradeItens(foundation::TfPrincipal& principal) {
     barras = true;
     if (campo == nullptr) principal.AjustaColunasGrade(*grade);
   };
+  // Items opened (a sale read again, its items read with it): their texts are measured then, as an
+  // opening tells no data change.
+  dsItsa->OnStateChange = [grade, &principal, aberto = false](data::TDataSource* fonte) mutable {
+    const bool agora = fonte->DataSet() != nullptr && fonte->DataSet()->Active();
+    const bool abriu = agora && !aberto;
+    aberto = agora;
+    if (abriu && foundation::fPrincipal == &principal) principal.AjustaColunasGrade(*grade);
+  };
   grade->SetDataSource(dsItsa.get());
   grade->OnDrawColumnCell = [grade](TComponent*, const TRect& Rect, int DataCol, TColumn& Column,
                                     TGridDrawState State) {

@@ -315,6 +315,10 @@ TEST_F(VendaTelaTest, TheItemsColumnsAreThoseOfAFullMeasurementAfterEveryChange)
   ASSERT_GT(UltimaVenda(), venda);
   EXPECT_EQ(grade.RowCount(), 1);
   confere("a venda seguinte");
+  // A sale read again (its long text among its rows) is measured when its items open.
+  uf::AbreCdsParametro(v_->cdsSaia, std::to_string(venda), "SDA_NUMERO", "I");
+  ASSERT_GT(grade.RowCount(), 1);
+  EXPECT_TRUE(confere("a venda lida de novo"));
 }
 
 // The last customer's sale still on screen, issued or cancelled: the next customer's first scan opens
