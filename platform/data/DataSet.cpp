@@ -116,6 +116,73 @@ int NameIndex::Find(std::string_view name) const {
 
 TField::TField(TDataSet& dataSet, TFieldDef def, int index) : dataSet_(dataSet), def_(std::move(def)), index_(index) {}
 
+// The texts last made for a few values, each in the slot its value falls in. They hold while the field
+// keeps its type and display format, the path it took (formatted or plain) and the number separators.
+struct TField::TextMemo {
+  static constexpr int kBits = 6;
+  struct Slot {
+    bool used = false;
+    uint64_t key = 0;
+    std::string text;
+  };
+  int kind = -1;
+  TFieldType type = TFieldType::ftUnknown;
+  std::string format;
+  char decimal = 0;
+  char thousand = 0;
+  Slot slots[1 << kBits];
+};
+
+TField::~TField() = default;
+
+void TField::SetRequired(bool v) {
+  def_.required = v;
+  dataSet_.fieldsEdited_ = true;
+}
+
+void TField::SetReadOnly(bool v) {
+  def_.readOnly = v;
+  dataSet_.fieldsEdited_ = true;
+}
+
+void TField::SetProviderFlags(unsigned flags) {
+  def_.providerFlags = flags;
+  dataSet_.fieldsEdited_ = true;
+}
+
+void TField::SetDisplayFormat(const std::string& format) {
+  def_.displayFormat = format;
+  dataSet_.fieldsEdited_ = true;
+}
+
+void TField::SetDisplayLabel(const std::string& label) {
+  def_.displayLabel = label;
+  dataSet_.fieldsEdited_ = true;
+}
+
+template <typename Make>
+std::string TField::Remembered(int kind, uint64_t key, const Make& make) const {
+  const platform::rtl::TFormatSettings& fs = platform::rtl::FormatSettings;
+  if (!memo_) memo_ = std::make_unique<TextMemo>();
+  TextMemo& m = *memo_;
+  if (m.kind != kind || m.type != def_.type || m.decimal != fs.DecimalSeparator || m.thousand != fs.ThousandSeparator ||
+      m.format != def_.displayFormat) {
+    for (auto& slot : m.slots) slot.used = false;
+    m.kind = kind;
+    m.type = def_.type;
+    m.format = def_.displayFormat;
+    m.decimal = fs.DecimalSeparator;
+    m.thousand = fs.ThousandSeparator;
+  }
+  TextMemo::Slot& slot = m.slots[(key * 0x9E3779B97F4A7C15ull) >> (64 - TextMemo::kBits)];
+  if (!slot.used || slot.key != key) {
+    slot.text = make();
+    slot.key = key;
+    slot.used = true;
+  }
+  return slot.text;
+}
+
 const Variant& TField::Value() const { return dataSet_.ReadValue(index_); }
 bool TField::IsNull() const { return platform::data::IsNull(Value()); }
 
@@ -154,15 +221,23 @@ bool TField::AsBoolean() const {
 }
 
 std::string TField::DisplayText() const {
+  enum { kFormattedFloat, kFormattedCurrency, kPlainCurrency };
   if (!OnGetText && !def_.displayFormat.empty() && !IsNull()) {
     switch (def_.type) {
       case TFieldType::ftSmallint:
       case TFieldType::ftInteger:
       case TFieldType::ftLargeint:
-      case TFieldType::ftFloat:
-        return platform::rtl::FormatFloat(def_.displayFormat, AsFloat());
-      case TFieldType::ftBCD:
-        return platform::rtl::FormatCurr(def_.displayFormat, AsCurrency());
+      case TFieldType::ftFloat: {
+        double d = AsFloat();
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        return Remembered(kFormattedFloat, bits, [&] { return platform::rtl::FormatFloat(def_.displayFormat, d); });
+      }
+      case TFieldType::ftBCD: {
+        Currency c = AsCurrency();
+        return Remembered(kFormattedCurrency, static_cast<uint64_t>(c.Raw()),
+                          [&] { return platform::rtl::FormatCurr(def_.displayFormat, c); });
+      }
       case TFieldType::ftDate:
       case TFieldType::ftTime:
       case TFieldType::ftDateTime:
@@ -171,7 +246,12 @@ std::string TField::DisplayText() const {
         break;
     }
   }
-  std::string text = AsString();
+  // A money value's plain text (AsString's) is remembered too.
+  const Variant& v = Value();
+  std::string text = std::holds_alternative<Currency>(v)
+                         ? Remembered(kPlainCurrency, static_cast<uint64_t>(std::get<Currency>(v).Raw()),
+                                      [&] { return VariantToText(v, def_.type); })
+                         : VariantToText(v, def_.type);
   if (OnGetText) OnGetText(const_cast<TField&>(*this), text, true);
   return text;
 }
@@ -486,6 +566,7 @@ void TDataSet::ClearFields() {
   fields_.clear();
   fieldIndex_.Clear();
   calculatedCount_ = 0;
+  fieldsEdited_ = false;
 }
 
 void TDataSet::CountCalculated() {
@@ -546,6 +627,7 @@ void TDataSet::BuildFields(const std::vector<TFieldDef>& defs) {
   for (auto& f : old)
     if (f->Calculated() && fieldIndex_.Find(f->FieldName()) < 0) add(f->Def());
   CountCalculated();
+  fieldsEdited_ = false;
 }
 
 // The fields fit the columns when they are the columns' names in the same places, each name once,
@@ -572,8 +654,11 @@ bool SameDef(const TFieldDef& a, const TFieldDef& b) {
          a.displayFormat == b.displayFormat && a.displayLabel == b.displayLabel;
 }
 
-void Assign(std::string& to, const std::string& from) {
-  if (to != from) to = from;
+template <typename T>
+void Assign(T& to, const T& from, bool& changed) {
+  if (to == from) return;
+  to = from;
+  changed = true;
 }
 
 }  // namespace
@@ -582,23 +667,28 @@ void Assign(std::string& to, const std::string& from) {
 // field's provider flags, its checks (required, read-only) added to the column's, and its display format
 // and label where the column has none.
 void TDataSet::KeepFields(const std::vector<TFieldDef>& defs) {
+  // fieldDefs_ mirrors the fields' descriptions: it needs making again only where one of them changed.
+  bool changed = fieldsEdited_;
   for (size_t i = 0; i < defs.size(); ++i) {
     const TFieldDef& column = defs[i];
     TFieldDef& d = fields_[i]->def_;
-    d.type = column.type;
-    d.size = column.size;
-    d.scale = column.scale;
-    d.required = column.required || d.required;
-    d.readOnly = column.readOnly || d.readOnly;
-    Assign(d.originTable, column.originTable);
-    Assign(d.originField, column.originField);
-    d.nestedDefs = column.nestedDefs;
-    if (!column.displayFormat.empty()) Assign(d.displayFormat, column.displayFormat);
-    if (!column.displayLabel.empty()) Assign(d.displayLabel, column.displayLabel);
+    Assign(d.type, column.type, changed);
+    Assign(d.size, column.size, changed);
+    Assign(d.scale, column.scale, changed);
+    if (column.required) Assign(d.required, true, changed);
+    if (column.readOnly) Assign(d.readOnly, true, changed);
+    Assign(d.originTable, column.originTable, changed);
+    Assign(d.originField, column.originField, changed);
+    Assign(d.nestedDefs, column.nestedDefs, changed);
+    if (!column.displayFormat.empty()) Assign(d.displayFormat, column.displayFormat, changed);
+    if (!column.displayLabel.empty()) Assign(d.displayLabel, column.displayLabel, changed);
   }
-  for (size_t i = 0; i < fields_.size(); ++i)
-    if (!SameDef(fieldDefs_[i], fields_[i]->Def())) fieldDefs_[i] = fields_[i]->Def();
-  CountCalculated();
+  if (changed) {
+    for (size_t i = 0; i < fields_.size(); ++i)
+      if (!SameDef(fieldDefs_[i], fields_[i]->Def())) fieldDefs_[i] = fields_[i]->Def();
+    CountCalculated();
+  }
+  fieldsEdited_ = false;
 }
 
 void TDataSet::SetData(const std::vector<TFieldDef>& defs, std::shared_ptr<detail::RecordSet> store) {

@@ -101,6 +101,7 @@ struct TFieldDef {
 class TField {
  public:
   TField(TDataSet& dataSet, TFieldDef def, int index);
+  ~TField();
   TField(const TField&) = delete;
   TField& operator=(const TField&) = delete;
 
@@ -112,11 +113,11 @@ class TField {
   const TFieldDef& Def() const { return def_; }
   bool Calculated() const { return def_.calculated; }
   bool Required() const { return def_.required; }
-  void SetRequired(bool v) { def_.required = v; }
+  void SetRequired(bool v);
   bool ReadOnly() const { return def_.readOnly; }
-  void SetReadOnly(bool v) { def_.readOnly = v; }
+  void SetReadOnly(bool v);
   unsigned ProviderFlags() const { return def_.providerFlags; }
-  void SetProviderFlags(unsigned flags) { def_.providerFlags = flags; }
+  void SetProviderFlags(unsigned flags);
 
   bool IsNull() const;
   const Variant& Value() const;
@@ -135,9 +136,9 @@ class TField {
   // set, else AsString.
   std::string Text() const;
   const std::string& DisplayFormat() const { return def_.displayFormat; }
-  void SetDisplayFormat(const std::string& format) { def_.displayFormat = format; }
+  void SetDisplayFormat(const std::string& format);
   const std::string& DisplayLabel() const { return def_.displayLabel.empty() ? def_.name : def_.displayLabel; }
-  void SetDisplayLabel(const std::string& label) { def_.displayLabel = label; }
+  void SetDisplayLabel(const std::string& label);
   // Moves the focus to the control that shows this field (through the dataset's data sources).
   void FocusControl();
 
@@ -163,9 +164,15 @@ class TField {
 
  private:
   friend class TDataSet;
+  struct TextMemo;
+  // The text of a number made before for the same value, or made now and kept.
+  template <typename Make>
+  std::string Remembered(int kind, uint64_t key, const Make& make) const;
   TDataSet& dataSet_;
   TFieldDef def_;
   int index_;
+  // Texts of numbers already shown (a grid reads the same cells again and again); made on first use.
+  mutable std::unique_ptr<TextMemo> memo_;
 };
 
 // Base of every dataset: rows in memory, a current row and the edit buffer.
@@ -310,6 +317,7 @@ class TDataSet {
 
   detail::NameIndex fieldIndex_;  // name -> index
   int calculatedCount_ = 0;  // calculated fields among fieldDefs_
+  bool fieldsEdited_ = false;  // a field's description changed since fieldDefs_ was last made from the fields
   std::shared_ptr<detail::RecordSet> store_;
   TDataSetState state_ = TDataSetState::dsInactive;
   int cursor_ = 0;

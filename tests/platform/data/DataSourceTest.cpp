@@ -394,6 +394,71 @@ TEST(DataSource, FieldNamesMatchWithoutRegardToTheCaseOfAsciiLetters) {
   EXPECT_NO_THROW(cds.AddFieldDef({.name = "x1 "}));
 }
 
+// The texts of numbers are remembered per field (a grid reads the same cells for every item): what is
+// shown is always what formatting the value now gives, whatever the field showed before, also after its
+// display format, the number separators or its OnGetText changed, and for more values than it keeps.
+TEST(DataSource, NumbersShowWhatFormattingTheirValueGivesNow) {
+  namespace rtl = platform::rtl;
+  TClientDataSet cds;
+  cds.AddFieldDef({.name = "VALOR", .type = TFieldType::ftBCD, .scale = 4, .displayFormat = "###,##0.00"});
+  cds.AddFieldDef({.name = "SIMPLES", .type = TFieldType::ftBCD, .scale = 4});
+  cds.AddFieldDef({.name = "QTD", .type = TFieldType::ftFloat, .displayFormat = "0.000"});
+  cds.AddFieldDef({.name = "NUM", .type = TFieldType::ftInteger, .displayFormat = "0000"});
+  cds.CreateDataSet();
+  std::vector<int64_t> raws;
+  for (int i = 0; i < 300; ++i) raws.push_back((i % 2 ? -1 : 1) * (int64_t{i} * 123457 % 99999999));
+  raws.push_back(0);
+  for (int64_t raw : raws) {
+    cds.Append();
+    cds.FieldByName("VALOR").SetAsCurrency(rtl::Currency::FromRaw(raw));
+    cds.FieldByName("SIMPLES").SetAsCurrency(rtl::Currency::FromRaw(raw));
+    cds.FieldByName("QTD").SetAsFloat(raw == 0 ? -0.0 : static_cast<double>(raw) / 1000.0);
+    cds.FieldByName("NUM").SetAsInteger(static_cast<int>(raw % 100000));
+    cds.Post();
+  }
+  cds.Append();  // a row of nulls
+  cds.Post();
+  TField& valor = cds.FieldByName("VALOR");
+  TField& simples = cds.FieldByName("SIMPLES");
+  TField& qtd = cds.FieldByName("QTD");
+  TField& num = cds.FieldByName("NUM");
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int pass = 0; pass < 2; ++pass)  // the second pass reads what the first one left
+      for (int row = 0; row < cds.RecordCount(); ++row)
+        cds.ReadDisplayRow(row, [&] {
+          SCOPED_TRACE(row);
+          // OnGetText gets the plain text; without it the display format applies.
+          std::string v = valor.IsNull() || valor.DisplayFormat().empty() || valor.OnGetText
+                              ? valor.AsString()
+                              : rtl::FormatCurr(valor.DisplayFormat(), valor.AsCurrency());
+          if (valor.OnGetText) valor.OnGetText(valor, v, true);
+          ASSERT_EQ(valor.DisplayText(), v);
+          ASSERT_EQ(simples.DisplayText(), simples.IsNull() ? "" : rtl::CurrToStr(simples.AsCurrency()));
+          ASSERT_EQ(qtd.DisplayText(), qtd.IsNull() ? "" : rtl::FormatFloat(qtd.DisplayFormat(), qtd.AsFloat()));
+          ASSERT_EQ(num.DisplayText(), num.IsNull() ? "" : rtl::FormatFloat(num.DisplayFormat(), num.AsFloat()));
+        });
+  };
+  check("as declared");
+  EXPECT_EQ(simples.DisplayText(), "");  // the current row stays the row of nulls
+  cds.First();
+  EXPECT_EQ(valor.DisplayText(), "0,00");
+  valor.SetDisplayFormat("0.0000");
+  qtd.SetDisplayFormat("#,##0.0");
+  check("other formats");
+  rtl::TFormatSettings saved = rtl::FormatSettings;
+  rtl::FormatSettings.DecimalSeparator = '.';
+  rtl::FormatSettings.ThousandSeparator = ',';
+  check("other separators");
+  rtl::FormatSettings = saved;
+  check("separators back");
+  valor.OnGetText = [](TField&, std::string& text, bool) { text = "R$ " + text; };
+  check("OnGetText set");
+  valor.OnGetText = nullptr;
+  valor.SetDisplayFormat("");
+  check("no format");
+}
+
 class RefreshTest : public datatest::DatabaseSuite {};
 
 TEST_F(RefreshTest, RefreshReadsTheRowsAgainAndKeepsTheRowNumber) {
