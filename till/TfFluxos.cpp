@@ -38,6 +38,16 @@ constexpr const char* kMovimentoEmVerificacao = "Movimento aguardando o servidor
 
 data::TClientDataSet& Caixa() { return core::dmr->cdsCaix; }
 
+// The movement of that number read again and its receipt printed; false when there is no such row.
+bool ImprimeMovimento(int numero) {
+  if (numero <= 0) return false;
+  data::TClientDataSet& caixa = Caixa();
+  uf::AbreCdsParametro(caixa, std::to_string(numero), "CXA_NUMERO", "I");
+  if (caixa.IsEmpty()) return false;
+  ImprimeComprovanteSangria(caixa.FieldByName("CXA_TIPO").AsString() == "D" ? "SA" : "SU", "I");
+  return true;
+}
+
 }  // namespace
 
 TfFluxos::TfFluxos(TComponent* Owner)
@@ -487,24 +497,13 @@ void SangriaSuprimento() {
   TfFluxos* fluxos = nullptr;
   uf::lConfirmado = false;
   uf::AbreFormulario(fluxos, "USU_PERFIS", 199);
-  if (uf::lConfirmado) {
-    data::TClientDataSet& caixa = Caixa();
-    uf::AbreCdsParametro(caixa, std::to_string(uf::iRetorno), "CXA_NUMERO", "I");
-    if (!caixa.IsEmpty()) {
-      ImprimeComprovanteSangria(caixa.FieldByName("CXA_TIPO").AsString() == "D" ? "SA" : "SU", "I");
-      if (uf::sUsaGaveta == "SIM") checkout::AcionaGaveta("A");
-    }
-  }
+  if (uf::lConfirmado && ImprimeMovimento(uf::iRetorno) && uf::sUsaGaveta == "SIM") checkout::AcionaGaveta("A");
   uf::lConfirmado = false;
 }
 
 void ImprimeMovimentoGravadoDepois() {
   data::TClientDataSet& caixa = Caixa();
-  if (!caixa.Active() || caixa.IsEmpty()) return;
-  const int numero = caixa.FieldByName("CXA_NUMERO").AsInteger();
-  if (numero <= 0) return;
-  uf::AbreCdsParametro(caixa, std::to_string(numero), "CXA_NUMERO", "I");
-  if (!caixa.IsEmpty()) ImprimeComprovanteSangria(caixa.FieldByName("CXA_TIPO").AsString() == "D" ? "SA" : "SU", "I");
+  if (caixa.Active() && !caixa.IsEmpty()) ImprimeMovimento(caixa.FieldByName("CXA_NUMERO").AsInteger());
 }
 
 }  // namespace till
