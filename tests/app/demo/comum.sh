@@ -74,6 +74,8 @@ espera_janela() {
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
     if [ -n "$run" ] && ! kill -0 "$run" 2>/dev/null; then
       run=""
+      # What the program said before it ended, in the test's own output.
+      tail -n 20 "$artefatos/run.log" >&2 2>/dev/null || true
       falha "scripts/run terminou antes da janela '$1' (build/artifacts: run.log)"
     fi
     sleep 0.1
