@@ -8,8 +8,10 @@
 // With --parada the server is stopped for 10 s mid-run and started again, and the bench tells how
 // long each checkout took to register items again.
 //
-//   bench_escala [--k 1,10,30] [--itens 200, 1500 with --parada] [--por-venda 50] [--parada] [--sync]
+//   bench_escala [--k 1,10,30] [--itens 200, 1500 with --parada] [--por-venda 50] [--ritmo 0] [--parada] [--sync]
 //
+// Every checkout types flat out, the next code as soon as the item shows; --ritmo MS gives them a
+// cashier's pace instead: the next code MS milliseconds after the item shows.
 // --sync keeps the database's forced writes (each commit waits for the disk, as a store's server does).
 #include <signal.h>
 #include <sys/resource.h>
@@ -127,6 +129,7 @@ int Caixa(int argc, char** argv) {
   std::string senha = Arg(argc, argv, "--senha");
   int itens = std::stoi(Arg(argc, argv, "--itens", "200"));
   int porVenda = std::stoi(Arg(argc, argv, "--por-venda", "50"));
+  int ritmo = std::stoi(Arg(argc, argv, "--ritmo", "0"));
   fs::path pasta = Arg(argc, argv, "--pasta");
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
@@ -249,6 +252,12 @@ int Caixa(int argc, char** argv) {
       }
     }
     QCoreApplication::processEvents();
+    // A cashier's pace: the next code comes this long after the item shows.
+    for (auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(ritmo); std::chrono::steady_clock::now() < fim;) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(5),
+                                                                              fim - std::chrono::steady_clock::now()));
+    }
   }
   anota();
   const double cpu = CpuProprio() - cpuInicio;
@@ -320,7 +329,7 @@ int64_t Um(data::TSQLConnection& con, const std::string& sql) {
 }
 
 // Runs K checkouts; returns false when the database and the checkouts disagree.
-bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdServer& servidor, const fs::path& banco,
+bool Rodada(int k, int itens, int porVenda, int ritmo, bool parada, testsupport::FirebirdServer& servidor, const fs::path& banco,
             const fs::path& raiz) {
   fs::path pasta = raiz / ("k" + std::to_string(k) + (parada ? "-parada" : ""));
   fs::create_directories(pasta);
@@ -347,7 +356,8 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
       if (f != nullptr) std::freopen(saida.c_str(), "a", stderr);
       execl("/proc/self/exe", "bench_escala", "--caixa", std::to_string(i).c_str(), "--banco", endereco.c_str(),
             "--senha", servidor.Password().c_str(), "--itens", std::to_string(itens).c_str(), "--por-venda",
-            std::to_string(porVenda).c_str(), "--pasta", dir.c_str(), static_cast<char*>(nullptr));
+            std::to_string(porVenda).c_str(), "--ritmo", std::to_string(ritmo).c_str(), "--pasta", dir.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     filhos.push_back(pid);
@@ -393,7 +403,7 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
     return false;
   }
 
-  std::vector<double> tempos, primeiros, quadragesimos;
+  std::vector<double> tempos, primeiros, quadragesimos, aberturas, demais;
   std::map<int64_t, std::set<int64_t>> mostrados;
   int caixasDeErro = 0, recusados = 0;
   double cpuCaixas = 0;
@@ -410,6 +420,7 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
       }
       tempos.push_back(g.ms);
       if (g.posicao <= 10) primeiros.push_back(g.ms);
+      (g.posicao == 1 ? aberturas : demais).push_back(g.ms);
       if (g.posicao >= 41 && g.posicao <= 50) quadragesimos.push_back(g.ms);
       if (parada && retomada < 0 && g.t >= voltou) retomada = g.t - voltou;
     }
@@ -421,9 +432,7 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
   data::TSQLConnection con;
   conecta(con);
   int faltando = 0, sobrando = 0, mostradosTotal = 0;
-  std::string vendas;
   for (const auto& [venda, itensVenda] : mostrados) {
-    vendas += (vendas.empty() ? "" : ",") + std::to_string(venda);
     mostradosTotal += static_cast<int>(itensVenda.size());
     data::TStatementResult rs =
         con.Execute("select ISA_NUMERO from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda), {}, true);
@@ -433,22 +442,41 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
     for (int64_t isa : noBanco) sobrando += itensVenda.count(isa) == 0 || noBanco.count(isa) > 1;
   }
   // Items of the bench's operators in sales no checkout showed: saved while the checkout said otherwise.
-  int64_t ocultos = Um(con, "select count(*) from ITENS_SDA i join SAIDAS_APOIO s on s.SDA_NUMERO = i.SDA_NUMERO "
-                            "where s.USU_CODIGO > " + std::to_string(kPrimeiroOperador) +
-                            (vendas.empty() ? std::string() : " and s.SDA_NUMERO not in (" + vendas + ")") +
-                            " and s.SDA_NUMERO > " + std::to_string(ultimaVenda));
-  int64_t itensRepetidos = 0, totaisErrados = 0, sessoesRepetidas = 0;
-  if (!vendas.empty()) {
-    itensRepetidos = Um(con, "select count(*) from (select SDA_NUMERO, ISA_ITEM from ITENS_SDA where SDA_NUMERO in (" +
-                                 vendas + ") group by 1, 2 having count(*) > 1)");
-    totaisErrados = Um(con, "select count(*) from SAIDAS_APOIO s where s.SDA_NUMERO in (" + vendas +
-                                ") and s.SDA_TOTAL <> (select coalesce(sum(i.ISA_TOTAL), 0) from ITENS_SDA i "
-                                "where i.SDA_NUMERO = s.SDA_NUMERO and coalesce(i.ISA_CANCELADO, 'N') <> 'S')");
-    // A session number is drawn per fiscal device: each checkout (its own operator here) is one.
-    sessoesRepetidas = Um(con, "select count(*) from (select USU_CODIGO, SDA_NUMEROSESSAO from SAIDAS_APOIO where "
-                                   "SDA_NUMERO in (" + vendas + ") and SDA_NUMEROSESSAO is not null group by 1, 2 "
-                                   "having count(*) > 1)");
+  int64_t ocultos = 0;
+  {
+    data::TStatementResult rs = con.Execute(
+        "select s.SDA_NUMERO, count(*) from ITENS_SDA i join SAIDAS_APOIO s on s.SDA_NUMERO = i.SDA_NUMERO "
+        "where s.USU_CODIGO > " + std::to_string(kPrimeiroOperador) + " and s.SDA_NUMERO > " +
+            std::to_string(ultimaVenda) + " group by 1",
+        {}, true);
+    for (auto& row : rs.rows) {
+      int64_t venda = std::get<int64_t>(data::ConvertVariant(row[0], data::TFieldType::ftLargeint));
+      if (mostrados.count(venda) == 0) ocultos += std::get<int64_t>(data::ConvertVariant(row[1], data::TFieldType::ftLargeint));
+    }
   }
+  // The shown sales, in lists the server takes (at most 1,500 values in one).
+  std::vector<std::string> listas;
+  int naLista = 0;
+  for (const auto& [venda, itensVenda] : mostrados) {
+    if (listas.empty() || naLista == 1000) {
+      listas.emplace_back();
+      naLista = 0;
+    }
+    listas.back() += (naLista++ == 0 ? "" : ",") + std::to_string(venda);
+  }
+  int64_t itensRepetidos = 0, totaisErrados = 0, sessoesRepetidas = 0;
+  for (const std::string& vendas : listas) {
+    itensRepetidos += Um(con, "select count(*) from (select SDA_NUMERO, ISA_ITEM from ITENS_SDA where SDA_NUMERO in (" +
+                                  vendas + ") group by 1, 2 having count(*) > 1)");
+    totaisErrados += Um(con, "select count(*) from SAIDAS_APOIO s where s.SDA_NUMERO in (" + vendas +
+                                 ") and s.SDA_TOTAL <> (select coalesce(sum(i.ISA_TOTAL), 0) from ITENS_SDA i "
+                                 "where i.SDA_NUMERO = s.SDA_NUMERO and coalesce(i.ISA_CANCELADO, 'N') <> 'S')");
+  }
+  // A session number is drawn per fiscal device: each checkout (its own operator here) is one.
+  sessoesRepetidas = Um(con, "select count(*) from (select USU_CODIGO, SDA_NUMEROSESSAO from SAIDAS_APOIO where "
+                             "USU_CODIGO > " + std::to_string(kPrimeiroOperador) + " and SDA_NUMERO > " +
+                             std::to_string(ultimaVenda) + " and SDA_NUMEROSESSAO is not null group by 1, 2 "
+                             "having count(*) > 1)");
   con.Close();
 
   bool integro = faltando == 0 && sobrando == 0 && ocultos == 0 && itensRepetidos == 0 && totaisErrados == 0 &&
@@ -463,6 +491,10 @@ bool Rodada(int k, int itens, int porVenda, bool parada, testsupport::FirebirdSe
               static_cast<double>(fim - inicio) / 1000, cargaAntes.c_str(), cargaDepois.c_str());
   // CPU per item: what each registration costs the machine, whatever else runs on it.
   const double registrados = static_cast<double>(std::max<size_t>(1, tempos.size()));
+  // The first item of a sale also opens it (its row, its session number, the sale read back).
+  std::printf("      1º item da venda (abre a venda): p50 %6.2f ms, p95 %6.2f | demais itens: p50 %6.2f, p95 %6.2f, p99 %6.2f\n",
+              Percentil(aberturas, 50), Percentil(aberturas, 95), Percentil(demais, 50), Percentil(demais, 95),
+              Percentil(demais, 99));
   if (parada)
     std::printf("      CPU por item: caixa %.2f ms\n", cpuCaixas / registrados);
   else
@@ -487,6 +519,7 @@ int Bancada(int argc, char** argv) {
   // With a stop, enough items that every checkout is still typing when the server comes back.
   int itens = std::stoi(Arg(argc, argv, "--itens", parada ? "1500" : "200"));
   int porVenda = std::stoi(Arg(argc, argv, "--por-venda", "50"));
+  int ritmo = std::stoi(Arg(argc, argv, "--ritmo", "0"));
   bool sync = Opcao(argc, argv, "--sync");
 
   testsupport::TempDir raiz;
@@ -518,10 +551,11 @@ int Bancada(int argc, char** argv) {
   if (sync) testsupport::RunProgramOrThrow({"gfix", "-write", "sync", "-user", "SYSDBA", banco.string()});
   servidor.Start();
   std::cout << "servidor " << servidor.Pid() << " na porta " << servidor.Port() << (sync ? ", forced writes" : "")
-            << "; " << itens << " itens por caixa, " << porVenda << " por venda\n"
+            << "; " << itens << " itens por caixa, " << porVenda << " por venda"
+            << (ritmo > 0 ? ", um código a cada " + std::to_string(ritmo) + " ms depois do item" : std::string()) << "\n"
             << std::flush;
   bool ok = true;
-  for (int k : ks) ok = Rodada(k, itens, porVenda, parada, servidor, banco, raiz.Path()) && ok;
+  for (int k : ks) ok = Rodada(k, itens, porVenda, ritmo, parada, servidor, banco, raiz.Path()) && ok;
   servidor.Stop();
   return ok ? 0 : 1;
 }
