@@ -160,6 +160,35 @@ bool Writable(const TFieldDef& d, const std::string& table) {
 
 }  // namespace
 
+// The insert of the row's writable, non-null columns. Rows of a set mostly fill the same columns: the
+// text made for the last one is given again while the table and the columns (their places and names)
+// are the same.
+const std::string& TDataSetProvider::InsertText(const std::vector<TFieldDef>& defs, const std::vector<Variant>& values,
+                                                const std::string& table) {
+  InsertCache& c = insertCache_;
+  bool same = c.valid && c.table == table;
+  size_t k = 0;
+  for (size_t i = 0; same && i < defs.size(); ++i) {
+    if (!Writable(defs[i], table) || IsNull(values[i])) continue;
+    same = k < c.columns.size() && c.columns[k].first == i && c.columns[k].second == defs[i].originField;
+    ++k;
+  }
+  if (same && k == c.columns.size()) return c.sql;
+  c.valid = false;
+  c.table = table;
+  c.columns.clear();
+  std::string cols, marks;
+  for (size_t i = 0; i < defs.size(); ++i) {
+    if (!Writable(defs[i], table) || IsNull(values[i])) continue;
+    cols += (cols.empty() ? "" : ", ") + Quote(defs[i].originField);
+    marks += marks.empty() ? "?" : ", ?";
+    c.columns.emplace_back(i, defs[i].originField);
+  }
+  c.sql = "insert into " + Quote(table) + " (" + cols + ") values (" + marks + ")";
+  c.valid = true;
+  return c.sql;
+}
+
 // What one apply carries from row to row.
 struct TDataSetProvider::Context {
   int maxErrors;
@@ -268,25 +297,25 @@ void TDataSetProvider::ApplySet(Context& ctx, detail::RecordSet& set, const std:
             ctx.pending.push_back({&rec, i, values[i]});
           }
         }
+        // Only a -1 asks for the generator (a look-up by name per column costs more than the compare).
         for (size_t i = 0; i < defs.size() && !generators_.empty(); ++i) {
+          if (!(values[i] == kMinusOne)) continue;
           auto g = generators_.find(defs[i].name);
-          if (g != generators_.end() && values[i] == kMinusOne) {
+          if (g != generators_.end()) {
             values[i] = Variant(conn.GenId(g->second));
             ctx.pending.push_back({&rec, i, values[i]});
           }
         }
         BeforeUpdate(ctx, rec, defs, values, TUpdateKind::ukInsert);
-        std::string cols, marks;
         std::vector<TBoundParam> params;
+        params.reserve(defs.size());
         for (size_t i = 0; i < defs.size(); ++i) {
           if (!Writable(defs[i], table) || IsNull(values[i])) continue;
-          cols += (cols.empty() ? "" : ", ") + Quote(defs[i].originField);
-          marks += marks.empty() ? "?" : ", ?";
           params.push_back({defs[i].type, values[i]});
         }
         if (params.empty()) throw EDatabaseError("Nenhum campo a gravar em " + table);
         // An insert that did not raise wrote its row: no count asked.
-        conn.Execute("insert into " + Quote(table) + " (" + cols + ") values (" + marks + ")", params, false, false);
+        conn.Execute(InsertText(defs, values, table), params, false, false);
       });
     } else if (rec.status == TUpdateStatus::usModified) {
       applied = Try(ctx, set, rec, TUpdateKind::ukModify, [&] {
@@ -320,12 +349,12 @@ namespace {
 // The applied changes become the unmodified state; the rows kept stay pending with their nested rows.
 void MergeApplied(detail::RecordSet& set, const std::set<const detail::Record*>& kept) {
   std::erase_if(set.deleted, [&](const std::shared_ptr<detail::Record>& r) { return !kept.count(r.get()); });
+  const std::vector<size_t> columns = detail::NestedColumns(set);
   for (auto& r : set.rows) {
     if (kept.count(r.get())) continue;
     r->status = TUpdateStatus::usUnmodified;
     r->original.clear();
-    for (auto& nested : r->nested)
-      if (nested) MergeApplied(*nested, kept);
+    detail::EachNested(*r, columns, [&kept](detail::RecordSet& nested) { MergeApplied(nested, kept); });
   }
 }
 
@@ -350,19 +379,21 @@ void CollectWritten(detail::RecordSet& set, const std::set<const detail::Record*
                     std::vector<std::shared_ptr<detail::Record>>& deleted) {
   for (auto& r : set.deleted)
     if (!kept.count(r.get())) deleted.push_back(r);
+  const std::vector<size_t> columns = detail::NestedColumns(set);
   for (auto& r : set.rows) {
     if (r->status != TUpdateStatus::usUnmodified && !kept.count(r.get())) written.emplace_back(r, r->values);
-    for (auto& nested : r->nested)
-      if (nested) CollectWritten(*nested, kept, written, deleted);
+    detail::EachNested(*r, columns, [&](detail::RecordSet& nested) { CollectWritten(nested, kept, written, deleted); });
   }
 }
 
 // The set holding the row among its rows (nested ones included), or nullptr.
 bool HoldsRow(const detail::RecordSet& set, const detail::Record* rec) {
+  const std::vector<size_t> columns = detail::NestedColumns(set);
+  bool held = false;
   for (const auto& r : set.rows) {
     if (r.get() == rec) return true;
-    for (const auto& nested : r->nested)
-      if (nested && HoldsRow(*nested, rec)) return true;
+    detail::EachNested(*r, columns, [&](const detail::RecordSet& nested) { held = held || HoldsRow(nested, rec); });
+    if (held) return true;
   }
   return false;
 }
@@ -371,9 +402,12 @@ bool HoldsRow(const detail::RecordSet& set, const detail::Record* rec) {
 bool ForgetDeleted(detail::RecordSet& set, const detail::Record* rec) {
   if (std::erase_if(set.deleted, [rec](const std::shared_ptr<detail::Record>& r) { return r.get() == rec; }) > 0)
     return true;
-  for (auto& r : set.rows)
-    for (auto& nested : r->nested)
-      if (nested && ForgetDeleted(*nested, rec)) return true;
+  const std::vector<size_t> columns = detail::NestedColumns(set);
+  bool forgotten = false;
+  for (auto& r : set.rows) {
+    detail::EachNested(*r, columns, [&](detail::RecordSet& nested) { forgotten = forgotten || ForgetDeleted(nested, rec); });
+    if (forgotten) return true;
+  }
   return false;
 }
 
@@ -431,7 +465,7 @@ TApplyOutcome TDataSetProvider::Verify(detail::RecordSet& set) {
 
 bool TDataSetProvider::ApplyUpdates(detail::RecordSet& set, int maxErrors, std::vector<TApplyError>& errors) {
   if (unsettled_ && Verify(set) == TApplyOutcome::aoUnknown) throw EmVerificacao();
-  if (detail::ChangeCount(set) == 0) return true;
+  if (!detail::HasChanges(set)) return true;
   TSQLConnection* conn = query_.SQLConnection();
   if (!conn) throw EDatabaseError("Consulta sem conexão com o banco de dados");
   bool joined = conn->InTransaction();

@@ -133,6 +133,8 @@ class TDataSetProvider {
   std::vector<std::string> Keys(const std::vector<TFieldDef>& defs);
   std::string UpdateTable(const std::vector<TFieldDef>& defs) const;
   std::vector<TFieldDef> DetailDefs(const std::vector<TFieldDef>& defs) const;
+  const std::string& InsertText(const std::vector<TFieldDef>& defs, const std::vector<Variant>& values,
+                                const std::string& table);
 
   TSQLQuery& query_;
   std::string updateTable_;
@@ -141,6 +143,13 @@ class TDataSetProvider {
   std::unordered_map<std::string, std::string, detail::NameHash, detail::NameEqual> generators_;  // field -> generator
   std::vector<Detail> details_;
   std::shared_ptr<Unsettled> unsettled_;
+  // The insert text last made, and the columns (place, table column) it writes.
+  struct InsertCache {
+    bool valid = false;
+    std::string table;
+    std::vector<std::pair<size_t, std::string>> columns;
+    std::string sql;
+  } insertCache_;
 };
 
 enum class TReconcileAction { raSkip, raAbort, raMerge, raCorrect, raCancel, raRefresh };

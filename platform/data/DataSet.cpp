@@ -365,26 +365,44 @@ void SortRecords(RecordSet& set, const std::vector<size_t>& columns) {
   std::stable_sort(set.rows.begin(), set.rows.end(), less);
 }
 
+std::vector<size_t> NestedColumns(const RecordSet& set) {
+  std::vector<size_t> columns;
+  for (size_t i = 0; i < set.defs.size(); ++i)
+    if (set.defs[i].type == TFieldType::ftDataSet) columns.push_back(i);
+  return columns;
+}
+
 int ChangeCount(const RecordSet& set) {
+  const std::vector<size_t> columns = NestedColumns(set);
   int n = static_cast<int>(set.deleted.size());
+  auto count = [&n](const RecordSet& nested) { n += ChangeCount(nested); };
   for (const auto& r : set.rows) {
     if (r->status != TUpdateStatus::usUnmodified) ++n;
-    for (const auto& nested : r->nested)
-      if (nested) n += ChangeCount(*nested);
+    EachNested(*r, columns, count);
   }
-  for (const auto& r : set.deleted)
-    for (const auto& nested : r->nested)
-      if (nested) n += ChangeCount(*nested);
+  for (const auto& r : set.deleted) EachNested(*r, columns, count);
   return n;
 }
 
+bool HasChanges(const RecordSet& set) {
+  if (!set.deleted.empty()) return true;
+  const std::vector<size_t> columns = NestedColumns(set);
+  for (auto r = set.rows.rbegin(); r != set.rows.rend(); ++r) {
+    if ((*r)->status != TUpdateStatus::usUnmodified) return true;
+    bool any = false;
+    EachNested(**r, columns, [&any](const RecordSet& nested) { any = any || HasChanges(nested); });
+    if (any) return true;
+  }
+  return false;
+}
+
 void MergeChanges(RecordSet& set) {
+  const std::vector<size_t> columns = NestedColumns(set);
   set.deleted.clear();
   for (auto& r : set.rows) {
     r->status = TUpdateStatus::usUnmodified;
     r->original.clear();
-    for (auto& nested : r->nested)
-      if (nested) MergeChanges(*nested);
+    EachNested(*r, columns, [](RecordSet& nested) { MergeChanges(nested); });
   }
 }
 
@@ -405,9 +423,8 @@ void CancelChanges(RecordSet& set) {
   }
   set.deleted.clear();
   set.rows = std::move(rows);
-  for (auto& r : set.rows)
-    for (auto& nested : r->nested)
-      if (nested) CancelChanges(*nested);
+  const std::vector<size_t> columns = NestedColumns(set);
+  for (auto& r : set.rows) EachNested(*r, columns, [](RecordSet& nested) { CancelChanges(nested); });
 }
 
 }  // namespace detail
@@ -750,7 +767,8 @@ detail::Record* TDataSet::CurrentRecord() const {
 const Variant& TDataSet::ReadValue(int index) const {
   if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
   size_t i = static_cast<size_t>(index);
-  if (fieldDefs_[i].calculated) return i < calc_.size() ? calc_[i] : kNull;
+  // Without calculated fields no description needs looking at.
+  if (calculatedCount_ > 0 && fieldDefs_[i].calculated) return i < calc_.size() ? calc_[i] : kNull;
   if (readValues_ != nullptr) return i < readValues_->size() ? (*readValues_)[i] : kNull;
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return buffer_[i];
   detail::Record* r = CurrentRecord();
@@ -761,7 +779,7 @@ const Variant& TDataSet::ReadValue(int index) const {
 void TDataSet::WriteValue(int index, const Variant& v) {
   size_t i = static_cast<size_t>(index);
   if (readValues_ != nullptr && !calculating_) CheckNotReading();
-  if (fieldDefs_[i].calculated) {
+  if (calculatedCount_ > 0 && fieldDefs_[i].calculated) {
     if (!calculating_ && state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
       throw EDatabaseError("Dataset not in edit or insert mode");
     if (calc_.size() < fieldDefs_.size()) calc_.resize(fieldDefs_.size());
@@ -774,10 +792,11 @@ void TDataSet::WriteValue(int index, const Variant& v) {
 }
 
 void TDataSet::CalculateFields() {
+  // Only calculated fields read calc_.
+  if (calculatedCount_ == 0) return;
   calc_.assign(fieldDefs_.size(), Variant());
   bool editing = readValues_ == nullptr && (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert);
   if (!OnCalcFields || (!editing && readValues_ == nullptr && !CurrentRecord())) return;
-  if (calculatedCount_ == 0) return;
   calculating_ = true;
   try {
     OnCalcFields(*this);
@@ -962,11 +981,12 @@ void TDataSet::Post() {
   }
   if (state_ == TDataSetState::dsInsert) {
     auto rec = detail::NewRecord(store_->defs);
-    for (size_t i = 0; i < rec->values.size() && i < buffer_.size(); ++i) rec->values[i] = buffer_[i];
     rec->status = TUpdateStatus::usInserted;
     size_t at = appending_ || store_->rows.empty() ? store_->rows.size() : static_cast<size_t>(cursor_);
     store_->rows.insert(store_->rows.begin() + static_cast<long>(at), rec);
     cursor_ = static_cast<int>(at);
+    // The edit buffer is dropped below: its values move into the row.
+    for (size_t i = 0; i < rec->values.size() && i < buffer_.size(); ++i) rec->values[i] = std::move(buffer_[i]);
   } else {
     detail::Record* r = CurrentRecord();
     bool changed = false;
@@ -977,7 +997,7 @@ void TDataSet::Post() {
         r->original = r->values;
         r->status = TUpdateStatus::usModified;
       }
-      for (size_t i = 0; i < r->values.size(); ++i) r->values[i] = buffer_[i];
+      for (size_t i = 0; i < r->values.size(); ++i) r->values[i] = std::move(buffer_[i]);
     }
   }
   state_ = TDataSetState::dsBrowse;

@@ -354,6 +354,15 @@ struct RecordSet {
 };
 
 std::shared_ptr<Record> NewRecord(const std::vector<TFieldDef>& defs);
+// The columns of the set whose rows may hold nested rows (its ftDataSet fields), so that a walk over the
+// rows looks at those columns only.
+std::vector<size_t> NestedColumns(const RecordSet& set);
+// Calls each(nested set) for every nested set of the row, at the columns given.
+template <typename Rec, typename Each>
+void EachNested(Rec& r, const std::vector<size_t>& columns, const Each& each) {
+  for (size_t c : columns)
+    if (c < r.nested.size() && r.nested[c]) each(*r.nested[c]);
+}
 // The columns [from, to) of a set read from the server (no pending changes, no nested sets), as a set of
 // their own.
 std::shared_ptr<RecordSet> ColumnsOf(const RecordSet& set, size_t from, size_t to);
@@ -362,6 +371,8 @@ std::shared_ptr<RecordSet> ColumnsOf(const RecordSet& set, size_t from, size_t t
 void SortRecords(RecordSet& set, const std::vector<size_t>& columns);
 // Pending changes of a set, nested rows counted.
 int ChangeCount(const RecordSet& set);
+// Whether the set has any pending change (rows are looked at from the last one: new rows go there).
+bool HasChanges(const RecordSet& set);
 // Makes every pending change the unmodified state (after a successful apply).
 void MergeChanges(RecordSet& set);
 // Undoes every pending change.

@@ -136,14 +136,13 @@ std::vector<TFieldDef> FieldDefsFromColumns(const std::vector<TColumnInfo>& colu
   std::vector<TFieldDef> defs;
   defs.reserve(columns.size());
   for (const auto& c : columns) {
-    TFieldDef d;
+    TFieldDef& d = defs.emplace_back();
     d.name = c.name;
     d.type = c.type;
     d.size = c.size;
     d.scale = c.type == TFieldType::ftBCD ? c.scale : 0;
     d.originTable = c.relation;
     d.originField = c.field;
-    defs.push_back(d);
   }
   return defs;
 }
@@ -173,11 +172,12 @@ std::shared_ptr<detail::RecordSet> TSQLQuery::Fetch() {
     store->rows.push_back(std::move(rec));
   }
   // Flags and checks declared on the query's fields before it was opened apply to what it reads.
-  for (auto& d : store->defs)
-    if (TField* f = FindField(d.name)) {
-      d.providerFlags = f->ProviderFlags();
-      d.required = d.required || f->Required();
-    }
+  if (FieldCount() > 0)
+    for (auto& d : store->defs)
+      if (TField* f = FindField(d.name)) {
+        d.providerFlags = f->ProviderFlags();
+        d.required = d.required || f->Required();
+      }
   return store;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/data/ClientDataSet.h"
@@ -132,6 +133,43 @@ TEST_F(ClientDataSetTest, HeaderAndItemsTakeGeneratorKeysInOneApply) {
   ASSERT_EQ(again.cdsSaia.ApplyUpdates(0), 0) << (again.messages.empty() ? "" : again.messages[0]);
   EXPECT_EQ(Count("select count(*) from ITENS_SDA where SDA_NUMERO = " + std::to_string(number)), 0);
   EXPECT_EQ(Count("select count(*) from SAIDAS_APOIO where SDA_NUMERO = " + std::to_string(number)), 0);
+}
+
+// Rows of one apply, and of the next one, write each the columns they fill: a null column is left out
+// (the table's default), whatever the rows before it filled.
+TEST_F(ClientDataSetTest, EachInsertedRowWritesTheColumnsItFills) {
+  SaleDataSets s(con_);
+  s.qrItsa.SetSQL("select I.SDA_NUMERO, I.ISA_NUMERO, I.PRO_CODIGO, I.ISA_QTDE, I.ISA_PRECO, I.ISA_TOTAL, I.ISA_DESCONTO, "
+                  "I.NAF_CFOP, I.ICM_CODIGO, P.PRO_DESCRICAO from ITENS_SDA I join PRODUTOS P on P.PRO_CODIGO = "
+                  "I.PRO_CODIGO where I.SDA_NUMERO = :SDA_NUMERO order by I.ISA_NUMERO");
+  // ISA_TOTAL and ISA_DESCONTO of each item (-1: null); the table's default for both is 0.
+  const std::vector<std::vector<std::pair<int, int>>> sales = {
+      {{5, -1}, {-1, 1}, {7, 2}, {-1, -1}, {9, -1}},
+      {{-1, 3}, {4, -1}, {4, -1}},
+  };
+  for (const auto& items : sales) {
+    s.Open(0);
+    s.NewSale();
+    for (auto [total, desconto] : items) {
+      s.AddItem("1001", "1");
+      s.cdsItsa.Edit();
+      if (total < 0) s.cdsItsa.FieldByName("ISA_TOTAL").Clear();
+      else s.cdsItsa.FieldByName("ISA_TOTAL").SetAsInteger(total);
+      if (desconto >= 0) s.cdsItsa.FieldByName("ISA_DESCONTO").SetAsInteger(desconto);
+      s.cdsItsa.Post();
+    }
+    ASSERT_EQ(s.cdsSaia.ApplyUpdates(0), 0) << (s.messages.empty() ? "" : s.messages[0]);
+    TSQLQuery q(con_);
+    q.SetSQL("select ISA_TOTAL, ISA_DESCONTO from ITENS_SDA where SDA_NUMERO = " +
+             std::to_string(s.cdsSaia.FieldByName("SDA_NUMERO").AsLargeInt()) + " order by ISA_NUMERO");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), static_cast<int>(items.size()));
+    for (auto [total, desconto] : items) {
+      EXPECT_EQ(q.Fields(0).AsInteger(), std::max(total, 0)) << "item " << q.RecNo();
+      EXPECT_EQ(q.Fields(1).AsInteger(), std::max(desconto, 0)) << "item " << q.RecNo();
+      q.Next();
+    }
+  }
 }
 
 TEST_F(ClientDataSetTest, FailingItemWritesNothingAndKeepsTheDelta) {
