@@ -78,10 +78,11 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
 
 TControl::TControl(TComponent* Owner, QWidget* widget, TWinControl* parent)
     : TComponent(Owner), widget_(widget) {
-  visible_ = !IsFormWindow(widget_);
+  form_ = IsFormWindow(widget_);
+  visible_ = !form_;
   widget_->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
   QObject::connect(widget_, &QObject::destroyed, [this] { widget_ = nullptr; });
-  if (parent == nullptr && !IsFormWindow(widget_)) parent = dynamic_cast<TWinControl*>(Owner);
+  if (parent == nullptr && !form_) parent = dynamic_cast<TWinControl*>(Owner);
   if (parent != nullptr) SetParent(parent);
 }
 
@@ -139,7 +140,7 @@ void TControl::SetName(const std::string& name) {
 
 bool TControl::Visible() const {
   if (widget_ == nullptr) return false;
-  return IsFormWindow(widget_) ? !widget_->isHidden() : visible_;
+  return form_ ? !widget_->isHidden() : visible_;
 }
 
 void TControl::SetVisible(bool visible) {

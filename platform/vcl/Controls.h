@@ -194,6 +194,8 @@ class TControl : public TComponent {
   bool fontSet_ = false;
   // Delphi's Visible: the control's own flag, whatever its parent shows.
   bool visible_ = true;
+  // The control is a form's own window (known when it is made; asked at every Visible).
+  bool form_ = false;
 };
 
 // A control that holds other controls and lays out the aligned ones.

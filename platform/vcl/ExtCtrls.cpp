@@ -28,6 +28,12 @@ TPanel::TPanel(TComponent* Owner, TWinControl* parent) : TWinControl(Owner, new 
   frame->setFocusPolicy(Qt::NoFocus);
   auto* label = new QLabel(frame);
   label->setAlignment(Qt::AlignCenter);
+  // An empty caption draws nothing: its label stays hidden (a label fewer painted under every change
+  // in the panel) and keeps its room in the layout, so the panel is laid out as with it shown.
+  QSizePolicy politica = label->sizePolicy();
+  politica.setRetainSizeWhenHidden(true);
+  label->setSizePolicy(politica);
+  label->hide();
   auto* layout = new QHBoxLayout(frame);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(label);
@@ -37,8 +43,10 @@ TPanel::TPanel(TComponent* Owner, TWinControl* parent) : TWinControl(Owner, new 
 
 void TPanel::SetCaption(const std::string& caption) {
   TWinControl::SetCaption(caption);
-  static_cast<QLabel*>(captionLabel_)->setText(ToQString(caption));
-  captionLabel_->lower();
+  auto* label = static_cast<QLabel*>(captionLabel_);
+  label->setText(ToQString(caption));
+  label->setVisible(!caption.empty());
+  label->lower();
 }
 
 void TPanel::SetBevelOuter(TBevelCut bevel) {
