@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <QCheckBox>
@@ -13,6 +14,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMovie>
+#include <QPainter>
+#include <QPicture>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -24,6 +28,7 @@
 #include "platform/vcl/FiltroTamanho.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtText.h"
+#include "platform/vcl/TextoRotulo.h"
 
 namespace platform::vcl {
 
@@ -38,9 +43,108 @@ Qt::Alignment Horizontal(TAlignment a) {
       return Qt::AlignLeft;
   }
 }
+
+// A label that draws its plain text from layouts it keeps (see TTextoRotulo), the same pixels as
+// QLabel's own painting, and whose caption change repaints only where the old or the new text lies.
+class RotuloQt : public QLabel {
+ public:
+  // As setText, the repaint kept to the texts' places when both are drawn here.
+  void DefineTexto(const QString& text) {
+    const std::optional<QRect> antes = AreaPintada();
+    if (!antes || !isVisible() || testAttribute(Qt::WA_UpdatesDisabled)) {
+      setText(text);
+      return;
+    }
+    if (text == this->text()) return;  // a text label that shows it already
+    // setText repaints the whole label, and everything under it.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    const std::optional<QRect> depois = AreaPintada();
+    update(depois ? *antes | *depois : rect());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!Simples()) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QString texto = text();
+    if (texto.isEmpty()) return;
+    // As the style draws a label's text (an enabled one: Simples).
+    QStyleOption opcao;
+    opcao.initFrom(this);
+    const QPen salva = painter.pen();
+    painter.setPen(QPen(opcao.palette.brush(foregroundRole()), salva.widthF()));
+    const QRect area = AreaDoTexto();
+    if (!texto_.Desenha(painter, area, Flags(), texto)) painter.drawText(area, Flags(), texto);
+    painter.setPen(salva);
+  }
+
+ private:
+  // An enabled label of plain text written left to right, of the style whose text drawing is
+  // drawText's, no picture, no mnemonic, nothing to select: the label QLabel draws with one drawText.
+  bool Simples() const {
+    if (!isEnabled() || buddy() != nullptr || movie() != nullptr || !pixmap().isNull() || !picture().isNull() ||
+        focusPolicy() != Qt::NoFocus ||
+        (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) ||
+        qstrcmp(style()->metaObject()->className(), "QFusionStyle") != 0)
+      return false;
+    if (textFormat() != Qt::PlainText && textFormat() != Qt::AutoText) return false;
+    if (text() != textoVisto_) {
+      textoVisto_ = text();
+      rico_ = Qt::mightBeRichText(textoVisto_);
+      direita_ = textoVisto_.isRightToLeft();
+    }
+    return !direita_ && (textFormat() == Qt::PlainText || !rico_);
+  }
+  int Flags() const {
+    // QLabel expands tabs too (its text drawn here holds none).
+    int flags = static_cast<int>(QStyle::visualAlignment(Qt::LeftToRight, alignment())) | Qt::TextForceLeftToRight |
+                Qt::TextExpandTabs;
+    if (wordWrap()) flags |= Qt::TextWordWrap;
+    return flags;
+  }
+  // The rectangle QLabel gives its text: the contents less the margin and the indent.
+  QRect AreaDoTexto() const {
+    QRect cr = contentsRect();
+    cr.adjust(margin(), margin(), -margin(), -margin());
+    const Qt::Alignment a = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    int m = indent();
+    if (m < 0 && frameWidth() != 0) m = fontMetrics().horizontalAdvance(QChar('x')) / 2 - margin();
+    if (m > 0) {
+      if (a & Qt::AlignLeft) cr.setLeft(cr.left() + m);
+      if (a & Qt::AlignRight) cr.setRight(cr.right() - m);
+      if (a & Qt::AlignTop) cr.setTop(cr.top() + m);
+      if (a & Qt::AlignBottom) cr.setBottom(cr.bottom() - m);
+    }
+    return cr;
+  }
+  // What the text's glyphs may cover: where drawText puts it, widened by a line's height for the
+  // parts of glyphs that reach out of their advance (italics, accents over capitals); nullopt when
+  // the text is not drawn here. The text is drawn left to right (Simples), as it is measured.
+  std::optional<QRect> AreaPintada() {
+    if (!Simples()) return std::nullopt;
+    const QFont fonte(font(), this);
+    const auto limites = texto_.Limites(fonte, logicalDpiY(), AreaDoTexto(), Flags(), text());
+    if (!limites) return std::nullopt;
+    if (limites->isEmpty()) return QRect();
+    const int folga = QFontMetrics(fonte).height();
+    return limites->toAlignedRect().adjusted(-folga, -folga, folga, folga) & rect();
+  }
+
+  TTextoRotulo texto_;
+  mutable QString textoVisto_;
+  mutable bool rico_ = false;
+  mutable bool direita_ = false;  // written right to left: QLabel mirrors it
+};
+
 }  // namespace
 
-TLabel::TLabel(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QLabel, parent) {
+TLabel::TLabel(TComponent* Owner, TWinControl* parent) : TControl(Owner, new RotuloQt, parent) {
   Widget()->setFocusPolicy(Qt::NoFocus);
   new TFiltroClique(Widget(), [this] {
     Dispatch([this] {
@@ -55,7 +159,7 @@ void TLabel::SetCaption(const std::string& caption) {
   // A carriage return starts a new line, as on Windows.
   QString text = ToQString(caption);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
-  static_cast<QLabel*>(Widget())->setText(text);
+  static_cast<RotuloQt*>(Widget())->DefineTexto(text);
   Encaixa();
 }
 
