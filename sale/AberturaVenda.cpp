@@ -1,11 +1,16 @@
 #include "sale/AberturaVenda.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "foundation/Tdma.h"
 #include "foundation/Tdmb.h"
 #include "foundation/TfPrincipal.h"
 #include "foundation/uFuncoes.h"
+#include "platform/data/DbError.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -294,6 +299,33 @@ void CriaCupom() {
     if (int terminal = rtl::StrToInt(uf::sNumeroTerminal.empty() ? "0" : uf::sNumeroTerminal); terminal > 0)
       campo("TER_CODIGO").SetAsInteger(terminal);
     saia.Post();
+    // The new sale as a reading of it shows it (the database's defaults, the customer's and the state's
+    // columns), read in the insert's own transaction: once committed it is not read again.
+    int numero = 0;
+    std::vector<std::pair<std::string, data::Variant>> lida;
+    data::TDataSetProvider& dsp = dmv->dspSaia;
+    dsp.BeforeUpdateRecord = [&numero](data::TUpdateKind tipo, data::TUpdateRow& linha) {
+      if (tipo == data::TUpdateKind::ukInsert)
+        numero = static_cast<int>(std::get<int64_t>(data::ConvertVariant(linha.Value("SDA_NUMERO"), data::TFieldType::ftLargeint)));
+    };
+    dsp.BeforeCommit = [&] {
+      lida.clear();
+      if (numero <= 0) return;
+      try {
+        lida = dmv->LeCabecalhoVenda(numero);
+      } catch (const data::EFirebirdError& e) {
+        if (e.ConnectionLost()) throw;  // the commit cannot go either
+      } catch (const std::exception&) {
+        // Read after the commit, as any sale.
+      }
+    };
+    struct Solta {
+      data::TDataSetProvider& dsp;
+      ~Solta() {
+        dsp.BeforeUpdateRecord = nullptr;
+        dsp.BeforeCommit = nullptr;
+      }
+    } solta{dsp};
     if (saia.ApplyUpdates(0) != 0) {
       saia.Cancel();
       saia.CancelUpdates();
@@ -302,7 +334,16 @@ void CriaCupom() {
       estadoSimuladoEcf = tpsLivre;
     } else {
       uf::iRetorno = saia.FieldByName("SDA_NUMERO").AsInteger();
-      uf::AbreCdsParametro(saia, std::to_string(uf::iRetorno), "SDA_NUMERO", "I");
+      if (!lida.empty() && uf::iRetorno == numero) {
+        // Where the sale's reading by AbreCdsParametro would leave it: the parameter on the new sale, the
+        // row as read, its (new, empty) details as they are.
+        data::TParam* param = saia.Params().FindParam("SDA_NUMERO");
+        if (param == nullptr) param = &saia.Params().Add("SDA_NUMERO");
+        param->SetAsInteger(numero);
+        saia.SetServerValues(lida);
+      } else {
+        uf::AbreCdsParametro(saia, std::to_string(uf::iRetorno), "SDA_NUMERO", "I");
+      }
       Mensagem(nfce ? "NFCe Aberto" : "CFe Aberto");
       Aviso("Modo de Venda");
       estadoSimuladoEcf = tpsVenda;

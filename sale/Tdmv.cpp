@@ -1,7 +1,10 @@
 #include "sale/Tdmv.h"
 
 #include <array>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/TdmCon.h"
 #include "foundation/Tdma.h"
@@ -278,6 +281,7 @@ Tdmv::Tdmv()
   Prepara(qrTefs, kSqlTefs);
   Prepara(qrEnde, kSqlEnde);
   Prepara(qrDavs, kSqlDavs);
+  Prepara(qrCabecalho_, kSqlSaia);
   Prepara(qrItdv, kSqlItdv);
 
   struct Ligacao {
@@ -795,6 +799,20 @@ bool Tdmv::ProcuraProdutoLoja(const std::string& codigo, int loja) {
   esto.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
   esto.OpenWith(data::detail::ColumnsOf(*lido, estoque, n - 1));
   return true;
+}
+
+std::vector<std::pair<std::string, data::Variant>> Tdmv::LeCabecalhoVenda(int numero) {
+  qrCabecalho_.ParamByName("SDA_NUMERO").SetAsInteger(numero);
+  std::shared_ptr<data::detail::RecordSet> lido = qrCabecalho_.Fetch();
+  std::vector<std::pair<std::string, data::Variant>> valores;
+  if (lido->rows.empty()) return valores;
+  const std::vector<data::Variant>& linha = lido->rows.front()->values;
+  for (size_t i = 0; i < lido->defs.size() && i < linha.size(); ++i) {
+    const TField* campo = cdsSaia.FindField(lido->defs[i].name);
+    if (campo != nullptr && !campo->Calculated() && campo->DataType() != data::TFieldType::ftDataSet)
+      valores.emplace_back(lido->defs[i].name, linha[i]);
+  }
+  return valores;
 }
 
 void Tdmv::cdsItsaPRO_CODIGOValidate(TField& Sender) {

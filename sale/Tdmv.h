@@ -4,7 +4,10 @@
 // connection dmCon->sqlCon; nothing opens by itself.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Currency.h"
@@ -53,6 +56,11 @@ class Tdmv {
   // qrPPro on a product of a store; when found, Tdmb's product and stock datasets are opened on the
   // same reading (the item's field checks then need no reading of their own). True when found.
   bool ProcuraProdutoLoja(const std::string& codigo, int loja);
+
+  // The sale's header as qrSaia reads it (the customer's and the state's columns with it), read now and
+  // in the connection's open transaction when there is one: cdsSaia's columns by name, as a reading of
+  // the sale would give them; empty when the sale is not there.
+  std::vector<std::pair<std::string, platform::data::Variant>> LeCabecalhoVenda(int numero);
 
   // Pricing of the current item row (sale and DAV). Each works on the current row and positions
   // Tdmb's product and stock datasets on the item's product and the document's store.
@@ -109,6 +117,7 @@ class Tdmv {
   void cdsFinaCalcFields(platform::data::TDataSet& DataSet);
 
  private:
+  platform::data::TSQLQuery qrCabecalho_;  // qrSaia's statement, read apart from the provider
   void LigaCampos();
   void PosicionaProduto(const std::string& codigo, int loja);
   void RecusaNegativo(platform::data::TField& campo, const char* texto);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QWidget>
 
 #include <string>
@@ -13,6 +16,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Testing.h"
 #include "sale/AberturaVenda.h"
+#include "sale/ApoioVenda.h"
 #include "sale/BalancaVenda.h"
 #include "sale/EstadoVenda.h"
 #include "sale/OperacoesVenda.h"
@@ -190,6 +194,78 @@ TEST_F(VendaTelaTest, TheFirstItemOpensASaleForTheConsumer) {
   Digita("1002");
   EXPECT_EQ(UltimaVenda(), venda);
   EXPECT_EQ(Item(venda, "ISA_ITEM"), "2");
+}
+
+// A sale just opened is on screen as a reading of it shows it: its row as the database gives it back
+// (defaults, the customer's, the city's and the state's columns: a customer without a price table reads
+// back without one, whatever the store's profile made of it), its empty details, the same screen.
+TEST_F(VendaTelaTest, ANewSaleIsShownAsItsReadingShowsIt) {
+  Executa("update CLIENTES set CLI_PRECO = NULL where CLI_CODIGO = 2");
+  a_->loj_perfil126 = "2";
+  a_->loj_perfil127 = "3";
+  struct Estado {
+    std::vector<std::string> campos;
+    std::vector<int> linhas;  // items, payment lines, card transactions, deliveries, pending changes
+    std::string parametro, mensagem;
+    QImage tela;
+  };
+  const auto estado = [] {
+    Application->ProcessMessages();
+    Estado e;
+    data::TClientDataSet& saia = v_->cdsSaia;
+    for (int i = 0; i < saia.FieldCount(); ++i)
+      if (saia.Fields(i).DataType() != data::TFieldType::ftDataSet)
+        e.campos.push_back(saia.Fields(i).FieldName() + "=" +
+                           (saia.Fields(i).IsNull() ? std::string("<null>") : saia.Fields(i).AsString()));
+    e.linhas = {v_->cdsItsa.RecordCount(), v_->cdsFisa.RecordCount(), v_->cdsTefs.RecordCount(),
+                v_->cdsEnde.RecordCount(), saia.ChangeCount()};
+    e.parametro = data::VariantToText(saia.Params().ParamByName("SDA_NUMERO").Value(), data::TFieldType::ftInteger);
+    e.mensagem = Linha();
+    e.tela = QGuiApplication::primaryScreen()->grabWindow(tela_->Widget()->winId()).toImage();
+    return e;
+  };
+  const auto confere = [&](const char* caso, int itens) {
+    SCOPED_TRACE(caso);
+    const Estado aberta = estado();
+    const int venda = v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger();
+    ASSERT_EQ(venda, UltimaVenda());
+    EXPECT_EQ(aberta.parametro, std::to_string(venda));
+    EXPECT_EQ(aberta.linhas, (std::vector<int>{itens, 0, 0, 0, 0}));
+    sale::ReabreVenda(venda);
+    const Estado lida = estado();
+    EXPECT_EQ(aberta.campos, lida.campos);
+    EXPECT_EQ(aberta.linhas, lida.linhas);
+    EXPECT_EQ(aberta.mensagem, lida.mensagem);
+    EXPECT_FALSE(aberta.tela.isNull());
+    EXPECT_TRUE(aberta.tela == lida.tela);
+  };
+  RespondeIdentificacao("2");
+  sale::TeclaInsert();
+  EXPECT_EQ(Linha(), "Modo de Venda");
+  EXPECT_EQ(v_->cdsSaia.FieldByName("CLI_NOME").AsString(), "José de Alencar Ribeiro");
+  EXPECT_EQ(v_->cdsSaia.FieldByName("MUN_NOME").AsString(), Valor("select MUN_NOME from MUNICIPIOS where MUN_CODIGO = 2304400"));
+  EXPECT_TRUE(v_->cdsSaia.FieldByName("CLI_PRECO").IsNull());
+  confere("um cliente, por Insert", 0);
+  Digita("1001");
+  EXPECT_EQ(Linha(), "1,000  X  ARROZ TIPO 1 1 L");
+  EXPECT_EQ(Itens(UltimaVenda()), 1);
+
+  // The last sale still on screen, issued: the first scan opens the next one, for the consumer.
+  const int anterior = UltimaVenda();
+  Executa("update SAIDAS_APOIO set SIT_CODIGO = 2 where SDA_NUMERO = " + std::to_string(anterior));
+  sale::ReabreVenda(anterior);
+  uf::sEstadoCaixa = "Livre";
+  Digita("1002");
+  ASSERT_GT(UltimaVenda(), anterior);
+  EXPECT_EQ(v_->cdsSaia.FieldByName("CLI_CODIGO").AsInteger(), 1);
+  confere("o primeiro item, depois de uma venda emitida", 1);
+  Digita("1001");
+  EXPECT_EQ(Itens(UltimaVenda()), 2);
+
+  // No sale open at all (the first sale after the start).
+  v_->cdsSaia.Close();
+  Digita("1001");
+  confere("o primeiro item, sem venda aberta", 1);
 }
 
 // "TOTAL:" follows the sale in hand; the grid shows money in the store's format, its columns as wide as
