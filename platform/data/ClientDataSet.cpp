@@ -101,7 +101,7 @@ std::shared_ptr<detail::RecordSet> TDataSetProvider::GetData(const TParams* para
     };
     if (set->rows.empty()) {
       linkParams(nullptr);
-      nestedDefs = std::make_shared<const std::vector<TFieldDef>>(d.provider->GetData(nullptr)->defs);
+      nestedDefs = d.provider->ColumnsWithoutRows();
     }
     for (auto& rec : set->rows) {
       linkParams(rec.get());
@@ -114,7 +114,25 @@ std::shared_ptr<detail::RecordSet> TDataSetProvider::GetData(const TParams* para
     def.nestedDefs = nestedDefs;
     set->defs.push_back(def);
   }
+  // Remembered for a header read without rows, which needs only the columns (see ColumnsWithoutRows).
+  if (!KnowsColumns() && details_.empty() && query_.FieldCount() == 0 && query_.SQLConnection() != nullptr)
+    knownColumns_ = {query_.SQL(), query_.SQLConnection(), query_.SQLConnection()->OpenNumber(),
+                     std::make_shared<const std::vector<TFieldDef>>(set->defs)};
   return set;
+}
+
+// Only a query with nothing declared on its fields (whose flags a read would copy) and no details of its
+// own: its columns then follow from its text alone.
+bool TDataSetProvider::KnowsColumns() const {
+  const KnownColumns& k = knownColumns_;
+  const TSQLConnection* conn = query_.SQLConnection();
+  return k.defs != nullptr && details_.empty() && query_.FieldCount() == 0 && conn != nullptr && conn == k.connection &&
+         conn->OpenNumber() == k.openNumber && query_.SQL() == k.sql;
+}
+
+std::shared_ptr<const std::vector<TFieldDef>> TDataSetProvider::ColumnsWithoutRows() {
+  if (KnowsColumns()) return knownColumns_.defs;
+  return std::make_shared<const std::vector<TFieldDef>>(GetData(nullptr)->defs);
 }
 
 std::string TDataSetProvider::UpdateTable(const std::vector<TFieldDef>& defs) const {

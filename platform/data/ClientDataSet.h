@@ -135,6 +135,10 @@ class TDataSetProvider {
   std::vector<TFieldDef> DetailDefs(const std::vector<TFieldDef>& defs) const;
   const std::string& InsertText(const std::vector<TFieldDef>& defs, const std::vector<Variant>& values,
                                 const std::string& table);
+  // The columns of this provider's rows for a header without rows: those its last read gave, while the
+  // query's text and the connection's opening are the same; otherwise read now.
+  std::shared_ptr<const std::vector<TFieldDef>> ColumnsWithoutRows();
+  bool KnowsColumns() const;
 
   TSQLQuery& query_;
   std::string updateTable_;
@@ -143,6 +147,13 @@ class TDataSetProvider {
   std::unordered_map<std::string, std::string, detail::NameHash, detail::NameEqual> generators_;  // field -> generator
   std::vector<Detail> details_;
   std::shared_ptr<Unsettled> unsettled_;
+  // The columns of the last read, and what they were read by.
+  struct KnownColumns {
+    std::string sql;
+    const TSQLConnection* connection = nullptr;
+    uint64_t openNumber = 0;
+    std::shared_ptr<const std::vector<TFieldDef>> defs;
+  } knownColumns_;
   // The insert text last made, and the columns (place, table column) it writes.
   struct InsertCache {
     bool valid = false;

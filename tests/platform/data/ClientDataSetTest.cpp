@@ -136,9 +136,12 @@ TEST_F(ClientDataSetTest, HeaderAndItemsTakeGeneratorKeysInOneApply) {
 }
 
 // Rows of one apply, and of the next one, write each the columns they fill: a null column is left out
-// (the table's default), whatever the rows before it filled.
+// (the table's default), whatever the rows before it filled. A sale opened empty has the items' columns
+// of the items' query as it is now.
 TEST_F(ClientDataSetTest, EachInsertedRowWritesTheColumnsItFills) {
   SaleDataSets s(con_);
+  s.Open(0);
+  EXPECT_EQ(s.cdsItsa.FindField("ISA_DESCONTO"), nullptr);
   s.qrItsa.SetSQL("select I.SDA_NUMERO, I.ISA_NUMERO, I.PRO_CODIGO, I.ISA_QTDE, I.ISA_PRECO, I.ISA_TOTAL, I.ISA_DESCONTO, "
                   "I.NAF_CFOP, I.ICM_CODIGO, P.PRO_DESCRICAO from ITENS_SDA I join PRODUTOS P on P.PRO_CODIGO = "
                   "I.PRO_CODIGO where I.SDA_NUMERO = :SDA_NUMERO order by I.ISA_NUMERO");
