@@ -12,10 +12,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionHeaderV2>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <map>
 #include <string>
@@ -272,15 +274,118 @@ class IndicatorHeader : public QHeaderView {
   // The current row is told by its mark (drawn again by the grid's check), not by the selection.
   QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
   void paintSection(QPainter* painter, const QRect& rect, int section) const override {
-    QHeaderView::paintSection(painter, rect, section);
+    if (!PaintKept(painter, rect, section)) QHeaderView::paintSection(painter, rect, section);
     if (impl_ != nullptr && model() != nullptr && OnScreen(painter, viewport()))
       impl_->PaintedMark(section, model()->headerData(section, Qt::Vertical, Qt::DisplayRole).toString());
   }
 
  private:
+  // What a section's drawing depends on: the style's option for it, its size and how it is painted.
+  struct Look {
+    QString text;
+    int state = 0, position = 0, selectedPosition = 0, alignment = 0, iconAlignment = 0, elide = 0;
+    bool dragTarget = false;
+    QSize size;
+    qint64 palette = 0;
+    int colorGroup = 0, direction = 0, hints = 0;
+    QFont font;
+    QPen pen;
+    QBrush brush;
+    QImage::Format format = QImage::Format_Invalid;
+    qreal ratio = 1;
+    const QStyle* style = nullptr;
+    bool operator==(const Look&) const = default;
+  };
+  struct Kept {
+    Look look;
+    QImage image;  // null: the section does not cover its rectangle, it is drawn each time
+  };
+
+  // The sections differ only by their mark, and the style draws each one afresh (its text laid out
+  // again every time): a section is drawn once per look into an image of the screen's own format, and
+  // the image is copied where the section goes. Only a section that covers its rectangle with opaque
+  // pixels is kept, so that the copy is the same picture as drawing it in place.
+  bool PaintKept(QPainter* painter, const QRect& rect, int section) const {
+    // On the screen only: a picture of the widget is drawn in place (and shows the same).
+    if (!rect.isValid() || !OnScreen(painter, viewport())) return false;
+    QPaintDevice* device = painter->paintEngine()->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) return false;
+    const QImage::Format format = static_cast<QImage*>(device)->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+    const QTransform& world = painter->worldTransform();
+    if (world.type() > QTransform::TxTranslate || world.dx() != std::floor(world.dx()) ||
+        world.dy() != std::floor(world.dy()) || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+      return false;
+    QStyleOptionHeaderV2 opt;
+    initStyleOption(&opt);
+    const qint64 palette = opt.palette.cacheKey();
+    initStyleOptionForIndex(&opt, section);
+    if (opt.palette.cacheKey() != palette || !opt.icon.isNull() || opt.sortIndicator != QStyleOptionHeader::None)
+      return false;
+    Look look{opt.text,
+              static_cast<int>(opt.state),
+              static_cast<int>(opt.position),
+              static_cast<int>(opt.selectedPosition),
+              static_cast<int>(opt.textAlignment),
+              static_cast<int>(opt.iconAlignment),
+              static_cast<int>(opt.textElideMode),
+              opt.isSectionDragTarget,
+              rect.size(),
+              palette,
+              static_cast<int>(opt.palette.currentColorGroup()),
+              static_cast<int>(opt.direction),
+              static_cast<int>(painter->renderHints()),
+              painter->font(),
+              painter->pen(),
+              painter->brush(),
+              format,
+              device->devicePixelRatio(),
+              style()};
+    auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.look == look; });
+    if (it == kept_.end()) {
+      if (kept_.size() >= 32) kept_.clear();
+      kept_.push_back({look, Drawn(*painter, rect.size(), section, look.ratio, format)});
+      it = kept_.end() - 1;
+    }
+    if (it->image.isNull()) return false;
+    painter->drawImage(rect.topLeft(), it->image);
+    return true;
+  }
+
+  // The section drawn alone, as it is drawn in place; null when it leaves pixels of its rectangle
+  // (partly) uncovered.
+  QImage Drawn(const QPainter& like, QSize size, int section, qreal ratio, QImage::Format format) const {
+    QImage image;
+    for (QImage::Format f : {QImage::Format_ARGB32_Premultiplied, format}) {
+      image = QImage(size * ratio, f);
+      image.setDevicePixelRatio(ratio);
+      image.fill(Qt::transparent);
+      QPainter p(&image);
+      p.setRenderHints(like.renderHints());
+      p.setFont(like.font());
+      p.setPen(like.pen());
+      p.setBrush(like.brush());
+      p.setBrushOrigin(like.brushOrigin());
+      p.setLayoutDirection(like.layoutDirection());
+      QHeaderView::paintSection(&p, QRect(QPoint(0, 0), size), section);
+      p.end();
+      if (f == QImage::Format_ARGB32_Premultiplied) {
+        for (int y = 0; y < image.height(); ++y) {
+          const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+          for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255) return QImage();
+        }
+        if (format == f) break;
+      }
+    }
+    return image;
+  }
+
   TDBGrid::Impl* impl_;
   mutable QFont font_;
   mutable std::map<QString, QSize> sizes_;
+  mutable std::vector<Kept> kept_;
 };
 
 class CellDelegate : public QStyledItemDelegate {
@@ -302,7 +407,7 @@ class CellDelegate : public QStyledItemDelegate {
     QRect textRect = r.adjusted(2, 0, -2, 0);
     // A text that fits is drawn whole: only a longer one is cut short with an ellipsis.
     QString text = ToQString(look.Text);
-    if (impl_->Width(option.font, look.Text) >= textRect.width())
+    if (impl_->lines.Largura(*painter, text) >= textRect.width())
       text = option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
     impl_->lines.Desenha(*painter, textRect, static_cast<int>(model_->Alignment(index.column())), text);
     painter->restore();

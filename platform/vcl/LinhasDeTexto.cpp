@@ -1,5 +1,6 @@
 #include "platform/vcl/LinhasDeTexto.h"
 
+#include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLine>
@@ -27,17 +28,23 @@ bool Simples(const QString& text) {
 
 }  // namespace
 
-QTextLayout* TLinhasDeTexto::Layout(const QFont& font, int dpi, Qt::LayoutDirection direction, const QString& text) {
+QTextLayout* TLinhasDeTexto::LayoutSimples(const QPainter& painter, const QString& text) {
+  if (painter.device() == nullptr || painter.layoutDirection() == Qt::RightToLeft) return nullptr;
+  const QFont& font = painter.font();
+  const int dpi = painter.device()->logicalDpiY();
+  const Qt::LayoutDirection direction = painter.layoutDirection();
   if (font != fonte_ || dpi != dpi_ || direction != direcao_ || layouts_.size() >= kLayoutsGuardados) {
     layouts_.clear();
     fonte_ = font;
     dpi_ = dpi;
     direcao_ = direction;
   }
-  std::unique_ptr<QTextLayout>& layout = layouts_[text];
-  if (!layout) {
+  // A text that is not drawn from a layout of its own is kept too (without a layout): it is not
+  // looked at again.
+  auto [entrada, nova] = layouts_.try_emplace(text);
+  if (nova && Simples(text)) {
     // As drawText lays a line out: no wrapping width, the alignment applied when drawing.
-    layout = std::make_unique<QTextLayout>(text, font);
+    auto layout = std::make_unique<QTextLayout>(text, font);
     QTextOption option;
     option.setTextDirection(direction);
     option.setAlignment(Qt::AlignLeft);
@@ -48,8 +55,15 @@ QTextLayout* TLinhasDeTexto::Layout(const QFont& font, int dpi, Qt::LayoutDirect
     line.setLineWidth(0x01000000);
     line.setPosition(QPointF(0, 0));
     layout->endLayout();
+    if (layout->lineCount() == 1 && layout->lineAt(0).isValid()) entrada->second = std::move(layout);
   }
-  return layout.get();
+  return entrada->second.get();
+}
+
+int TLinhasDeTexto::Largura(const QPainter& painter, const QString& text) {
+  if (text.isEmpty()) return 0;
+  if (QTextLayout* layout = LayoutSimples(painter, text)) return qRound(layout->lineAt(0).horizontalAdvance());
+  return QFontMetrics(painter.font()).horizontalAdvance(text);
 }
 
 void TLinhasDeTexto::Desenha(QPainter& painter, const QRect& rect, int flags, const QString& text) {
@@ -57,18 +71,15 @@ void TLinhasDeTexto::Desenha(QPainter& painter, const QRect& rect, int flags, co
   const QFont& font = painter.font();
   const bool direita = (flags & Qt::AlignRight) != 0;
   if (text.isEmpty()) return;  // drawText draws nothing either
-  if ((flags & ~kAlinhamentos) != 0 || painter.layoutDirection() == Qt::RightToLeft || font.underline() ||
-      font.strikeOut() || font.overline() || (direita && text.back().isSpace()) || !Simples(text) ||
-      painter.device() == nullptr) {
+  QTextLayout* layout = (flags & ~kAlinhamentos) != 0 || font.underline() || font.strikeOut() || font.overline() ||
+                                (direita && text.back().isSpace())
+                            ? nullptr
+                            : LayoutSimples(painter, text);
+  if (layout == nullptr) {
     painter.drawText(rect, flags, text);
     return;
   }
-  QTextLayout* layout = Layout(font, painter.device()->logicalDpiY(), painter.layoutDirection(), text);
   QTextLine line = layout->lineAt(0);
-  if (!line.isValid() || layout->lineCount() != 1) {
-    painter.drawText(rect, flags, text);
-    return;
-  }
   const QRectF r(rect);
   const qreal height = line.ascent() + line.descent();
   const qreal width = line.naturalTextWidth();

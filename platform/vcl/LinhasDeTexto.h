@@ -20,9 +20,14 @@ class TLinhasDeTexto {
   // alignment. Anything else (line breaks, tabs, other flags, right-to-left text, underlined fonts...)
   // goes to the painter's own drawText.
   void Desenha(QPainter& painter, const QRect& rect, int flags, const QString& text);
+  // The width of text in the painter's font, as QFontMetrics(font).horizontalAdvance measures it (the
+  // text is laid out once for measuring and drawing it).
+  int Largura(const QPainter& painter, const QString& text);
 
  private:
-  QTextLayout* Layout(const QFont& font, int dpi, Qt::LayoutDirection direction, const QString& text);
+  // The text's layout in the painter's font, kept; null when a layout of its own would not draw it as
+  // drawText does.
+  QTextLayout* LayoutSimples(const QPainter& painter, const QString& text);
 
   QFont fonte_;
   int dpi_ = 0;

@@ -2,12 +2,14 @@
 // the rows that look otherwise, so the screen is compared, pixel by pixel, with a drawing of the whole
 // grid made afresh. Items appended as a sale does, rows changed by something else than the item being
 // added (a recalculation, a cancelled item turning red), rows added and removed elsewhere, moves of the
-// current row and a reset.
+// current row and a reset; the row indicator's marks in other palettes and fonts (its sections are
+// drawn once per look and copied).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QPalette>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTableView>
@@ -229,6 +231,33 @@ TEST_F(GridScreenTest, TheScreenShowsEveryChangeOfTheRowsAsADrawingOfTheWholeGri
   ExpectShown("emptied");
   Append(1);
   ExpectShown("first item of the next sale");
+
+  // The indicator's sections in another look (each look is drawn once and copied after): another
+  // palette, another font; each mark in each.
+  for (int item = 2; item <= 4; ++item) Append(item);
+  QHeaderView* marks = View()->verticalHeader();
+  const auto eachMark = [&](const std::string& look) {
+    cds.Last();
+    ExpectShown(look + ": arrow");
+    cds.Edit();
+    ExpectShown(look + ": editing");
+    cds.Cancel();
+    cds.Append();
+    ExpectShown(look + ": inserting");
+    cds.Cancel();
+    ExpectShown(look + ": inserting given up");
+  };
+  eachMark("first look");
+  QPalette palette = marks->palette();
+  palette.setColor(QPalette::Button, QColor(200, 220, 255));
+  palette.setColor(QPalette::ButtonText, QColor(0, 90, 0));
+  marks->setPalette(palette);
+  eachMark("another palette");
+  TFont font = grid->Font();
+  font.Size += 4;
+  font.Bold = true;
+  grid->SetFont(font);
+  eachMark("another font");
 }
 
 // Rows read again from the server, as many as before and the current one where it was (the dataset

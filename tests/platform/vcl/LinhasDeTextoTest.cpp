@@ -1,10 +1,12 @@
 // A line drawn from a kept layout is, pixel for pixel, what QPainter::drawText draws: texts of a grid's
 // cells (numbers, accented words, cut short, wider than the cell), left and right, in cells shorter
-// than the text's height, in several fonts, pens and image formats, and drawn again from the layout.
+// than the text's height, in several fonts, pens and image formats, and drawn again from the layout;
+// its width is the font metrics' one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <string>
@@ -32,7 +34,8 @@ TEST(LinhasDeTexto, ALineIsDrawnAsThePaintersOwnDrawingOfIt) {
                             "Tab\there",
                             "linha\nquebrada",
                             "\u05E9\u05DC\u05D5\u05DD",
-                            "\u25B6"};
+                            "\u25B6",
+                            "TAVAWAYA LTA fiflff"};
   const QRect celulas[] = {QRect(3, 7, 120, 19), QRect(0, 0, 45, 20), QRect(10, 5, 300, 9), QRect(1, 2, 60, 40)};
   const int alinhamentos[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
                               Qt::AlignLeft | Qt::AlignTop, Qt::AlignRight | Qt::AlignBottom};
@@ -54,6 +57,14 @@ TEST(LinhasDeTexto, ALineIsDrawnAsThePaintersOwnDrawingOfIt) {
                     p.drawText(celula, alinhamento, texto);
                   else
                     linhas.Desenha(p, celula, alinhamento, texto);
+                }
+                if (vez == 0 && celula == celulas[0] && alinhamento == alinhamentos[0]) {
+                  // Measured from the same layout: the width the font metrics give (a cell's text is
+                  // cut short by it).
+                  QPainter p(&desenhado);
+                  p.setFont(fonte);
+                  ASSERT_EQ(linhas.Largura(p, texto), QFontMetrics(fonte).horizontalAdvance(texto))
+                      << texto.toStdString() << " font " << fonte.toString().toStdString();
                 }
                 ASSERT_EQ(esperado, desenhado) << texto.toStdString() << " in " << celula.width() << "x"
                                                << celula.height() << " flags " << alinhamento << " font "
