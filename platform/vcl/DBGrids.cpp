@@ -101,6 +101,8 @@ struct TDBGrid::Impl : public data::TDataLink {
   void PaintedMark(int row, const QString& mark);
   std::string Text(int row, int column);
   TCellLook Look(int row, int column, const TRect& rect, bool focused);
+  void RowLooks(int row, const std::vector<TRect>& rects, bool focused, std::vector<TCellLook>& looks);
+  void LookIn(int column, const TRect& rect, TGridDrawState state, TCellLook& look, bool alone);
   void Report(std::exception_ptr error);
   void UserMovedTo(int row);
   int Width(const QFont& font, const std::string& text);
@@ -207,16 +209,29 @@ class GridView : public QTableView {
   void LayOutRows(QPoint offset, bool toNewLast) {
     QScrollBar* bar = verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
+    // The indicators' pixels are moved once, with the rows': the moves the layout makes of them on
+    // its way (to the row at the top, then back to the last one) are held.
+    QHeaderView* header = verticalHeader();
+    QWidget* marks = header->viewport();
+    const bool held = marks->testAttribute(Qt::WA_UpdatesDisabled);
+    const QRect geometry = header->geometry();
+    marks->setAttribute(Qt::WA_UpdatesDisabled, true);
     quiet_ = true;
     executeDelayedItemsLayout();
     quiet_ = false;
-    if (toNewLast && atBottom && bar->value() != bar->maximum() && horizontalHeader()->offset() == offset.x()) {
-      verticalHeader()->setOffset(offset.y());  // where the pixels still are
+    const bool oneMove =
+        toNewLast && atBottom && bar->value() != bar->maximum() && horizontalHeader()->offset() == offset.x();
+    if (oneMove) header->setOffset(offset.y());  // where the pixels still are
+    const int moved = offset.y() - header->offset();
+    marks->setAttribute(Qt::WA_UpdatesDisabled, held);
+    if (header->geometry() != geometry) marks->update();
+    if (oneMove) {
       bar->setValue(bar->maximum());
       return;
     }
     const QPoint now = Offset();
     if (now != offset) viewport()->scroll(offset.x() - now.x(), offset.y() - now.y());
+    if (moved != 0) marks->scroll(0, moved);
   }
   QPoint Offset() const { return QPoint(horizontalHeader()->offset(), verticalHeader()->offset()); }
 
@@ -590,20 +605,29 @@ void TDBGrid::Impl::RunCheck() {
   QHeaderView* header = view->verticalHeader();
   const bool marks = !header->isHidden();
   const bool focused = view->hasFocus();
+  // The cells' rectangles as the view gives them (its visualRect), a row's cells read in one pass.
+  const int line = view->showGrid() ? 1 : 0;
+  std::vector<TRect> rects(columns.size());
+  std::vector<TCellLook> looks;
   for (int row = std::max(first, top); row <= std::min(last, bottom); ++row) {
     auto it = shown.find(row);
-    bool same = it != shown.end() && it->second.cells.size() == columns.size();
-    for (size_t c = 0; same && c < columns.size(); ++c) {
-      if (!it->second.known[c]) {
-        same = false;
-        break;
+    bool same = it != shown.end() && it->second.cells.size() == columns.size() &&
+                std::all_of(it->second.known.begin(), it->second.known.end(), [](char k) { return k != 0; });
+    if (same) {
+      const int y = view->rowViewportPosition(row), height = view->rowHeight(row) - line;
+      for (size_t c = 0; c < columns.size(); ++c) {
+        const int column = static_cast<int>(c);
+        const bool hidden = view->isColumnHidden(column);
+        const int x = view->columnViewportPosition(column), width = view->columnWidth(column) - line;
+        rects[c] = hidden ? TRect{0, 0, 0, 0} : TRect{x, y, x + width, y + height};
       }
-      const QRect r = view->visualRect(model->index(row, static_cast<int>(c)));
-      const TCellLook look =
-          Look(row, static_cast<int>(c), TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, focused);
-      const TCellLook& was = it->second.cells[c];
-      same = look.Drawn == was.Drawn &&
-             (!look.Drawn || (look.Text == was.Text && look.Brush == was.Brush && look.FontColor == was.FontColor));
+      RowLooks(row, rects, focused, looks);
+      for (size_t c = 0; same && c < columns.size(); ++c) {
+        const TCellLook& look = looks[c];
+        const TCellLook& was = it->second.cells[c];
+        same = look.Drawn == was.Drawn &&
+               (!look.Drawn || (look.Text == was.Text && look.Brush == was.Brush && look.FontColor == was.FontColor));
+      }
     }
     if (!same) viewport->update(QRect(0, view->rowViewportPosition(row), viewport->width(), view->rowHeight(row)));
     if (!marks) continue;
@@ -683,7 +707,33 @@ TDBGrid::TCellLook TDBGrid::Impl::Look(int row, int column, const TRect& rect, b
   if (ds == nullptr || row < 0 || row >= rows || column < 0 || static_cast<size_t>(column) >= columns.size())
     return look;
   if (view.isNull()) return look;
-  TGridDrawState state = (row == ds->DisplayRow() ? gdSelected : 0) | (focused ? gdFocused : 0);
+  const TGridDrawState state = (row == ds->DisplayRow() ? gdSelected : 0) | (focused ? gdFocused : 0);
+  try {
+    ds->ReadDisplayRow(row, [&] { LookIn(column, rect, state, look, false); });
+  } catch (...) {
+    Report(std::current_exception());
+  }
+  return look;
+}
+
+void TDBGrid::Impl::RowLooks(int row, const std::vector<TRect>& rects, bool focused, std::vector<TCellLook>& looks) {
+  looks.assign(columns.size(), TCellLook{});
+  data::TDataSet* ds = Open();
+  if (ds == nullptr || row < 0 || row >= rows || view.isNull()) return;
+  const TGridDrawState state = (row == ds->DisplayRow() ? gdSelected : 0) | (focused ? gdFocused : 0);
+  try {
+    ds->ReadDisplayRow(row, [&] {
+      for (size_t c = 0; c < columns.size(); ++c) LookIn(static_cast<int>(c), rects[c], state, looks[c], true);
+    });
+  } catch (...) {
+    Report(std::current_exception());
+  }
+}
+
+// Inside a reading of the row: the cell's look as the handlers leave it. A handler that raises is
+// told (once) and leaves the cell as far as it drew it; with `alone`, the other cells of the row are
+// still looked at.
+void TDBGrid::Impl::LookIn(int column, const TRect& rect, TGridDrawState state, TCellLook& look, bool alone) {
   TCanvas& canvas = grid.canvas_;
   TColumn& col = columns[static_cast<size_t>(column)];
   TCellLook* outer = drawing;
@@ -691,24 +741,25 @@ TDBGrid::TCellLook TDBGrid::Impl::Look(int row, int column, const TRect& rect, b
   drawing = &look;
   drawingColumn = column;
   try {
-    ds->ReadDisplayRow(row, [&] {
-      canvas.Font = grid.Font();
-      if (state & gdSelected) {
-        canvas.Brush.Color = FromQColor(view->palette().color(QPalette::Highlight));
-        canvas.Font.Color = FromQColor(view->palette().color(QPalette::HighlightedText));
-      } else {
-        canvas.Brush.Color = grid.Color() != clDefault ? grid.Color() : FromQColor(view->palette().color(QPalette::Base));
-        if (canvas.Font.Color == clBlack) canvas.Font.Color = FromQColor(view->palette().color(QPalette::Text));
-      }
-      if (grid.defaultDrawing_) grid.DefaultDrawColumnCell(rect, column, col, state);
-      if (grid.OnDrawColumnCell) grid.OnDrawColumnCell(&grid, rect, column, col, state);
-    });
+    canvas.Font = grid.Font();
+    if (state & gdSelected) {
+      canvas.Brush.Color = FromQColor(view->palette().color(QPalette::Highlight));
+      canvas.Font.Color = FromQColor(view->palette().color(QPalette::HighlightedText));
+    } else {
+      canvas.Brush.Color = grid.Color() != clDefault ? grid.Color() : FromQColor(view->palette().color(QPalette::Base));
+      if (canvas.Font.Color == clBlack) canvas.Font.Color = FromQColor(view->palette().color(QPalette::Text));
+    }
+    if (grid.defaultDrawing_) grid.DefaultDrawColumnCell(rect, column, col, state);
+    if (grid.OnDrawColumnCell) grid.OnDrawColumnCell(&grid, rect, column, col, state);
   } catch (...) {
+    drawing = outer;
+    drawingColumn = outerColumn;
+    if (!alone) throw;
     Report(std::current_exception());
+    return;
   }
   drawing = outer;
   drawingColumn = outerColumn;
-  return look;
 }
 
 TDBGrid::TDBGrid(TComponent* Owner, TWinControl* parent)
@@ -798,7 +849,10 @@ void TDBGrid::ApplyColumnWidths() {
     titles = titles || columns[i].Title != impl_->columns[i].Title || columns[i].FieldName != impl_->columns[i].FieldName;
   impl_->columns = columns;
   impl_->ResolveFields();
-  for (size_t i = 0; i < columns.size(); ++i) View(Widget())->setColumnWidth(static_cast<int>(i), columns[i].Width);
+  // Only the widths that changed: the header works a width out again even when it stays.
+  QTableView* view = View(Widget());
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (view->columnWidth(static_cast<int>(i)) != columns[i].Width) view->setColumnWidth(static_cast<int>(i), columns[i].Width);
   if (titles) impl_->model->TitlesChanged();
 }
 

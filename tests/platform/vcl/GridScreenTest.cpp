@@ -173,6 +173,16 @@ TEST_F(GridScreenTest, TheScreenShowsEveryChangeOfTheRowsAsADrawingOfTheWholeGri
   cds.EnableControls();
   cds.Last();
   EXPECT_LE(ExpectShown("passing through the first row"), 3 * rowArea);
+  // A row added at the end of the full grid while the row above it stays the current one: the view
+  // keeps the last row at the bottom, rows and indicators moved together.
+  cds.SetRecNo(cds.RecordCount());
+  cds.DisableControls();
+  Append(99);
+  cds.SetRecNo(cds.RecordCount() - 1);
+  cds.EnableControls();
+  ExpectShown("row added below the current one of the full grid");
+  cds.Last();
+  ExpectShown("the added row current");
 
   // Rows changed by something else than the item being added are drawn again: a price recalculated,
   // an item cancelled, every row of the screen recalculated at once.
