@@ -2,10 +2,12 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <utility>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -18,6 +20,10 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QSignalBlocker>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -142,6 +148,151 @@ class RotuloQt : public QLabel {
   mutable bool direita_ = false;  // written right to left: QLabel mirrors it
 };
 
+class CampoQt;
+
+// The application's style for the program's line edits, their panel (frame and background) kept as a
+// picture per size, state, palette and render hints: where the picture's pixels are the panel's own
+// whatever lies under the edit (all but its antialiased outline), a repaint that stays there copies
+// them instead of drawing the frame again. Everything else is the application's style.
+class EstiloCampo : public QProxyStyle {
+ public:
+  // nullptr for a style other than Fusion: the edit keeps the application's.
+  static QStyle* Para() {
+    static EstiloCampo* estilo = nullptr;  // never deleted: widgets hold it until they go
+    QStyle* app = QApplication::style();
+    if (app == nullptr || qstrcmp(app->metaObject()->className(), "QFusionStyle") != 0) return nullptr;
+    if (estilo == nullptr) estilo = new EstiloCampo(QStyleFactory::create(app->name()));
+    return estilo;
+  }
+
+  void drawPrimitive(PrimitiveElement elemento, const QStyleOption* opcao, QPainter* painter,
+                     const QWidget* widget) const override;
+
+ private:
+  using QProxyStyle::QProxyStyle;
+  struct Painel {
+    QSize tamanho;
+    QStyle::State estado;
+    Qt::LayoutDirection direcao;
+    QPalette paleta;
+    QPalette::ColorGroup grupo;
+    int linha, meio;
+    QStyleOptionFrame::FrameFeatures recursos;
+    QPainter::RenderHints dicas;
+    QImage imagem;
+    QRect fixo;  // where its pixels do not depend on what lies under the edit
+  };
+  const Painel& PainelDe(const QStyleOptionFrame& opcao, QPainter::RenderHints dicas, const QWidget* widget) const;
+  mutable std::vector<Painel> paineis_;
+};
+
+// A line edit whose text change repaints only its text's area, its panel there copied (EstiloCampo).
+class CampoQt : public QLineEdit {
+ public:
+  CampoQt() {
+    if (QStyle* estilo = EstiloCampo::Para()) setStyle(estilo);
+  }
+  // As setText, the repaint kept to the text's area. The edit's signals wait for the end (a handler
+  // that changes the edit sees it repaint as usual).
+  void DefineTexto(const QString& text) {
+    if (!isVisible() || testAttribute(Qt::WA_UpdatesDisabled) || style() != EstiloCampo::Para()) {
+      setText(text);
+      return;
+    }
+    QStyleOptionFrame opcao;
+    initStyleOption(&opcao);
+    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &opcao, this);
+    const Vista antes = Atual();
+    {
+      const QSignalBlocker bloqueio(this);
+      setAttribute(Qt::WA_UpdatesDisabled, true);
+      setText(text);
+      setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
+    const Vista depois = Atual();
+    // What setText changes on the screen: the text shown, the cursor, the selection.
+    if (depois.mostrado != antes.mostrado || depois.cursor != antes.cursor || depois.selecao != antes.selecao ||
+        depois.selecionados != antes.selecionados)
+      update(area);
+    if (depois.texto != antes.texto) emit textChanged(depois.texto);
+  }
+  struct Vista {
+    QString texto, mostrado;
+    int cursor, selecao, selecionados;
+  };
+  Vista Atual() const { return {text(), displayText(), cursorPosition(), selectionStart(), selectionLength()}; }
+  // What the paint event running now repaints (empty outside one).
+  const QRegion& Regiao() const { return regiao_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    regiao_ = event->region();
+    QLineEdit::paintEvent(event);
+    regiao_ = QRegion();
+  }
+
+ private:
+  QRegion regiao_;
+};
+
+const EstiloCampo::Painel& EstiloCampo::PainelDe(const QStyleOptionFrame& opcao, QPainter::RenderHints dicas,
+                                                  const QWidget* widget) const {
+  const QPalette::ColorGroup grupo = opcao.palette.currentColorGroup();
+  for (const Painel& p : paineis_)
+    if (p.tamanho == opcao.rect.size() && p.estado == opcao.state && p.direcao == opcao.direction &&
+        p.grupo == grupo && p.linha == opcao.lineWidth && p.meio == opcao.midLineWidth &&
+        p.recursos == opcao.features && p.dicas == dicas && p.paleta == opcao.palette)
+      return p;
+  if (paineis_.size() >= 16) paineis_.clear();
+  Painel p{opcao.rect.size(), opcao.state, opcao.direction, opcao.palette, grupo, opcao.lineWidth,
+           opcao.midLineWidth, opcao.features, dicas, QImage(), QRect()};
+  QStyleOptionFrame naOrigem = opcao;
+  naOrigem.rect.moveTopLeft(QPoint(0, 0));
+  // Drawn on black and on white: the pixels alike in both do not depend on what lies under.
+  QImage sobre[2];
+  for (int i = 0; i < 2; ++i) {
+    sobre[i] = QImage(p.tamanho, QImage::Format_ARGB32_Premultiplied);
+    sobre[i].fill(i == 0 ? Qt::black : Qt::white);
+    QPainter pintor(&sobre[i]);
+    pintor.setRenderHints(dicas, true);
+    pintor.setRenderHints(~dicas, false);
+    baseStyle()->drawPrimitive(PE_PanelLineEdit, &naOrigem, &pintor, widget);
+  }
+  // The largest band inside the same margin on every side where they are alike.
+  const int w = p.tamanho.width(), h = p.tamanho.height();
+  int margem = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (sobre[0].pixel(x, y) != sobre[1].pixel(x, y))
+        margem = std::max(margem, 1 + std::min({x, y, w - 1 - x, h - 1 - y}));
+  p.fixo = QRect(0, 0, w, h).adjusted(margem, margem, -margem, -margem);
+  p.imagem = sobre[0];
+  paineis_.push_back(std::move(p));
+  return paineis_.back();
+}
+
+void EstiloCampo::drawPrimitive(PrimitiveElement elemento, const QStyleOption* opcao, QPainter* painter,
+                                const QWidget* widget) const {
+  const auto* campo = dynamic_cast<const CampoQt*>(widget);
+  const auto* quadro = qstyleoption_cast<const QStyleOptionFrame*>(opcao);
+  if (elemento == PE_PanelLineEdit && campo != nullptr && quadro != nullptr && !campo->Regiao().isEmpty() &&
+      painter->device() != nullptr && painter->device()->devicePixelRatio() == 1 &&
+      painter->compositionMode() == QPainter::CompositionMode_SourceOver && painter->opacity() == 1) {
+    const QTransform t = painter->deviceTransform();
+    if (t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())) {
+      const Painel& p = PainelDe(*quadro, painter->renderHints(), widget);
+      const QRect fixo = p.fixo.translated(quadro->rect.topLeft());
+      bool dentro = !fixo.isEmpty();
+      for (const QRect& r : campo->Regiao()) dentro = dentro && fixo.contains(r);
+      if (dentro) {
+        painter->drawImage(fixo.topLeft(), p.imagem, p.fixo);
+        return;
+      }
+    }
+  }
+  QProxyStyle::drawPrimitive(elemento, opcao, painter, widget);
+}
+
 }  // namespace
 
 TLabel::TLabel(TComponent* Owner, TWinControl* parent) : TControl(Owner, new RotuloQt, parent) {
@@ -259,7 +410,7 @@ int MaxBoxHeight() {
   return std::max(240, altura - 80);
 }
 
-TEdit::TEdit(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QLineEdit, parent) {
+TEdit::TEdit(TComponent* Owner, TWinControl* parent) : TControl(Owner, new CampoQt, parent) {
   QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged, Widget(), [this] {
     Dispatch([this] {
       if (OnChange) OnChange(this);
@@ -268,9 +419,7 @@ TEdit::TEdit(TComponent* Owner, TWinControl* parent) : TControl(Owner, new QLine
 }
 
 std::string TEdit::Text() const { return FromQString(static_cast<QLineEdit*>(Widget())->text()); }
-void TEdit::SetText(const std::string& text) {
-  static_cast<QLineEdit*>(Widget())->setText(ToQString(text));
-}
+void TEdit::SetText(const std::string& text) { static_cast<CampoQt*>(Widget())->DefineTexto(ToQString(text)); }
 int TEdit::MaxLength() const { return static_cast<QLineEdit*>(Widget())->maxLength(); }
 void TEdit::SetMaxLength(int length) {
   static_cast<QLineEdit*>(Widget())->setMaxLength(length > 0 ? length : 32767);

@@ -16,43 +16,14 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtText.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/platform/vcl/PixelsTela.h"
 
 namespace {
 
 using namespace platform::vcl;
-
-// Pixels that differ between two pictures; "" when none.
-std::string Differences(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return "sizes differ";
-  const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-  const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-  QRect where;
-  int count = 0;
-  for (int row = 0; row < x.height(); ++row)
-    for (int col = 0; col < x.width(); ++col)
-      if (x.pixel(col, row) != y.pixel(col, row)) {
-        ++count;
-        where |= QRect(col, row, 1, 1);
-      }
-  if (count == 0) return "";
-  return std::to_string(count) + " pixels in " + std::to_string(where.x()) + "," + std::to_string(where.y()) + " " +
-         std::to_string(where.width()) + "x" + std::to_string(where.height());
-}
-
-// The window as the screen shows it (its backing store) against a drawing of it made now.
-std::string ScreenDifferences(QWidget* window) {
-  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
-  return Differences(screen, window->grab().toImage());
-}
-
-struct PaintedArea : QObject {
-  long pixels = 0;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint)
-      for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) pixels += static_cast<long>(r.width()) * r.height();
-    return false;
-  }
-};
+using testsupport::PaintedArea;
+using testsupport::PixelDifferences;
+using testsupport::ScreenDifferences;
 
 struct Aspecto {
   const char* nome;
@@ -149,7 +120,7 @@ TEST(Rotulo, DrawsEveryLookAndTextAsAStockLabel) {
           stock.setText(ToQString(texto));
           // Twice: the second time from the kept layout.
           for (int vez = 0; vez < 2; ++vez)
-            EXPECT_EQ(Differences(nosso->grab().toImage(), stock.grab().toImage()), "")
+            EXPECT_EQ(PixelDifferences(nosso->grab().toImage(), stock.grab().toImage()), "")
                 << aspecto.nome << ", " << f.pointSize() << (f.bold() ? " bold" : "") << (f.italic() ? " italic" : "")
                 << ", " << tamanho.width() << "x" << tamanho.height() << ": \"" << texto << "\"";
         }
