@@ -536,10 +536,12 @@ void CaminhoItem(const std::string& texto) {
   bool pendente = itsa.State() == data::TDataSetState::dsInsert || itsa.State() == data::TDataSetState::dsEdit;
   if (pendente && dma->lResposta) {
     ConfereEstoque();
-    if (dma->lResposta)
-      GravaItem();
-    else
+    // A write that ended by resetting the input leaves nothing more to reset.
+    if (dma->lResposta) {
+      if (GravaItem()) return;
+    } else {
       RecusaItem("Qtd não autorizada");
+    }
   }
   Reinicia();
 }

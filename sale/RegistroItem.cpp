@@ -560,12 +560,12 @@ bool ServidorDisponivel() {
   return true;
 }
 
-void GravaItem() {
+bool GravaItem() {
   foundation::TfPrincipal& tela = Tela();
   data::TClientDataSet& itsa = dmv->cdsItsa;
   if (itsa.State() != data::TDataSetState::dsInsert && itsa.State() != data::TDataSetState::dsEdit) {
     Mensagem("Problemas ao Adicionar o Item", kNovaOperacaoTecla);
-    return;
+    return false;
   }
   auto campo = [&itsa](const char* n) -> data::TField& { return itsa.FieldByName(n); };
   auto valor = [&campo](const char* n) { return campo(n).AsCurrency(); };
@@ -590,7 +590,7 @@ void GravaItem() {
   for (const Regra& r : regras)
     if (r.recusa) {
       RecusaItem(r.texto);
-      return;
+      return false;
     }
   // The item line shows once the row is written: a refused write must not look registered.
   std::string linha = rtl::FormatFloat("###,##0.000", valor("ISA_QTDE").ToDouble()) + "  X  " +
@@ -639,19 +639,20 @@ void GravaItem() {
       Mensagem("Sem conexão com o servidor", "Item em verificação...");
       tela.LimpaEntrada();
       if (dmCon->ReconectaSeNecessario()) ServidorDisponivel();
-      return;
+      return false;
     }
     RecusaItem(e.ConnectionLost() ? "Sem conexão com o servidor: item não registrado" : "ERRO no item!");
     tela.LimpaEntrada();
-    return;
+    return true;
   } catch (const std::exception&) {
     espera.Libera();
     RecusaItem("ERRO no item!");
     tela.LimpaEntrada();
-    return;
+    return true;
   }
   ItemRegistrado(item, numero, linha, &lido, espera);
   tela.LimpaEntrada();
+  return true;
 }
 
 }  // namespace sale

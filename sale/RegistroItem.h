@@ -14,7 +14,9 @@ void RegistraItem();
 // also reads the sale's totals into the header row (the sale is not read again). A committed item is
 // shown as registered whatever fails after the commit; a refused or failed item leaves no row. An
 // item whose commit got no answer (the server went away) waits, in verification, for the server.
-void GravaItem();
+// True when its last step was the reset of the input line (written, refused by the server, failed);
+// false when a check refused the row or it waits for the server (the caller resets the input).
+bool GravaItem();
 // Before an item goes in: false (told on the operator line) while the server is lost and does not
 // answer this try; an item in verification is settled first.
 bool ServidorDisponivel();
