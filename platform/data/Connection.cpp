@@ -5,14 +5,18 @@
 #include <firebird/Interface.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -173,6 +177,151 @@ bool IsValidIdentifier(const std::string& name) {
   });
 }
 
+// ---- Transactions kept between commits that follow each other closely ----
+//
+// The commit of an explicit transaction that came soon after the one before it is sent as a commit
+// retaining: the work is committed as by a commit, and the server goes on with a new transaction (a
+// new number, the same parameters) that the next StartTransaction takes without a request of its own.
+// A retained transaction carries the oldest snapshot of the one its chain began with, which holds
+// back the server's garbage collection: so a chain lasts at most kChainLife from its first start (the
+// commit after that is a commit), and a transaction left kept is ended by the process's keeper thread
+// when its chain's time is up, whether or not another one came.
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kChainLife = std::chrono::milliseconds(500);
+// A commit is retained only when the transaction started this soon after the commit before it.
+constexpr auto kCloseStart = std::chrono::milliseconds(250);
+
+}  // namespace
+
+// The transaction a connection keeps after a commit retaining, shared with the keeper thread.
+struct TKeptSlot {
+  std::mutex mutex;
+  std::condition_variable settled;
+  ITransaction* transaction = nullptr;  // kept, in nobody's hands
+  Clock::time_point end;                // when its chain's time is up
+  bool ending = false;                  // the keeper is committing it
+
+  // The kept transaction (nullptr when none), taken out of the keeper's reach; waits while the keeper
+  // commits one.
+  ITransaction* Take() {
+    std::unique_lock<std::mutex> lock(mutex);
+    settled.wait(lock, [this] { return !ending; });
+    return std::exchange(transaction, nullptr);
+  }
+};
+
+namespace {
+
+// The process's one thread that commits kept transactions whose chain's time is up. It never ends
+// (and is never joined); a process forked from this one starts its own at its first kept transaction.
+class TKeeper {
+ public:
+  static TKeeper& Instance() {
+    static TKeeper* keeper = new TKeeper;  // never destroyed: the thread may outlive static objects
+    return *keeper;
+  }
+
+  // The slot's transaction is to be ended at end (unless taken before).
+  void Watch(const std::shared_ptr<TKeptSlot>& slot, Clock::time_point end) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pid_ != ::getpid()) Launch();
+    bool known = false;
+    for (const auto& w : slots_)
+      if (w.lock() == slot) known = true;
+    if (!known) slots_.push_back(slot);
+    // Woken only when it would otherwise wake later than this end.
+    if (end < wakeAt_) {
+      wakeAt_ = end;
+      wake_.notify_one();
+    }
+  }
+
+ private:
+  TKeeper() { std::atexit([] { Instance().Stop(); }); }
+
+  void Launch() {
+    // The thread takes no signal of the program's.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    try {
+      std::thread([this] { Run(); }).detach();
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    pid_ = ::getpid();
+    wakeAt_ = Clock::time_point::max();
+  }
+
+  // At exit nothing more is committed (the client library is being torn down).
+  void Stop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopped_ = true;
+    idle_.wait(lock, [this] { return !busy_; });
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (stopped_) return;
+      const Clock::time_point now = Clock::now();
+      Clock::time_point next = Clock::time_point::max();
+      std::vector<std::pair<std::shared_ptr<TKeptSlot>, ITransaction*>> due;
+      std::erase_if(slots_, [](const std::weak_ptr<TKeptSlot>& w) { return w.expired(); });
+      for (const auto& w : slots_) {
+        std::shared_ptr<TKeptSlot> slot = w.lock();
+        if (!slot) continue;
+        std::lock_guard<std::mutex> slotLock(slot->mutex);
+        if (!slot->transaction) continue;
+        if (slot->end <= now) {
+          due.emplace_back(slot, std::exchange(slot->transaction, nullptr));
+          slot->ending = true;
+        } else {
+          next = std::min(next, slot->end);
+        }
+      }
+      if (due.empty()) {
+        wakeAt_ = next;
+        if (next == Clock::time_point::max()) wake_.wait(lock);
+        else wake_.wait_until(lock, next);
+        continue;
+      }
+      busy_ = true;
+      lock.unlock();
+      for (auto& [slot, transaction] : due) {
+        try {
+          Status st;
+          transaction->commit(&st);
+        } catch (const FbException&) {
+          transaction->release();  // the link is gone: the next request finds it so
+        }
+        {
+          std::lock_guard<std::mutex> slotLock(slot->mutex);
+          slot->ending = false;
+        }
+        slot->settled.notify_all();
+      }
+      due.clear();
+      lock.lock();
+      busy_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::vector<std::weak_ptr<TKeptSlot>> slots_;
+  pid_t pid_ = 0;
+  Clock::time_point wakeAt_ = Clock::time_point::max();  // when the thread wakes by itself next
+  bool busy_ = false, stopped_ = false;
+};
+
+}  // namespace
+
 // A prepared statement with what stays the same from one execute to the next: its kind, the
 // parameters' declared types, the input messages built for the kinds of values given (a few, newest
 // last), the output message and the column descriptions.
@@ -267,8 +416,24 @@ struct TSQLConnection::Impl {
   // its own, without starting and committing one (two round trips, and the server's transaction
   // counter, for every look-up). Such a transaction holds no version back from garbage collection.
   ITransaction* reader = nullptr;
+  // The transaction kept after a commit retaining (see TKeptSlot), and when the last commit was sent.
+  std::shared_ptr<TKeptSlot> kept = std::make_shared<TKeptSlot>();
+  Clock::duration::rep keptChainStart = 0;  // when the kept transaction's chain began
+  Clock::time_point lastCommit;
 
   ~Impl() { Detach(); }
+
+  // Ends the kept transaction (it holds no work of its own).
+  void DropKept() {
+    ITransaction* tra = kept->Take();
+    if (!tra) return;
+    try {
+      Status st;
+      tra->rollback(&st);
+    } catch (const FbException&) {
+      tra->release();
+    }
+  }
 
   void DropReader() {
     if (!reader) return;
@@ -283,6 +448,7 @@ struct TSQLConnection::Impl {
 
   void Detach() {
     DropReader();
+    DropKept();
     Status st;
     statements.clear();
     for (auto it = transactions.rbegin(); it != transactions.rend(); ++it) {
@@ -714,9 +880,18 @@ void TTransaction::Commit() {
   list.erase(it);
   ITransaction* tra = static_cast<ITransaction*>(handle_);
   if (connection_.BeforeCommit) connection_.BeforeCommit();
+  TSQLConnection::Impl& impl = *connection_.impl_;
+  const Clock::time_point now = Clock::now();
+  // Retained when it came close after the commit before it, its chain is young and it is the only one.
+  bool retain = closeStart_ && list.empty() && now - Clock::time_point(Clock::duration(chainStart_)) < kChainLife;
+  if (retain) {
+    std::lock_guard<std::mutex> lock(impl.kept->mutex);
+    retain = impl.kept->transaction == nullptr && !impl.kept->ending;
+  }
   try {
     Status st;
-    tra->commit(&st);
+    if (retain) tra->commitRetaining(&st);
+    else tra->commit(&st);
   } catch (const FbException& e) {
     EFirebirdError error = Translate(e.getStatus());
     if (error.ConnectionLost()) connection_.MarkLost();
@@ -727,6 +902,29 @@ void TTransaction::Commit() {
       tra->release();
     }
     throw error;
+  }
+  impl.lastCommit = now;
+  if (retain) {
+    const Clock::time_point end = Clock::time_point(Clock::duration(chainStart_)) + kChainLife;
+    {
+      std::lock_guard<std::mutex> lock(impl.kept->mutex);
+      impl.kept->transaction = tra;
+      impl.kept->end = end;
+      impl.keptChainStart = chainStart_;
+    }
+    try {
+      TKeeper::Instance().Watch(impl.kept, end);
+    } catch (const std::exception&) {
+      // Nobody would end it: ended now (the work is committed whatever happens here).
+      if (ITransaction* left = impl.kept->Take()) {
+        try {
+          Status st;
+          left->commit(&st);
+        } catch (const FbException&) {
+          left->release();
+        }
+      }
+    }
   }
   if (connection_.AfterCommit) connection_.AfterCommit();
 }
@@ -880,9 +1078,20 @@ void TSQLConnection::Close() {
 std::unique_ptr<TTransaction> TSQLConnection::StartTransaction() {
   if (!Connected()) throw EDatabaseError("Conexão com o banco de dados não está aberta");
   if (std::exchange(checkLink_, false)) CheckLink(impl_->transactions.empty());
-  ITransaction* tra = Watched([&] { return Guarded([&] { return impl_->Begin(false); }); });
+  const Clock::time_point now = Clock::now();
+  const bool closeStart = impl_->lastCommit != Clock::time_point() && now - impl_->lastCommit < kCloseStart;
+  // The one a commit retaining left (no request), or a new one.
+  ITransaction* tra = impl_->kept->Take();
+  Clock::duration::rep chainStart = impl_->keptChainStart;
+  if (!tra) {
+    tra = Watched([&] { return Guarded([&] { return impl_->Begin(false); }); });
+    chainStart = now.time_since_epoch().count();
+  }
   impl_->transactions.push_back(tra);
-  return std::unique_ptr<TTransaction>(new TTransaction(*this, tra));
+  auto guard = std::unique_ptr<TTransaction>(new TTransaction(*this, tra));
+  guard->chainStart_ = chainStart;
+  guard->closeStart_ = closeStart;
+  return guard;
 }
 
 bool TSQLConnection::InTransaction() const { return Connected() && !impl_->transactions.empty(); }

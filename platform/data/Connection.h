@@ -17,7 +17,10 @@ class TSQLConnection;
 
 // An explicit transaction. Statements of the connection run in the newest active transaction; the
 // guard rolls back unless Commit was called. Closing the connection rolls back its open transactions;
-// a guard left after that (or after the connection is gone) does nothing.
+// a guard left after that (or after the connection is gone) does nothing. A transaction that starts
+// soon after the connection's last commit is committed with a commit retaining, and the next one
+// takes what the server goes on with (see Connection.cpp): the same commit and parameters, one
+// request fewer; such a chain lasts at most half a second.
 class TTransaction {
  public:
   ~TTransaction();
@@ -35,6 +38,8 @@ class TTransaction {
   std::shared_ptr<bool> alive_;
   void* handle_;
   bool active_ = true;
+  int64_t chainStart_ = 0;   // steady clock: when the server started the chain it belongs to
+  bool closeStart_ = false;  // it started soon after the connection's last commit
 };
 
 // A parameter value as the statement layer binds it.

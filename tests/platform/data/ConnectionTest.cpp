@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <thread>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DbError.h"
@@ -214,6 +216,74 @@ TEST_F(ConnectionTest, ProceduresBlocksAndGenerators) {
   EXPECT_EQ(con_.GenId("GEN_NUMEROSDA"), first + 1);
   EXPECT_THROW(con_.GenId("GEN_NUMEROSDA,1) from rdb$database; --"), EDatabaseError);
   EXPECT_THROW(con_.GenId("GEN_QUE_NAO_EXISTE"), EFirebirdError);
+}
+
+// Transactions that follow each other closely go on as one chain on the server (each commit a commit
+// retaining, the next transaction what it left): each still commits and rolls back its own work only,
+// each is a transaction of its own number, and the chain holds the oldest snapshot (the server's
+// garbage collection) back for half a second at most, also when no transaction follows. A transaction
+// that starts a while after the last commit leaves nothing behind its commit.
+TEST_F(ConnectionTest, ClosePairsOfTransactionsHoldTheOldestSnapshotBackHalfASecondAtMost) {
+  TSQLConnection other;
+  other.SetDatabase(DatabasePath());
+  other.Open();
+  auto number = [](TSQLConnection& c, const std::string& sql) {
+    return std::get<int64_t>(ConvertVariant(c.Execute(sql, {}, true).rows.at(0).at(0), TFieldType::ftLargeint));
+  };
+  auto oldestSnapshot = [&] { return number(other, "select MON$OLDEST_SNAPSHOT from MON$DATABASE"); };
+  auto current = [&] { return number(con_, "select current_transaction from RDB$DATABASE"); };
+  auto written = [&](int code) {
+    return number(other, "select count(*) from SITUACAO where SIT_CODIGO = " + std::to_string(code));
+  };
+  using Clock = std::chrono::steady_clock;
+  auto waitFor = [](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  };
+
+  int64_t last = 0;
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    auto tx = con_.StartTransaction();
+    const int64_t n = current();
+    EXPECT_GT(n, last);
+    last = n;
+    con_.ExecuteDirect("insert into SITUACAO values (" + std::to_string(70 + i) + ", 'CADEIA')");
+    if (i == 3) tx->Rollback();
+    else tx->Commit();
+    EXPECT_EQ(written(70 + i), i == 3 ? 0 : 1);
+  }
+  // What the last commit left ends by itself.
+  EXPECT_TRUE(waitFor([&] { return oldestSnapshot() > last; }, std::chrono::milliseconds(3000)));
+
+  // A chain that keeps going is cut at half a second.
+  int64_t first = 0;
+  bool passed = false;
+  const auto start = Clock::now();
+  while (Clock::now() - start < std::chrono::milliseconds(1500)) {
+    auto tx = con_.StartTransaction();
+    if (first == 0) first = current();
+    tx->Commit();
+    if (Clock::now() - start > std::chrono::milliseconds(1000) && oldestSnapshot() > first) passed = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(passed);
+  EXPECT_TRUE(waitFor([&] { return oldestSnapshot() > first; }, std::chrono::milliseconds(3000)));
+
+  // Long after the last commit: a plain commit.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  {
+    auto tx = con_.StartTransaction();
+    last = current();
+    con_.ExecuteDirect("insert into SITUACAO values (79, 'SOZINHA')");
+    tx->Commit();
+  }
+  EXPECT_GT(oldestSnapshot(), last);
+  EXPECT_EQ(written(79), 1);
 }
 
 // The rows a write affected are asked of the server only where they are read: an update of the

@@ -2,9 +2,11 @@
 // apart from a refusal (and said once), a cut apply is no refused row, and the connection reconnects.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/data/ClientDataSet.h"
 #include "tests/support/FirebirdDatabase.h"
@@ -207,6 +209,39 @@ TEST_F(LostConnectionTest, AnApplyWhoseCommitGotNoAnswerWaitsForTheServerAndIsNe
 }
 
 }  // namespace
+
+// The transaction a commit retaining left dies with the link: the next transaction raises the lost
+// link (told once) and writes nothing, whether it finds the link gone at its start or at its first
+// statement, and after the reconnection transactions go on.
+TEST_F(LostConnectionTest, TheTransactionLeftByACommitDiesWithTheLink) {
+  auto write = [this](int code) {
+    auto tx = con_.StartTransaction();
+    con_.ExecuteDirect("insert into MUNICIPIOS (MUN_CODIGO, MUN_NOME) values (" + std::to_string(code) + ", 'Cadeia')");
+    tx->Commit();
+  };
+  int code = 30;
+  for (int wait : {0, 700}) {
+    SCOPED_TRACE(wait);
+    const int told = told_;
+    write(++code);
+    write(++code);
+    relay_->Cut();
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));  // the chain's time up meanwhile
+    try {
+      write(++code);
+      ADD_FAILURE() << "a transaction on a cut link";
+    } catch (const EFirebirdError& e) {
+      EXPECT_TRUE(e.ConnectionLost()) << e.Message();
+    }
+    EXPECT_EQ(told_, told + 1);
+    con_.Reconnect();
+    EXPECT_EQ(Count("select count(*) from MUNICIPIOS where MUN_CODIGO = " + std::to_string(code)), 0);
+    write(++code);
+    EXPECT_EQ(Count("select count(*) from MUNICIPIOS where MUN_CODIGO in (" + std::to_string(code - 3) + ", " +
+                    std::to_string(code - 2) + ", " + std::to_string(code) + ")"),
+              3);
+  }
+}
 
 // A link taken as up is checked by the next request: a look-up finds it gone by itself and runs again
 // once the connection is back; any other request is preceded by a ping and goes to the new attachment.
