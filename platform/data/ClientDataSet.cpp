@@ -367,7 +367,7 @@ namespace {
 // The applied changes become the unmodified state; the rows kept stay pending with their nested rows.
 void MergeApplied(detail::RecordSet& set, const std::set<const detail::Record*>& kept) {
   std::erase_if(set.deleted, [&](const std::shared_ptr<detail::Record>& r) { return !kept.count(r.get()); });
-  const std::vector<size_t> columns = detail::NestedColumns(set);
+  const std::vector<size_t>& columns = detail::NestedColumns(set);
   for (auto& r : set.rows) {
     if (kept.count(r.get())) continue;
     r->status = TUpdateStatus::usUnmodified;
@@ -397,7 +397,7 @@ void CollectWritten(detail::RecordSet& set, const std::set<const detail::Record*
                     std::vector<std::shared_ptr<detail::Record>>& deleted) {
   for (auto& r : set.deleted)
     if (!kept.count(r.get())) deleted.push_back(r);
-  const std::vector<size_t> columns = detail::NestedColumns(set);
+  const std::vector<size_t>& columns = detail::NestedColumns(set);
   for (auto& r : set.rows) {
     if (r->status != TUpdateStatus::usUnmodified && !kept.count(r.get())) written.emplace_back(r, r->values);
     detail::EachNested(*r, columns, [&](detail::RecordSet& nested) { CollectWritten(nested, kept, written, deleted); });
@@ -406,7 +406,7 @@ void CollectWritten(detail::RecordSet& set, const std::set<const detail::Record*
 
 // The set holding the row among its rows (nested ones included), or nullptr.
 bool HoldsRow(const detail::RecordSet& set, const detail::Record* rec) {
-  const std::vector<size_t> columns = detail::NestedColumns(set);
+  const std::vector<size_t>& columns = detail::NestedColumns(set);
   bool held = false;
   for (const auto& r : set.rows) {
     if (r.get() == rec) return true;
@@ -420,7 +420,7 @@ bool HoldsRow(const detail::RecordSet& set, const detail::Record* rec) {
 bool ForgetDeleted(detail::RecordSet& set, const detail::Record* rec) {
   if (std::erase_if(set.deleted, [rec](const std::shared_ptr<detail::Record>& r) { return r.get() == rec; }) > 0)
     return true;
-  const std::vector<size_t> columns = detail::NestedColumns(set);
+  const std::vector<size_t>& columns = detail::NestedColumns(set);
   bool forgotten = false;
   for (auto& r : set.rows) {
     detail::EachNested(*r, columns, [&](detail::RecordSet& nested) { forgotten = forgotten || ForgetDeleted(nested, rec); });

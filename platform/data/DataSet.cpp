@@ -114,7 +114,7 @@ int NameIndex::Find(std::string_view name) const {
 
 // ---- TField ----
 
-TField::TField(TDataSet& dataSet, TFieldDef def, int index) : dataSet_(dataSet), def_(std::move(def)), index_(index) {}
+TField::TField(TDataSet& dataSet, TFieldDef def, int index) : dataSet_(dataSet), index_(index), def_(std::move(def)) {}
 
 // The texts last made for a few values, each in the slot its value falls in. They hold while the field
 // keeps its type and display format, the path it took (formatted or plain) and the number separators.
@@ -365,15 +365,22 @@ void SortRecords(RecordSet& set, const std::vector<size_t>& columns) {
   std::stable_sort(set.rows.begin(), set.rows.end(), less);
 }
 
-std::vector<size_t> NestedColumns(const RecordSet& set) {
-  std::vector<size_t> columns;
-  for (size_t i = 0; i < set.defs.size(); ++i)
-    if (set.defs[i].type == TFieldType::ftDataSet) columns.push_back(i);
-  return columns;
+const std::vector<size_t>& NestedColumns(const RecordSet& set) {
+  bool known = set.nestedColumnsOf == set.defs.data() && set.nestedColumnsCount == set.defs.size();
+  for (size_t i = 0; known && i < set.nestedColumns.size(); ++i)
+    known = set.defs[set.nestedColumns[i]].type == TFieldType::ftDataSet;
+  if (!known) {
+    set.nestedColumns.clear();
+    for (size_t i = 0; i < set.defs.size(); ++i)
+      if (set.defs[i].type == TFieldType::ftDataSet) set.nestedColumns.push_back(i);
+    set.nestedColumnsOf = set.defs.data();
+    set.nestedColumnsCount = set.defs.size();
+  }
+  return set.nestedColumns;
 }
 
 int ChangeCount(const RecordSet& set) {
-  const std::vector<size_t> columns = NestedColumns(set);
+  const std::vector<size_t>& columns = NestedColumns(set);
   int n = static_cast<int>(set.deleted.size());
   auto count = [&n](const RecordSet& nested) { n += ChangeCount(nested); };
   for (const auto& r : set.rows) {
@@ -386,7 +393,7 @@ int ChangeCount(const RecordSet& set) {
 
 bool HasChanges(const RecordSet& set) {
   if (!set.deleted.empty()) return true;
-  const std::vector<size_t> columns = NestedColumns(set);
+  const std::vector<size_t>& columns = NestedColumns(set);
   for (auto r = set.rows.rbegin(); r != set.rows.rend(); ++r) {
     if ((*r)->status != TUpdateStatus::usUnmodified) return true;
     bool any = false;
@@ -397,7 +404,7 @@ bool HasChanges(const RecordSet& set) {
 }
 
 void MergeChanges(RecordSet& set) {
-  const std::vector<size_t> columns = NestedColumns(set);
+  const std::vector<size_t>& columns = NestedColumns(set);
   set.deleted.clear();
   for (auto& r : set.rows) {
     r->status = TUpdateStatus::usUnmodified;
@@ -423,7 +430,7 @@ void CancelChanges(RecordSet& set) {
   }
   set.deleted.clear();
   set.rows = std::move(rows);
-  const std::vector<size_t> columns = NestedColumns(set);
+  const std::vector<size_t>& columns = NestedColumns(set);
   for (auto& r : set.rows) EachNested(*r, columns, [](RecordSet& nested) { CancelChanges(nested); });
 }
 

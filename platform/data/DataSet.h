@@ -168,9 +168,10 @@ class TField {
   // The text of a number made before for the same value, or made now and kept.
   template <typename Make>
   std::string Remembered(int kind, uint64_t key, const Make& make) const;
+  // What every read of the value needs comes first (one cache line with the start of def_).
   TDataSet& dataSet_;
-  TFieldDef def_;
   int index_;
+  TFieldDef def_;
   // Texts of numbers already shown (a grid reads the same cells again and again); made on first use.
   mutable std::unique_ptr<TextMemo> memo_;
 };
@@ -351,12 +352,17 @@ struct RecordSet {
   std::vector<TFieldDef> defs;
   std::vector<std::shared_ptr<Record>> rows;
   std::vector<std::shared_ptr<Record>> deleted;
+  // What NestedColumns found, and the defs it looked at (their place and number): a walk over the rows
+  // then reads no column description.
+  mutable std::vector<size_t> nestedColumns{};
+  mutable const TFieldDef* nestedColumnsOf = nullptr;
+  mutable size_t nestedColumnsCount = 0;
 };
 
 std::shared_ptr<Record> NewRecord(const std::vector<TFieldDef>& defs);
 // The columns of the set whose rows may hold nested rows (its ftDataSet fields), so that a walk over the
 // rows looks at those columns only.
-std::vector<size_t> NestedColumns(const RecordSet& set);
+const std::vector<size_t>& NestedColumns(const RecordSet& set);
 // Calls each(nested set) for every nested set of the row, at the columns given.
 template <typename Rec, typename Each>
 void EachNested(Rec& r, const std::vector<size_t>& columns, const Each& each) {
