@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include <QApplication>
@@ -54,10 +55,18 @@ Qt::Alignment Horizontal(TAlignment a) {
 // QLabel's own painting, and whose caption change repaints only where the old or the new text lies.
 class RotuloQt : public QLabel {
  public:
+  // Sizes TLabel::Encaixa found, per caption, for the room, minimum and font they were found in.
+  struct Encaixe {
+    int largura = -1, altura = -1, minimo = 0;
+    QFont fonte;
+    std::unordered_map<QString, int> tamanhos;
+  } encaixe;
+
   // As setText, the repaint kept to the texts' places when both are drawn here.
   void DefineTexto(const QString& text) {
-    const std::optional<QRect> antes = AreaPintada();
-    if (!antes || !isVisible() || testAttribute(Qt::WA_UpdatesDisabled)) {
+    const std::optional<QRect> antes =
+        isVisible() && !testAttribute(Qt::WA_UpdatesDisabled) ? AreaPintada() : std::nullopt;
+    if (!antes) {
       setText(text);
       return;
     }
@@ -94,7 +103,9 @@ class RotuloQt : public QLabel {
   // An enabled label of plain text written left to right, of the style whose text drawing is
   // drawText's, no picture, no mnemonic, nothing to select: the label QLabel draws with one drawText.
   bool Simples() const {
-    if (!isEnabled() || buddy() != nullptr || movie() != nullptr || !pixmap().isNull() || !picture().isNull() ||
+    // A label with a text shows no picture (setting one clears the text, and the other way round).
+    if (!isEnabled() || buddy() != nullptr ||
+        (text().isEmpty() && (movie() != nullptr || !pixmap().isNull() || !picture().isNull())) ||
         focusPolicy() != Qt::NoFocus ||
         (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) ||
         qstrcmp(style()->metaObject()->className(), "QFusionStyle") != 0)
@@ -134,13 +145,22 @@ class RotuloQt : public QLabel {
   // the text is not drawn here. The text is drawn left to right (Simples), as it is measured.
   std::optional<QRect> AreaPintada() {
     if (!Simples()) return std::nullopt;
-    const QFont fonte(font(), this);
-    const auto limites = texto_.Limites(fonte, logicalDpiY(), AreaDoTexto(), Flags(), text());
+    if (!fonteFeita_ || font() != fonteVista_) {
+      fonteFeita_ = true;
+      fonteVista_ = font();
+      fonteDispositivo_ = QFont(fonteVista_, this);
+      folga_ = QFontMetrics(fonteDispositivo_).height();
+    }
+    const auto limites = texto_.Limites(fonteDispositivo_, logicalDpiY(), AreaDoTexto(), Flags(), text());
     if (!limites) return std::nullopt;
     if (limites->isEmpty()) return QRect();
-    const int folga = QFontMetrics(fonte).height();
-    return limites->toAlignedRect().adjusted(-folga, -folga, folga, folga) & rect();
+    return limites->toAlignedRect().adjusted(-folga_, -folga_, folga_, folga_) & rect();
   }
+
+  // The font as a painter of the label holds it, and a line's height in it.
+  bool fonteFeita_ = false;
+  QFont fonteVista_, fonteDispositivo_;
+  int folga_ = 0;
 
   TTextoRotulo texto_;
   mutable QString textoVisto_;
@@ -331,7 +351,7 @@ void TLabel::FitInside(int minPointSize) {
 
 void TLabel::Encaixa() {
   if (fitMinimo_ <= 0) return;
-  auto* label = static_cast<QLabel*>(Widget());
+  auto* label = static_cast<RotuloQt*>(Widget());
   const int propria = Font().Size > 0 ? Font().Size : 8;
   const int largura = label->contentsRect().width() - 2 * label->margin();
   const int altura = label->contentsRect().height() - 2 * label->margin();
@@ -340,28 +360,28 @@ void TLabel::Encaixa() {
   // text in every size is dear, and the operator line shows the same few captions again and again).
   QFont propriaFonte = fonte;
   propriaFonte.setPointSize(propria);
-  const std::string chaveFonte = propriaFonte.toString().toStdString();
-  const std::string texto = FromQString(label->text());
-  if (largura != encaixe_.largura || altura != encaixe_.altura || fitMinimo_ != encaixe_.minimo ||
-      chaveFonte != encaixe_.fonte || encaixe_.tamanhos.size() >= 256) {
-    encaixe_.tamanhos.clear();
-    encaixe_.largura = largura;
-    encaixe_.altura = altura;
-    encaixe_.minimo = fitMinimo_;
-    encaixe_.fonte = chaveFonte;
+  RotuloQt::Encaixe& encaixe = label->encaixe;
+  if (largura != encaixe.largura || altura != encaixe.altura || fitMinimo_ != encaixe.minimo ||
+      propriaFonte != encaixe.fonte || encaixe.tamanhos.size() >= 256) {
+    encaixe.tamanhos.clear();
+    encaixe.largura = largura;
+    encaixe.altura = altura;
+    encaixe.minimo = fitMinimo_;
+    encaixe.fonte = propriaFonte;
   }
+  const QString texto = label->text();
   int tamanho = propria;
-  auto guardado = encaixe_.tamanhos.find(texto);
-  if (guardado != encaixe_.tamanhos.end()) {
+  auto guardado = encaixe.tamanhos.find(texto);
+  if (guardado != encaixe.tamanhos.end()) {
     tamanho = guardado->second;
   } else {
     for (; tamanho > fitMinimo_; --tamanho) {
       fonte.setPointSize(tamanho);
       const QRect area = QFontMetrics(fonte).boundingRect(QRect(0, 0, std::max(1, largura), 100000),
-                                                          Qt::TextWordWrap, label->text());
+                                                          Qt::TextWordWrap, texto);
       if (area.width() <= largura && area.height() <= altura) break;
     }
-    encaixe_.tamanhos.emplace(texto, tamanho);
+    encaixe.tamanhos.emplace(texto, tamanho);
   }
   if (fonte.pointSize() != tamanho) fonte.setPointSize(tamanho);
   if (label->font() != fonte) label->setFont(fonte);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -33,12 +32,6 @@ class TLabel : public TControl {
  private:
   void Encaixa();
   int fitMinimo_ = 0;
-  // Sizes found by Encaixa, per caption, for the room and font they were found in.
-  struct Encaixe {
-    int largura = -1, altura = -1, minimo = 0;
-    std::string fonte;
-    std::unordered_map<std::string, int> tamanhos;
-  } encaixe_;
 };
 
 // The widest and tallest a box of the program is made for its text: the screen's less a margin.

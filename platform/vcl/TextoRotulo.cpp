@@ -45,17 +45,22 @@ QString Preparado(const QString& text, bool quebra) {
 
 }  // namespace
 
-TTextoRotulo::Linhas* TTextoRotulo::Layout(const QFont& font, int dpi, const QString& text, qreal largura) {
+TTextoRotulo::Linhas* TTextoRotulo::Layout(const QFont& font, int dpi, const QString& text, bool quebra, qreal largura) {
   if (font != fonte_ || dpi != dpi_ || layouts_.size() >= kLayoutsGuardados) {
     layouts_.clear();
     fonte_ = font;
     dpi_ = dpi;
   }
-  const QString chave = QString::number(largura) + QChar('|') + text;
-  std::unique_ptr<Linhas>& linhas = layouts_[chave];
-  if (linhas) return linhas.get();
-  linhas = std::make_unique<Linhas>(text, font);
+  std::unique_ptr<Linhas>& linhas = layouts_[text];
+  if (linhas && linhas->largura == largura) return linhas.get();
+  linhas = std::make_unique<Linhas>();
+  linhas->largura = largura;
+  const QString preparado = Preparado(text, quebra);
+  linhas->simples = !preparado.isEmpty();
+  if (!linhas->simples) return linhas.get();
   QTextLayout& layout = linhas->layout;
+  layout.setText(preparado);
+  layout.setFont(font);
   // As drawText lays the lines out: left-aligned (the alignment is applied when drawing), each line
   // on a whole pixel below the one before and its leading.
   QTextOption option;
@@ -87,10 +92,9 @@ std::optional<TTextoRotulo::Desenho> TTextoRotulo::Prepara(const QFont& font, in
   Desenho d;
   if (text.isEmpty()) return d;  // drawText draws nothing either
   const bool quebra = (flags & Qt::TextWordWrap) != 0;
-  const QString preparado = Preparado(text, quebra);
-  if (preparado.isEmpty()) return std::nullopt;
   const QRectF r(rect);
-  d.linhas = Layout(font, dpi, preparado, quebra ? std::max<qreal>(0, r.width()) : 0x01000000);
+  d.linhas = Layout(font, dpi, text, quebra, quebra ? std::max<qreal>(0, r.width()) : 0x01000000);
+  if (!d.linhas->simples) return std::nullopt;
   // drawText stops laying out lines once they fill the rectangle's height.
   const int total = static_cast<int>(d.linhas->topo.size());
   for (int i = 0; i < total; ++i) {

@@ -31,10 +31,11 @@ class TTextoRotulo {
 
  private:
   struct Linhas {
+    qreal largura = 0;      // the wrapping width it was laid out for
+    bool simples = false;   // a text Desenha draws (else nothing is laid out)
     QTextLayout layout;
     // Per line, as drawText places them: the top and the height (without leading).
     std::vector<qreal> topo, altura;
-    Linhas(const QString& text, const QFont& font) : layout(text, font) {}
   };
   struct Desenho {
     Linhas* linhas = nullptr;
@@ -43,7 +44,8 @@ class TTextoRotulo {
   };
   std::optional<Desenho> Prepara(const QFont& font, int dpi, Qt::LayoutDirection direcao, const QRect& rect,
                                  int flags, const QString& text);
-  Linhas* Layout(const QFont& font, int dpi, const QString& text, qreal largura);
+  // The kept layout of text (as given: drawText's own changes of it are made here).
+  Linhas* Layout(const QFont& font, int dpi, const QString& text, bool quebra, qreal largura);
 
   QFont fonte_;
   int dpi_ = 0;
