@@ -21,6 +21,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Forms.h"
+#include "tests/platform/vcl/PixelsTela.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/TempDir.h"
 
@@ -29,15 +30,7 @@ namespace {
 using namespace platform::vcl;
 namespace data = platform::data;
 
-// The area of a widget that paint events covered.
-struct PaintedArea : QObject {
-  long pixels = 0;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint)
-      for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) pixels += static_cast<long>(r.width()) * r.height();
-    return false;
-  }
-};
+using testsupport::PaintedArea;
 
 // Pixels of the widget that differ between the screen (the window's backing store) and a drawing of
 // the widget made now; "" when none.
@@ -46,19 +39,7 @@ std::string Differences(QWidget* widget) {
   const QImage screen = QGuiApplication::primaryScreen()
                             ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
                             .toImage();
-  const QImage fresh = widget->grab().toImage().convertToFormat(screen.format());
-  if (screen.size() != fresh.size()) return "sizes differ";
-  QRect where;
-  int count = 0;
-  for (int y = 0; y < screen.height(); ++y)
-    for (int x = 0; x < screen.width(); ++x)
-      if (screen.pixel(x, y) != fresh.pixel(x, y)) {
-        ++count;
-        where |= QRect(x, y, 1, 1);
-      }
-  if (count == 0) return "";
-  return std::to_string(count) + " pixels in " + std::to_string(where.x()) + "," + std::to_string(where.y()) + " " +
-         std::to_string(where.width()) + "x" + std::to_string(where.height());
+  return testsupport::PixelDifferences(screen, widget->grab().toImage());
 }
 
 class GridScreenTest : public ::testing::Test {
