@@ -1,9 +1,9 @@
 #include "sale/AberturaVenda.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "foundation/Tdma.h"
@@ -19,6 +19,7 @@
 #include "sale/ApoioVenda.h"
 #include "sale/EstadoVenda.h"
 #include "sale/PesquisaVendas.h"
+#include "sale/RegistroItem.h"
 #include "sale/Tdmv.h"
 #include "sale/TfAbreCab.h"
 #include "till/core/Caixa.h"
@@ -239,23 +240,35 @@ std::string SerieDispositivoFiscal() {
   return serie;
 }
 
-int NumeroSessaoLivre(const std::function<int()>& sorteia) {
+namespace {
+
+// Whether a sale of the store's fiscal device (serie) carries session number numero.
+bool SessaoUsada(int numero, const std::string& serie) {
+  data::TSQLQuery& sess = dmv->qrInfoSess;
+  sess.Close();
+  sess.ParamByName("LOJ_CODIGO").SetAsInteger(dma->Loj_CodigoI);
+  sess.ParamByName("SDA_NUMEROSESSAO").SetAsInteger(numero);
+  sess.ParamByName("SDA_NUMEROSAT").SetAsString(serie);
+  sess.Open();
+  bool usado = !sess.IsEmpty();
+  sess.Close();
+  return usado;
+}
+
+// Draws until usada finds a number no sale of the device carries.
+int SessaoLivre(const std::function<int()>& sorteia, const std::function<bool(int, const std::string&)>& usada) {
   const std::string serie = SerieDispositivoFiscal();
   while (true) {
     int numero = sorteia ? sorteia() : uf::NumeroAleatorio();
     // Session 0 is no session: the issue would draw another one, unchecked.
     if (numero <= 0) continue;
-    data::TSQLQuery& sess = dmv->qrInfoSess;
-    sess.Close();
-    sess.ParamByName("LOJ_CODIGO").SetAsInteger(dma->Loj_CodigoI);
-    sess.ParamByName("SDA_NUMEROSESSAO").SetAsInteger(numero);
-    sess.ParamByName("SDA_NUMEROSAT").SetAsString(serie);
-    sess.Open();
-    bool usado = !sess.IsEmpty();
-    sess.Close();
-    if (!usado) return numero;
+    if (!usada(numero, serie)) return numero;
   }
 }
+
+}  // namespace
+
+int NumeroSessaoLivre(const std::function<int()>& sorteia) { return SessaoLivre(sorteia, SessaoUsada); }
 
 void CriaCupom() {
   foundation::TfPrincipal& tela = Tela();
@@ -264,9 +277,20 @@ void CriaCupom() {
   try {
     tela.EscreveRodape(" ");
     if (!saia.Active()) uf::AbreCdsParametro(saia, "", "SDA_NUMERO", "I");
-    uf::iNumeroSessao = NumeroSessaoLivre();
-
     int cliente = uf::iRetorno >= 1 ? uf::iRetorno : 1;
+    // The first draw is checked by the request that also takes the new sale's key and its first item's
+    // and reads the customer for the header's check; any later draw by the check alone.
+    std::optional<Tdmv::TAberturaLida> lida;
+    struct Esquece {
+      ~Esquece() { dmv->EsqueceClienteLido(); }
+    } esquece;
+    uf::iNumeroSessao = SessaoLivre({}, [&](int numero, const std::string& serie) {
+      if (lida) return SessaoUsada(numero, serie);
+      lida = dmv->LeAberturaVenda(numero, dma->Loj_CodigoI, serie, cliente);
+      return lida->sessaoUsada;
+    });
+    const int numero = static_cast<int>(lida->venda);
+
     saia.Append();
     auto campo = [&saia](const char* n) -> data::TField& { return saia.FieldByName(n); };
     campo("SDA_NUMEROSESSAO").SetAsInteger(uf::iNumeroSessao);
@@ -298,21 +322,16 @@ void CriaCupom() {
     campo("SDA_OPERACAO").SetAsString("C");
     if (int terminal = rtl::StrToInt(uf::sNumeroTerminal.empty() ? "0" : uf::sNumeroTerminal); terminal > 0)
       campo("TER_CODIGO").SetAsInteger(terminal);
+    campo("SDA_NUMERO").SetAsInteger(numero);
     saia.Post();
     // The new sale as a reading of it shows it (the database's defaults, the customer's and the state's
     // columns), read in the insert's own transaction: once committed it is not read again.
-    int numero = 0;
-    std::vector<std::pair<std::string, data::Variant>> lida;
+    std::vector<std::pair<std::string, data::Variant>> cabecalho;
     data::TDataSetProvider& dsp = dmv->dspSaia;
-    dsp.BeforeUpdateRecord = [&numero](data::TUpdateKind tipo, data::TUpdateRow& linha) {
-      if (tipo == data::TUpdateKind::ukInsert)
-        numero = static_cast<int>(std::get<int64_t>(data::ConvertVariant(linha.Value("SDA_NUMERO"), data::TFieldType::ftLargeint)));
-    };
     dsp.BeforeCommit = [&] {
-      lida.clear();
-      if (numero <= 0) return;
+      cabecalho.clear();
       try {
-        lida = dmv->LeCabecalhoVenda(numero);
+        cabecalho = dmv->LeCabecalhoVenda(numero);
       } catch (const data::EFirebirdError& e) {
         if (e.ConnectionLost()) throw;  // the commit cannot go either
       } catch (const std::exception&) {
@@ -321,10 +340,7 @@ void CriaCupom() {
     };
     struct Solta {
       data::TDataSetProvider& dsp;
-      ~Solta() {
-        dsp.BeforeUpdateRecord = nullptr;
-        dsp.BeforeCommit = nullptr;
-      }
+      ~Solta() { dsp.BeforeCommit = nullptr; }
     } solta{dsp};
     if (saia.ApplyUpdates(0) != 0) {
       saia.Cancel();
@@ -334,13 +350,15 @@ void CriaCupom() {
       estadoSimuladoEcf = tpsLivre;
     } else {
       uf::iRetorno = saia.FieldByName("SDA_NUMERO").AsInteger();
-      if (!lida.empty() && uf::iRetorno == numero) {
+      // Its first item takes the key taken with the sale's.
+      if (uf::iRetorno == numero) ReservaPrimeiroItem(numero, lida->item);
+      if (!cabecalho.empty() && uf::iRetorno == numero) {
         // Where the sale's reading by AbreCdsParametro would leave it: the parameter on the new sale, the
         // row as read, its (new, empty) details as they are.
         data::TParam* param = saia.Params().FindParam("SDA_NUMERO");
         if (param == nullptr) param = &saia.Params().Add("SDA_NUMERO");
         param->SetAsInteger(numero);
-        saia.SetServerValues(lida);
+        saia.SetServerValues(cabecalho);
       } else {
         uf::AbreCdsParametro(saia, std::to_string(uf::iRetorno), "SDA_NUMERO", "I");
       }

@@ -526,6 +526,12 @@ void ConfereItemEmVerificacao() {
 
 }  // namespace
 
+void ReservaPrimeiroItem(int64_t venda, int64_t numero) {
+  // A sale just opened has no items: its next item number is 1.
+  contagem = {venda, 0, 1};
+  numeroReservado = TNumeroReservado{venda, &dmCon->sqlCon, dmCon->sqlCon.OpenNumber(), numero};
+}
+
 bool ServidorDisponivel() {
   if (dmCon == nullptr) return true;
   // With a sale in hand and nothing waiting for the server, the item's first request is its product

@@ -3,6 +3,7 @@
 // the sale priced by the data module's rules, and its checks and write.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace sale {
@@ -20,6 +21,8 @@ bool GravaItem();
 // Before an item goes in: false (told on the operator line) while the server is lost and does not
 // answer this try; an item in verification is settled first.
 bool ServidorDisponivel();
+// The key (GEN_NUMEROISA) the opening of sale venda took for its first item: that item uses it.
+void ReservaPrimeiroItem(int64_t venda, int64_t numero);
 // The message on the operator line, and the pending item row dropped.
 void RecusaItem(const std::string& mensagem);
 

@@ -53,6 +53,20 @@ const char* kSqlSaia =
     "LEFT JOIN MUNICIPIOS MUN ON MUN.MUN_CODIGO = CLI.MUN_CODIGO "
     "WHERE SDA.SDA_NUMERO = :SDA_NUMERO";
 
+// The sales of a store's fiscal device (characters 23 to 31 of the key) that carry a session number.
+const char* kSqlSessao =
+    "SELECT SDA.SDA_NUMERONF, SDA.SDA_NUMEROSESSAO FROM SAIDAS_APOIO SDA "
+    "WHERE SDA.SDA_NUMEROSESSAO = :SDA_NUMEROSESSAO AND SDA.LOJ_CODIGO = :LOJ_CODIGO "
+    "AND SUBSTRING(SDA.SDA_CHAVE FROM 23 FOR 9) = :SDA_NUMEROSAT";
+
+// A customer's reading for the header's customer check (qrInfoClie): its columns, and its city's join.
+const char* kColunasInfoClie =
+    "CLI.CLI_NOME, CLI.CLI_ENDERECO, CLI.CLI_CEP, CLI.CLI_FANTASIA, CLI.CLI_BAIRRO, MUN.MUN_NOME, "
+    "CLI.CLI_FONE, CLI.CLI_UF, CLI.CLI_CPF_CNPJ, CLI.CLI_PONTOREF, CLI.CLI_TIPO, CLI.CLI_CELULAR, "
+    "CLI.CLI_IDENTIDADE, CLI.CLI_PRECO, CLI.MUN_CODIGO, CLI.CLI_NUMERO, CLI.CLI_BLOQUEIO, CLI.CLI_LN, "
+    "CLI.CLI_SPC, CLI.CLI_LIMITE, CLI.CLI_EMAIL, CLI.CLI_TIPOCAD";
+const char* kMunicipioInfoClie = "LEFT JOIN MUNICIPIOS MUN ON MUN.MUN_CODIGO = CLI.MUN_CODIGO";
+
 const char* kSqlItsa =
     "SELECT ISA.SDA_NUMERO, ISA.ISA_NUMERO, ISA.PRO_CODIGO, PRO.PRO_DESCFISCAL, PRO.PRO_ICMS, PRO.PRO_UNIDADE, "
     "ISA.ISA_QTDE, ISA.ISA_PRECO, ISA.ISA_TOTAL, ISA.ISA_LIQUIDO, ISA.ISA_DESCONTO, ISA.ISA_PERCICMS, "
@@ -152,10 +166,15 @@ TField& Campo(data::TDataSet& ds, const std::string& nome, bool obrigatorio = fa
   return *f;
 }
 
-// Opens a query for its look-up and closes it again whatever happens.
+// Opens a query for its look-up (on a reading already made, when given) and closes it again whatever
+// happens.
 class Consulta {
  public:
-  explicit Consulta(TSQLQuery& q) : q_(q) {
+  explicit Consulta(TSQLQuery& q, std::shared_ptr<data::detail::RecordSet> lido = nullptr) : q_(q) {
+    if (lido) {
+      q_.OpenWith(std::move(lido));
+      return;
+    }
     q_.Close();
     q_.Open();
   }
@@ -315,13 +334,14 @@ Tdmv::Tdmv()
   cdsEnde.SetDataSetField(cdsSaia, "qrEnde");
   cdsItdv.SetDataSetField(cdsDavs, "qrItdv");
 
-  Prepara(qrInfoClie,
-          "SELECT CLI.CLI_NOME, CLI.CLI_ENDERECO, CLI.CLI_CEP, CLI.CLI_FANTASIA, CLI.CLI_BAIRRO, MUN.MUN_NOME, "
-          "CLI.CLI_FONE, CLI.CLI_UF, CLI.CLI_CPF_CNPJ, CLI.CLI_PONTOREF, CLI.CLI_TIPO, CLI.CLI_CELULAR, "
-          "CLI.CLI_IDENTIDADE, CLI.CLI_PRECO, CLI.MUN_CODIGO, CLI.CLI_NUMERO, CLI.CLI_BLOQUEIO, CLI.CLI_LN, "
-          "CLI.CLI_SPC, CLI.CLI_LIMITE, CLI.CLI_EMAIL, CLI.CLI_TIPOCAD "
-          "FROM CLIENTES CLI LEFT JOIN MUNICIPIOS MUN ON MUN.MUN_CODIGO = CLI.MUN_CODIGO "
-          "WHERE CLI.CLI_CODIGO = :CLI_CODIGO");
+  Prepara(qrInfoClie, (std::string("SELECT ") + kColunasInfoClie + " FROM CLIENTES CLI " + kMunicipioInfoClie +
+                        " WHERE CLI.CLI_CODIGO = :CLI_CODIGO")
+                           .c_str());
+  Prepara(qrAbertura_,
+          (std::string("SELECT gen_id(GEN_NUMEROSDA, 1), gen_id(GEN_NUMEROISA, 1), CASE WHEN EXISTS(") + kSqlSessao +
+           ") THEN 1 ELSE 0 END, CLI.CLI_CODIGO, " + kColunasInfoClie +
+           " FROM RDB$DATABASE LEFT JOIN CLIENTES CLI ON CLI.CLI_CODIGO = :CLI_CODIGO " + kMunicipioInfoClie)
+              .c_str());
   Prepara(qrPPro,
           "SELECT FIRST 1 PRO.PRO_FRACIONADO, PRA.PRO_CODIGO, EST.EST_APOIO, PRO.PRO_ESTOQUE, PRO.PRO_SITUACAO, "
           "EST.PRO_EMITEFISCO, PRO.PRO_KIT, PRO.PRO_BALANCA FROM PRODUTOS PRO "
@@ -340,10 +360,7 @@ Tdmv::Tdmv()
   Prepara(qrProdutoCodigoBarra,
           "SELECT FIRST 1 PRO.PRO_CODIGO FROM PRODUTOS PRO WHERE PRO.PRO_CODIGOBAR = :PRO_CODIGOBAR "
           "ORDER BY PRO.PRO_CODIGO");
-  Prepara(qrInfoSess,
-          "SELECT SDA.SDA_NUMERONF, SDA.SDA_NUMEROSESSAO FROM SAIDAS_APOIO SDA "
-          "WHERE SDA.SDA_NUMEROSESSAO = :SDA_NUMEROSESSAO AND SDA.LOJ_CODIGO = :LOJ_CODIGO "
-          "AND SUBSTRING(SDA.SDA_CHAVE FROM 23 FOR 9) = :SDA_NUMEROSAT");
+  Prepara(qrInfoSess, kSqlSessao);
   Prepara(qrInfoAten,
           "SELECT VEN.VEN_NUMERO FROM VENDAS VEN WHERE VEN.VEN_NUMCONT = :VEN_NUMCONT AND VEN.SIT_CODIGO = 1");
   Prepara(qrInfoPres, "SELECT PRE.PRE_CODIGO, PRE.PRE_APELIDO FROM PRESTADORES PRE WHERE PRE.PRE_CODIGO = :PRE_CODIGO");
@@ -700,8 +717,11 @@ void Tdmv::RecusaNegativo(TField& campo, const char* texto) {
 
 void Tdmv::cdsSaiaCLI_CODIGOValidate(TField& Sender) {
   if (Sender.IsNull()) return;
-  qrInfoClie.ParamByName("CLI_CODIGO").SetAsInteger(Sender.AsInteger());
-  Consulta c(qrInfoClie);
+  const int codigo = Sender.AsInteger();
+  qrInfoClie.ParamByName("CLI_CODIGO").SetAsInteger(codigo);
+  // The sale's opening read this customer with its first request: not read again.
+  TClienteLido lido = std::exchange(clienteLido_, {});
+  Consulta c(qrInfoClie, lido.codigo == codigo ? std::move(lido.leitura) : nullptr);
   if (qrInfoClie.IsEmpty()) throw rtl::Exception("CLIENTE não cadastrado");
   for (const char* n : {"CLI_NOME", "CLI_ENDERECO", "CLI_BAIRRO", "MUN_CODIGO", "CLI_UF", "CLI_FONE", "CLI_CPF_CNPJ",
                         "CLI_TIPO", "CLI_NUMERO", "MUN_NOME", "CLI_CEP", "CLI_TIPOCAD", "CLI_IDENTIDADE", "CLI_BLOQUEIO",
@@ -814,6 +834,29 @@ std::vector<std::pair<std::string, data::Variant>> Tdmv::LeCabecalhoVenda(int nu
   }
   return valores;
 }
+
+Tdmv::TAberturaLida Tdmv::LeAberturaVenda(int sessao, int loja, const std::string& serie, int cliente) {
+  clienteLido_ = {};
+  qrAbertura_.ParamByName("SDA_NUMEROSESSAO").SetAsInteger(sessao);
+  qrAbertura_.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
+  qrAbertura_.ParamByName("SDA_NUMEROSAT").SetAsString(serie);
+  qrAbertura_.ParamByName("CLI_CODIGO").SetAsInteger(cliente);
+  std::shared_ptr<data::detail::RecordSet> lido = qrAbertura_.Fetch();
+  constexpr size_t kCliente = 3;  // CLI_CODIGO, then qrInfoClie's columns
+  if (lido->rows.size() != 1 || lido->defs.size() <= kCliente)
+    throw data::EDatabaseError("Abertura da venda não lida");
+  const std::vector<data::Variant>& linha = lido->rows.front()->values;
+  auto inteiro = [&linha](size_t i) {
+    return std::get<int64_t>(data::ConvertVariant(linha[i], data::TFieldType::ftLargeint));
+  };
+  TAberturaLida a{inteiro(2) != 0, inteiro(0), inteiro(1)};
+  std::shared_ptr<data::detail::RecordSet> leitura = data::detail::ColumnsOf(*lido, kCliente + 1, lido->defs.size());
+  if (data::IsNull(linha[kCliente])) leitura->rows.clear();
+  clienteLido_ = {cliente, std::move(leitura)};
+  return a;
+}
+
+void Tdmv::EsqueceClienteLido() { clienteLido_ = {}; }
 
 void Tdmv::cdsItsaPRO_CODIGOValidate(TField& Sender) {
   if (Sender.IsNull()) return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,18 @@ class Tdmv {
   // the sale would give them; empty when the sale is not there.
   std::vector<std::pair<std::string, platform::data::Variant>> LeCabecalhoVenda(int numero);
 
+  // What a sale's opening asks before its header is written, in one request: whether a sale of store
+  // loja's fiscal device serie carries session number sessao (as qrInfoSess finds it), the next values
+  // of GEN_NUMEROSDA (the new sale's key) and GEN_NUMEROISA (its first item's), and customer cliente's
+  // reading, which the next check of that customer on the header (CLI_CODIGO) takes instead of reading
+  // it again. EsqueceClienteLido drops that reading when no check took it.
+  struct TAberturaLida {
+    bool sessaoUsada = false;
+    int64_t venda = 0, item = 0;
+  };
+  TAberturaLida LeAberturaVenda(int sessao, int loja, const std::string& serie, int cliente);
+  void EsqueceClienteLido();
+
   // Pricing of the current item row (sale and DAV). Each works on the current row and positions
   // Tdmb's product and stock datasets on the item's product and the document's store.
   void RecalculaItem();
@@ -118,6 +131,13 @@ class Tdmv {
 
  private:
   platform::data::TSQLQuery qrCabecalho_;  // qrSaia's statement, read apart from the provider
+  platform::data::TSQLQuery qrAbertura_;   // LeAberturaVenda's statement
+  // The customer's reading LeAberturaVenda made (qrInfoClie's columns; no row: no such customer).
+  struct TClienteLido {
+    int codigo = 0;
+    std::shared_ptr<platform::data::detail::RecordSet> leitura;
+  };
+  TClienteLido clienteLido_;
   void LigaCampos();
   void PosicionaProduto(const std::string& codigo, int loja);
   void RecusaNegativo(platform::data::TField& campo, const char* texto);

@@ -103,6 +103,71 @@ TEST_F(TdmvTest, HeaderLookUpsRefuseUnknownCodesAndKeepTheOldValue) {
   v_->cdsDavs.Cancel();
 }
 
+TEST_F(TdmvTest, ASalesOpeningChecksItsSessionTakesItsKeysAndReadsTheCustomerForTheHeadersCheckOnce) {
+  // A sale of the store's device 000004019 (characters 23 to 31 of its key) with session 123456.
+  const int venda = NovaVenda();
+  Executa("update SAIDAS_APOIO set SDA_NUMEROSESSAO = 123456, "
+          "SDA_CHAVE = '35261211111111000191590000040190000011234567' where SDA_NUMERO = " +
+          std::to_string(venda));
+  struct Caso {
+    int sessao, loja;
+    const char* serie;
+    bool usada;
+  } casos[] = {{123456, 1, "000004019", true},
+               {123457, 1, "000004019", false},
+               {123456, 1, "000009999", false},
+               {123456, 2, "000004019", false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.sessao) + "/" + std::to_string(c.loja) + "/" + c.serie);
+    const int64_t sda = std::stoll(Valor("select gen_id(GEN_NUMEROSDA, 0) from RDB$DATABASE"));
+    const int64_t isa = std::stoll(Valor("select gen_id(GEN_NUMEROISA, 0) from RDB$DATABASE"));
+    sale::Tdmv::TAberturaLida a = v_->LeAberturaVenda(c.sessao, c.loja, c.serie, 2);
+    EXPECT_EQ(a.sessaoUsada, c.usada);
+    // What the session check by itself finds.
+    v_->qrInfoSess.ParamByName("SDA_NUMEROSESSAO").SetAsInteger(c.sessao);
+    v_->qrInfoSess.ParamByName("LOJ_CODIGO").SetAsInteger(c.loja);
+    v_->qrInfoSess.ParamByName("SDA_NUMEROSAT").SetAsString(c.serie);
+    v_->qrInfoSess.Open();
+    EXPECT_EQ(a.sessaoUsada, !v_->qrInfoSess.IsEmpty());
+    v_->qrInfoSess.Close();
+    EXPECT_EQ(a.venda, sda + 1);
+    EXPECT_EQ(a.item, isa + 1);
+  }
+
+  // The header's check of that customer takes the reading (made before the name changed here), once.
+  uf::AbreCdsParametro(saia(), "", "SDA_NUMERO", "I");
+  auto cliente = [this](int codigo) {
+    saia().Append();
+    saia().FieldByName("CLI_CODIGO").SetAsInteger(codigo);
+    std::string nome = Campo(saia(), "CLI_NOME") + "/" + Campo(saia(), "CLI_LIMITE") + "/" + Campo(saia(), "MUN_NOME");
+    EXPECT_FALSE(v_->qrInfoClie.Active());
+    saia().Cancel();
+    return nome;
+  };
+  const std::string lido = cliente(2);
+  v_->LeAberturaVenda(654321, 1, "", 2);
+  Executa("update CLIENTES set CLI_NOME = 'Outro Nome' where CLI_CODIGO = 2");
+  EXPECT_EQ(cliente(2), lido);
+  EXPECT_EQ(cliente(2), "Outro Nome/1500/" + lido.substr(lido.rfind('/') + 1));
+  // Another customer's check reads its own and drops the reading; so does EsqueceClienteLido.
+  v_->LeAberturaVenda(654321, 1, "", 2);
+  EXPECT_EQ(cliente(3), "Francisca das Chagas Lima/1500/" + lido.substr(lido.rfind('/') + 1));
+  Executa("update CLIENTES set CLI_NOME = 'José de Alencar Ribeiro' where CLI_CODIGO = 2");
+  EXPECT_EQ(cliente(2), lido);
+  v_->LeAberturaVenda(654321, 1, "", 2);
+  Executa("update CLIENTES set CLI_NOME = 'Outro Nome' where CLI_CODIGO = 2");
+  v_->EsqueceClienteLido();
+  EXPECT_EQ(cliente(2), "Outro Nome/1500/" + lido.substr(lido.rfind('/') + 1));
+  Executa("update CLIENTES set CLI_NOME = 'José de Alencar Ribeiro' where CLI_CODIGO = 2");
+  // A customer that is not there is refused as the check refuses it when it reads.
+  v_->LeAberturaVenda(654321, 1, "", 999);
+  saia().Append();
+  EXPECT_RAISES(saia().FieldByName("CLI_CODIGO").SetAsInteger(999), rtl::Exception, "CLIENTE não cadastrado");
+  EXPECT_TRUE(saia().FieldByName("CLI_CODIGO").IsNull());
+  EXPECT_FALSE(v_->qrInfoClie.Active());
+  saia().Cancel();
+}
+
 TEST_F(TdmvTest, TheSalesPriceTableFollowsStoreProfile126) {
   Executa("update CLIENTES set CLI_PRECO = '3' where CLI_CODIGO = 3");
   Executa("update CLIENTES set CLI_PRECO = NULL where CLI_CODIGO = 2");
