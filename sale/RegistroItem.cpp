@@ -1,6 +1,7 @@
 #include "sale/RegistroItem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -414,38 +415,149 @@ int64_t NumeroNovoItem(int64_t venda) {
   return dmCon->GetNewGenerator("GEN_NUMEROISA");
 }
 
-// The sale's totals and the product's columns that the items' query reads with each item (as a
-// reading of the sale would give them to the new row), in one statement of the item's transaction;
-// reserva: the next item's key as well.
-TLeituraItem LeItem(int64_t venda, const std::string& produto, bool reserva = false) {
+// What LeItem reads, in its order: the sale's totals, the product's code, the product's columns of
+// the items' query (their fields in nomes, their columns in origens); reserva: the next item's key last.
+struct TColunasItem {
+  std::string lista;
+  std::vector<std::string> nomes, origens;
+  bool reserva = false;
+};
+
+TColunasItem ColunasItem(bool reserva) {
   data::TClientDataSet& itsa = dmv->cdsItsa;
-  std::string colunas =
+  TColunasItem c;
+  c.reserva = reserva;
+  c.lista =
       "s.SDA_QUANTIDADE, s.SDA_TOTAL, s.SDA_DESCONTO, s.SDA_ACRESCIMO, s.SDA_LIQUIDO, s.SDA_PROMOCIONAL, s.SDA_VRCANC, "
       "s.SDA_TOTAL - COALESCE(s.SDA_PROMOCIONAL, 0), p.PRO_CODIGO";
-  std::vector<std::string> nomes;
   for (int i = 0; i < itsa.FieldCount(); ++i) {
     const data::TFieldDef& d = itsa.Fields(i).Def();
     if (d.calculated || rtl::UpperCase(d.originTable) != "PRODUTOS" || d.originField.empty() ||
         !data::IsValidIdentifier(d.originField))
       continue;
-    colunas += ", p." + d.originField;
-    nomes.push_back(d.name);
+    c.lista += ", p." + d.originField;
+    c.nomes.push_back(d.name);
+    c.origens.push_back(d.originField);
   }
-  if (reserva) colunas += ", gen_id(GEN_NUMEROISA, 1)";  // last
-  data::TStatementResult r = dmCon->sqlCon.Execute(
-      "SELECT " + colunas + " FROM SAIDAS_APOIO s LEFT JOIN PRODUTOS p ON p.PRO_CODIGO = ? WHERE s.SDA_NUMERO = ?",
-      {{data::TFieldType::ftString, data::Variant(produto)}, {data::TFieldType::ftLargeint, data::Variant(venda)}}, true);
-  if (r.rows.empty()) throw data::EDatabaseError("Venda " + std::to_string(venda) + " não encontrada");
+  if (reserva) c.lista += ", gen_id(GEN_NUMEROISA, 1)";
+  return c;
+}
+
+const char* const kDeLeItem = " FROM SAIDAS_APOIO s LEFT JOIN PRODUTOS p ON p.PRO_CODIGO = ";
+
+// LeItem's row as the values it gives the screen (and the next item's key kept).
+TLeituraItem Lido(const std::vector<data::Variant>& linha, const TColunasItem& c, int64_t venda) {
   TLeituraItem lido;
-  const std::vector<data::Variant>& linha = r.rows[0];
   const size_t n = std::size(kTotaisVenda);
   for (size_t i = 0; i < n; ++i) lido.totais.emplace_back(kTotaisVenda[i], linha[i]);
   // A product that is not there (any more) leaves the row's columns as they are.
   if (!data::IsNull(linha[n]))
-    for (size_t i = 0; i < nomes.size(); ++i) lido.produto.emplace_back(nomes[i], linha[n + 1 + i]);
-  if (const int64_t* proximo = reserva ? std::get_if<int64_t>(&linha[n + 1 + nomes.size()]) : nullptr)
+    for (size_t i = 0; i < c.nomes.size(); ++i) lido.produto.emplace_back(c.nomes[i], linha[n + 1 + i]);
+  if (const int64_t* proximo = c.reserva ? std::get_if<int64_t>(&linha[n + 1 + c.nomes.size()]) : nullptr)
     numeroReservado = TNumeroReservado{venda, &dmCon->sqlCon, dmCon->sqlCon.OpenNumber(), *proximo};
   return lido;
+}
+
+// The sale's totals and the product's columns that the items' query reads with each item (as a
+// reading of the sale would give them to the new row), in one statement of the item's transaction;
+// reserva: the next item's key as well.
+TLeituraItem LeItem(int64_t venda, const std::string& produto, bool reserva = false) {
+  const TColunasItem c = ColunasItem(reserva);
+  data::TStatementResult r = dmCon->sqlCon.Execute(
+      "SELECT " + c.lista + kDeLeItem + "? WHERE s.SDA_NUMERO = ?",
+      {{data::TFieldType::ftString, data::Variant(produto)}, {data::TFieldType::ftLargeint, data::Variant(venda)}}, true);
+  if (r.rows.empty()) throw data::EDatabaseError("Venda " + std::to_string(venda) + " não encontrada");
+  return Lido(r.rows[0], c, venda);
+}
+
+// The block's lines: its insert is on the second, its reading on the third.
+constexpr int kLinhaInsert = 2;
+
+// The block's place in a server error ("At block line: N, col: M", the last line of the message,
+// added to the error of any statement run inside a block) taken out, and its line given; 0 when the
+// message has none. The rest of the message and the error's codes are the statement's own.
+std::string SemPosicaoNoBloco(const std::string& mensagem, int& linha) {
+  linha = 0;
+  const std::string marca = "At block line: ";
+  size_t em = mensagem.rfind('\n');
+  em = em == std::string::npos ? 0 : em + 1;
+  size_t inicio = em;
+  if (mensagem.compare(em, 1, "-") == 0) ++em;
+  if (mensagem.compare(em, marca.size(), marca) != 0) return mensagem;
+  size_t pos = em + marca.size(), fim = pos;
+  while (fim < mensagem.size() && std::isdigit(static_cast<unsigned char>(mensagem[fim]))) ++fim;
+  if (fim == pos || mensagem.compare(fim, 7, ", col: ") != 0) return mensagem;
+  size_t col = fim + 7, colFim = col;
+  while (colFim < mensagem.size() && std::isdigit(static_cast<unsigned char>(mensagem[colFim]))) ++colFim;
+  if (colFim == col || colFim != mensagem.size()) return mensagem;
+  linha = std::stoi(mensagem.substr(pos, fim - pos));
+  return mensagem.substr(0, inicio == 0 ? 0 : inicio - 1);
+}
+
+// The block that inserts the new item (the provider's insert of the row: its columns and values) and
+// then reads what LeItem reads, the totals as the item's trigger left them: one request instead of two.
+// Its text depends only on the columns, so it is prepared once; every value is a parameter.
+std::string TextoDoBloco(const data::TInsertStatement& insert, const TColunasItem& c) {
+  static struct {
+    std::string insert, lista, texto;
+  } feito;
+  if (feito.insert == insert.sql && feito.lista == c.lista) return feito.texto;
+  auto aspas = [](const std::string& nome) {
+    std::string q = "\"";
+    for (char ch : nome) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return q + "\"";
+  };
+  const std::string tabela = aspas(insert.table);
+  std::string entradas, colunas, valores;
+  for (size_t i = 0; i < insert.columns.size(); ++i) {
+    const std::string p = "P" + std::to_string(i);
+    entradas += p + " TYPE OF COLUMN " + tabela + "." + aspas(insert.columns[i]) + " = ?, ";
+    colunas += (i == 0 ? "" : ", ") + aspas(insert.columns[i]);
+    valores += (i == 0 ? ":" : ", :") + p;
+  }
+  entradas += "VENDA TYPE OF COLUMN SAIDAS_APOIO.SDA_NUMERO = ?, PRODUTO TYPE OF COLUMN PRODUTOS.PRO_CODIGO = ?";
+  // The outputs in the types the reading's columns have (the commercial total: SDA_TOTAL's).
+  std::vector<std::string> tipos;
+  for (const char* t : kTotaisVenda) tipos.push_back(std::string("TYPE OF COLUMN SAIDAS_APOIO.") + t);
+  tipos.back() = "TYPE OF COLUMN SAIDAS_APOIO.SDA_TOTAL";
+  tipos.push_back("TYPE OF COLUMN PRODUTOS.PRO_CODIGO");
+  for (const std::string& o : c.origens) tipos.push_back("TYPE OF COLUMN PRODUTOS." + o);
+  if (c.reserva) tipos.push_back("BIGINT");
+  std::string saidas, destinos;
+  for (size_t i = 0; i < tipos.size(); ++i) {
+    saidas += (i == 0 ? "R" : ", R") + std::to_string(i) + " " + tipos[i];
+    destinos += (i == 0 ? ":R" : ", :R") + std::to_string(i);
+  }
+  feito.insert = insert.sql;
+  feito.lista = c.lista;
+  feito.texto = "EXECUTE BLOCK (" + entradas + ") RETURNS (" + saidas + ") AS BEGIN\n" +  // line 1
+                "INSERT INTO " + tabela + " (" + colunas + ") VALUES (" + valores + ");\n" +  // the insert's line
+                "FOR SELECT " + c.lista + kDeLeItem + ":PRODUTO WHERE s.SDA_NUMERO = :VENDA INTO " + destinos +
+                " DO SUSPEND;\nEND";
+  return feito.texto;
+}
+
+// The new item inserted as its provider would insert it and read as LeItem reads it, in one request. A
+// refusal of the insert raises the server's error as the plain insert gives it (its codes, its text
+// without the block's place); a failure of the reading raises no database error, so that the apply
+// fails as when LeItem fails after the write, and a lost link stays a lost link.
+TLeituraItem GravaELeItem(const data::TInsertStatement& insert, int64_t venda, const std::string& produto) {
+  const TColunasItem c = ColunasItem(true);
+  std::vector<data::TBoundParam> parametros = insert.params;
+  parametros.push_back({data::TFieldType::ftLargeint, data::Variant(venda)});
+  parametros.push_back({data::TFieldType::ftString, data::Variant(produto)});
+  data::TStatementResult r;
+  try {
+    r = dmCon->sqlCon.Execute(TextoDoBloco(insert, c), parametros, true, false);
+  } catch (const data::EFirebirdError& e) {
+    if (e.ConnectionLost()) throw;
+    int linha = 0;
+    std::string mensagem = SemPosicaoNoBloco(e.Message(), linha);
+    if (linha > kLinhaInsert) throw rtl::Exception(mensagem);
+    throw data::EFirebirdError(mensagem, e.ErrorCode(), e.SqlCode());
+  }
+  if (r.rows.empty()) throw rtl::Exception("Venda " + std::to_string(venda) + " não encontrada");
+  return Lido(r.rows[0], c, venda);
 }
 
 // The item whose commit was sent when the server went away: whether it is written is known only
@@ -617,15 +729,21 @@ bool GravaItem() {
   std::string produto = campo("PRO_CODIGO").AsString();
   bool commitEnviado = false;
   int64_t conexao = dmCon->sqlCon.AttachmentId();
+  bool lidoNoBloco = false;
   data::TDataSetProvider& dsp = dmv->dspSaia;
+  data::TDataSetProvider& dspItens = dmv->dspItsa;
   dsp.BeforeCommit = [&] {
-    lido = LeItem(venda, produto, true);
+    if (!lidoNoBloco) lido = LeItem(venda, produto, true);
     commitEnviado = true;
   };
   struct Solta {
     data::TDataSetProvider& dsp;
-    ~Solta() { dsp.BeforeCommit = nullptr; }
-  } solta{dsp};
+    data::TDataSetProvider& itens;
+    ~Solta() {
+      dsp.BeforeCommit = nullptr;
+      itens.BeforeUpdateRecord = nullptr;
+    }
+  } solta{dsp, dspItens};
   ControlesEmEspera espera(itsa);
   try {
     if (novo && campo("SDA_NUMERO").AsLargeInt() != venda) campo("SDA_NUMERO").SetAsLargeInt(venda);
@@ -636,6 +754,16 @@ bool GravaItem() {
       numero = campo("ISA_NUMERO").AsLargeInt();
     }
     itsa.Post();
+    // A new item that is the sale's only change is inserted and read back in one request.
+    if (novo && dmv->cdsSaia.ChangeCount() == 1)
+      dspItens.BeforeUpdateRecord = [&](data::TUpdateKind tipo, data::TUpdateRow& linha) {
+        if (tipo != data::TUpdateKind::ukInsert || lidoNoBloco ||
+            data::ConvertVariant(linha.Value("ISA_NUMERO"), data::TFieldType::ftLargeint) != data::Variant(numero))
+          return;
+        lido = GravaELeItem(linha.Insert(), venda, produto);
+        linha.SetApplied();
+        lidoNoBloco = true;
+      };
     if (itsa.ApplyUpdates(0) != 0) throw rtl::Exception("ERRO no item!");
   } catch (const data::EFirebirdError& e) {
     espera.Libera();

@@ -62,6 +62,11 @@ void TUpdateRow::SetValue(const std::string& fieldName, const Variant& value) {
   values_[i] = ConvertVariant(value, defs_[i].type);
 }
 
+TInsertStatement TUpdateRow::Insert() const {
+  if (!provider_) throw EDatabaseError("Registro não está sendo inserido");
+  return provider_->InsertStatement(defs_, values_, provider_->UpdateTable(defs_));
+}
+
 // ---- TDataSetProvider ----
 
 void TDataSetProvider::SetKeyGenerator(const std::string& field, const std::string& generator) {
@@ -239,14 +244,32 @@ bool TDataSetProvider::Try(Context& ctx, detail::RecordSet& set, detail::Record&
   }
 }
 
-void TDataSetProvider::BeforeUpdate(Context& ctx, detail::Record& rec, const std::vector<TFieldDef>& defs,
+bool TDataSetProvider::BeforeUpdate(Context& ctx, detail::Record& rec, const std::vector<TFieldDef>& defs,
                                     std::vector<Variant>& values, TUpdateKind kind) {
-  if (!BeforeUpdateRecord) return;
+  if (!BeforeUpdateRecord) return false;
   std::vector<Variant> before = values;
   TUpdateRow row(defs, values);
+  if (kind == TUpdateKind::ukInsert) row.provider_ = this;
   BeforeUpdateRecord(kind, row);
   for (size_t i = 0; i < values.size(); ++i)
     if (!(values[i] == before[i])) ctx.pending.push_back({&rec, i, values[i]});
+  return row.Applied();
+}
+
+TInsertStatement TDataSetProvider::InsertStatement(const std::vector<TFieldDef>& defs, const std::vector<Variant>& values,
+                                                   const std::string& table) {
+  TInsertStatement s;
+  s.table = table;
+  s.params.reserve(defs.size());
+  for (size_t i = 0; i < defs.size(); ++i) {
+    if (!Writable(defs[i], s.table) || IsNull(values[i])) continue;
+    s.params.push_back({defs[i].type, values[i]});
+  }
+  if (s.params.empty()) throw EDatabaseError("Nenhum campo a gravar em " + s.table);
+  s.sql = InsertText(defs, values, s.table);
+  s.columns.reserve(insertCache_.columns.size());
+  for (const auto& c : insertCache_.columns) s.columns.push_back(c.second);
+  return s;
 }
 
 std::string TDataSetProvider::KeyCondition(const std::vector<TFieldDef>& defs, const std::vector<Variant>& values,
@@ -324,21 +347,15 @@ void TDataSetProvider::ApplySet(Context& ctx, detail::RecordSet& set, const std:
             ctx.pending.push_back({&rec, i, values[i]});
           }
         }
-        BeforeUpdate(ctx, rec, defs, values, TUpdateKind::ukInsert);
-        std::vector<TBoundParam> params;
-        params.reserve(defs.size());
-        for (size_t i = 0; i < defs.size(); ++i) {
-          if (!Writable(defs[i], table) || IsNull(values[i])) continue;
-          params.push_back({defs[i].type, values[i]});
-        }
-        if (params.empty()) throw EDatabaseError("Nenhum campo a gravar em " + table);
+        if (BeforeUpdate(ctx, rec, defs, values, TUpdateKind::ukInsert)) return;
+        TInsertStatement insert = InsertStatement(defs, values, table);
         // An insert that did not raise wrote its row: no count asked.
-        conn.Execute(InsertText(defs, values, table), params, false, false);
+        conn.Execute(insert.sql, insert.params, false, false);
       });
     } else if (rec.status == TUpdateStatus::usModified) {
       applied = Try(ctx, set, rec, TUpdateKind::ukModify, [&] {
         std::string table = UpdateTable(defs);
-        BeforeUpdate(ctx, rec, defs, values, TUpdateKind::ukModify);
+        if (BeforeUpdate(ctx, rec, defs, values, TUpdateKind::ukModify)) return;
         std::string sets;
         std::vector<TBoundParam> params;
         for (size_t i = 0; i < defs.size(); ++i) {

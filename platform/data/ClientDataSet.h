@@ -28,6 +28,15 @@ struct TApplyError {
   EReconcileError error;        // the server's message
 };
 
+// The insert a provider makes of a row: into its table, the row's writable columns that are not null
+// (table column names, in the row's order), with their values as the text's parameters.
+struct TInsertStatement {
+  std::string table;
+  std::vector<std::string> columns;
+  std::string sql;
+  std::vector<TBoundParam> params;
+};
+
 // The values of one row while a provider writes it (see TDataSetProvider::BeforeUpdateRecord).
 class TUpdateRow {
  public:
@@ -36,11 +45,23 @@ class TUpdateRow {
   const Variant& Value(const std::string& fieldName) const;
   // The value is converted to the field's type (EConvertError when it cannot be).
   void SetValue(const std::string& fieldName, const Variant& value);
+  // An inserted row: the insert its provider would make of it with its values as they are now (what
+  // the provider raises for a row with nothing to write, it raises). EDatabaseError for any other row.
+  TInsertStatement Insert() const;
+  // The handler wrote the row itself, in the apply's transaction: the provider does not write it. The
+  // row is taken as applied (what the handler set on it goes back to the client's row, the row leaves
+  // the change log at the commit) and an EDatabaseError the handler raises refuses it as the
+  // database would.
+  void SetApplied() { applied_ = true; }
+  bool Applied() const { return applied_; }
 
  private:
+  friend class TDataSetProvider;
   size_t IndexOf(const std::string& fieldName) const;
   const std::vector<TFieldDef>& defs_;
   std::vector<Variant>& values_;
+  TDataSetProvider* provider_ = nullptr;  // an inserted row's provider
+  bool applied_ = false;
 };
 
 // What became of an apply whose commit got no answer.
@@ -74,7 +95,8 @@ class TDataSetProvider {
   // Runs for each inserted (ukInsert) or changed (ukModify) row of this provider's table just before it
   // is written, inside the apply's transaction and after generator keys were given. Values set on the
   // row are written and, once the apply commits, copied back to the client's row. An EDatabaseError it
-  // raises refuses the row as the database would.
+  // raises refuses the row as the database would. A row it marks applied (TUpdateRow::SetApplied) is
+  // not written by the provider.
   std::function<void(TUpdateKind, TUpdateRow&)> BeforeUpdateRecord;
   // Runs inside the apply's transaction once every row was written, just before the commit (or the
   // release of the savepoint): what it reads sees the rows as written. An exception it raises rolls
@@ -111,6 +133,7 @@ class TDataSetProvider {
   };
 
  private:
+  friend class TUpdateRow;
   struct Detail {
     std::string fieldName;
     TDataSetProvider* provider;
@@ -119,8 +142,11 @@ class TDataSetProvider {
   void ApplySet(Context& ctx, detail::RecordSet& set, const std::vector<TFieldDef>& parentDefs,
                 const std::vector<Variant>* parent);
   bool DeleteRecord(Context& ctx, detail::RecordSet& set, detail::Record& rec);
-  void BeforeUpdate(Context& ctx, detail::Record& rec, const std::vector<TFieldDef>& defs, std::vector<Variant>& values,
+  // BeforeUpdateRecord on the row; true when it marked the row applied.
+  bool BeforeUpdate(Context& ctx, detail::Record& rec, const std::vector<TFieldDef>& defs, std::vector<Variant>& values,
                     TUpdateKind kind);
+  TInsertStatement InsertStatement(const std::vector<TFieldDef>& defs, const std::vector<Variant>& values,
+                                   const std::string& table);
   template <typename Write>
   bool Try(Context& ctx, detail::RecordSet& set, detail::Record& rec, TUpdateKind kind, const Write& write);
   bool FindInserted(detail::RecordSet& set, const std::set<const detail::Record*>& kept,

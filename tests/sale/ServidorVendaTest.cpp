@@ -239,5 +239,95 @@ TEST_F(ServidorVendaTest, TheKeysOfASalesItemsGrowWithTheirNumbers) {
   EXPECT_EQ(ItensNaTela(), 5);
 }
 
+// A refusal of an item's write reads to the cashier in the words the server has for the item's insert
+// run by itself: a check of the items' table, an exception of a trigger of that table, and one raised
+// further down, by a trigger of the sale's header that the item's totals reach. Each leaves no row, and
+// the next item goes in.
+TEST_F(ServidorVendaTest, ARefusedItemIsToldInTheServersWordsForItsInsert) {
+  Produto("RECUSA1", "PRO_FRACIONADO='S'");
+  v_->cdsSaia.Close();
+  Digita("1001");
+  const int venda = UltimaVenda();
+  const std::string n = std::to_string(venda);
+  Executa("create exception E_TESTE_ITEM 'item recusado pelo teste'");
+  struct Caso {
+    const char* nome;
+    const char* cria;
+    const char* desfaz;
+    const char* motivo;  // part of what the server says
+  } casos[] = {
+      {"restrição da tabela", "alter table ITENS_SDA add constraint CK_TESTE_ITEM check (ISA_QTDE < 500)",
+       "alter table ITENS_SDA drop constraint CK_TESTE_ITEM", "CK_TESTE_ITEM"},
+      {"exceção de um gatilho do item",
+       "create trigger TESTE_ITEM_BI for ITENS_SDA before insert as begin "
+       "if (new.ISA_QTDE >= 500) then exception E_TESTE_ITEM; end",
+       "drop trigger TESTE_ITEM_BI", "item recusado pelo teste"},
+      {"exceção de um gatilho da venda, pelos totais",
+       "create trigger TESTE_VENDA_BU for SAIDAS_APOIO before update as begin "
+       "if (new.SDA_QUANTIDADE >= 500) then exception E_TESTE_ITEM; end",
+       "drop trigger TESTE_VENDA_BU", "ATUALIZA_TOTAIS_SDA"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Executa(c.cria);
+    // The same insert by itself, on a connection of its own (made after the change of the tables), in a
+    // transaction that goes back.
+    std::string doServidor;
+    {
+      platform::data::TSQLConnection proprio;
+      proprio.SetDatabase(direto_->Database());
+      proprio.SetPassword(servidor_->servidor.Password());
+      proprio.Open();
+      auto tx = proprio.StartTransaction();
+      try {
+        proprio.ExecuteDirect("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, "
+                               "ISA_TOTAL, ISA_LIQUIDO, NAF_CFOP, ICM_CODIGO, ISA_ITEM) values (" + n +
+                               ", gen_id(GEN_NUMEROISA, 1), 'RECUSA1', 600, 10, 6000, 6000, 5405, 0, 2)");
+        ADD_FAILURE() << "o servidor aceitou a inserção";
+      } catch (const platform::data::EFirebirdError& e) {
+        doServidor = e.Message();
+      }
+    }
+    std::string aviso;
+    foundation::AvisoOperador = [&aviso](const std::string& t) { aviso += t; };
+    tela_->edtQtde->SetText("600");
+    Digita("RECUSA1");
+    foundation::AvisoOperador = nullptr;
+    Executa(c.desfaz);
+    EXPECT_EQ(Linha(), "ERRO no item!");
+    EXPECT_EQ(aviso, "Um erro ocorreu ao tentar gravar o registro!!!\rMensagem Original " + doServidor);
+    EXPECT_NE(doServidor.find(c.motivo), std::string::npos) << doServidor;
+    EXPECT_EQ(Itens(venda, "RECUSA1"), 0);
+    EXPECT_EQ(ItensNaTela(), 1);
+  }
+  Executa("drop exception E_TESTE_ITEM");
+  Digita("RECUSA1");
+  EXPECT_EQ(Itens(venda, "RECUSA1"), 1);
+  EXPECT_EQ(ItensNaTela(), 2);
+  TotaisConferem(venda);
+}
+
+// The link lost with the item's write on its way: the item is told as not registered, nothing of it is
+// written, and the next item reconnects and goes into the same sale.
+TEST_F(ServidorVendaTest, AnItemWhoseWriteNeverArrivedIsToldNotRegistered) {
+  v_->cdsSaia.Close();
+  Digita("1001");
+  const int venda = UltimaVenda();
+  rodape_.clear();
+  platform::data::TClientDataSet& itsa = v_->cdsItsa;
+  itsa.AfterPost = [](platform::data::TDataSet&) { relay_->CutAtNextRequest(); };
+  Digita("1002");
+  itsa.AfterPost = nullptr;
+  EXPECT_EQ(Linha(), "Sem conexão com o servidor: item não registrado");
+  EXPECT_EQ(Itens(venda, "1002"), 0);
+  EXPECT_EQ(ItensNaTela(), 1);
+  Digita("1002");
+  EXPECT_EQ(UltimaVenda(), venda);
+  EXPECT_EQ(Itens(venda, "1002"), 1);
+  EXPECT_EQ(ItensNaTela(), 2);
+  TotaisConferem(venda);
+  EXPECT_EQ(rodape_, "Conexão com o servidor perdida. Reconectando...|Conexão com o servidor restabelecida|");
+}
+
 }  // namespace
 }  // namespace saletest

@@ -268,6 +268,58 @@ TEST_F(VendaTelaTest, ANewSaleIsShownAsItsReadingShowsIt) {
   confere("o primeiro item, sem venda aberta", 1);
 }
 
+// Items of every kind (a discount, a surcharge, a quantity, a kit) show, once written, the sale's totals
+// and their product's columns as a reading of the sale shows them: every field of the header and of the
+// items that the reading gives, and the screen.
+TEST_F(VendaTelaTest, WrittenItemsShowTheSaleAsItsReadingShowsIt) {
+  Produto("LEIT1", "PRO_FRACIONADO='S', PRO_KIT='S'");
+  Produto("LEIT2", "PRO_FRACIONADO='S'", "PRO_PRECO1=3.33");
+  const auto campos = [](data::TDataSet& ds) {
+    std::vector<std::string> c;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+      if (ds.Fields(i).DataType() != data::TFieldType::ftDataSet)
+        c.push_back(ds.Fields(i).FieldName() + "=" + (ds.Fields(i).IsNull() ? std::string("<null>") : ds.Fields(i).AsString()));
+    return c;
+  };
+  struct Estado {
+    std::vector<std::string> cabecalho;
+    std::vector<std::vector<std::string>> itens;
+    QImage tela;
+  };
+  const auto estado = [&] {
+    Application->ProcessMessages();
+    Estado e;
+    e.cabecalho = campos(v_->cdsSaia);
+    data::TClientDataSet& itsa = v_->cdsItsa;
+    for (itsa.First(); !itsa.Eof(); itsa.Next()) e.itens.push_back(campos(itsa));
+    itsa.Last();
+    Application->ProcessMessages();
+    e.tela = QGuiApplication::primaryScreen()->grabWindow(tela_->Widget()->winId()).toImage();
+    return e;
+  };
+  int venda = NovaVenda();
+  for (const char* texto : {"LEIT1", "-5%", "LEIT2", "+V1", "LEIT1", "3,5*LEIT2", "LEIT2"}) {
+    SCOPED_TRACE(texto);
+    std::string t = texto;
+    if (size_t x = t.find('*'); x != std::string::npos) {
+      tela_->edtQtde->SetText(t.substr(0, x));
+      t = t.substr(x + 1);
+    }
+    Digita(t);
+    if (t[0] == '-' || t[0] == '+') continue;
+    EXPECT_NE(Linha().find("X"), std::string::npos) << Linha();
+    const Estado escrito = estado();
+    EXPECT_EQ(v_->cdsSaia.ChangeCount(), 0);
+    sale::ReabreVenda(venda);
+    const Estado lido = estado();
+    EXPECT_EQ(escrito.cabecalho, lido.cabecalho);
+    ASSERT_EQ(escrito.itens.size(), lido.itens.size());
+    for (size_t i = 0; i < escrito.itens.size(); ++i) EXPECT_EQ(escrito.itens[i], lido.itens[i]) << "item " << i + 1;
+    EXPECT_TRUE(escrito.tela == lido.tela);
+  }
+  EXPECT_EQ(Itens(venda), 5);
+}
+
 // "TOTAL:" follows the sale in hand; the grid shows money in the store's format, its columns as wide as
 // their texts and the window.
 TEST_F(VendaTelaTest, TheTotalFollowsTheSaleAndTheGridShowsWholeTextsInTheStoresFormat) {

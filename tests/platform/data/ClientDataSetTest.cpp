@@ -271,6 +271,73 @@ TEST_F(ClientDataSetTest, ApplyInsideAnOpenTransactionJoinsIt) {
   EXPECT_EQ(Count("select count(*) from SITUACAO where SIT_CODIGO = 100"), 0);
 }
 
+// A handler may write an inserted row itself, by the provider's own insert of it, and mark it applied:
+// the provider then writes nothing of it, what the handler set goes back to the row, and what the
+// handler raises refuses the row. A changed row marked applied is not written either.
+TEST_F(ClientDataSetTest, ARowItsHandlerWritesIsNotWrittenByTheProvider) {
+  SaleDataSets s(con_);
+  s.Open(0);
+  s.NewSale();
+  s.AddItem("1001", "12,90");
+  s.AddItem("1002", "4,5");
+  std::vector<TInsertStatement> written;
+  s.dspItsa.BeforeUpdateRecord = [&](TUpdateKind kind, TUpdateRow& row) {
+    ASSERT_EQ(kind, TUpdateKind::ukInsert);
+    if (row.Value("PRO_CODIGO") != Variant(std::string("1001"))) return;
+    row.SetValue("ISA_TOTAL", Variant(Currency(30)));
+    TInsertStatement insert = row.Insert();
+    con_.Execute(insert.sql, insert.params, false, false);
+    written.push_back(insert);
+    row.SetApplied();
+  };
+  ASSERT_EQ(s.cdsSaia.ApplyUpdates(0), 0) << (s.messages.empty() ? "" : s.messages[0]);
+  const std::string sale = s.cdsSaia.FieldByName("SDA_NUMERO").AsString();
+  ASSERT_EQ(written.size(), 1u);
+  const TInsertStatement& w = written[0];
+  EXPECT_EQ(w.table, "ITENS_SDA");
+  EXPECT_EQ(w.columns, (std::vector<std::string>{"SDA_NUMERO", "ISA_NUMERO", "PRO_CODIGO", "ISA_QTDE", "ISA_PRECO",
+                                                 "ISA_TOTAL", "NAF_CFOP", "ICM_CODIGO"}));
+  EXPECT_EQ(w.sql, "insert into \"ITENS_SDA\" (\"SDA_NUMERO\", \"ISA_NUMERO\", \"PRO_CODIGO\", \"ISA_QTDE\", "
+                   "\"ISA_PRECO\", \"ISA_TOTAL\", \"NAF_CFOP\", \"ICM_CODIGO\") values (?, ?, ?, ?, ?, ?, ?, ?)");
+  ASSERT_EQ(w.params.size(), 8u);
+  EXPECT_EQ(VariantToText(w.params[0].value, TFieldType::ftInteger), sale) << "the header's key, given by the apply";
+  EXPECT_EQ(w.params[5].value, Variant(Currency(30)));
+  EXPECT_EQ(Count("select count(*) from ITENS_SDA where SDA_NUMERO = " + sale), 2);
+  EXPECT_EQ(Count("select cast(ISA_TOTAL as integer) from ITENS_SDA where PRO_CODIGO = '1001' and SDA_NUMERO = " + sale), 30);
+  EXPECT_EQ(s.cdsSaia.ChangeCount(), 0);
+  s.cdsItsa.First();
+  EXPECT_EQ(s.cdsItsa.FieldByName("ISA_NUMERO").AsString(), VariantToText(w.params[1].value, TFieldType::ftInteger));
+  EXPECT_EQ(s.cdsItsa.FieldByName("ISA_TOTAL").AsCurrency(), Currency(30));
+
+  // Its refusal is the row's: nothing written, the change pending, the handler's text given.
+  s.dspItsa.BeforeUpdateRecord = [](TUpdateKind, TUpdateRow& row) {
+    (void)row.Insert();
+    throw EFirebirdError("recusado pelo gatilho", 335544517, -836);
+  };
+  s.AddItem("1001", "1");
+  EXPECT_EQ(s.cdsSaia.ApplyUpdates(0), 1);
+  ASSERT_FALSE(s.messages.empty());
+  EXPECT_EQ(s.messages.back(), "recusado pelo gatilho");
+  EXPECT_EQ(s.cdsSaia.ChangeCount(), 1);
+  EXPECT_EQ(Count("select count(*) from ITENS_SDA where SDA_NUMERO = " + sale), 2);
+  s.cdsSaia.CancelUpdates();
+
+  // A changed row: no insert of it to give, and marked applied it is not written.
+  s.dspItsa.BeforeUpdateRecord = [](TUpdateKind kind, TUpdateRow& row) {
+    EXPECT_EQ(kind, TUpdateKind::ukModify);
+    EXPECT_THROW((void)row.Insert(), EDatabaseError);
+    row.SetApplied();
+  };
+  s.cdsItsa.First();
+  s.cdsItsa.Edit();
+  s.cdsItsa.FieldByName("ISA_QTDE").SetAsInteger(7);
+  s.cdsItsa.Post();
+  EXPECT_EQ(s.cdsSaia.ApplyUpdates(0), 0);
+  EXPECT_EQ(s.cdsSaia.ChangeCount(), 0);
+  EXPECT_EQ(Count("select sum(ISA_QTDE) from ITENS_SDA where SDA_NUMERO = " + sale), 4);
+  s.dspItsa.BeforeUpdateRecord = nullptr;
+}
+
 TEST(ClientDataSet, FieldChecksRefuseValuesAndNavigationFindsRows) {
   TClientDataSet cds;
   cds.AddFieldDef({.name = "CODIGO", .type = TFieldType::ftInteger});
