@@ -112,7 +112,7 @@ std::shared_ptr<detail::RecordSet> TDataSetProvider::GetData(const TParams* para
       linkParams(rec.get());
       auto nested = d.provider->GetData(nullptr);
       if (!nestedDefs) nestedDefs = std::make_shared<const std::vector<TFieldDef>>(nested->defs);
-      rec->values.resize(index + 1);
+      rec->values.Change().resize(index + 1);
       rec->nested.resize(index + 1);
       rec->nested[index] = nested;
     }
@@ -305,7 +305,7 @@ bool TDataSetProvider::DeleteRecord(Context& ctx, detail::RecordSet& set, detail
   }
   return Try(ctx, set, rec, TUpdateKind::ukDelete, [&] {
     std::vector<TBoundParam> params;
-    std::string where = KeyCondition(defs, rec.original.empty() ? rec.values : rec.original, params);
+    std::string where = KeyCondition(defs, rec.original.empty() ? rec.values.Get() : rec.original, params);
     query_.SQLConnection()->Execute("delete from " + Quote(UpdateTable(defs)) + " where " + where, params, false, false);
   });
 }
@@ -320,7 +320,7 @@ void TDataSetProvider::ApplySet(Context& ctx, detail::RecordSet& set, const std:
     detail::Record& rec = *recPtr;
     // The row as written (keys and links given), or as it stands when unchanged.
     std::vector<Variant> values;
-    const std::vector<Variant>* written = &rec.values;
+    const std::vector<Variant>* written = &rec.values.Get();
     if (rec.status == TUpdateStatus::usInserted || rec.status == TUpdateStatus::usModified) {
       values = rec.values;
       written = &values;
@@ -474,7 +474,7 @@ void TDataSetProvider::MergeUnsettled(detail::RecordSet& set) {
     // The keys and links the apply gave the row, where the row still holds what was there before.
     for (const PendingValue& p : u.pending)
       if (p.record == rec.get()) {
-        if (rec->values[p.index] == values[p.index]) rec->values[p.index] = p.value;
+        if (rec->values[p.index] == values[p.index]) rec->values.Change()[p.index] = p.value;
         values[p.index] = p.value;
       }
     if (rec->values == values) {
@@ -564,7 +564,7 @@ bool TDataSetProvider::ApplyUpdates(detail::RecordSet& set, int maxErrors, std::
     rollback();
     throw;
   }
-  for (const auto& p : ctx.pending) p.record->values[p.index] = p.value;
+  for (const auto& p : ctx.pending) p.record->values.Change()[p.index] = p.value;
   MergeApplied(set, ctx.kept);
   return true;
 }
@@ -589,7 +589,7 @@ bool TDataSetProvider::FindInserted(detail::RecordSet& set, const std::set<const
     if (kept.count(rec.get())) continue;
     // A row deleted: its absence tells.
     sql = "select case when exists(select 1 from " + Quote(table) + " where " +
-          KeyCondition(set.defs, rec->original.empty() ? rec->values : rec->original, params) +
+          KeyCondition(set.defs, rec->original.empty() ? rec->values.Get() : rec->original, params) +
           ") then 0 else 1 end from RDB$DATABASE";
     return true;
   }
@@ -646,11 +646,11 @@ bool TDataSetProvider::ReadCurrent(const detail::Record& rec, const std::vector<
     }
   if (cols.empty()) return false;
   std::vector<TBoundParam> params;
-  std::string where = KeyCondition(defs, rec.original.empty() ? rec.values : rec.original, params);
+  std::string where = KeyCondition(defs, rec.original.empty() ? rec.values.Get() : rec.original, params);
   TStatementResult r = query_.SQLConnection()->Execute("select " + cols + " from " + Quote(table) + " where " + where,
                                                        params, true);
   if (r.rows.empty()) return false;
-  values = rec.original.empty() ? rec.values : rec.original;
+  values = rec.original.empty() ? rec.values.Get() : rec.original;
   for (size_t k = 0; k < index.size(); ++k) values[index[k]] = ConvertVariant(r.rows[0][k], defs[index[k]].type);
   return true;
 }
@@ -895,7 +895,7 @@ void TClientDataSet::Reconcile(TApplyError& e, bool& aborted) {
     case TReconcileAction::raCorrect:
       if (rec.status != TUpdateStatus::usDeleted && corrected.size() == rec.values.size()) {
         for (size_t i = 0; i < corrected.size(); ++i)
-          if (set.defs[i].type != TFieldType::ftDataSet) rec.values[i] = corrected[i];
+          if (set.defs[i].type != TFieldType::ftDataSet) rec.values.Change()[i] = corrected[i];
       }
       break;
     case TReconcileAction::raCancel:
@@ -907,7 +907,7 @@ void TClientDataSet::Reconcile(TApplyError& e, bool& aborted) {
       if (!revert()) break;
       if (onServer) {
         for (size_t i = 0; i < current.size(); ++i)
-          if (set.defs[i].type != TFieldType::ftDataSet) rec.values[i] = current[i];
+          if (set.defs[i].type != TFieldType::ftDataSet) rec.values.Change()[i] = current[i];
       } else if (auto it = inRows(); it != set.rows.end()) {
         set.rows.erase(it);
       }
@@ -929,7 +929,7 @@ void TClientDataSet::SetServerValues(const std::vector<std::pair<std::string, Va
   }
   for (auto& [i, v] : typed) {
     if (i < rec->original.size()) rec->original[i] = v;
-    rec->values[i] = std::move(v);
+    rec->values.Change()[i] = std::move(v);
   }
   // The same row stays current: calculated fields again, nested datasets left where they are.
   TDataSet::ActiveRowChanged();

@@ -423,12 +423,13 @@ void ReadRows(Reader& r, detail::RecordSet& set, const std::string& tag) {
     Reader::Element row = r.Open();
     if (row.name != tag) r.Fail("esperado " + tag);
     auto rec = detail::NewRecord(set.defs);
+    std::vector<Variant>& values = rec->values.Change();
     for (const auto& [name, value] : row.attrs) {
       if (name == "RowState") continue;
       size_t i = 0;
       while (i < set.defs.size() && set.defs[i].name != name) ++i;
       if (i == set.defs.size() || set.defs[i].type == TFieldType::ftDataSet) r.Fail("campo desconhecido " + name);
-      rec->values[i] = ParseValue(value, set.defs[i], r);
+      values[i] = ParseValue(value, set.defs[i], r);
     }
     if (!row.selfClosed) {
       while (!r.AtClose()) {

@@ -1,6 +1,7 @@
 #include "platform/data/DataSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -314,9 +315,14 @@ Variant TField::OldValue() const {
 
 namespace detail {
 
+uint64_t NextStamp() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::shared_ptr<Record> NewRecord(const std::vector<TFieldDef>& defs) {
   auto r = std::make_shared<Record>();
-  r->values.resize(defs.size());
+  r->values.Change().resize(defs.size());
   r->nested.resize(defs.size());
   for (size_t i = 0; i < defs.size(); ++i)
     if (defs[i].type == TFieldType::ftDataSet) {
@@ -334,7 +340,7 @@ std::shared_ptr<RecordSet> ColumnsOf(const RecordSet& set, size_t from, size_t t
   part->defs.assign(set.defs.begin() + first, set.defs.begin() + last);
   for (const auto& rec : set.rows) {
     auto r = std::make_shared<Record>();
-    r->values.assign(rec->values.begin() + first, rec->values.begin() + last);
+    r->values.Change().assign(rec->values.begin() + first, rec->values.begin() + last);
     r->nested.resize(r->values.size());
     part->rows.push_back(std::move(r));
   }
@@ -543,7 +549,7 @@ void TDataSet::ReadDisplayRow(int row, const std::function<void()>& read) {
     size_t r = static_cast<size_t>(inserting && row > insertAt ? row - 1 : row);
     record = store_->rows[r].get();
     bool current = static_cast<int>(r) == cursor_ && !inserting;
-    values = current && state_ == TDataSetState::dsEdit ? &buffer_ : &record->values;
+    values = current && state_ == TDataSetState::dsEdit ? &buffer_ : &record->values.Get();
     // Without calculated fields there is nothing of the row's own to work out.
     ownCalc = current || calculatedCount_ == 0;
   }
@@ -567,6 +573,18 @@ void TDataSet::ReadDisplayRow(int row, const std::function<void()>& read) {
   readRecNo_ = row + 1;
   if (!ownCalc) CalculateFields();
   read();
+}
+
+uint64_t TDataSet::DisplayRowStamp(int row) const {
+  if (!Active() || row < 0 || row >= DisplayRowCount()) return 0;
+  if (state_ == TDataSetState::dsInsert) {
+    int insertAt = InsertRow();
+    if (row == insertAt) return 0;
+    if (row > insertAt) --row;
+  } else if (state_ == TDataSetState::dsEdit && row == cursor_) {
+    return 0;
+  }
+  return store_->rows[static_cast<size_t>(row)]->values.Stamp();
 }
 
 void TDataSet::CheckActive() const {
@@ -993,7 +1011,8 @@ void TDataSet::Post() {
     store_->rows.insert(store_->rows.begin() + static_cast<long>(at), rec);
     cursor_ = static_cast<int>(at);
     // The edit buffer is dropped below: its values move into the row.
-    for (size_t i = 0; i < rec->values.size() && i < buffer_.size(); ++i) rec->values[i] = std::move(buffer_[i]);
+    std::vector<Variant>& values = rec->values.Change();
+    for (size_t i = 0; i < values.size() && i < buffer_.size(); ++i) values[i] = std::move(buffer_[i]);
   } else {
     detail::Record* r = CurrentRecord();
     bool changed = false;
@@ -1004,7 +1023,8 @@ void TDataSet::Post() {
         r->original = r->values;
         r->status = TUpdateStatus::usModified;
       }
-      for (size_t i = 0; i < r->values.size(); ++i) r->values[i] = std::move(buffer_[i]);
+      std::vector<Variant>& values = r->values.Change();
+      for (size_t i = 0; i < values.size(); ++i) values[i] = std::move(buffer_[i]);
     }
   }
   state_ = TDataSetState::dsBrowse;

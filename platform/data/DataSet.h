@@ -254,6 +254,9 @@ class TDataSet {
   // inside read raises EDatabaseError.
   // Raises EDatabaseError when the dataset is closed or the row is out of range.
   void ReadDisplayRow(int row, const std::function<void()>& read);
+  // The stamp of the values display row `row` shows (see detail::RowValues): the same stamp, the same
+  // values. 0 for a row shown from the edit buffer (the row in edit or insert) or out of range.
+  uint64_t DisplayRowStamp(int row) const;
 
   std::function<void(TDataSet&)> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
   std::function<void(TDataSet&)> BeforeInsert, AfterInsert, OnNewRecord, BeforeEdit, AfterEdit;
@@ -339,10 +342,50 @@ class TDataSet {
 
 namespace detail {
 
+// A number no other change of any row in the process had (never 0).
+uint64_t NextStamp();
+
+// A row's values with the stamp of their last change: every way of writing them (a copy, an assignment,
+// Change) takes a new stamp, so that whoever kept what it made of a row knows by the stamp alone that
+// the row still holds the same values. Reading goes through the constant view.
+class RowValues {
+ public:
+  RowValues() = default;
+  RowValues(const RowValues& other) : values_(other.values_) {}
+  RowValues& operator=(const RowValues& other) { return *this = other.values_; }
+  RowValues& operator=(const std::vector<Variant>& values) {
+    Change() = values;
+    return *this;
+  }
+  RowValues& operator=(std::vector<Variant>&& values) {
+    Change() = std::move(values);
+    return *this;
+  }
+  // For writing the values in place.
+  std::vector<Variant>& Change() {
+    stamp_ = NextStamp();
+    return values_;
+  }
+  uint64_t Stamp() const { return stamp_; }
+
+  const std::vector<Variant>& Get() const { return values_; }
+  operator const std::vector<Variant>&() const { return values_; }
+  const Variant& operator[](size_t i) const { return values_[i]; }
+  size_t size() const { return values_.size(); }
+  bool empty() const { return values_.empty(); }
+  std::vector<Variant>::const_iterator begin() const { return values_.begin(); }
+  std::vector<Variant>::const_iterator end() const { return values_.end(); }
+  friend bool operator==(const RowValues& a, const std::vector<Variant>& b) { return a.values_ == b; }
+
+ private:
+  std::vector<Variant> values_;
+  uint64_t stamp_ = NextStamp();
+};
+
 // The storage shared by a dataset and its change log: visible rows in order, and deleted rows kept
 // until their deletion is applied.
 struct Record {
-  std::vector<Variant> values;
+  RowValues values;
   std::vector<Variant> original;  // filled while status is usModified
   TUpdateStatus status = TUpdateStatus::usUnmodified;
   std::vector<std::shared_ptr<RecordSet>> nested;  // one per ftDataSet field

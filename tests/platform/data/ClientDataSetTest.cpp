@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/TableFiles.h"
 #include "tests/platform/data/DataTestSupport.h"
+#include "tests/platform/data/RowStampWatch.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/Raises.h"
 
@@ -173,6 +175,62 @@ TEST_F(ClientDataSetTest, EachInsertedRowWritesTheColumnsItFills) {
       q.Next();
     }
   }
+}
+
+// Every way the rows' values change gives the changed rows new stamps, and an item appended leaves
+// the other rows' stamps as they were: appended (and given up while typed), the keys and the values the
+// apply wrote merged back, values the server holds set on a row, an edit posted or given up, a row
+// inserted before the others, deleted, the changes undone, rows read again, sorted.
+TEST_F(ClientDataSetTest, EveryChangeOfARowsValuesGivesTheRowANewStamp) {
+  SaleDataSets s(con_);
+  s.dspItsa.BeforeUpdateRecord = [](TUpdateKind kind, TUpdateRow& row) {
+    if (kind == TUpdateKind::ukInsert) row.SetValue("NAF_CFOP", Variant(int64_t{5405}));
+  };
+  s.Open(0);
+  s.NewSale();
+  datatest::RowStampWatch items(s.cdsItsa), header(s.cdsSaia);
+  const auto edit = [&s](const char* field, const Variant& value) {
+    s.cdsItsa.Edit();
+    s.cdsItsa.FieldByName(field).SetValue(value);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int fresh;  // rows shown with a new stamp (-1: any number)
+  } steps[] = {
+      {"an item", [&] { s.AddItem("1001", "12,90"); }, 1},
+      {"another item", [&] { s.AddItem("1002", "4,5"); }, 1},
+      {"an item being typed", [&] { s.cdsItsa.Append(); s.cdsItsa.FieldByName("PRO_CODIGO").SetAsString("1001"); }, 0},
+      {"given up", [&] { s.cdsItsa.Cancel(); }, 0},
+      {"written", [&] { ASSERT_EQ(s.cdsSaia.ApplyUpdates(0), 0); }, 2},
+      {"the server's values", [&] { s.cdsItsa.SetServerValues({{"PRO_DESCRICAO", Variant(std::string("CAFE"))}}); }, 1},
+      {"an edit", [&] { edit("ISA_QTDE", Variant(int64_t{3})); }, 0},
+      {"posted", [&] { s.cdsItsa.Post(); }, 1},
+      {"an edit given up", [&] { edit("ISA_QTDE", Variant(int64_t{4})); s.cdsItsa.Cancel(); }, 0},
+      {"a row inserted first", [&] { s.cdsItsa.First(); s.cdsItsa.Insert(); s.cdsItsa.FieldByName("ISA_QTDE").SetAsInteger(9); s.cdsItsa.Post(); }, 1},
+      {"a row deleted", [&] { s.cdsItsa.Last(); s.cdsItsa.Delete(); }, 0},
+      {"undone", [&] { s.cdsSaia.CancelUpdates(); }, -1},
+      {"sorted", [&] { s.cdsItsa.SetIndexFieldNames("PRO_CODIGO"); }, 0},
+      {"opened again", [&] { s.Open(s.cdsSaia.FieldByName("SDA_NUMERO").AsInteger()); }, 2},
+      {"read again", [&] { s.cdsSaia.Refresh(); }, 2},
+  };
+  items.Check("opened");
+  header.Check("opened");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const int fresh = items.Check(step.what);
+    if (step.fresh >= 0) {
+      EXPECT_EQ(fresh, step.fresh);
+    }
+    header.Check(step.what);
+  }
+  // The item's values as written and merged, and as undone.
+  s.cdsItsa.First();
+  EXPECT_EQ(s.cdsItsa.FieldByName("PRO_CODIGO").AsString(), "1001");
+  EXPECT_EQ(s.cdsItsa.FieldByName("NAF_CFOP").AsInteger(), 5405);
+  EXPECT_EQ(s.cdsItsa.FieldByName("ISA_QTDE").AsInteger(), 2);
+  EXPECT_GT(s.cdsItsa.FieldByName("ISA_NUMERO").AsInteger(), 0);
 }
 
 TEST_F(ClientDataSetTest, FailingItemWritesNothingAndKeepsTheDelta) {

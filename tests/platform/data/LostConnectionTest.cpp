@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/data/ClientDataSet.h"
+#include "tests/platform/data/RowStampWatch.h"
 #include "tests/support/FirebirdDatabase.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/LoopbackRelay.h"
@@ -164,6 +165,8 @@ TEST_F(LostConnectionTest, AnApplyWhoseCommitGotNoAnswerWaitsForTheServerAndIsNe
     cds.FieldByName("CXA_HISTORICO").SetAsString(c.historico);
     cds.FieldByName("CXA_DESTINO").SetAsString("C");
     cds.Post();
+    datatest::RowStampWatch watch(cds);
+    watch.Check("posted");
 
     // The link goes with the commit, and the server does not answer again for a while.
     dsp.BeforeCommit = [&c] {
@@ -191,8 +194,12 @@ TEST_F(LostConnectionTest, AnApplyWhoseCommitGotNoAnswerWaitsForTheServerAndIsNe
       cds.Post();
     }
 
+    watch.Check("in verification");
+
     relay_->Refuse(false);
     EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    // The key the first commit gave the row comes with a new stamp.
+    EXPECT_EQ(watch.Check("settled"), 1);
     EXPECT_FALSE(cds.InVerification());
     EXPECT_EQ(cds.ChangeCount(), 0);
     EXPECT_EQ(reconciled, 0);

@@ -7,6 +7,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "tests/platform/data/DataTestSupport.h"
+#include "tests/platform/data/RowStampWatch.h"
 
 namespace {
 
@@ -82,13 +83,17 @@ TEST_F(ReconcileTest, EachActionGivesTheDataSetAndTheDatabaseItsResult) {
   TSQLConnection other;
   other.SetDatabase(DatabasePath());
   other.Open();
+  // Whatever the action gives a row's values, the row shows them with a new stamp.
+  datatest::RowStampWatch watch(cds_);
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.action));
     other.ExecuteDirect("update RECON set QTD = 20, NOME = 'NOME 2' where ID = 2");
     other.ExecuteDirect("update RECON set NOME = 'NOME 3' where ID = 3");
     cds_.Refresh();
+    watch.Check("read again");
     Set(2, "QTD", Variant(int64_t{-1}));
     Set(3, "NOME", Variant(std::string("ACEITO")));
+    watch.Check("edited");
     // Another terminal changes the refused row meanwhile (what raRefresh brings back).
     other.ExecuteDirect("update RECON set QTD = 21 where ID = 2 and 1 = " +
                         std::string(c.action == TReconcileAction::raRefresh ? "1" : "0"));
@@ -112,6 +117,7 @@ TEST_F(ReconcileTest, EachActionGivesTheDataSetAndTheDatabaseItsResult) {
       action = c.action;
     };
     EXPECT_EQ(cds_.ApplyUpdates(-1), 1);
+    watch.Check("reconciled");
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(Ds(2, "QTD"), c.dsQtd);
     EXPECT_EQ(Db(2, "QTD"), c.dbQtd);
@@ -122,8 +128,10 @@ TEST_F(ReconcileTest, EachActionGivesTheDataSetAndTheDatabaseItsResult) {
     if (c.action == TReconcileAction::raCorrect) {
       EXPECT_EQ(cds_.ApplyUpdates(0), 0);
       EXPECT_EQ(Db(2, "QTD"), "7");
+      watch.Check("written as corrected");
     }
     cds_.CancelUpdates();
+    watch.Check("undone");
   }
 }
 
