@@ -616,11 +616,12 @@ bool MesmaFonte(const TFont& a, const TFont& b) {
 // widths of the titles, measured again at every fit (a font changed in any way that matters changes
 // them too). A cell's text is taken again from its value alone while the column shows the same field
 // (same type and display format, no text handler) under the same format settings: the display text is
-// made of nothing else. Any other cell is read as the grid shows it.
+// made of nothing else. Any other cell is read as the grid shows it. A row whose cells all came from
+// its values keeps their stamp (TDataSet::DisplayRowStamp): while the row shows the same stamp it is
+// not read again, unless a column shows a calculated field (worked out anew at each reading).
 struct TfPrincipal::TMedidasGrade {
   struct Celula {
     std::string texto;
-    int largura = -1;
     platform::data::Variant valor;
     bool porValor = false;  // valor tells texto
     bool lido = false;      // the value read at this fit (valor holds it)
@@ -629,12 +630,16 @@ struct TfPrincipal::TMedidasGrade {
     const platform::data::TField* campo = nullptr;
     platform::data::TFieldType tipo = platform::data::TFieldType::ftString;
     std::string formato;
+    bool texto = false;  // the field has a text handler
     std::vector<Celula> linhas;
+    std::vector<int> larguras;  // of linhas' texts (-1: not measured yet)
+    int maior = -1;             // the largest of larguras (-1: to be found again)
   };
   std::vector<TFont> fontes;
   std::vector<int> titulos;
   rtl::TFormatSettings formatos;
   std::vector<Coluna> colunas;
+  std::vector<uint64_t> carimbos;  // per row: the stamp its cells were taken from, 0 when to be read
 };
 
 void TfPrincipal::EsqueceMedidasGrades() { medidasGrades_.clear(); }
@@ -645,20 +650,26 @@ void TfPrincipal::AjustaColunasGrade(TDBGrid& grade) {
   if (columns.empty()) return;
   // Each column as wide as its title and the widest text it shows (the first rows are enough).
   constexpr int kLinhasMedidas = 200;
-  const int linhas = std::min(grade.RowCount(), kLinhasMedidas);
+  const int linhas = std::max(0, std::min(grade.RowCount(), kLinhasMedidas));
+  const auto nLinhas = static_cast<std::size_t>(linhas);
   const std::size_t n = columns.size();
   std::vector<int> minimo(n, 0);
   for (std::size_t i = 0; i < n; ++i)
     minimo[i] = grade.TextWidth((columns[i].Title.empty() ? columns[i].FieldName : columns[i].Title) + "A");
-  std::vector<TFont> fontes;
-  for (const TControl* c = &grade; c != nullptr; c = c->Parent()) fontes.push_back(c->Font());
   TMedidasGrade& medidas = medidasGrades_[&grade];
-  if (medidas.titulos != minimo ||
-      !std::equal(fontes.begin(), fontes.end(), medidas.fontes.begin(), medidas.fontes.end(), MesmaFonte))
-    medidas = TMedidasGrade{std::move(fontes), minimo, rtl::FormatSettings, {}};
+  bool mesmasFontes = true;
+  std::size_t k = 0;
+  for (const TControl* c = &grade; c != nullptr && mesmasFontes; c = c->Parent(), ++k)
+    mesmasFontes = k < medidas.fontes.size() && MesmaFonte(c->Font(), medidas.fontes[k]);
+  if (medidas.titulos != minimo || !mesmasFontes || k != medidas.fontes.size()) {
+    std::vector<TFont> fontes;
+    for (const TControl* c = &grade; c != nullptr; c = c->Parent()) fontes.push_back(c->Font());
+    medidas = TMedidasGrade{std::move(fontes), minimo, rtl::FormatSettings, {}, {}};
+  }
   const bool mesmosFormatos = MesmosFormatos(medidas.formatos, rtl::FormatSettings);
   if (!mesmosFormatos) medidas.formatos = rtl::FormatSettings;
   medidas.colunas.resize(n);
+  medidas.carimbos.resize(nLinhas, 0);
 
   // The fields whose values tell their texts, as the grid reads them (an open dataset through an
   // enabled source).
@@ -667,44 +678,87 @@ void TfPrincipal::AjustaColunasGrade(TDBGrid& grade) {
                       grade.DataSource()->State() != data::TDataSetState::dsInactive;
   std::vector<const data::TField*> porValor(n, nullptr);
   bool algum = false;
+  bool calculado = false;
   for (std::size_t i = 0; i < n; ++i) {
     TMedidasGrade::Coluna& coluna = medidas.colunas[i];
     const data::TField* campo = aberta ? ds->FindField(columns[i].FieldName) : nullptr;
     if (!mesmosFormatos || campo == nullptr || campo != coluna.campo || campo->DataType() != coluna.tipo ||
-        campo->DisplayFormat() != coluna.formato) {
+        campo->DisplayFormat() != coluna.formato || static_cast<bool>(campo->OnGetText) != coluna.texto) {
       for (TMedidasGrade::Celula& c : coluna.linhas) c.porValor = false;
+      std::fill(medidas.carimbos.begin(), medidas.carimbos.end(), 0);
       coluna.campo = campo;
       coluna.tipo = campo != nullptr ? campo->DataType() : data::TFieldType::ftString;
       coluna.formato = campo != nullptr ? campo->DisplayFormat() : std::string();
+      coluna.texto = campo != nullptr && campo->OnGetText;
     }
-    coluna.linhas.resize(static_cast<std::size_t>(linhas));
-    for (TMedidasGrade::Celula& c : coluna.linhas) c.lido = false;
+    coluna.linhas.resize(nLinhas);
+    // Rows gone may take the largest width with them.
+    if (coluna.larguras.size() > nLinhas) coluna.maior = -1;
+    coluna.larguras.resize(nLinhas, -1);
     if (campo != nullptr && !campo->OnGetText) {
       porValor[i] = campo;
       algum = true;
+      calculado = calculado || campo->Calculated();
     }
   }
+  // The rows to read: those whose values may differ from what their cells were taken from.
+  std::vector<int> lidas;
+  for (int r = 0; r < linhas; ++r) {
+    uint64_t& carimbo = medidas.carimbos[static_cast<std::size_t>(r)];
+    const uint64_t agora = algum ? ds->DisplayRowStamp(r) : 0;
+    if (agora != 0 && agora == carimbo && !calculado) continue;
+    carimbo = agora;
+    lidas.push_back(r);
+  }
   // One reading per row; a row that cannot be read is read cell by cell, as the grid does it.
-  if (algum) {
-    for (int r = 0; r < linhas; ++r) {
-      try {
-        ds->ReadDisplayRow(r, [&] {
-          for (std::size_t i = 0; i < n; ++i) {
-            if (porValor[i] == nullptr) continue;
-            TMedidasGrade::Celula& c = medidas.colunas[i].linhas[static_cast<std::size_t>(r)];
-            const data::Variant& valor = porValor[i]->Value();
-            if (c.porValor && c.valor == valor) continue;
-            c.porValor = false;
-            c.valor = valor;
-            c.lido = true;
-          }
-        });
-      } catch (const std::exception&) {
+  for (int r : lidas) {
+    const auto linha = static_cast<std::size_t>(r);
+    for (TMedidasGrade::Coluna& coluna : medidas.colunas) coluna.linhas[linha].lido = false;
+    if (!algum) continue;
+    try {
+      ds->ReadDisplayRow(r, [&] {
         for (std::size_t i = 0; i < n; ++i) {
-          medidas.colunas[i].linhas[static_cast<std::size_t>(r)].porValor = false;
-          medidas.colunas[i].linhas[static_cast<std::size_t>(r)].lido = false;
+          if (porValor[i] == nullptr) continue;
+          TMedidasGrade::Celula& c = medidas.colunas[i].linhas[linha];
+          const data::Variant& valor = porValor[i]->Value();
+          if (c.porValor && c.valor == valor) continue;
+          c.porValor = false;
+          c.valor = valor;
+          c.lido = true;
         }
+      });
+    } catch (const std::exception&) {
+      for (TMedidasGrade::Coluna& coluna : medidas.colunas) {
+        coluna.linhas[linha].porValor = false;
+        coluna.linhas[linha].lido = false;
       }
+    }
+  }
+  // A cell is measured again when its text may have changed: a cell of a column read as the grid
+  // shows it, or of a row read now whose value is not the one its text came from.
+  const auto mede = [&](std::size_t i, int r) {
+    const auto linha = static_cast<std::size_t>(r);
+    TMedidasGrade::Celula& celula = medidas.colunas[i].linhas[linha];
+    if (celula.porValor) return;
+    TMedidasGrade::Coluna& coluna = medidas.colunas[i];
+    int& largura = coluna.larguras[linha];
+    std::string agora = grade.Cell(r, static_cast<int>(i));
+    if (largura < 0 || agora != celula.texto) {
+      const int antes = largura;
+      largura = grade.TextWidth(agora + "AA");
+      celula.texto = std::move(agora);
+      if (coluna.maior >= 0 && largura < antes && antes == coluna.maior) coluna.maior = -1;
+      else if (coluna.maior >= 0) coluna.maior = std::max(coluna.maior, largura);
+    }
+    // A text read whole (a cell the grid could not read shows nothing) comes again from the same value.
+    celula.porValor = celula.lido && (!celula.texto.empty() || data::IsNull(celula.valor));
+    if (!celula.porValor && porValor[i] != nullptr) medidas.carimbos[linha] = 0;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (porValor[i] != nullptr) {
+      for (int r : lidas) mede(i, r);
+    } else {
+      for (int r = 0; r < linhas; ++r) mede(i, r);
     }
   }
   int total = 0;
@@ -712,21 +766,10 @@ void TfPrincipal::AjustaColunasGrade(TDBGrid& grade) {
   std::vector<int> weight(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     TColumn& c = columns[i];
-    c.Width = minimo[i];
     TMedidasGrade::Coluna& coluna = medidas.colunas[i];
-    for (int r = 0; r < linhas; ++r) {
-      TMedidasGrade::Celula& celula = coluna.linhas[static_cast<std::size_t>(r)];
-      if (!celula.porValor) {
-        std::string agora = grade.Cell(r, static_cast<int>(i));
-        if (celula.largura < 0 || agora != celula.texto) {
-          celula.largura = grade.TextWidth(agora + "AA");
-          celula.texto = std::move(agora);
-        }
-        // A text read whole (a cell the grid could not read shows nothing) comes again from the same value.
-        celula.porValor = celula.lido && (!celula.texto.empty() || data::IsNull(celula.valor));
-      }
-      c.Width = std::max(c.Width, celula.largura);
-    }
+    if (coluna.maior < 0)
+      coluna.maior = coluna.larguras.empty() ? 0 : *std::max_element(coluna.larguras.begin(), coluna.larguras.end());
+    c.Width = std::max(minimo[i], coluna.maior);
     total += c.Width;
     platform::data::TField* field =
         grade.DataSet() != nullptr ? grade.DataSet()->FindField(c.FieldName) : nullptr;

@@ -358,9 +358,9 @@ TEST_F(VendaTelaTest, TheTotalFollowsTheSaleAndTheGridShowsWholeTextsInTheStores
 }
 
 // The items grid keeps the width of every cell's text from fit to fit: after each change of the rows
-// (an item appended or refused, a longer text, rows recalculated in place, other display formats, an
-// item deleted, a new sale) and of the grid (its width, its font) the columns are those a measurement
-// of every cell gives.
+// (an item appended or refused, a longer text, rows recalculated in place, an item cancelled, other
+// display formats, an item deleted, a new sale) and of the grid (its width, its font) the columns are
+// those a measurement of every cell gives.
 TEST_F(VendaTelaTest, TheItemsColumnsAreThoseOfAFullMeasurementAfterEveryChange) {
   Produto("LONGO", "PRO_DESCFISCAL='PRODUTO DE DESCRICAO BEM MAIS LONGA QUE AS OUTRAS'");
   Produto("SEMPRECO", "", "PRO_PRECO1=0");
@@ -405,6 +405,12 @@ TEST_F(VendaTelaTest, TheItemsColumnsAreThoseOfAFullMeasurementAfterEveryChange)
   EXPECT_EQ(Linha(), "Cupom Recalculado");
   EXPECT_EQ(v_->cdsItsa.Locate("ISA_TOTAL", data::Variant(C("12345.67"))), true);
   EXPECT_TRUE(confere("as linhas recalculadas"));
+  // An item cancelled elsewhere, its row brought up to date ("14*" reads the sale again).
+  Executa("update ITENS_SDA set ISA_CANCELADO = 'S', ISA_DESCONTO = 1234.5, ISA_LIQUIDO = 0 where ISA_ITEM = 2 and "
+          "SDA_NUMERO = " + std::to_string(venda));
+  Digita("14*");
+  EXPECT_EQ(Linha(), "Cupom Atualizado com Sucesso");
+  EXPECT_TRUE(confere("um item cancelado"));
   // Texts that change with no change of the rows: the quantities' decimals, the thousands separator.
   const int decimais = a_->Loj_Qtdecimalquant;
   a_->Loj_Qtdecimalquant = 1;
