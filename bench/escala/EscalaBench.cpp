@@ -185,6 +185,9 @@ int Caixa(int argc, char** argv) {
   a.Loj_CodigoA = "1";
   sale::ReiniciaEstadoVenda();
   tela.LimpaEntrada();
+  // The window painted before the first sale, as the program's start paints it (the login and the
+  // till's opening happen on it).
+  platform::vcl::Application->ProcessMessages();
 
   // Ready; every checkout starts when the bench says so.
   std::ofstream(pasta / "pronto").put('1');
