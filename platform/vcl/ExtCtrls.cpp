@@ -2,6 +2,8 @@
 #include "platform/vcl/ExtCtrls.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include <QApplication>
 #include <QFrame>
@@ -23,6 +25,59 @@
 
 namespace platform::vcl {
 
+namespace {
+
+// The layout of a panel's caption. Any child of the panel whose size hint may have changed (a label
+// placed on the panel, at each of its captions) asks the panel's layout to be worked out again, and
+// that costs a posted event and a layout pass each time; the layout holds the caption label alone, so
+// such a request is left out while everything the layout works from is as it was when it last laid
+// the caption out.
+class LayoutLegenda : public QHBoxLayout {
+ public:
+  explicit LayoutLegenda(QWidget* panel) : QHBoxLayout(panel) {}
+  void setGeometry(const QRect& rect) override {
+    QHBoxLayout::setGeometry(rect);
+    visto_ = Atual();
+  }
+  void invalidate() override {
+    if (visto_ && *visto_ == Atual()) return;
+    visto_.reset();
+    QHBoxLayout::invalidate();
+  }
+
+ private:
+  struct Entrada {
+    QSize sugerido, minimo, maximo;
+    Qt::Orientations expande;
+    bool vazio = true, alturaPelaLargura = false;
+    Qt::Alignment alinhamento;
+    bool operator==(const Entrada&) const = default;
+  };
+  struct Estado {
+    QMargins margens;
+    int espaco = 0;
+    SizeConstraint restricao = SetDefaultConstraint;
+    Qt::LayoutDirection direcao = Qt::LeftToRight;
+    bool ativo = true;
+    std::vector<Entrada> itens;
+    bool operator==(const Estado&) const = default;
+  };
+  Estado Atual() const {
+    const QWidget* painel = parentWidget();
+    Estado e{contentsMargins(), spacing(), sizeConstraint(),
+             painel != nullptr ? painel->layoutDirection() : Qt::LeftToRight, isEnabled(), {}};
+    for (int i = 0; i < count(); ++i) {
+      QLayoutItem* item = itemAt(i);
+      e.itens.push_back({item->sizeHint(), item->minimumSize(), item->maximumSize(), item->expandingDirections(),
+                         item->isEmpty(), item->hasHeightForWidth(), item->alignment()});
+    }
+    return e;
+  }
+  std::optional<Estado> visto_;
+};
+
+}  // namespace
+
 TPanel::TPanel(TComponent* Owner, TWinControl* parent) : TWinControl(Owner, new QFrame, parent) {
   auto* frame = static_cast<QFrame*>(Widget());
   frame->setFocusPolicy(Qt::NoFocus);
@@ -34,7 +89,7 @@ TPanel::TPanel(TComponent* Owner, TWinControl* parent) : TWinControl(Owner, new 
   politica.setRetainSizeWhenHidden(true);
   label->setSizePolicy(politica);
   label->hide();
-  auto* layout = new QHBoxLayout(frame);
+  auto* layout = new LayoutLegenda(frame);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(label);
   captionLabel_ = label;

@@ -200,4 +200,83 @@ TEST(Rotulo, AfterEachCaptionChangeTheScreenIsAFreshDrawingOfTheWindow) {
   EXPECT_EQ(ScreenDifferences(form.Widget()), "") << "lower panel";
 }
 
+// A panel's caption is laid out again after each change of its own (caption, font, size), whatever a
+// label placed on the panel does meanwhile (the caption's layout leaves that label's changes aside):
+// the panel looks as one built afresh with what it has now, and gives the sizes such a panel gives.
+// Its caption is wider than the panel at times.
+TEST(Rotulo, APanelsCaptionIsLaidOutAsAFreshPanelsAfterEachChange) {
+  struct Estado {
+    std::string legenda = "Caixa", linha;
+    int tamanho = 10, largura = 300, altura = 60;
+    bool negrito = false;
+  };
+  auto monta = [](TForm& form, const Estado& e, TPanel*& painel, TLabel*& linha) {
+    form.SetBounds(0, 0, 500, 200);
+    painel = new TPanel(&form);
+    painel->SetBounds(10, 10, e.largura, e.altura);
+    TFont fonte;
+    fonte.Size = e.tamanho;
+    fonte.Bold = e.negrito;
+    painel->SetFont(fonte);
+    painel->SetCaption(e.legenda);
+    linha = new TLabel(&form, painel);
+    linha->SetBounds(4, 4, 120, 18);
+    linha->SetCaption(e.linha);
+  };
+  Estado e;
+  TForm form(nullptr);
+  TPanel* painel = nullptr;
+  TLabel* linha = nullptr;
+  monta(form, e, painel, linha);
+  form.Show();
+  QApplication::processEvents();
+  struct Passo {
+    const char* nome;
+    std::function<void(Estado&)> muda;
+  };
+  const std::vector<Passo> passos = {
+      {"label's caption", [](Estado& s) { s.linha = "1,000  X  PRODUTO DE TESTE 921"; }},
+      {"longer caption", [](Estado& s) { s.legenda = "Caixa Livre com uma legenda bem mais longa que o painel"; }},
+      {"label's caption again", [](Estado& s) { s.linha = "Modo de Venda"; }},
+      {"bigger bold font", [](Estado& s) { s.tamanho = 16, s.negrito = true; }},
+      {"narrower", [](Estado& s) { s.largura = 120; }},
+      {"label emptied", [](Estado& s) { s.linha = ""; }},
+      {"shorter caption", [](Estado& s) { s.legenda = "Fechado"; }},
+      {"no caption", [](Estado& s) { s.legenda = ""; }},
+      {"caption back", [](Estado& s) { s.legenda = "Caixa Livre com legenda longa"; }},
+      {"label's long caption", [](Estado& s) { s.linha = "Aguardando Resposta do Pinpad"; }},
+      {"smaller font", [](Estado& s) { s.tamanho = 7, s.negrito = false; }},
+      {"lower and wider", [](Estado& s) { s.altura = 30, s.largura = 420; }},
+  };
+  for (const Passo& passo : passos) {
+    const Estado antes = e;
+    passo.muda(e);
+    if (e.linha != antes.linha) linha->SetCaption(e.linha);
+    if (e.legenda != antes.legenda) painel->SetCaption(e.legenda);
+    if (e.tamanho != antes.tamanho || e.negrito != antes.negrito) {
+      TFont fonte;
+      fonte.Size = e.tamanho;
+      fonte.Bold = e.negrito;
+      painel->SetFont(fonte);
+    }
+    if (e.largura != antes.largura || e.altura != antes.altura) painel->SetBounds(10, 10, e.largura, e.altura);
+    QApplication::processEvents();
+    TForm nova(nullptr);
+    TPanel* outroPainel = nullptr;
+    TLabel* outraLinha = nullptr;
+    monta(nova, e, outroPainel, outraLinha);
+    nova.Show();
+    QApplication::processEvents();
+    EXPECT_EQ(PixelDifferences(painel->Widget()->grab().toImage(), outroPainel->Widget()->grab().toImage()), "")
+        << passo.nome;
+    EXPECT_EQ(ScreenDifferences(form.Widget()), "") << passo.nome;
+    // What a layout holding the panel would take from it (an emptied caption keeps the size Qt's
+    // label worked out for its last text, so it is not that of a label that never had one).
+    if (!e.legenda.empty()) {
+      EXPECT_EQ(painel->Widget()->sizeHint(), outroPainel->Widget()->sizeHint()) << passo.nome;
+      EXPECT_EQ(painel->Widget()->minimumSizeHint(), outroPainel->Widget()->minimumSizeHint()) << passo.nome;
+    }
+  }
+}
+
 }  // namespace
