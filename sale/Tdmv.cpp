@@ -342,12 +342,14 @@ Tdmv::Tdmv()
            ") THEN 1 ELSE 0 END, CLI.CLI_CODIGO, " + kColunasInfoClie +
            " FROM RDB$DATABASE LEFT JOIN CLIENTES CLI ON CLI.CLI_CODIGO = :CLI_CODIGO " + kMunicipioInfoClie)
               .c_str());
+  qrPPro.SetSingleRow(true);  // FIRST 1
   Prepara(qrPPro,
           "SELECT FIRST 1 PRO.PRO_FRACIONADO, PRA.PRO_CODIGO, EST.EST_APOIO, PRO.PRO_ESTOQUE, PRO.PRO_SITUACAO, "
           "EST.PRO_EMITEFISCO, PRO.PRO_KIT, PRO.PRO_BALANCA FROM PRODUTOS PRO "
           "INNER JOIN ESTOQUE EST ON EST.PRO_CODIGO = PRO.PRO_CODIGO "
           "LEFT JOIN PROD_AGREGADOS PRA ON PRA.PRA_CODIGO = PRO.PRO_CODIGO "
           "WHERE PRO.PRO_CODIGO = :PRO_CODIGO AND EST.LOJ_CODIGO = :LOJ_CODIGO");
+  qrPProCompleto.SetSingleRow(true);  // FIRST 1
   Prepara(qrPProCompleto,
           "SELECT FIRST 1 PRO.PRO_FRACIONADO, PRA.PRO_CODIGO, EST.EST_APOIO, PRO.PRO_ESTOQUE, PRO.PRO_SITUACAO, "
           "EST.PRO_EMITEFISCO, PRO.PRO_KIT, PRO.PRO_BALANCA, PRO.*, CRE.CRE_CNPJ, CRE.CRE_NOME, EST.*, LOJ.LOJ_NOME, "
@@ -357,6 +359,7 @@ Tdmv::Tdmv()
           "LEFT JOIN CREDORES CRE ON CRE.CRE_CODIGO = PRO.CRE_CODIGO "
           "LEFT JOIN LOJAS LOJ ON LOJ.LOJ_CODIGO = EST.LOJ_CODIGO "
           "WHERE PRO.PRO_CODIGO = :PRO_CODIGO AND EST.LOJ_CODIGO = :LOJ_CODIGO");
+  qrProdutoCodigoBarra.SetSingleRow(true);  // FIRST 1
   Prepara(qrProdutoCodigoBarra,
           "SELECT FIRST 1 PRO.PRO_CODIGO FROM PRODUTOS PRO WHERE PRO.PRO_CODIGOBAR = :PRO_CODIGOBAR "
           "ORDER BY PRO.PRO_CODIGO");
@@ -781,21 +784,70 @@ void Tdmv::PosicionaProduto(const std::string& codigo, int loja) {
   esto.Open();
 }
 
+namespace {
+
+// qrPPro's 8 columns come first in qrPProCompleto.
+constexpr size_t kColunasPPro = 8;
+
+// A set of columns [from, to) of the row read, taken from it (the row is not used again).
+std::shared_ptr<data::detail::RecordSet> Parte(const std::vector<data::TFieldDef>& defs,
+                                               std::vector<std::vector<data::Variant>>& linhas, size_t de,
+                                               size_t ate) {
+  auto parte = std::make_shared<data::detail::RecordSet>();
+  parte->defs = defs;
+  parte->rows.reserve(linhas.size());
+  for (auto& linha : linhas) {
+    auto r = std::make_shared<data::detail::Record>();
+    r->values.reserve(ate - de);
+    for (size_t i = de; i < ate && i < linha.size(); ++i) r->values.push_back(std::move(linha[i]));
+    r->values.resize(ate - de);
+    r->nested.resize(r->values.size());
+    parte->rows.push_back(std::move(r));
+  }
+  return parte;
+}
+
+}  // namespace
+
+const Tdmv::PartesProduto& Tdmv::PartesDe(const std::shared_ptr<const std::vector<data::TFieldDef>>& defs) {
+  PartesProduto& p = partesProduto_;
+  if (p.de == defs) return p;
+  // PRO.* with the supplier's 2 (Tdmb's product row); EST.* with the store's name (Tdmb's stock row); the
+  // store's code, which tells that the store row exists.
+  const std::vector<data::TFieldDef>& d = *defs;
+  const size_t n = d.size();
+  const size_t ppro = std::min(kColunasPPro, n);
+  size_t estoque = ppro;
+  while (estoque < n && d[estoque].originTable != "ESTOQUE") ++estoque;
+  p.estoque = estoque;
+  p.inteiras = estoque > ppro + 2 && n >= estoque + 3 && ppro == kColunasPPro && d[ppro].originTable == "PRODUTOS" &&
+               d[estoque - 2].name == "CRE_CNPJ" && d[estoque - 1].name == "CRE_NOME" && d[n - 2].name == "LOJ_NOME" &&
+               d[n - 1].name == "LOJ_CODIGO";
+  p.ppro.assign(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(ppro));
+  p.produto.clear();
+  p.estoqueDefs.clear();
+  if (p.inteiras) {
+    p.produto.assign(d.begin() + static_cast<std::ptrdiff_t>(ppro), d.begin() + static_cast<std::ptrdiff_t>(estoque));
+    p.estoqueDefs.assign(d.begin() + static_cast<std::ptrdiff_t>(estoque), d.end() - 1);
+  }
+  p.de = defs;
+  return p;
+}
+
 bool Tdmv::ProcuraProdutoLoja(const std::string& codigo, int loja) {
-  // qrPPro's 8 columns; PRO.* with the supplier's 2 (Tdmb's product row); EST.* with the store's name
-  // (Tdmb's stock row); the store's code, which tells that the store row exists.
-  constexpr size_t kPPro = 8;
   qrPPro.Close();  // a reading that fails leaves no earlier product in it
   qrPProCompleto.ParamByName("PRO_CODIGO").SetAsString(codigo);
   qrPProCompleto.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
-  std::shared_ptr<data::detail::RecordSet> lido = qrPProCompleto.Fetch();
-  const std::vector<data::TFieldDef>& defs = lido->defs;
-  size_t estoque = kPPro;
-  while (estoque < defs.size() && defs[estoque].originTable != "ESTOQUE") ++estoque;
+  data::TSQLQuery::TRows lido = qrPProCompleto.FetchRows();
+  const PartesProduto& partes = PartesDe(lido.defs);
+  const size_t n = lido.defs->size();
+  // Whether the product and stock datasets take this reading is known before qrPPro takes its columns.
+  const bool encontrado = !lido.rows.empty();
+  const bool lojaLida = encontrado && partes.inteiras && !data::IsNull(lido.rows.front()[n - 1]);
   qrPPro.ParamByName("PRO_CODIGO").SetAsString(codigo);
   qrPPro.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
-  qrPPro.OpenWith(data::detail::ColumnsOf(*lido, 0, kPPro));
-  if (lido->rows.empty()) return false;
+  qrPPro.OpenWith(Parte(partes.ppro, lido.rows, 0, partes.ppro.size()));
+  if (!encontrado) return false;
 
   // The product and stock datasets take the same reading only where it is theirs as a whole and they
   // have nothing of their own to lose; otherwise the field checks read them as they always did.
@@ -804,20 +856,16 @@ bool Tdmv::ProcuraProdutoLoja(const std::string& codigo, int loja) {
   auto livre = [](TClientDataSet& ds) {
     return !ds.Active() || (ds.State() == data::TDataSetState::dsBrowse && ds.ChangeCount() == 0);
   };
-  size_t n = defs.size();
-  bool partes = estoque > kPPro + 2 && n >= estoque + 3 && defs[kPPro].originTable == "PRODUTOS" &&
-                defs[estoque - 2].name == "CRE_CNPJ" && defs[estoque - 1].name == "CRE_NOME" &&
-                defs[n - 2].name == "LOJ_NOME" && defs[n - 1].name == "LOJ_CODIGO";
-  if (!partes || data::IsNull(lido->rows.front()->values[n - 1]) || !livre(prod) || !livre(esto)) return true;
+  if (!lojaLida || !livre(prod) || !livre(esto)) return true;
   prod.Close();
   data::TParam* p = prod.Params().FindParam("PRO_CODIGO");
   if (!p) p = &prod.Params().Add("PRO_CODIGO");
   p->SetAsString(codigo);
-  prod.OpenWith(data::detail::ColumnsOf(*lido, kPPro, estoque));
+  prod.OpenWith(Parte(partes.produto, lido.rows, kColunasPPro, partes.estoque));
   esto.Close();
   esto.ParamByName("PRO_CODIGO").SetAsString(codigo);
   esto.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
-  esto.OpenWith(data::detail::ColumnsOf(*lido, estoque, n - 1));
+  esto.OpenWith(Parte(partes.estoqueDefs, lido.rows, partes.estoque, n - 1));
   return true;
 }
 

@@ -138,6 +138,17 @@ class Tdmv {
     std::shared_ptr<platform::data::detail::RecordSet> leitura;
   };
   TClienteLido clienteLido_;
+  // How qrPProCompleto's columns part into qrPPro's, the product row's and the stock row's, made once
+  // for each description of its columns: the descriptions of the three parts, and whether the product
+  // and stock rows are there whole.
+  struct PartesProduto {
+    std::shared_ptr<const std::vector<platform::data::TFieldDef>> de;
+    size_t estoque = 0;
+    bool inteiras = false;
+    std::vector<platform::data::TFieldDef> ppro, produto, estoqueDefs;
+  };
+  PartesProduto partesProduto_;
+  const PartesProduto& PartesDe(const std::shared_ptr<const std::vector<platform::data::TFieldDef>>& defs);
   void LigaCampos();
   void PosicionaProduto(const std::string& codigo, int loja);
   void RecusaNegativo(platform::data::TField& campo, const char* texto);

@@ -348,7 +348,7 @@ struct TPrepared {
   std::vector<Input> inputs;
   IMessageMetadata* outMeta = nullptr;
   unsigned outLength = 0;
-  std::vector<TColumnInfo> columns;
+  std::shared_ptr<const std::vector<TColumnInfo>> columns;
   std::vector<Output> outputs;
 
   TPrepared() = default;
@@ -369,10 +369,10 @@ struct TPrepared {
     outMeta = stmt->getOutputMetadata(st);
     const unsigned outCount = outMeta->getCount(st);
     outLength = outMeta->getMessageLength(st);
-    columns.resize(outCount);
+    auto described = std::make_shared<std::vector<TColumnInfo>>(outCount);
     outputs.resize(outCount);
     for (unsigned i = 0; i < outCount; ++i) {
-      TColumnInfo& c = columns[i];
+      TColumnInfo& c = (*described)[i];
       c.name = outMeta->getAlias(st, i);
       c.relation = outMeta->getRelation(st, i);
       c.field = outMeta->getField(st, i);
@@ -388,6 +388,7 @@ struct TPrepared {
       if (c.type == TFieldType::ftString) c.size = static_cast<int>(o.length) / BytesPerChar(charSet);
       c.nullable = outMeta->isNullable(st, i);
     }
+    columns = std::move(described);
   }
 
   void Free() {
@@ -770,6 +771,7 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
 
   TStatementResult result;
   result.columns = prepared.columns;
+  const std::vector<TColumnInfo>& columns = *prepared.columns;
   IMessageMetadata* outMeta = prepared.outMeta;
   const unsigned outCount = static_cast<unsigned>(prepared.outputs.size());
   std::vector<unsigned char> out(prepared.outLength);
@@ -781,22 +783,21 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
       int16_t null;
       std::memcpy(&null, out.data() + o.nullOffset, 2);
       if (null) continue;
-      const TColumnInfo& c = result.columns[i];
+      const TColumnInfo& c = columns[i];
       const unsigned t = o.type;
       switch (t) {
         case SQL_VARYING: {
           uint16_t len;
           std::memcpy(&len, p, 2);
-          row[i] = std::string(reinterpret_cast<const char*>(p + 2), len);
+          row[i].emplace<std::string>(reinterpret_cast<const char*>(p + 2), len);
           break;
         }
         case SQL_TEXT: {
-          std::string s(reinterpret_cast<const char*>(p), o.length);
-          if (!o.octets) {
-            size_t e = s.find_last_not_of(' ');
-            s.erase(e == std::string::npos ? 0 : e + 1);
-          }
-          row[i] = std::move(s);
+          // Without the blanks that pad a text to its declared length (binary text keeps them).
+          size_t len = o.length;
+          if (!o.octets)
+            while (len > 0 && p[len - 1] == ' ') --len;
+          row[i].emplace<std::string>(reinterpret_cast<const char*>(p), len);
           break;
         }
         case SQL_SHORT:
@@ -835,9 +836,16 @@ TStatementResult TSQLConnection::Impl::Run(ITransaction* tra, const std::string&
   };
 
   if (singleton && type == isc_info_sql_stmt_select) {
-    // One row, in one round trip (no cursor opened and fetched).
-    stmt->execute(&st, tra, inMeta, in.data(), outMeta, out.data());
-    result.rows.push_back(readRow());
+    // One row, in one round trip (no cursor opened and fetched); the server says when there is none.
+    bool found = true;
+    try {
+      stmt->execute(&st, tra, inMeta, in.data(), outMeta, out.data());
+    } catch (const FbException& e) {
+      const intptr_t* errors = e.getStatus()->getErrors();
+      if (!errors || errors[0] != isc_arg_gds || errors[1] != isc_stream_eof) throw;
+      found = false;
+    }
+    if (found) result.rows.push_back(readRow());
   } else if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
     IResultSet* rs = stmt->openCursor(&st, tra, inMeta, in.data(), outMeta, 0);
     try {
@@ -1233,6 +1241,10 @@ void TSQLConnection::CheckLink(bool reopen) {
   }
 }
 
+
+TStatementResult TSQLConnection::ExecuteSingleRow(const std::string& sql, const std::vector<TBoundParam>& params) {
+  return Watched([&] { return Run(sql, params, true, true); });
+}
 
 int64_t TSQLConnection::ExecuteDirect(const std::string& sql) { return Execute(sql, {}, false).rowsAffected; }
 

@@ -60,7 +60,10 @@ struct TColumnInfo {
 };
 
 struct TStatementResult {
-  std::vector<TColumnInfo> columns;
+  // The statement's columns, one description shared by every run of the same prepared statement: the
+  // same object while the statement stays prepared on the same attachment; a statement prepared again
+  // (another text, a reconnection, a change of the metadata on this connection) has a new one.
+  std::shared_ptr<const std::vector<TColumnInfo>> columns;
   std::vector<std::vector<Variant>> rows;
   int64_t rowsAffected = 0;  // of an INSERT, UPDATE, DELETE or EXECUTE PROCEDURE run with countRows
 };
@@ -117,6 +120,10 @@ class TSQLConnection {
   // does not read rowsAffected passes false. Raises EFirebirdError.
   TStatementResult Execute(const std::string& sql, const std::vector<TBoundParam>& params, bool fetch,
                            bool countRows = true);
+  // A SELECT that returns at most one row (FIRST 1, a whole key), in one request and without a cursor;
+  // rows holds that row, or nothing when there is none. Otherwise as Execute with fetch; a SELECT that
+  // returns more than one row raises EFirebirdError.
+  TStatementResult ExecuteSingleRow(const std::string& sql, const std::vector<TBoundParam>& params);
   // A statement without parameters; returns the rows affected.
   int64_t ExecuteDirect(const std::string& sql);
   // Next value of a generator (gen_id(name, increment)). The name must be an identifier of the rules of

@@ -159,25 +159,47 @@ void TSQLQuery::OpenWith(std::shared_ptr<detail::RecordSet> rows) {
   Open();
 }
 
-std::shared_ptr<detail::RecordSet> TSQLQuery::Fetch() {
-  TStatementResult r = Connection().Execute(parsed_.sql, Bind(), true);
+const std::vector<TColumnInfo>& TSQLQuery::Columns() const {
+  static const std::vector<TColumnInfo> kNone;
+  return columns_ ? *columns_ : kNone;
+}
+
+TSQLQuery::TRows TSQLQuery::FetchRows() {
+  TStatementResult r = singleRow_ ? Connection().ExecuteSingleRow(parsed_.sql, Bind())
+                                  : Connection().Execute(parsed_.sql, Bind(), true);
   columns_ = std::move(r.columns);
+  TRows out;
+  out.rows = std::move(r.rows);
+  // Flags and checks declared on the query's fields before it was opened apply to what it reads.
+  if (FieldCount() > 0) {
+    std::vector<TFieldDef> defs = FieldDefsFromColumns(Columns());
+    for (auto& d : defs)
+      if (TField* f = FindField(d.name)) {
+        d.providerFlags = f->ProviderFlags();
+        d.required = d.required || f->Required();
+      }
+    out.defs = std::make_shared<const std::vector<TFieldDef>>(std::move(defs));
+    return out;
+  }
+  if (!defs_ || defsColumns_ != columns_) {
+    defs_ = std::make_shared<const std::vector<TFieldDef>>(FieldDefsFromColumns(Columns()));
+    defsColumns_ = columns_;
+  }
+  out.defs = defs_;
+  return out;
+}
+
+std::shared_ptr<detail::RecordSet> TSQLQuery::Fetch() {
+  TRows read = FetchRows();
   auto store = std::make_shared<detail::RecordSet>();
-  store->defs = FieldDefsFromColumns(columns_);
-  store->rows.reserve(r.rows.size());
-  for (auto& row : r.rows) {
+  store->defs = *read.defs;
+  store->rows.reserve(read.rows.size());
+  for (auto& row : read.rows) {
     auto rec = std::make_shared<detail::Record>();
     rec->values = std::move(row);
     rec->nested.resize(rec->values.size());
     store->rows.push_back(std::move(rec));
   }
-  // Flags and checks declared on the query's fields before it was opened apply to what it reads.
-  if (FieldCount() > 0)
-    for (auto& d : store->defs)
-      if (TField* f = FindField(d.name)) {
-        d.providerFlags = f->ProviderFlags();
-        d.required = d.required || f->Required();
-      }
   return store;
 }
 

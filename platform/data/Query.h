@@ -75,6 +75,10 @@ class TSQLQuery : public TDataSet {
   TSQLConnection* SQLConnection() const { return connection_; }
   // Setting the text closes the query and rebuilds the parameters (values of names kept are kept).
   void SetSQL(const std::string& text);
+  // The text returns at most one row (FIRST 1, a whole key): it is read in one request, without a
+  // cursor. A text that returns more rows then raises EFirebirdError.
+  void SetSingleRow(bool v) { singleRow_ = v; }
+  bool SingleRow() const { return singleRow_; }
   const std::string& SQL() const { return sql_; }
   // When false the text is sent as it stands, with no parameter parsing.
   void SetParamCheck(bool v);
@@ -88,12 +92,20 @@ class TSQLQuery : public TDataSet {
 
   bool CanModify() const override { return false; }
   // Columns of the last Open, with the table and column each comes from.
-  const std::vector<TColumnInfo>& Columns() const { return columns_; }
+  const std::vector<TColumnInfo>& Columns() const;
 
   // Fills the parameters from another dataset's fields of the same names (detail queries).
   void SetParamsFrom(const TDataSet& master);
   // Runs the query and returns its rows without opening the dataset (providers read through this).
   std::shared_ptr<detail::RecordSet> Fetch();
+  // What Fetch reads, with the field definitions shared: the same object for every run of the same
+  // prepared statement while the query has no fields of its own (a new one when the statement's
+  // columns are described anew, or when fields declared on the query give their flags to them).
+  struct TRows {
+    std::shared_ptr<const std::vector<TFieldDef>> defs;
+    std::vector<std::vector<Variant>> rows;
+  };
+  TRows FetchRows();
   // Opens the query on rows already read by a statement with this query's columns (Columns() stays
   // what the last statement run returned).
   void OpenWith(std::shared_ptr<detail::RecordSet> rows);
@@ -113,7 +125,11 @@ class TSQLQuery : public TDataSet {
   bool paramCheck_ = true;
   TParsedSql parsed_;
   TParams params_;
-  std::vector<TColumnInfo> columns_;
+  std::shared_ptr<const std::vector<TColumnInfo>> columns_;
+  bool singleRow_ = false;
+  // The definitions made for a description of columns, kept while they are the same.
+  std::shared_ptr<const std::vector<TColumnInfo>> defsColumns_;
+  std::shared_ptr<const std::vector<TFieldDef>> defs_;
   int64_t rowsAffected_ = 0;
   std::shared_ptr<detail::RecordSet> given_;  // rows for the next Open, from OpenWith
 };

@@ -366,7 +366,7 @@ TEST_F(ConnectionTest, AKeptStatementTakesValuesOfAnyKindLengthOrNull) {
   const std::string select = "select * from KEPT order by ID";
   TStatementResult r = con_.Execute(select, {}, true);
   ASSERT_EQ(r.rows.size(), cases.size());
-  ASSERT_EQ(r.columns.size(), 6u);
+  ASSERT_EQ(r.columns->size(), 6u);
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i + 1);
     const Case& c = cases[i];
@@ -385,9 +385,9 @@ TEST_F(ConnectionTest, AKeptStatementTakesValuesOfAnyKindLengthOrNull) {
   con_.ExecuteDirect("alter table KEPT add EXTRA varchar(3)");
   con_.Execute("update KEPT set EXTRA = ? where ID = 1", {{TFieldType::ftString, Variant(std::string("sim"))}}, false);
   r = con_.Execute(select, {}, true);
-  ASSERT_EQ(r.columns.size(), 7u);
-  EXPECT_EQ(r.columns[6].name, "EXTRA");
-  EXPECT_EQ(r.columns[6].size, 3);
+  ASSERT_EQ(r.columns->size(), 7u);
+  EXPECT_EQ((*r.columns)[6].name, "EXTRA");
+  EXPECT_EQ((*r.columns)[6].size, 3);
   ASSERT_EQ(r.rows.size(), cases.size());
   EXPECT_EQ(r.rows[0][6], Variant(std::string("sim")));
   EXPECT_EQ(r.rows[1][6], null);

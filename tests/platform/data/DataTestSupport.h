@@ -2,9 +2,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/data/Connection.h"
 #include "tests/support/FirebirdDatabase.h"
+#include "tests/support/FirebirdServer.h"
 #include "tests/support/TempDir.h"
 
 namespace datatest {
@@ -29,6 +31,26 @@ class DatabaseSuite : public ::testing::Test {
   platform::data::TSQLConnection con_;
   static inline testsupport::TempDir* dir_ = nullptr;
   static inline std::string* path_ = nullptr;
+};
+
+// A database built once per suite from db/schema.sql, on a Firebird server of the suite's own on loopback.
+class ServerSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testsupport::TempDir();
+    server_ = new testsupport::FirebirdServer(dir_->Path() / "server");
+    path_ = (dir_->Path() / "central.fdb").string();
+    testsupport::CreateDatabase(path_);
+    server_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete dir_;
+  }
+
+  static inline testsupport::TempDir* dir_ = nullptr;
+  static inline testsupport::FirebirdServer* server_ = nullptr;
+  static inline std::string path_;
 };
 
 }  // namespace datatest

@@ -9,30 +9,23 @@
 #include <thread>
 
 #include "platform/data/ClientDataSet.h"
+#include "tests/platform/data/DataTestSupport.h"
 #include "tests/platform/data/RowStampWatch.h"
-#include "tests/support/FirebirdDatabase.h"
-#include "tests/support/FirebirdServer.h"
 #include "tests/support/LoopbackRelay.h"
-#include "tests/support/TempDir.h"
 
 using namespace platform::data;
 
 namespace {
 
-class LostConnectionTest : public ::testing::Test {
+class LostConnectionTest : public datatest::ServerSuite {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new testsupport::TempDir();
-    server_ = new testsupport::FirebirdServer(dir_->Path() / "server");
-    path_ = (dir_->Path() / "central.fdb").string();
-    testsupport::CreateDatabase(path_);
-    server_->Start();
+    ServerSuite::SetUpTestSuite();
     relay_ = new testsupport::LoopbackRelay(server_->Port());
   }
   static void TearDownTestSuite() {
     delete relay_;
-    delete server_;
-    delete dir_;
+    ServerSuite::TearDownTestSuite();
   }
   void SetUp() override {
     relay_->Refuse(false);
@@ -45,10 +38,7 @@ class LostConnectionTest : public ::testing::Test {
     return std::get<int64_t>(con_.Execute(sql, {}, true).rows.at(0).at(0));
   }
 
-  static inline testsupport::TempDir* dir_ = nullptr;
-  static inline testsupport::FirebirdServer* server_ = nullptr;
   static inline testsupport::LoopbackRelay* relay_ = nullptr;
-  static inline std::string path_;
   TSQLConnection con_;
   int told_ = 0;
 };
