@@ -797,11 +797,13 @@ std::shared_ptr<data::detail::RecordSet> Parte(const std::vector<data::TFieldDef
   parte->defs = defs;
   parte->rows.reserve(linhas.size());
   for (auto& linha : linhas) {
+    std::vector<data::Variant> valores;
+    valores.reserve(ate - de);
+    for (size_t i = de; i < ate && i < linha.size(); ++i) valores.push_back(std::move(linha[i]));
+    valores.resize(ate - de);
     auto r = std::make_shared<data::detail::Record>();
-    r->values.reserve(ate - de);
-    for (size_t i = de; i < ate && i < linha.size(); ++i) r->values.push_back(std::move(linha[i]));
-    r->values.resize(ate - de);
-    r->nested.resize(r->values.size());
+    r->nested.resize(valores.size());
+    r->values = std::move(valores);
     parte->rows.push_back(std::move(r));
   }
   return parte;
