@@ -11,10 +11,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -179,8 +183,190 @@ void TImage::SetStretch(bool stretch) { static_cast<QLabel*>(Widget())->setScale
 
 bool TImage::Empty() const { return static_cast<QLabel*>(Widget())->pixmap().isNull(); }
 
+namespace {
+
+// The page control's tab widget; it draws its pane on request as its paint event does.
+class AbasQt : public QTabWidget {
+ public:
+  void DesenhaPainel(QPainter& painter) const {
+    QStyleOptionTabWidgetFrame opcao;
+    initStyleOption(&opcao);
+    opcao.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &opcao, this);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opcao, &painter, this);
+  }
+};
+
+// A page of a page control. Under the page lie the tab widget's pane and, under it, the window's
+// background; where the style fills the page's whole area with one opaque colour the page fills its
+// area with that colour itself and is taken for opaque, so that a repaint inside the page does not
+// first paint the window, the tab widget and its stack under it. The colour is found by drawing the
+// pane (on black and on white, so that what shows through is seen) after anything it depends on may
+// have changed; before such a change reaches them (palette, style, size, state of the page, its
+// stack or the tab widget) the page is transparent again, so that the repaint it brings is Qt's own.
+// A page whose pane is not one colour there, or that fills its own background, is transparent.
+class PaginaQt : public QWidget {
+ protected:
+  bool event(QEvent* event) override {
+    if (Muda(event->type())) Transparente();
+    return QWidget::event(event);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (Muda(event->type())) Transparente();
+    return false;
+  }
+  void paintEvent(QPaintEvent* event) override {
+    AbasQt* abas = Abas();
+    if (abas != vigiada_) {
+      if (vigiada_ != nullptr) vigiada_->removeEventFilter(this);
+      if (pilha_ != nullptr) pilha_->removeEventFilter(this);
+      vigiada_ = abas;
+      pilha_ = parentWidget();
+      if (abas != nullptr) abas->installEventFilter(this);
+      if (pilha_ != nullptr) pilha_->installEventFilter(this);
+    }
+    const std::optional<QColor> cor = Fundo();
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+      QPainter painter(this);
+      if (cor) {
+        for (const QRect& r : event->region()) painter.fillRect(r, *cor);
+      } else {
+        // The pane changed without telling (none of the changes above): what lies under the page,
+        // the window's background and the pane, drawn here this once.
+        painter.setClipRegion(event->region());
+        if (QWidget* janela = window(); janela != nullptr)
+          painter.fillRect(rect(), janela->palette().brush(janela->backgroundRole()));
+        if (abas != nullptr) {
+          painter.save();
+          painter.translate(-mapTo(abas, QPoint(0, 0)));
+          abas->DesenhaPainel(painter);
+          painter.restore();
+        }
+        if (autoFillBackground()) painter.fillRect(rect(), palette().brush(backgroundRole()));
+      }
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent, cor.has_value());
+  }
+
+ private:
+  struct Chave {
+    qint64 paleta = 0;
+    const QStyle* estilo = nullptr;
+    QSize tamanho;
+    QRect area, barra;
+    int posicao = 0, forma = 0, atual = -1, grupo = 0;
+    qreal razao = 1;
+    bool operator==(const Chave&) const = default;
+  };
+  AbasQt* Abas() const {
+    QWidget* pilha = parentWidget();
+    return pilha != nullptr ? dynamic_cast<AbasQt*>(pilha->parentWidget()) : nullptr;
+  }
+  // Whether only the window's background and the pane lie under the page: plain widgets, neither
+  // filled nor framed, between them, and nothing else of the window's under the page's area.
+  bool SoOPainelEmbaixo(const AbasQt* abas) const {
+    auto* pilha = qobject_cast<const QFrame*>(parentWidget());
+    if (pilha == nullptr || pilha->frameShape() != QFrame::NoFrame || pilha->autoFillBackground() ||
+        pilha->testAttribute(Qt::WA_StyledBackground) || abas->documentMode() || abas->autoFillBackground() ||
+        abas->testAttribute(Qt::WA_StyledBackground))
+      return false;
+    const QRect area(mapTo(window(), QPoint(0, 0)), size());
+    for (const QWidget* w = this; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+      const QWidget* pai = w->parentWidget();
+      if (pai == nullptr) return false;
+      if (pai != pilha && pai != abas && !pai->isWindow() &&
+          (pai->autoFillBackground() || pai->testAttribute(Qt::WA_StyledBackground) ||
+           pai->metaObject() != &QWidget::staticMetaObject))
+        return false;
+      // Siblings below it that reach under the page would show where the pane does not cover.
+      for (const QObject* o : pai->children()) {
+        if (o == w) break;
+        const auto* irmao = qobject_cast<const QWidget*>(o);
+        if (irmao != nullptr && !irmao->isWindow() && irmao->isVisible() &&
+            QRect(irmao->mapTo(window(), QPoint(0, 0)), irmao->size()).intersects(area))
+          return false;
+      }
+    }
+    return true;
+  }
+  std::optional<QColor> Fundo() {
+    AbasQt* abas = Abas();
+    if (abas == nullptr || autoFillBackground() || testAttribute(Qt::WA_StyledBackground) ||
+        testAttribute(Qt::WA_NoSystemBackground) || !SoOPainelEmbaixo(abas))
+      return std::nullopt;
+    const QTabBar* barra = abas->tabBar();
+    const Chave chave{abas->palette().cacheKey(),
+                      abas->style(),
+                      abas->size(),
+                      QRect(mapTo(abas, QPoint(0, 0)), size()),
+                      barra != nullptr ? barra->geometry() : QRect(),
+                      static_cast<int>(abas->tabPosition()),
+                      static_cast<int>(abas->tabShape()),
+                      abas->currentIndex(),
+                      static_cast<int>(abas->palette().currentColorGroup()),
+                      devicePixelRatio()};
+    if (conhecida_ && chave == chave_) return cor_;
+    chave_ = chave;
+    conhecida_ = true;
+    cor_.reset();
+    if (chave.area.isEmpty()) return cor_;
+    QImage sobre[2];
+    for (int i = 0; i < 2; ++i) {
+      sobre[i] = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+      sobre[i].fill(i == 0 ? Qt::black : Qt::white);
+      QPainter pintor(&sobre[i]);
+      pintor.translate(-chave.area.topLeft());
+      abas->DesenhaPainel(pintor);
+    }
+    const QRgb primeiro = sobre[0].pixel(0, 0);
+    if (qAlpha(primeiro) != 255) return cor_;
+    for (int y = 0; y < sobre[0].height(); ++y) {
+      const auto* a = reinterpret_cast<const QRgb*>(sobre[0].constScanLine(y));
+      const auto* b = reinterpret_cast<const QRgb*>(sobre[1].constScanLine(y));
+      for (int x = 0; x < sobre[0].width(); ++x)
+        if (a[x] != primeiro || b[x] != primeiro) return cor_;
+    }
+    cor_ = QColor::fromRgb(primeiro);
+    return cor_;
+  }
+  static bool Muda(QEvent::Type tipo) {
+    switch (tipo) {
+      case QEvent::PaletteChange:
+      case QEvent::ApplicationPaletteChange:
+      case QEvent::StyleChange:
+      case QEvent::FontChange:
+      case QEvent::Resize:
+      case QEvent::Move:
+      case QEvent::LayoutDirectionChange:
+      case QEvent::EnabledChange:
+      case QEvent::ActivationChange:
+      case QEvent::WindowActivate:
+      case QEvent::WindowDeactivate:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Polish:
+      case QEvent::ParentChange:
+      case QEvent::ChildAdded:
+      case QEvent::ChildRemoved:
+        return true;
+      default:
+        return false;
+    }
+  }
+  void Transparente() {
+    conhecida_ = false;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+  }
+  QPointer<AbasQt> vigiada_;
+  QPointer<QWidget> pilha_;
+  Chave chave_;
+  bool conhecida_ = false;
+  std::optional<QColor> cor_;
+};
+
+}  // namespace
+
 TTabSheet::TTabSheet(TComponent* Owner, TPageControl* pageControl)
-    : TWinControl(Owner, new QWidget, pageControl), pageControl_(pageControl) {
+    : TWinControl(Owner, new PaginaQt, pageControl), pageControl_(pageControl) {
   Widget()->setFocusPolicy(Qt::NoFocus);
   pageControl_->pages_.push_back(this);
   static_cast<QTabWidget*>(pageControl_->Widget())->addTab(Widget(), QString());
@@ -208,7 +394,7 @@ bool TTabSheet::TabVisible() const {
 }
 
 TPageControl::TPageControl(TComponent* Owner, TWinControl* parent)
-    : TWinControl(Owner, new QTabWidget, parent) {
+    : TWinControl(Owner, new AbasQt, parent) {
   QObject::connect(static_cast<QTabWidget*>(Widget()), &QTabWidget::currentChanged, Widget(), [this] {
     Dispatch([this] {
       if (OnChange) OnChange(this);
