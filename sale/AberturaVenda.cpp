@@ -325,10 +325,23 @@ void CriaCupom() {
     campo("SDA_NUMERO").SetAsInteger(numero);
     saia.Post();
     // The new sale as a reading of it shows it (the database's defaults, the customer's and the state's
-    // columns), read in the insert's own transaction: once committed it is not read again.
+    // columns), read in the insert's own transaction, in the insert's request where it can: once
+    // committed it is not read again.
     std::vector<std::pair<std::string, data::Variant>> cabecalho;
+    bool lidoNoBloco = false;
     data::TDataSetProvider& dsp = dmv->dspSaia;
+    dsp.BeforeUpdateRecord = [&](data::TUpdateKind tipo, data::TUpdateRow& linha) {
+      const data::Variant chave(int64_t{numero});
+      if (tipo != data::TUpdateKind::ukInsert || lidoNoBloco ||
+          data::ConvertVariant(linha.Value("SDA_NUMERO"), data::TFieldType::ftLargeint) != chave)
+        return;
+      cabecalho = dmv->InsereELeCabecalho(linha.Insert(), numero);
+      if (cabecalho.empty()) return;
+      linha.SetApplied();
+      lidoNoBloco = true;
+    };
     dsp.BeforeCommit = [&] {
+      if (lidoNoBloco) return;
       cabecalho.clear();
       try {
         cabecalho = dmv->LeCabecalhoVenda(numero);
@@ -340,7 +353,10 @@ void CriaCupom() {
     };
     struct Solta {
       data::TDataSetProvider& dsp;
-      ~Solta() { dsp.BeforeCommit = nullptr; }
+      ~Solta() {
+        dsp.BeforeUpdateRecord = nullptr;
+        dsp.BeforeCommit = nullptr;
+      }
     } solta{dsp};
     if (saia.ApplyUpdates(0) != 0) {
       saia.Cancel();

@@ -1,5 +1,7 @@
 #include "sale/ApoioVenda.h"
 
+#include <cctype>
+
 #include "foundation/Tdma.h"
 #include "foundation/TfCapturaDigital.h"
 #include "foundation/TfPrincipal.h"
@@ -9,6 +11,7 @@
 #include "platform/rtl/System.h"
 #include "platform/rtl/SysUtils.h"
 #include "foundation/uFuncoes.h"
+#include "platform/data/ClientDataSet.h"
 #include "sale/Tdmv.h"
 
 namespace sale {
@@ -152,5 +155,49 @@ bool AlgumItem(const std::function<bool(const platform::data::TClientDataSet& it
 bool EmiteNfce() { return uf::lEmissaoNfce || uf::sEmissor == "NFCE"; }
 
 std::string EspecieVenda() { return EmiteNfce() ? "9" : "0"; }
+
+std::string AspasSql(const std::string& nome) {
+  std::string q = "\"";
+  for (char ch : nome) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return q + "\"";
+}
+
+std::string BlocoInsereELe(const platform::data::TInsertStatement& insert, const std::string& outras,
+                           const std::vector<std::string>& tipos, const std::string& leitura) {
+  const std::string tabela = AspasSql(insert.table);
+  std::string entradas, colunas, valores;
+  for (size_t i = 0; i < insert.columns.size(); ++i) {
+    const std::string p = "P" + std::to_string(i);
+    entradas += p + " TYPE OF COLUMN " + tabela + "." + AspasSql(insert.columns[i]) + " = ?, ";
+    colunas += (i == 0 ? "" : ", ") + AspasSql(insert.columns[i]);
+    valores += (i == 0 ? ":" : ", :") + p;
+  }
+  std::string saidas, destinos;
+  for (size_t i = 0; i < tipos.size(); ++i) {
+    saidas += (i == 0 ? "R" : ", R") + std::to_string(i) + " " + tipos[i];
+    destinos += (i == 0 ? ":R" : ", :R") + std::to_string(i);
+  }
+  return "EXECUTE BLOCK (" + entradas + outras + ") RETURNS (" + saidas + ") AS BEGIN\n" +  // line 1
+         "INSERT INTO " + tabela + " (" + colunas + ") VALUES (" + valores + ");\n" +        // kLinhaInsertDoBloco
+         "FOR " + leitura + " INTO " + destinos + " DO SUSPEND;\nEND";
+}
+
+std::string SemPosicaoNoBloco(const std::string& mensagem, int& linha) {
+  linha = 0;
+  const std::string marca = "At block line: ";
+  size_t em = mensagem.rfind('\n');
+  em = em == std::string::npos ? 0 : em + 1;
+  size_t inicio = em;
+  if (mensagem.compare(em, 1, "-") == 0) ++em;
+  if (mensagem.compare(em, marca.size(), marca) != 0) return mensagem;
+  size_t pos = em + marca.size(), fim = pos;
+  while (fim < mensagem.size() && std::isdigit(static_cast<unsigned char>(mensagem[fim]))) ++fim;
+  if (fim == pos || mensagem.compare(fim, 7, ", col: ") != 0) return mensagem;
+  size_t col = fim + 7, colFim = col;
+  while (colFim < mensagem.size() && std::isdigit(static_cast<unsigned char>(mensagem[colFim]))) ++colFim;
+  if (colFim == col || colFim != mensagem.size()) return mensagem;
+  linha = std::stoi(mensagem.substr(pos, fim - pos));
+  return mensagem.substr(0, inicio == 0 ? 0 : inicio - 1);
+}
 
 }  // namespace sale

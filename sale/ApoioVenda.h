@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Currency.h"
 
@@ -15,6 +16,7 @@ class TControl;
 }
 namespace platform::data {
 class TClientDataSet;
+struct TInsertStatement;
 }
 
 namespace sale {
@@ -85,5 +87,19 @@ bool AlgumItem(const std::function<bool(const platform::data::TClientDataSet& it
 bool EmiteNfce();
 // The document kind of a new sale on this terminal: "9" NFC-e, "0" CF-e.
 std::string EspecieVenda();
+
+// A name for SQL text, in double quotes (a quote inside doubled).
+std::string AspasSql(const std::string& nome);
+// The block's place in a server error ("At block line: N, col: M", the last line of the message,
+// added to the error of any statement run inside a block) taken out, and its line given; 0 when the
+// message has none. The rest of the message and the error's codes are the statement's own.
+std::string SemPosicaoNoBloco(const std::string& mensagem, int& linha);
+// The text of a block that makes a provider's insert of a row (its values the inputs P0.., typed as the
+// table's columns, each a '?' parameter, then the inputs declared in outras, also '?') and then runs
+// leitura, a SELECT that may use those inputs, returning each row it reads in outputs R0.. of the types
+// given. The insert is on the block's line kLinhaInsertDoBloco, the reading on the next one.
+std::string BlocoInsereELe(const platform::data::TInsertStatement& insert, const std::string& outras,
+                           const std::vector<std::string>& tipos, const std::string& leitura);
+inline constexpr int kLinhaInsertDoBloco = 2;
 
 }  // namespace sale

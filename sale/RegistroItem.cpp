@@ -1,7 +1,6 @@
 #include "sale/RegistroItem.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -470,30 +469,6 @@ TLeituraItem LeItem(int64_t venda, const std::string& produto, bool reserva = fa
   return Lido(r.rows[0], c, venda);
 }
 
-// The block's lines: its insert is on the second, its reading on the third.
-constexpr int kLinhaInsert = 2;
-
-// The block's place in a server error ("At block line: N, col: M", the last line of the message,
-// added to the error of any statement run inside a block) taken out, and its line given; 0 when the
-// message has none. The rest of the message and the error's codes are the statement's own.
-std::string SemPosicaoNoBloco(const std::string& mensagem, int& linha) {
-  linha = 0;
-  const std::string marca = "At block line: ";
-  size_t em = mensagem.rfind('\n');
-  em = em == std::string::npos ? 0 : em + 1;
-  size_t inicio = em;
-  if (mensagem.compare(em, 1, "-") == 0) ++em;
-  if (mensagem.compare(em, marca.size(), marca) != 0) return mensagem;
-  size_t pos = em + marca.size(), fim = pos;
-  while (fim < mensagem.size() && std::isdigit(static_cast<unsigned char>(mensagem[fim]))) ++fim;
-  if (fim == pos || mensagem.compare(fim, 7, ", col: ") != 0) return mensagem;
-  size_t col = fim + 7, colFim = col;
-  while (colFim < mensagem.size() && std::isdigit(static_cast<unsigned char>(mensagem[colFim]))) ++colFim;
-  if (colFim == col || colFim != mensagem.size()) return mensagem;
-  linha = std::stoi(mensagem.substr(pos, fim - pos));
-  return mensagem.substr(0, inicio == 0 ? 0 : inicio - 1);
-}
-
 // The block that inserts the new item (the provider's insert of the row: its columns and values) and
 // then reads what LeItem reads, the totals as the item's trigger left them: one request instead of two.
 // Its text depends only on the columns, so it is prepared once; every value is a parameter.
@@ -502,20 +477,6 @@ std::string TextoDoBloco(const data::TInsertStatement& insert, const TColunasIte
     std::string insert, lista, texto;
   } feito;
   if (feito.insert == insert.sql && feito.lista == c.lista) return feito.texto;
-  auto aspas = [](const std::string& nome) {
-    std::string q = "\"";
-    for (char ch : nome) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return q + "\"";
-  };
-  const std::string tabela = aspas(insert.table);
-  std::string entradas, colunas, valores;
-  for (size_t i = 0; i < insert.columns.size(); ++i) {
-    const std::string p = "P" + std::to_string(i);
-    entradas += p + " TYPE OF COLUMN " + tabela + "." + aspas(insert.columns[i]) + " = ?, ";
-    colunas += (i == 0 ? "" : ", ") + aspas(insert.columns[i]);
-    valores += (i == 0 ? ":" : ", :") + p;
-  }
-  entradas += "VENDA TYPE OF COLUMN SAIDAS_APOIO.SDA_NUMERO = ?, PRODUTO TYPE OF COLUMN PRODUTOS.PRO_CODIGO = ?";
   // The outputs in the types the reading's columns have (the commercial total: SDA_TOTAL's).
   std::vector<std::string> tipos;
   for (const char* t : kTotaisVenda) tipos.push_back(std::string("TYPE OF COLUMN SAIDAS_APOIO.") + t);
@@ -523,17 +484,11 @@ std::string TextoDoBloco(const data::TInsertStatement& insert, const TColunasIte
   tipos.push_back("TYPE OF COLUMN PRODUTOS.PRO_CODIGO");
   for (const std::string& o : c.origens) tipos.push_back("TYPE OF COLUMN PRODUTOS." + o);
   if (c.reserva) tipos.push_back("BIGINT");
-  std::string saidas, destinos;
-  for (size_t i = 0; i < tipos.size(); ++i) {
-    saidas += (i == 0 ? "R" : ", R") + std::to_string(i) + " " + tipos[i];
-    destinos += (i == 0 ? ":R" : ", :R") + std::to_string(i);
-  }
   feito.insert = insert.sql;
   feito.lista = c.lista;
-  feito.texto = "EXECUTE BLOCK (" + entradas + ") RETURNS (" + saidas + ") AS BEGIN\n" +  // line 1
-                "INSERT INTO " + tabela + " (" + colunas + ") VALUES (" + valores + ");\n" +  // the insert's line
-                "FOR SELECT " + c.lista + kDeLeItem + ":PRODUTO WHERE s.SDA_NUMERO = :VENDA INTO " + destinos +
-                " DO SUSPEND;\nEND";
+  feito.texto = BlocoInsereELe(
+      insert, "VENDA TYPE OF COLUMN SAIDAS_APOIO.SDA_NUMERO = ?, PRODUTO TYPE OF COLUMN PRODUTOS.PRO_CODIGO = ?", tipos,
+      "SELECT " + c.lista + kDeLeItem + ":PRODUTO WHERE s.SDA_NUMERO = :VENDA");
   return feito.texto;
 }
 
@@ -553,7 +508,7 @@ TLeituraItem GravaELeItem(const data::TInsertStatement& insert, int64_t venda, c
     if (e.ConnectionLost()) throw;
     int linha = 0;
     std::string mensagem = SemPosicaoNoBloco(e.Message(), linha);
-    if (linha > kLinhaInsert) throw rtl::Exception(mensagem);
+    if (linha > kLinhaInsertDoBloco) throw rtl::Exception(mensagem);
     throw data::EFirebirdError(mensagem, e.ErrorCode(), e.SqlCode());
   }
   if (r.rows.empty()) throw rtl::Exception("Venda " + std::to_string(venda) + " não encontrada");

@@ -13,6 +13,7 @@
 #include "platform/data/DbError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
+#include "sale/ApoioVenda.h"
 
 namespace sale {
 
@@ -874,15 +875,71 @@ bool Tdmv::ProcuraProdutoLoja(const std::string& codigo, int loja) {
 std::vector<std::pair<std::string, data::Variant>> Tdmv::LeCabecalhoVenda(int numero) {
   qrCabecalho_.ParamByName("SDA_NUMERO").SetAsInteger(numero);
   std::shared_ptr<data::detail::RecordSet> lido = qrCabecalho_.Fetch();
+  if (lido->rows.empty()) return {};
+  std::vector<std::string> nomes;
+  for (const data::TFieldDef& d : lido->defs) nomes.push_back(d.name);
+  return ValoresCabecalho(nomes, lido->rows.front()->values);
+}
+
+std::vector<std::pair<std::string, data::Variant>> Tdmv::ValoresCabecalho(const std::vector<std::string>& nomes,
+                                                                          const std::vector<data::Variant>& linha) {
   std::vector<std::pair<std::string, data::Variant>> valores;
-  if (lido->rows.empty()) return valores;
-  const std::vector<data::Variant>& linha = lido->rows.front()->values;
-  for (size_t i = 0; i < lido->defs.size() && i < linha.size(); ++i) {
-    const TField* campo = cdsSaia.FindField(lido->defs[i].name);
+  for (size_t i = 0; i < nomes.size() && i < linha.size(); ++i) {
+    const TField* campo = cdsSaia.FindField(nomes[i]);
     if (campo != nullptr && !campo->Calculated() && campo->DataType() != data::TFieldType::ftDataSet)
-      valores.emplace_back(lido->defs[i].name, linha[i]);
+      valores.emplace_back(nomes[i], linha[i]);
   }
   return valores;
+}
+
+namespace {
+
+// The type a block's output takes for a column of a reading: its table column's, or for a column
+// computed by the reading the type its description gives; "" when there is none to name.
+std::string TipoDaColuna(const data::TColumnInfo& c) {
+  if (!c.relation.empty() && !c.field.empty())
+    return "TYPE OF COLUMN " + AspasSql(c.relation) + "." + AspasSql(c.field);
+  switch (c.type) {
+    case data::TFieldType::ftString: return c.size > 0 ? "VARCHAR(" + std::to_string(c.size) + ")" : "";
+    case data::TFieldType::ftBCD: return "NUMERIC(18, " + std::to_string(c.scale) + ")";
+    case data::TFieldType::ftSmallint:
+    case data::TFieldType::ftInteger: return "INTEGER";
+    case data::TFieldType::ftLargeint: return "BIGINT";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, data::Variant>> Tdmv::InsereELeCabecalho(const data::TInsertStatement& insert,
+                                                                            int numero) {
+  // qrSaia's columns as the sale's last reading described them (the dataset is open on this connection).
+  const std::vector<data::TColumnInfo>& colunas = qrSaia.Columns();
+  if (colunas.empty() || insert.columns.empty()) return {};
+  std::vector<std::string> tipos, nomes;
+  for (const data::TColumnInfo& c : colunas) {
+    tipos.push_back(TipoDaColuna(c));
+    if (tipos.back().empty()) return {};
+    nomes.push_back(c.name);
+  }
+  // qrSaia's own statement reads the sale: its :SDA_NUMERO is the block's input of that name.
+  const std::string texto =
+      BlocoInsereELe(insert, "SDA_NUMERO TYPE OF COLUMN SAIDAS_APOIO.SDA_NUMERO = ?", tipos, kSqlSaia);
+  std::vector<data::TBoundParam> parametros = insert.params;
+  parametros.push_back({data::TFieldType::ftLargeint, data::Variant(int64_t{numero})});
+  data::TStatementResult r;
+  try {
+    r = qrSaia.SQLConnection()->Execute(texto, parametros, true, false);
+  } catch (const data::EFirebirdError& e) {
+    if (e.ConnectionLost()) throw;
+    int linha = 0;
+    std::string mensagem = SemPosicaoNoBloco(e.Message(), linha);
+    // The reading failed and took the insert with it: the row is written and read apart.
+    if (linha > kLinhaInsertDoBloco) return {};
+    throw data::EFirebirdError(mensagem, e.ErrorCode(), e.SqlCode());
+  }
+  if (r.rows.empty()) return {};
+  return ValoresCabecalho(nomes, r.rows.front());
 }
 
 Tdmv::TAberturaLida Tdmv::LeAberturaVenda(int sessao, int loja, const std::string& serie, int cliente) {

@@ -62,6 +62,12 @@ class Tdmv {
   // in the connection's open transaction when there is one: cdsSaia's columns by name, as a reading of
   // the sale would give them; empty when the sale is not there.
   std::vector<std::pair<std::string, platform::data::Variant>> LeCabecalhoVenda(int numero);
+  // A new sale's header row inserted as its provider would insert it (insert: the provider's statement)
+  // and read as LeCabecalhoVenda reads it, in one request (a block) of the connection's transaction.
+  // A refusal of the insert raises the server's error as the plain insert gives it. Empty, with nothing
+  // written, when the block cannot be made or its reading fails: the caller writes and reads apart.
+  std::vector<std::pair<std::string, platform::data::Variant>> InsereELeCabecalho(
+      const platform::data::TInsertStatement& insert, int numero);
 
   // What a sale's opening asks before its header is written, in one request: whether a sale of store
   // loja's fiscal device serie carries session number sessao (as qrInfoSess finds it), the next values
@@ -149,6 +155,9 @@ class Tdmv {
   };
   PartesProduto partesProduto_;
   const PartesProduto& PartesDe(const std::shared_ptr<const std::vector<platform::data::TFieldDef>>& defs);
+  // The values of a reading of the header (its columns' names and values) that are cdsSaia's.
+  std::vector<std::pair<std::string, platform::data::Variant>> ValoresCabecalho(
+      const std::vector<std::string>& nomes, const std::vector<platform::data::Variant>& linha);
   void LigaCampos();
   void PosicionaProduto(const std::string& codigo, int loja);
   void RecusaNegativo(platform::data::TField& campo, const char* texto);

@@ -21,6 +21,15 @@
 namespace saletest {
 namespace {
 
+// A refusal a test makes the server give: the change of the tables that makes it, the change that
+// undoes it, and a part of what the server says.
+struct Recusa {
+  const char* nome;
+  const char* cria;
+  const char* desfaz;
+  const char* motivo;
+};
+
 class ServidorVendaTest : public TelaTeste {
  protected:
   static void SetUpTestSuite() {
@@ -71,6 +80,22 @@ class ServidorVendaTest : public TelaTeste {
     q.SetSQL(sql);
     q.Open();
     return q.Fields(0).AsCurrency();
+  }
+  // The insert by itself, on a connection of its own (made after a change of the tables), in a
+  // transaction that goes back: what the server says refusing it.
+  static std::string RecusaDoServidor(const std::string& insert) {
+    platform::data::TSQLConnection proprio;
+    proprio.SetDatabase(direto_->Database());
+    proprio.SetPassword(servidor_->servidor.Password());
+    proprio.Open();
+    auto tx = proprio.StartTransaction();
+    try {
+      proprio.ExecuteDirect(insert);
+      ADD_FAILURE() << "o servidor aceitou a inserção";
+    } catch (const platform::data::EFirebirdError& e) {
+      return e.Message();
+    }
+    return "";
   }
   static int UltimaVenda() { return std::stoi(NoServidor("select coalesce(max(SDA_NUMERO), 0) from SAIDAS_APOIO")); }
   static int Itens(int venda, const std::string& produto) {
@@ -250,12 +275,7 @@ TEST_F(ServidorVendaTest, ARefusedItemIsToldInTheServersWordsForItsInsert) {
   const int venda = UltimaVenda();
   const std::string n = std::to_string(venda);
   Executa("create exception E_TESTE_ITEM 'item recusado pelo teste'");
-  struct Caso {
-    const char* nome;
-    const char* cria;
-    const char* desfaz;
-    const char* motivo;  // part of what the server says
-  } casos[] = {
+  const Recusa casos[] = {
       {"restrição da tabela", "alter table ITENS_SDA add constraint CK_TESTE_ITEM check (ISA_QTDE < 500)",
        "alter table ITENS_SDA drop constraint CK_TESTE_ITEM", "CK_TESTE_ITEM"},
       {"exceção de um gatilho do item",
@@ -267,27 +287,13 @@ TEST_F(ServidorVendaTest, ARefusedItemIsToldInTheServersWordsForItsInsert) {
        "if (new.SDA_QUANTIDADE >= 500) then exception E_TESTE_ITEM; end",
        "drop trigger TESTE_VENDA_BU", "ATUALIZA_TOTAIS_SDA"},
   };
-  for (const Caso& c : casos) {
+  for (const Recusa& c : casos) {
     SCOPED_TRACE(c.nome);
     Executa(c.cria);
-    // The same insert by itself, on a connection of its own (made after the change of the tables), in a
-    // transaction that goes back.
-    std::string doServidor;
-    {
-      platform::data::TSQLConnection proprio;
-      proprio.SetDatabase(direto_->Database());
-      proprio.SetPassword(servidor_->servidor.Password());
-      proprio.Open();
-      auto tx = proprio.StartTransaction();
-      try {
-        proprio.ExecuteDirect("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, "
-                               "ISA_TOTAL, ISA_LIQUIDO, NAF_CFOP, ICM_CODIGO, ISA_ITEM) values (" + n +
-                               ", gen_id(GEN_NUMEROISA, 1), 'RECUSA1', 600, 10, 6000, 6000, 5405, 0, 2)");
-        ADD_FAILURE() << "o servidor aceitou a inserção";
-      } catch (const platform::data::EFirebirdError& e) {
-        doServidor = e.Message();
-      }
-    }
+    const std::string doServidor =
+        RecusaDoServidor("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, ISA_QTDE, ISA_PRECO, "
+                         "ISA_TOTAL, ISA_LIQUIDO, NAF_CFOP, ICM_CODIGO, ISA_ITEM) values (" + n +
+                         ", gen_id(GEN_NUMEROISA, 1), 'RECUSA1', 600, 10, 6000, 6000, 5405, 0, 2)");
     std::string aviso;
     foundation::AvisoOperador = [&aviso](const std::string& t) { aviso += t; };
     tela_->edtQtde->SetText("600");
@@ -305,6 +311,51 @@ TEST_F(ServidorVendaTest, ARefusedItemIsToldInTheServersWordsForItsInsert) {
   EXPECT_EQ(Itens(venda, "RECUSA1"), 1);
   EXPECT_EQ(ItensNaTela(), 2);
   TotaisConferem(venda);
+}
+
+// A refusal of a new sale's header reads to the cashier in the words the server has for the header's
+// insert run by itself: a check of the sales' table and an exception of a trigger of it. Nothing is
+// written, and once the server takes it again the next scan opens the sale.
+TEST_F(ServidorVendaTest, ARefusedSaleIsToldInTheServersWordsForItsInsert) {
+  v_->cdsSaia.Close();
+  Digita("1001");  // the sale's reading known to the screen
+  Executa("create exception E_TESTE_VENDA 'venda recusada pelo teste'");
+  const Recusa casos[] = {
+      {"restrição da tabela", "alter table SAIDAS_APOIO add constraint CK_TESTE_VENDA check (SDA_OPERACAO <> 'C')",
+       "alter table SAIDAS_APOIO drop constraint CK_TESTE_VENDA", "CK_TESTE_VENDA"},
+      {"exceção de um gatilho da venda",
+       "create trigger TESTE_VENDA_BI for SAIDAS_APOIO before insert as begin "
+       "if (new.SDA_OPERACAO = 'C') then exception E_TESTE_VENDA; end",
+       "drop trigger TESTE_VENDA_BI", "venda recusada pelo teste"},
+  };
+  for (const Recusa& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Executa(c.cria);
+    const std::string doServidor =
+        RecusaDoServidor("insert into SAIDAS_APOIO (SDA_NUMERO, CLI_CODIGO, SIT_CODIGO, LOJ_CODIGO, USU_CODIGO, "
+                         "SDA_DATA, SDA_HORA, NAF_CFOP, SDA_OPERACAO) values (gen_id(GEN_NUMEROSDA, 1), 1, 1, 1, 1, "
+                         "current_date, current_time, 5102, 'C')");
+    const int antes = UltimaVenda();
+    v_->cdsSaia.Close();
+    std::string aviso, caixa;
+    foundation::AvisoOperador = [&aviso](const std::string& t) { aviso += t; };
+    RespondeMensagem(&caixa);  // the item that came with the scan finds no sale
+    Digita("1001");
+    foundation::AvisoOperador = nullptr;
+    Executa(c.desfaz);
+    EXPECT_EQ(aviso, "Um erro ocorreu ao tentar gravar o registro!!!\rMensagem Original " + doServidor);
+    EXPECT_EQ(caixa, "Nenhum registro selecionado ");
+    EXPECT_NE(doServidor.find(c.motivo), std::string::npos) << doServidor;
+    EXPECT_EQ(UltimaVenda(), antes);
+    EXPECT_TRUE(v_->cdsSaia.IsEmpty());
+    EXPECT_EQ(v_->cdsSaia.ChangeCount(), 0);
+  }
+  Executa("drop exception E_TESTE_VENDA");
+  Digita("1001");
+  const int venda = UltimaVenda();
+  EXPECT_EQ(v_->cdsSaia.FieldByName("SDA_NUMERO").AsInteger(), venda);
+  EXPECT_EQ(Itens(venda, "1001"), 1);
+  EXPECT_EQ(ItensNaTela(), 1);
 }
 
 // The link lost with the item's write on its way: the item is told as not registered, nothing of it is
