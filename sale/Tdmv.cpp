@@ -790,13 +790,21 @@ namespace {
 // qrPPro's 8 columns come first in qrPProCompleto.
 constexpr size_t kColunasPPro = 8;
 
-// A set of columns [from, to) of the row read, taken from it (the row is not used again).
-std::shared_ptr<data::detail::RecordSet> Parte(const std::vector<data::TFieldDef>& defs,
+// The set a part of the reading goes in: the one the part was given last time when nobody holds it any
+// more (its dataset was closed or took other rows), emptied, with its descriptions; otherwise a new one.
+// It takes the columns [de, ate) of the rows read, moved out of them (the rows are not used again).
+std::shared_ptr<data::detail::RecordSet> Parte(std::shared_ptr<data::detail::RecordSet>& dado,
+                                               const std::vector<data::TFieldDef>& defs,
                                                std::vector<std::vector<data::Variant>>& linhas, size_t de,
                                                size_t ate) {
-  auto parte = std::make_shared<data::detail::RecordSet>();
-  parte->defs = defs;
-  parte->rows.reserve(linhas.size());
+  if (dado && dado.use_count() == 1) {
+    dado->rows.clear();
+    dado->deleted.clear();
+  } else {
+    dado = std::make_shared<data::detail::RecordSet>();
+    dado->defs = defs;
+  }
+  dado->rows.reserve(linhas.size());
   for (auto& linha : linhas) {
     std::vector<data::Variant> valores;
     valores.reserve(ate - de);
@@ -805,14 +813,14 @@ std::shared_ptr<data::detail::RecordSet> Parte(const std::vector<data::TFieldDef
     auto r = std::make_shared<data::detail::Record>();
     r->nested.resize(valores.size());
     r->values = std::move(valores);
-    parte->rows.push_back(std::move(r));
+    dado->rows.push_back(std::move(r));
   }
-  return parte;
+  return dado;
 }
 
 }  // namespace
 
-const Tdmv::PartesProduto& Tdmv::PartesDe(const std::shared_ptr<const std::vector<data::TFieldDef>>& defs) {
+Tdmv::PartesProduto& Tdmv::PartesDe(const std::shared_ptr<const std::vector<data::TFieldDef>>& defs) {
   PartesProduto& p = partesProduto_;
   if (p.de == defs) return p;
   // PRO.* with the supplier's 2 (Tdmb's product row); EST.* with the store's name (Tdmb's stock row); the
@@ -829,6 +837,7 @@ const Tdmv::PartesProduto& Tdmv::PartesDe(const std::shared_ptr<const std::vecto
   p.ppro.assign(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(ppro));
   p.produto.clear();
   p.estoqueDefs.clear();
+  for (auto& c : p.conjuntos) c.reset();
   if (p.inteiras) {
     p.produto.assign(d.begin() + static_cast<std::ptrdiff_t>(ppro), d.begin() + static_cast<std::ptrdiff_t>(estoque));
     p.estoqueDefs.assign(d.begin() + static_cast<std::ptrdiff_t>(estoque), d.end() - 1);
@@ -842,14 +851,14 @@ bool Tdmv::ProcuraProdutoLoja(const std::string& codigo, int loja) {
   qrPProCompleto.ParamByName("PRO_CODIGO").SetAsString(codigo);
   qrPProCompleto.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
   data::TSQLQuery::TRows lido = qrPProCompleto.FetchRows();
-  const PartesProduto& partes = PartesDe(lido.defs);
+  PartesProduto& partes = PartesDe(lido.defs);
   const size_t n = lido.defs->size();
   // Whether the product and stock datasets take this reading is known before qrPPro takes its columns.
   const bool encontrado = !lido.rows.empty();
   const bool lojaLida = encontrado && partes.inteiras && !data::IsNull(lido.rows.front()[n - 1]);
   qrPPro.ParamByName("PRO_CODIGO").SetAsString(codigo);
   qrPPro.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
-  qrPPro.OpenWith(Parte(partes.ppro, lido.rows, 0, partes.ppro.size()));
+  qrPPro.OpenWith(Parte(partes.conjuntos[0], partes.ppro, lido.rows, 0, partes.ppro.size()));
   if (!encontrado) return false;
 
   // The product and stock datasets take the same reading only where it is theirs as a whole and they
@@ -864,11 +873,11 @@ bool Tdmv::ProcuraProdutoLoja(const std::string& codigo, int loja) {
   data::TParam* p = prod.Params().FindParam("PRO_CODIGO");
   if (!p) p = &prod.Params().Add("PRO_CODIGO");
   p->SetAsString(codigo);
-  prod.OpenWith(Parte(partes.produto, lido.rows, kColunasPPro, partes.estoque));
+  prod.OpenWith(Parte(partes.conjuntos[1], partes.produto, lido.rows, kColunasPPro, partes.estoque));
   esto.Close();
   esto.ParamByName("PRO_CODIGO").SetAsString(codigo);
   esto.ParamByName("LOJ_CODIGO").SetAsInteger(loja);
-  esto.OpenWith(Parte(partes.estoqueDefs, lido.rows, partes.estoque, n - 1));
+  esto.OpenWith(Parte(partes.conjuntos[2], partes.estoqueDefs, lido.rows, partes.estoque, n - 1));
   return true;
 }
 

@@ -145,16 +145,17 @@ class Tdmv {
   };
   TClienteLido clienteLido_;
   // How qrPProCompleto's columns part into qrPPro's, the product row's and the stock row's, made once
-  // for each description of its columns: the descriptions of the three parts, and whether the product
-  // and stock rows are there whole.
+  // for each description of its columns: the descriptions of the three parts, whether the product and
+  // stock rows are there whole, and the sets the parts were given last (qrPPro's, cdsProd's, cdsEsto's).
   struct PartesProduto {
     std::shared_ptr<const std::vector<platform::data::TFieldDef>> de;
     size_t estoque = 0;
     bool inteiras = false;
     std::vector<platform::data::TFieldDef> ppro, produto, estoqueDefs;
+    std::shared_ptr<platform::data::detail::RecordSet> conjuntos[3];
   };
   PartesProduto partesProduto_;
-  const PartesProduto& PartesDe(const std::shared_ptr<const std::vector<platform::data::TFieldDef>>& defs);
+  PartesProduto& PartesDe(const std::shared_ptr<const std::vector<platform::data::TFieldDef>>& defs);
   // The values of a reading of the header (its columns' names and values) that are cdsSaia's.
   std::vector<std::pair<std::string, platform::data::Variant>> ValoresCabecalho(
       const std::vector<std::string>& nomes, const std::vector<platform::data::Variant>& linha);
