@@ -389,7 +389,10 @@ void CriaCupom() {
       saia.Cancel();
       if (saia.ChangeCount() > 0) saia.CancelUpdates();
     }
-    Mensagem(std::string("Erro: ") + e.what());
+    // A link lost on the way is told as an item's is: the footer tells the server's state.
+    const auto* fb = dynamic_cast<const data::EFirebirdError*>(&e);
+    if (fb != nullptr && fb->ConnectionLost()) Mensagem("Sem conexão com o servidor: item não registrado");
+    else Mensagem(std::string("Erro: ") + e.what());
   }
 }
 

@@ -498,6 +498,8 @@ void CaminhoItem(const std::string& texto) {
     if (!VendaPendente()) {
       uf::iRetorno = 1;
       AbreCupom();
+      // An opening cut off from the server said so and left no sale: no box for the item on top.
+      if (!VendaPendente() && foundation::dmCon != nullptr && foundation::dmCon->ServidorPerdido()) return Reinicia();
     }
     tela.edtCodigoPro->SetText(texto);
     tela.edtQtde->SetText(quantidade);

@@ -380,5 +380,41 @@ TEST_F(ServidorVendaTest, AnItemWhoseWriteNeverArrivedIsToldNotRegistered) {
   EXPECT_EQ(rodape_, "Conexão com o servidor perdida. Reconectando...|Conexão com o servidor restabelecida|");
 }
 
+// The link lost while the first item opens its sale (the header's write, or the reading before it): the
+// item is told as not registered on the operator line with no box, nothing is left half open, and the
+// next scan, once the server answers, opens the sale and registers the item.
+TEST_F(ServidorVendaTest, AnOpeningCutOffFromTheServerIsToldWithoutABox) {
+  struct Caso {
+    const char* nome;
+    bool naGravacao;  // at the header's write; else at the opening's first reading
+  } casos[] = {{"na gravação do cabeçalho", true}, {"na leitura da abertura", false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    v_->cdsSaia.Close();
+    const int antes = UltimaVenda();
+    rodape_.clear();
+    platform::data::TClientDataSet& saia = v_->cdsSaia;
+    if (c.naGravacao) saia.AfterPost = [](platform::data::TDataSet&) { relay_->CutAtNextRequest(); };
+    else saia.AfterOpen = [](platform::data::TDataSet&) { relay_->CutAtNextRequest(); };
+    std::string caixa;
+    RespondeMensagem(&caixa);
+    Digita("1001");
+    saia.AfterPost = nullptr;
+    saia.AfterOpen = nullptr;
+    EXPECT_EQ(platform::vcl::test::PendingAnswers(), 1) << "caixa: " << caixa;
+    platform::vcl::test::ClearAnswers();
+    EXPECT_EQ(Linha(), "Sem conexão com o servidor: item não registrado");
+    EXPECT_EQ(UltimaVenda(), antes);
+    EXPECT_EQ(saia.ChangeCount(), 0);
+    Digita("1001");
+    const int venda = UltimaVenda();
+    EXPECT_GT(venda, antes);
+    EXPECT_EQ(saia.FieldByName("SDA_NUMERO").AsInteger(), venda);
+    EXPECT_EQ(Itens(venda, "1001"), 1);
+    EXPECT_EQ(ItensNaTela(), 1);
+    EXPECT_EQ(rodape_, "Conexão com o servidor perdida. Reconectando...|Conexão com o servidor restabelecida|");
+  }
+}
+
 }  // namespace
 }  // namespace saletest
