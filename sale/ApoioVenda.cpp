@@ -156,20 +156,14 @@ bool EmiteNfce() { return uf::lEmissaoNfce || uf::sEmissor == "NFCE"; }
 
 std::string EspecieVenda() { return EmiteNfce() ? "9" : "0"; }
 
-std::string AspasSql(const std::string& nome) {
-  std::string q = "\"";
-  for (char ch : nome) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-  return q + "\"";
-}
-
 std::string BlocoInsereELe(const platform::data::TInsertStatement& insert, const std::string& outras,
                            const std::vector<std::string>& tipos, const std::string& leitura) {
-  const std::string tabela = AspasSql(insert.table);
+  const std::string tabela = platform::data::QuoteIdentifier(insert.table);
   std::string entradas, colunas, valores;
   for (size_t i = 0; i < insert.columns.size(); ++i) {
     const std::string p = "P" + std::to_string(i);
-    entradas += p + " TYPE OF COLUMN " + tabela + "." + AspasSql(insert.columns[i]) + " = ?, ";
-    colunas += (i == 0 ? "" : ", ") + AspasSql(insert.columns[i]);
+    entradas += p + " TYPE OF COLUMN " + tabela + "." + platform::data::QuoteIdentifier(insert.columns[i]) + " = ?, ";
+    colunas += (i == 0 ? "" : ", ") + platform::data::QuoteIdentifier(insert.columns[i]);
     valores += (i == 0 ? ":" : ", :") + p;
   }
   std::string saidas, destinos;
@@ -198,6 +192,22 @@ std::string SemPosicaoNoBloco(const std::string& mensagem, int& linha) {
   if (colFim == col || colFim != mensagem.size()) return mensagem;
   linha = std::stoi(mensagem.substr(pos, fim - pos));
   return mensagem.substr(0, inicio == 0 ? 0 : inicio - 1);
+}
+
+platform::data::TStatementResult ExecutaBloco(platform::data::TSQLConnection& con, const std::string& texto,
+                                              const std::vector<platform::data::TBoundParam>& parametros,
+                                              std::string& falhaLeitura) {
+  falhaLeitura.clear();
+  try {
+    return con.Execute(texto, parametros, true, false);
+  } catch (const platform::data::EFirebirdError& e) {
+    if (e.ConnectionLost()) throw;
+    int linha = 0;
+    std::string mensagem = SemPosicaoNoBloco(e.Message(), linha);
+    if (linha <= kLinhaInsertDoBloco) throw platform::data::EFirebirdError(mensagem, e.ErrorCode(), e.SqlCode());
+    falhaLeitura = mensagem.empty() ? e.Message() : mensagem;
+    return {};
+  }
 }
 
 }  // namespace sale

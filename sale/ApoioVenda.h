@@ -16,7 +16,10 @@ class TControl;
 }
 namespace platform::data {
 class TClientDataSet;
+class TSQLConnection;
+struct TBoundParam;
 struct TInsertStatement;
+struct TStatementResult;
 }
 
 namespace sale {
@@ -88,8 +91,6 @@ bool EmiteNfce();
 // The document kind of a new sale on this terminal: "9" NFC-e, "0" CF-e.
 std::string EspecieVenda();
 
-// A name for SQL text, in double quotes (a quote inside doubled).
-std::string AspasSql(const std::string& nome);
 // The block's place in a server error ("At block line: N, col: M", the last line of the message,
 // added to the error of any statement run inside a block) taken out, and its line given; 0 when the
 // message has none. The rest of the message and the error's codes are the statement's own.
@@ -101,5 +102,11 @@ std::string SemPosicaoNoBloco(const std::string& mensagem, int& linha);
 std::string BlocoInsereELe(const platform::data::TInsertStatement& insert, const std::string& outras,
                            const std::vector<std::string>& tipos, const std::string& leitura);
 inline constexpr int kLinhaInsertDoBloco = 2;
+// Runs a block made by BlocoInsereELe. A refusal of its insert raises the server's error as the plain
+// insert gives it (its codes, its text without the block's place), a lost link raises as it is; a
+// failure of its reading gives no rows and its message in falhaLeitura.
+platform::data::TStatementResult ExecutaBloco(platform::data::TSQLConnection& con, const std::string& texto,
+                                              const std::vector<platform::data::TBoundParam>& parametros,
+                                              std::string& falhaLeitura);
 
 }  // namespace sale

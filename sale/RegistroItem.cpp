@@ -501,16 +501,9 @@ TLeituraItem GravaELeItem(const data::TInsertStatement& insert, int64_t venda, c
   std::vector<data::TBoundParam> parametros = insert.params;
   parametros.push_back({data::TFieldType::ftLargeint, data::Variant(venda)});
   parametros.push_back({data::TFieldType::ftString, data::Variant(produto)});
-  data::TStatementResult r;
-  try {
-    r = dmCon->sqlCon.Execute(TextoDoBloco(insert, c), parametros, true, false);
-  } catch (const data::EFirebirdError& e) {
-    if (e.ConnectionLost()) throw;
-    int linha = 0;
-    std::string mensagem = SemPosicaoNoBloco(e.Message(), linha);
-    if (linha > kLinhaInsertDoBloco) throw rtl::Exception(mensagem);
-    throw data::EFirebirdError(mensagem, e.ErrorCode(), e.SqlCode());
-  }
+  std::string falhaLeitura;
+  data::TStatementResult r = ExecutaBloco(dmCon->sqlCon, TextoDoBloco(insert, c), parametros, falhaLeitura);
+  if (!falhaLeitura.empty()) throw rtl::Exception(falhaLeitura);
   if (r.rows.empty()) throw rtl::Exception("Venda " + std::to_string(venda) + " não encontrada");
   return Lido(r.rows[0], c, venda);
 }

@@ -907,7 +907,7 @@ namespace {
 // computed by the reading the type its description gives; "" when there is none to name.
 std::string TipoDaColuna(const data::TColumnInfo& c) {
   if (!c.relation.empty() && !c.field.empty())
-    return "TYPE OF COLUMN " + AspasSql(c.relation) + "." + AspasSql(c.field);
+    return "TYPE OF COLUMN " + data::QuoteIdentifier(c.relation) + "." + data::QuoteIdentifier(c.field);
   switch (c.type) {
     case data::TFieldType::ftString: return c.size > 0 ? "VARCHAR(" + std::to_string(c.size) + ")" : "";
     case data::TFieldType::ftBCD: return "NUMERIC(18, " + std::to_string(c.scale) + ")";
@@ -936,17 +936,9 @@ std::vector<std::pair<std::string, data::Variant>> Tdmv::InsereELeCabecalho(cons
       BlocoInsereELe(insert, "SDA_NUMERO TYPE OF COLUMN SAIDAS_APOIO.SDA_NUMERO = ?", tipos, kSqlSaia);
   std::vector<data::TBoundParam> parametros = insert.params;
   parametros.push_back({data::TFieldType::ftLargeint, data::Variant(int64_t{numero})});
-  data::TStatementResult r;
-  try {
-    r = qrSaia.SQLConnection()->Execute(texto, parametros, true, false);
-  } catch (const data::EFirebirdError& e) {
-    if (e.ConnectionLost()) throw;
-    int linha = 0;
-    std::string mensagem = SemPosicaoNoBloco(e.Message(), linha);
-    // The reading failed and took the insert with it: the row is written and read apart.
-    if (linha > kLinhaInsertDoBloco) return {};
-    throw data::EFirebirdError(mensagem, e.ErrorCode(), e.SqlCode());
-  }
+  // A failed reading took the insert with it: the row is then written and read apart.
+  std::string falhaLeitura;
+  data::TStatementResult r = ExecutaBloco(*qrSaia.SQLConnection(), texto, parametros, falhaLeitura);
   if (r.rows.empty()) return {};
   return ValoresCabecalho(nomes, r.rows.front());
 }

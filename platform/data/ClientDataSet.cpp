@@ -13,15 +13,6 @@ namespace platform::data {
 
 namespace {
 
-std::string Quote(const std::string& identifier) {
-  std::string out = "\"";
-  for (char c : identifier) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::vector<std::string> SplitNames(const std::string& names) {
   std::vector<std::string> out;
   std::string cur;
@@ -203,11 +194,11 @@ const std::string& TDataSetProvider::InsertText(const std::vector<TFieldDef>& de
   std::string cols, marks;
   for (size_t i = 0; i < defs.size(); ++i) {
     if (!Writable(defs[i], table) || IsNull(values[i])) continue;
-    cols += (cols.empty() ? "" : ", ") + Quote(defs[i].originField);
+    cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(defs[i].originField);
     marks += marks.empty() ? "?" : ", ?";
     c.columns.emplace_back(i, defs[i].originField);
   }
-  c.sql = "insert into " + Quote(table) + " (" + cols + ") values (" + marks + ")";
+  c.sql = "insert into " + QuoteIdentifier(table) + " (" + cols + ") values (" + marks + ")";
   c.valid = true;
   return c.sql;
 }
@@ -279,7 +270,7 @@ std::string TDataSetProvider::KeyCondition(const std::vector<TFieldDef>& defs, c
     int i = IndexOf(defs, key);
     if (i < 0) throw EDatabaseError("Campo chave " + key + " não encontrado");
     const TFieldDef& d = defs[static_cast<size_t>(i)];
-    where += (where.empty() ? "" : " and ") + Quote(d.originField.empty() ? d.name : d.originField) + " = ?";
+    where += (where.empty() ? "" : " and ") + QuoteIdentifier(d.originField.empty() ? d.name : d.originField) + " = ?";
     params.push_back({d.type, values[static_cast<size_t>(i)]});
   }
   return where;
@@ -306,7 +297,7 @@ bool TDataSetProvider::DeleteRecord(Context& ctx, detail::RecordSet& set, detail
   return Try(ctx, set, rec, TUpdateKind::ukDelete, [&] {
     std::vector<TBoundParam> params;
     std::string where = KeyCondition(defs, rec.original.empty() ? rec.values.Get() : rec.original, params);
-    query_.SQLConnection()->Execute("delete from " + Quote(UpdateTable(defs)) + " where " + where, params, false, false);
+    query_.SQLConnection()->Execute("delete from " + QuoteIdentifier(UpdateTable(defs)) + " where " + where, params, false, false);
   });
 }
 
@@ -360,12 +351,12 @@ void TDataSetProvider::ApplySet(Context& ctx, detail::RecordSet& set, const std:
         std::vector<TBoundParam> params;
         for (size_t i = 0; i < defs.size(); ++i) {
           if (!Writable(defs[i], table) || values[i] == rec.original[i]) continue;
-          sets += (sets.empty() ? "" : ", ") + Quote(defs[i].originField) + " = ?";
+          sets += (sets.empty() ? "" : ", ") + QuoteIdentifier(defs[i].originField) + " = ?";
           params.push_back({defs[i].type, values[i]});
         }
         if (sets.empty()) return;
         std::string where = KeyCondition(defs, rec.original, params);
-        int64_t n = conn.Execute("update " + Quote(table) + " set " + sets + " where " + where, params, false).rowsAffected;
+        int64_t n = conn.Execute("update " + QuoteIdentifier(table) + " set " + sets + " where " + where, params, false).rowsAffected;
         if (n == 0) throw EFirebirdError("Registro não encontrado ou alterado por outro usuário", 0, 0);
       });
     }
@@ -588,7 +579,7 @@ bool TDataSetProvider::FindInserted(detail::RecordSet& set, const std::set<const
   for (auto& rec : set.deleted) {
     if (kept.count(rec.get())) continue;
     // A row deleted: its absence tells.
-    sql = "select case when exists(select 1 from " + Quote(table) + " where " +
+    sql = "select case when exists(select 1 from " + QuoteIdentifier(table) + " where " +
           KeyCondition(set.defs, rec->original.empty() ? rec->values.Get() : rec->original, params) +
           ") then 0 else 1 end from RDB$DATABASE";
     return true;
@@ -597,7 +588,7 @@ bool TDataSetProvider::FindInserted(detail::RecordSet& set, const std::set<const
     if (kept.count(rec.get())) continue;
     if (rec->status == TUpdateStatus::usInserted) {
       std::vector<Variant> values = WrittenValues(*rec, pending);
-      sql = "select count(*) from " + Quote(table) + " where " + KeyCondition(set.defs, values, params);
+      sql = "select count(*) from " + QuoteIdentifier(table) + " where " + KeyCondition(set.defs, values, params);
       return true;
     }
     if (rec->status == TUpdateStatus::usModified) {
@@ -611,14 +602,14 @@ bool TDataSetProvider::FindInserted(detail::RecordSet& set, const std::set<const
           continue;
         any = true;
         if (IsNull(rec->values[i])) {
-          where += " and " + Quote(d.originField) + " is null";
+          where += " and " + QuoteIdentifier(d.originField) + " is null";
         } else {
-          where += " and " + Quote(d.originField) + " = ?";
+          where += " and " + QuoteIdentifier(d.originField) + " = ?";
           params.push_back({d.type, rec->values[i]});
         }
       }
       if (any) {
-        sql = "select count(*) from " + Quote(table) + " where " + where;
+        sql = "select count(*) from " + QuoteIdentifier(table) + " where " + where;
         return true;
       }
       params.clear();
@@ -641,13 +632,13 @@ bool TDataSetProvider::ReadCurrent(const detail::Record& rec, const std::vector<
   for (size_t i = 0; i < defs.size(); ++i)
     if (!defs[i].originField.empty() && defs[i].type != TFieldType::ftDataSet && !defs[i].calculated &&
         detail::SameName(defs[i].originTable, table)) {
-      cols += (cols.empty() ? "" : ", ") + Quote(defs[i].originField);
+      cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(defs[i].originField);
       index.push_back(i);
     }
   if (cols.empty()) return false;
   std::vector<TBoundParam> params;
   std::string where = KeyCondition(defs, rec.original.empty() ? rec.values.Get() : rec.original, params);
-  TStatementResult r = query_.SQLConnection()->Execute("select " + cols + " from " + Quote(table) + " where " + where,
+  TStatementResult r = query_.SQLConnection()->Execute("select " + cols + " from " + QuoteIdentifier(table) + " where " + where,
                                                        params, true);
   if (r.rows.empty()) return false;
   values = rec.original.empty() ? rec.values.Get() : rec.original;

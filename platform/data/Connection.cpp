@@ -177,6 +177,15 @@ bool IsValidIdentifier(const std::string& name) {
   });
 }
 
+std::string QuoteIdentifier(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 // ---- Transactions kept between commits that follow each other closely ----
 //
 // The commit of an explicit transaction that came soon after the one before it is sent as a commit

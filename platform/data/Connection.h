@@ -176,5 +176,7 @@ class TSQLConnection {
 // Firebird identifiers that may be written into SQL text: a letter, then letters, digits, '_' or '$',
 // at most 63 characters (upper or lower case, no quotes).
 bool IsValidIdentifier(const std::string& name);
+// A name for SQL text, in double quotes (a quote inside doubled).
+std::string QuoteIdentifier(const std::string& name);
 
 }  // namespace platform::data
