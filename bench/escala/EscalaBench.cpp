@@ -1,10 +1,11 @@
 // K checkouts on one Firebird server: the bench starts a server of its own on loopback (own port and
-// folders, stopped by its PID), builds the store from db/ plus 100,000 products, and runs K checkout
-// processes, each the real sale screen offscreen with its own terminal folder and operator, typing
-// product codes and Enter. It reports item registration (Enter to the row shown) at p50/p95/p99, items
-// 1-10 against 41-50 of a sale and the CPU each item cost the checkouts and the server; then it checks
-// the database against what every checkout shows: each shown item there exactly once, nothing there
-// that a checkout did not show, no repeated item number.
+// folders, stopped by its PID), builds the store from db/ plus 100,000 products (its database with a
+// page cache that holds it), and runs K checkout processes, each the real sale screen offscreen with
+// its own terminal folder and operator, typing product codes and Enter. It reports item registration
+// (Enter to the row shown) at p50/p95/p99, items 1-10 against 41-50 of a sale and the CPU each item
+// cost the checkouts and the server; then it checks the database against what every checkout shows:
+// each shown item there exactly once, nothing there that a checkout did not show, no repeated item
+// number.
 // With --parada the server is stopped for 10 s mid-run and started again, and the bench tells how
 // long each checkout took to register items again.
 //
@@ -66,6 +67,7 @@ using Clock = std::chrono::system_clock;
 
 constexpr int kProdutos = 100000;
 constexpr int kPrimeiroOperador = 100;
+constexpr int kPaginasEmCache = 16384;  // 128 MB: the whole store and the sales of a run
 
 // CPU time (user and system) this process has used, in milliseconds.
 double CpuProprio() {
@@ -552,9 +554,14 @@ int Bancada(int argc, char** argv) {
        "update USUARIOS set USU_DTABERT = CURRENT_DATE, USU_DTFECH = NULL;\ncommit;\n",
        raiz.Path());
   if (sync) testsupport::RunProgramOrThrow({"gfix", "-write", "sync", "-user", "SYSDBA", banco.string()});
+  // A store's server keeps its database in its page cache. The server's own default, 2,048 pages of
+  // 8 KB, holds less than half of this store (about 40 MB with its 100,000 products): every look-up of
+  // a product would push out pages the next write needs, and the bench would time page replacement.
+  testsupport::RunProgramOrThrow(
+      {"gfix", "-buffers", std::to_string(kPaginasEmCache), "-user", "SYSDBA", banco.string()});
   servidor.Start();
   std::cout << "servidor " << servidor.Pid() << " na porta " << servidor.Port() << (sync ? ", forced writes" : "")
-            << "; " << itens << " itens por caixa, " << porVenda << " por venda"
+            << ", cache de " << kPaginasEmCache << " páginas; " << itens << " itens por caixa, " << porVenda << " por venda"
             << (ritmo > 0 ? ", um código a cada " + std::to_string(ritmo) + " ms depois do item" : std::string()) << "\n"
             << std::flush;
   bool ok = true;
