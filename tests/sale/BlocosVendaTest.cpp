@@ -1,8 +1,10 @@
 // The sale blocks on the demo store's database: a total discount or surcharge spread over the items
-// with its rounding remainder, the extra discount applied and undone, the rounding repair, and a block
-// the database refuses; rows and headers read back, the headers checked against the totals trigger.
+// with its rounding remainder, the extra discount applied and undone, the rounding repair, a block the
+// database refuses, and the totals trigger itself; rows and headers read back, the headers checked
+// against the totals trigger.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -274,6 +276,66 @@ TEST_F(BlocosVendaTest, InTheCallersTransactionNothingIsCommittedUntilTheCaller)
   EXPECT_EQ(Coluna(a, "ISA_DESCONTO"), Currency(1));  // read in the caller's transaction
   transacao->Rollback();
   EXPECT_EQ(Coluna(a, "ISA_DESCONTO"), Currency(0));
+}
+
+// The totals trigger: a new item adds its own values, a sale's first item, a change or a removal counts
+// the sale; after every step each of the seven totals of every sale is what a count of its items gives,
+// missing values and cancelled items included, for a header whose totals were never set and for one
+// copied with its totals before its items.
+TEST_F(BlocosVendaTest, TheHeaderTotalsFollowEveryItemAddedChangedMovedOrRemoved) {
+  const char* totais =
+      "SDA_QUANTIDADE || '/' || SDA_TOTAL || '/' || SDA_DESCONTO || '/' || SDA_ACRESCIMO || '/' || SDA_LIQUIDO || "
+      "'/' || SDA_PROMOCIONAL || '/' || SDA_VRCANC";
+  const int primeira = venda_, segunda = NovaVenda(), copiada = NovaVenda();
+  Executa("update SAIDAS_APOIO set SDA_QUANTIDADE = null, SDA_TOTAL = null, SDA_DESCONTO = null, SDA_ACRESCIMO = "
+          "null, SDA_LIQUIDO = null, SDA_PROMOCIONAL = null, SDA_VRCANC = null where SDA_NUMERO = " +
+          std::to_string(segunda));
+  Executa("update SAIDAS_APOIO set SDA_QUANTIDADE = 3, SDA_TOTAL = 18, SDA_LIQUIDO = 18 where SDA_NUMERO = " +
+          std::to_string(copiada));
+  auto insere = [this](int venda, const std::string& valores) {
+    Executa("insert into ITENS_SDA (SDA_NUMERO, ISA_NUMERO, PRO_CODIGO, NAF_CFOP, ICM_CODIGO, ISA_QTDE, ISA_PRECO, "
+            "ISA_TOTAL, ISA_DESCONTO, ISA_ACRESCIMO, ISA_LIQUIDO, ISA_PROMOCIONAL, ISA_CANCELADO) values (" +
+            std::to_string(venda) + ", gen_id(GEN_NUMEROISA, 1), 'P1', 5102, 0, " + valores + ")");
+  };
+  struct Passo {
+    const char* nome;
+    std::function<void()> faz;
+  } passos[] = {
+      {"the first item of a header never totalled", [&] { insere(segunda, "2, 5, 10, 1, 0.5, 9.5, 0, 'N'"); }},
+      {"the first item of a header copied with its totals", [&] { insere(copiada, "1, 10, 10, 0, 0, 10, 0, 'N'"); }},
+      {"its second item", [&] { insere(copiada, "2, 4, 8, 0, 0, 8, 0, 'N'"); }},
+      {"an item", [&] { insere(primeira, "1.5, 4, 6, 0.25, 0, 5.75, 0, 'N'"); }},
+      {"an item with missing values", [&] { insere(primeira, "1, 3, 3, null, null, 3, null, null"); }},
+      {"a promotional item", [&] { insere(primeira, "3, 2, 6, 0, 0.3, 6.3, 6, 'N'"); }},
+      {"a cancelled item", [&] { insere(primeira, "1, 7.77, 7.77, 0, 0, 7.77, 0, 'S'"); }},
+      {"a quantity changed", [&] { Executa("update ITENS_SDA set ISA_QTDE = 4, ISA_TOTAL = 12, ISA_LIQUIDO = 11.75 "
+                                           "where SDA_NUMERO = " + std::to_string(primeira) + " and ISA_QTDE = 1.5"); }},
+      {"an item cancelled", [&] { Executa("update ITENS_SDA set ISA_CANCELADO = 'S' where SDA_NUMERO = " +
+                                          std::to_string(primeira) + " and ISA_PROMOCIONAL = 6"); }},
+      {"an item moved to the other sale", [&] { Executa("update ITENS_SDA set SDA_NUMERO = " + std::to_string(segunda) +
+                                                        " where SDA_NUMERO = " + std::to_string(primeira) +
+                                                        " and ISA_PRECO = 3"); }},
+      {"an item removed", [&] { Executa("delete from ITENS_SDA where SDA_NUMERO = " + std::to_string(primeira) +
+                                        " and ISA_CANCELADO = 'S' and ISA_PRECO = 7.77"); }},
+  };
+  for (const Passo& p : passos) {
+    SCOPED_TRACE(p.nome);
+    p.faz();
+    for (int venda : {primeira, segunda, copiada}) {
+      venda_ = venda;
+      // A copied header holds its totals until its first item comes.
+      if (Valor("select count(*) from ITENS_SDA where SDA_NUMERO = " + std::to_string(venda)) == "0") continue;
+      const std::string mantidos = Texto(totais);
+      Executa("execute procedure ATUALIZA_TOTAIS_SDA(" + std::to_string(venda) + ")");
+      EXPECT_EQ(mantidos, Texto(totais)) << "sale " << venda;
+    }
+  }
+  venda_ = primeira;
+  EXPECT_EQ(Texto(totais), "4.0000/12.0000/0.2500/0.0000/11.7500/0.0000/6.3000");
+  venda_ = segunda;
+  EXPECT_EQ(Texto(totais), "3.0000/13.0000/1.0000/0.5000/12.5000/0.0000/0.0000");
+  venda_ = copiada;
+  EXPECT_EQ(Texto(totais), "3.0000/18.0000/0.0000/0.0000/18.0000/0.0000/0.0000");
 }
 
 }  // namespace

@@ -285,7 +285,7 @@ TEST_F(ServidorVendaTest, ARefusedItemIsToldInTheServersWordsForItsInsert) {
       {"exceção de um gatilho da venda, pelos totais",
        "create trigger TESTE_VENDA_BU for SAIDAS_APOIO before update as begin "
        "if (new.SDA_QUANTIDADE >= 500) then exception E_TESTE_ITEM; end",
-       "drop trigger TESTE_VENDA_BU", "ATUALIZA_TOTAIS_SDA"},
+       "drop trigger TESTE_VENDA_BU", "ITENS_SDA_TOTAIS"},
   };
   for (const Recusa& c : casos) {
     SCOPED_TRACE(c.nome);
